@@ -1,0 +1,83 @@
+#include "common_files/conv.h"
+
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+
+#include "common_files/exception.h"
+
+namespace CommonFiles {
+namespace conv {
+
+namespace {
+
+// Room for the longest multibyte character of any locale.
+constexpr std::size_t kMultibyteBuffer = 16;
+static_assert(kMultibyteBuffer >= MB_LEN_MAX);
+
+constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
+constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
+
+}  // namespace
+
+void ConvertUtils::w2s(const std::wstring& in, std::string& out, bool strict) {
+  out.clear();
+  std::mbstate_t state{};
+  char buffer[kMultibyteBuffer];
+  for (wchar_t ch : in) {
+    const std::size_t n = std::wcrtomb(buffer, ch, &state);
+    if (n == kInvalid) {
+      const int error = errno;
+      if (strict) CF_THROW(SystemException, "Can`t convert wstring to string", error);
+      out += '?';
+      // The state after a failed call is unspecified; start afresh.
+      state = std::mbstate_t{};
+      continue;
+    }
+    out.append(buffer, n);
+  }
+}
+
+void ConvertUtils::s2w(const std::string& in, std::wstring& out, bool strict) {
+  out.clear();
+  std::mbstate_t state{};
+  const char* pos = in.data();
+  std::size_t remaining = in.size();
+  while (remaining > 0) {
+    wchar_t ch = 0;
+    const std::size_t n = std::mbrtowc(&ch, pos, remaining, &state);
+    if (n == kInvalid || n == kIncomplete) {
+      // A truncated sequence leaves errno alone; name it as an illegal one
+      // rather than report whatever errno held before.
+      const int error = n == kInvalid ? errno : EILSEQ;
+      if (strict) CF_THROW(SystemException, "Can`t convert string to wstring", error);
+      out += L'?';
+      state = std::mbstate_t{};
+      ++pos;
+      --remaining;
+      continue;
+    }
+    if (n == 0) {
+      if (strict) CF_THROW(SystemException, "Can`t convert string to wstring", EILSEQ);
+      return;
+    }
+    out += ch;
+    pos += n;
+    remaining -= n;
+  }
+}
+
+std::string ConvertWString::operator()(const std::wstring& in) const {
+  std::string out;
+  ConvertUtils::w2s(in, out, false);
+  return out;
+}
+
+std::wstring ConvertStringW::operator()(const std::string& in) const {
+  std::wstring out;
+  ConvertUtils::s2w(in, out, false);
+  return out;
+}
+
+}  // namespace conv
+}  // namespace CommonFiles

@@ -1,0 +1,103 @@
+#include "common_files/conv.h"
+
+#include <cerrno>
+#include <clocale>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common_files/exception.h"
+
+namespace CommonFiles {
+namespace conv {
+namespace {
+
+// Conversions follow LC_CTYPE; every case runs under a known UTF-8 locale and
+// puts the previous one back.
+class ConvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  }
+  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
+
+ private:
+  std::string previous_;
+};
+
+// U+D800 is a surrogate: no UTF-8 locale encodes it.
+constexpr wchar_t kUnencodable = static_cast<wchar_t>(0xD800);
+
+TEST_F(ConvTest, WideToNarrow) {
+  const ConvertWString w2s;
+  EXPECT_EQ(w2s(L""), "");
+  EXPECT_EQ(w2s(L"abc"), "abc");
+  EXPECT_EQ(w2s(L"caf\u00e9 \U0001F600"), "caf\xc3\xa9 \xf0\x9f\x98\x80");
+  // An embedded NUL is an ordinary character here.
+  EXPECT_EQ(w2s(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
+  // Lenient: one "?" per unencodable character, the rest converted.
+  EXPECT_EQ(w2s(std::wstring(L"a") + kUnencodable + L"\u00e9" + kUnencodable),
+            "a?\xc3\xa9?");
+}
+
+TEST_F(ConvTest, NarrowToWide) {
+  const ConvertStringW s2w;
+  EXPECT_EQ(s2w(""), L"");
+  EXPECT_EQ(s2w("caf\xc3\xa9 \xf0\x9f\x98\x80"), L"caf\u00e9 \U0001F600");
+  // A NUL byte ends the text.
+  EXPECT_EQ(s2w(std::string("ab\0cd", 5)), L"ab");
+  // Each bad byte becomes one L'?' and decoding resumes right after it.
+  EXPECT_EQ(s2w("x\xffy"), L"x?y");
+  EXPECT_EQ(s2w("\xc3(\xc3\xa9"), L"?(\u00e9");
+  // A sequence cut off by the end of the input.
+  EXPECT_EQ(s2w("ab\xe2\x82"), L"ab??");
+}
+
+TEST_F(ConvTest, StrictFailuresThrowSystemException) {
+  std::string narrow = "kept?";
+  std::wstring wide = L"kept?";
+  ConvertUtils::w2s(L"", narrow, true);
+  EXPECT_EQ(narrow, "");
+  ConvertUtils::s2w("", wide, true);
+  EXPECT_EQ(wide, L"");
+
+  struct Case {
+    const char* name;
+    std::string narrow;
+  };
+  for (const Case& c : {Case{"invalid byte", "a\xff"}, Case{"truncated", "a\xc3"},
+                        Case{"NUL byte", std::string("a\0b", 3)}}) {
+    SCOPED_TRACE(c.name);
+    try {
+      ConvertUtils::s2w(c.narrow, wide, true);
+      ADD_FAILURE() << "no exception";
+    } catch (const SystemException& e) {
+      EXPECT_EQ(e.ErrorNumber(), EILSEQ);
+      EXPECT_EQ(std::string(e.Description()),
+                "Can`t convert string to wstring:" + Util::GetErrnoMsg(EILSEQ) + ":" +
+                    std::to_string(EILSEQ));
+      EXPECT_STREQ(e.File(), "common_files/conv.cpp");
+    }
+  }
+
+  try {
+    ConvertUtils::w2s(std::wstring(L"a") + kUnencodable, narrow, true);
+    ADD_FAILURE() << "no exception";
+  } catch (const SystemException& e) {
+    EXPECT_EQ(e.ErrorNumber(), EILSEQ);
+    EXPECT_EQ(std::string(e.Description()), "Can`t convert wstring to string:" +
+                                                Util::GetErrnoMsg(EILSEQ) + ":" +
+                                                std::to_string(EILSEQ));
+  }
+}
+
+TEST_F(ConvTest, FollowsTheCurrentLocale) {
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  EXPECT_EQ(ConvertWString()(L"a\u00e9b"), "a?b");
+  EXPECT_EQ(ConvertStringW()("a\xc3\xa9"), L"a??");
+}
+
+}  // namespace
+}  // namespace conv
+}  // namespace CommonFiles

@@ -1,0 +1,73 @@
+#include "fabric/text/number_conv.h"
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "fabric/error/error.h"
+
+namespace fabric {
+namespace text {
+namespace {
+
+TEST(NumberConvTest, NumberToText) {
+  EXPECT_EQ((ntos<char, unsigned int>(0u)), "0");
+  EXPECT_EQ((ntos<char, unsigned int>(4294967295u)), "4294967295");
+  EXPECT_EQ((ntos<char, int>(-17)), "-17");
+  EXPECT_EQ((ntos<wchar_t, long long>(LLONG_MIN)), L"-9223372036854775808");
+  EXPECT_EQ((ntos_h<char, unsigned long long>(0ull)), "0");
+  EXPECT_EQ((ntos_h<char, unsigned long long>(255ull)), "ff");
+  EXPECT_EQ((ntos_h<char, unsigned long long>(0x1000ull)), "1000");
+  EXPECT_EQ((ntos_h<char, unsigned long long>(ULLONG_MAX)), "ffffffffffffffff");
+}
+
+TEST(NumberConvTest, TextToNumber) {
+  struct Case {
+    const wchar_t* text;
+    bool strict;
+    long long value;
+  };
+  const Case cases[] = {
+      {L"42", true, 42},
+      {L"  \t42", true, 42},  // leading white space is skipped
+      {L"-42", true, -42},
+      {L"+7", true, 7},
+      {L"0042", true, 42},  // decimal, not octal
+      {L"42abc", false, 42},
+      {L"42 ", false, 42},
+      {L"9223372036854775807", true, LLONG_MAX},
+      {L"-9223372036854775808", true, LLONG_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" strict " << c.strict);
+    EXPECT_EQ((ston<long long, wchar_t>(c.text, c.strict)), c.value);
+  }
+}
+
+TEST(NumberConvTest, TextToNumberFailures) {
+  struct Case {
+    const wchar_t* text;
+    bool strict;
+  };
+  const Case cases[] = {
+      {L"", false},     {L"   ", false},   {L"abc", false}, {L"-", false},
+      {L"42 ", true},   {L"42abc", true},  {L"0x10", true},
+      {L"9223372036854775808", false},  // overflow
+      {L"-9223372036854775809", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" strict " << c.strict);
+    try {
+      ston<long long, wchar_t>(c.text, c.strict);
+      ADD_FAILURE() << "no exception";
+    } catch (const Error& e) {
+      ASSERT_NE(e.Context(), nullptr);
+      EXPECT_EQ(e.Context()->ErrorCode(), 0u);
+      EXPECT_EQ(e.Context()->Description(), "ston(): conversion failed");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace text
+}  // namespace fabric
