@@ -1,0 +1,12 @@
+// Sizes of the tracing library's fixed text buffers, terminator included.
+#pragma once
+
+namespace spoor {
+
+// A date-and-time or time-of-day text of a record: at most 63 characters.
+inline constexpr unsigned kTimeTextSize = 64;
+// A log file suffix: "_" YYYYMMDD "_" HHMMSS mmm "_" number ".log" with room
+// for any year an int holds and any unsigned long.
+inline constexpr unsigned kLogFileSuffixSize = 96;
+
+}  // namespace spoor
