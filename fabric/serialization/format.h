@@ -12,8 +12,9 @@ namespace fabric::Serialization {
 inline constexpr std::uint32_t kVersionTagId = 0xFF00;
 inline constexpr const wchar_t* kVersionTagName = L"__VersionInfo";
 
-// Deepest nesting of arrays and containers the binary reader accepts; the
-// reader descends once per level, so a hostile peer must not choose the depth.
+// Deepest nesting of arrays and containers the binary reader accepts, and of
+// sections the INI reader accepts; trees are built, written and freed level by
+// level, so a hostile peer or file must not choose the depth.
 inline constexpr unsigned kMaxNestingDepth = 100;
 
 }  // namespace fabric::Serialization
