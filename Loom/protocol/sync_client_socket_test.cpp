@@ -56,6 +56,8 @@ class SyncClientSocketTest : public ::testing::Test {
   void SetUp() override {
     listener_ = std::make_shared<Net::LocalSocket>();
     ASSERT_EQ(listener_->Listen(Net::Net_addr<1>(path_), 5), 0) << listener_->LastErrStr();
+    // The peer thread may reach Accept before the client connects.
+    ASSERT_EQ(listener_->Block(true), 0);
   }
 
   // Runs `serve` on a peer thread with the accepted socket.
@@ -63,7 +65,10 @@ class SyncClientSocketTest : public ::testing::Test {
   std::thread Peer(F serve) {
     return std::thread([this, serve] {
       auto accepted = std::make_shared<Net::LocalSocket>();
-      if (listener_->Accept(accepted) != 0) return;
+      if (listener_->Accept(accepted) != 0) {
+        ADD_FAILURE() << "accept: " << listener_->LastErrStr();
+        return;
+      }
       serve(accepted);
     });
   }
