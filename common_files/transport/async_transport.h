@@ -1,0 +1,46 @@
+// The non-blocking packet transport driven by the networking library's poll
+// loop. Implementations frame packets as described in
+// common_files/transport/packet_framing.h.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common_files/transport/error.h"
+#include "common_files/transport/sync_transport.h"
+
+namespace CommonFiles {
+namespace Transport {
+
+class IAsyncTransport {
+ public:
+  // Called once per packet sent: NoError once it is written completely, an
+  // error value when the connection failed, timed out or ended first.
+  typedef std::function<void(Error const&)> SendCallback;
+  // Called with NoError and the payload of exactly one packet (valid only
+  // while the callback runs), or with an error and an empty range.
+  typedef std::function<void(Error const&, ByteRange)> RecvCallback;
+
+  virtual ~IAsyncTransport() = default;
+
+  // Frames a copy of [first, last) into the transport's own buffer, queues it
+  // and returns at once; the caller may free its bytes on return. Packets are
+  // written in the order of the calls; on a failure every queued packet gets
+  // the same error.
+  virtual void AsyncSend(ByteRange payload, SendCallback done) = 0;
+
+  // Asks for the next packet. When one is already buffered the callback runs
+  // before this returns, otherwise later on the poll loop's thread. Only one
+  // receive is outstanding: the callback given last is the one called, once.
+  virtual void AsyncRecv(RecvCallback on_packet) = 0;
+
+  // Closes the connection at once when nothing waits to be written, else
+  // after the last queued packet is out.
+  virtual void Shutdown() = 0;
+};
+
+typedef std::shared_ptr<IAsyncTransport> AsyncTransportP;
+typedef std::weak_ptr<IAsyncTransport> AsyncTransportWeakP;
+
+}  // namespace Transport
+}  // namespace CommonFiles

@@ -1,0 +1,51 @@
+#include "common_files/unique_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common_files/exception.h"
+
+namespace CommonFiles {
+namespace Util {
+
+namespace {
+
+constexpr int kNameBufferSize = 4096;
+
+}  // namespace
+
+std::string create_unique_file(const char* folder, const char* prefix) {
+  auto fail = [&](int error) {
+    std::string description = "Cannot create a file prefix:";
+    description += prefix ? prefix : "(null)";
+    description += " path:";
+    description += folder ? folder : "(null)";
+    CF_THROW(SystemException, description, error);
+  };
+  if (folder == nullptr || prefix == nullptr) fail(EINVAL);
+
+  char name[kNameBufferSize];
+  for (;;) {
+    int n = std::snprintf(name, sizeof name, "%s/%s%x%04x", folder, prefix,
+                          static_cast<unsigned>(::getpid()), static_cast<unsigned>(std::rand()));
+    // A cut name would claim a different file than the caller asked for.
+    if (n < 0 || n >= kNameBufferSize) fail(ENAMETOOLONG);
+
+    int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(name);
+      return name;
+    }
+    int error = errno;
+    if (error == EEXIST || error == EAGAIN || error == ETXTBSY || error == EINTR) continue;
+    fail(error);
+  }
+}
+
+}  // namespace Util
+}  // namespace CommonFiles

@@ -1,0 +1,20 @@
+// Reserving a fresh file name in a folder.
+#pragma once
+
+#include <string>
+
+namespace CommonFiles {
+namespace Util {
+
+// Returns "<folder>/<prefix><pid in hex><random, at least 4 hex digits>", a
+// name that was free a moment ago: the file is created exclusively (mode 0700)
+// to claim the name and removed again, so the caller can create its own object
+// (a local socket, say) under it. Names already taken are skipped.
+//
+// Throws CommonFiles::SystemException "Cannot create a file prefix:<prefix>
+// path:<folder>" with the errno of the failed creation, ENAMETOOLONG when the
+// name would not fit in a path, EINVAL for a null folder or prefix.
+std::string create_unique_file(const char* folder, const char* prefix);
+
+}  // namespace Util
+}  // namespace CommonFiles

@@ -1,0 +1,587 @@
+#include "fabric/serialization/xml_container.h"
+
+#include <expat.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <istream>
+#include <locale>
+#include <sstream>
+#include <type_traits>
+#include <utility>
+
+#include "fabric/serialization/errors.h"
+#include "fabric/serialization/format.h"
+#include "fabric/text/base64.h"
+#include "fabric/text/string_conv.h"
+
+namespace fabric::Serialization::ExpatXml {
+namespace {
+
+using Consts = XmlTextConsts;
+
+// Bytes handed to expat per call: its length argument is an int.
+constexpr std::size_t kMaxParseChunk = 1u << 30;
+// Bytes read from a stream per call to the parser.
+constexpr std::size_t kStreamBlock = 64 * 1024;
+
+// ---- Characters XML allows -----------------------------------------------------
+
+// The Char production of XML 1.0: what a document may contain at all.
+bool IsXmlChar(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The length of the well-formed UTF-8 sequence that starts a multi-byte
+// character at text[i], with its code point in `code`; 0 when the bytes there
+// are not one (shortest form only, no surrogates, at most U+10FFFF).
+std::size_t DecodeUtf8(const std::string& text, std::size_t i, std::uint32_t& code) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[i + k]);
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+    code = (code << 6) | (c & 0x3F);
+  }
+  return length;
+}
+
+// Escapes the three markup characters. The bytes are taken as UTF-8, the
+// encoding a reader assumes for a document without declaration: a byte that
+// starts no well-formed sequence, and a character XML does not allow, becomes
+// the replacement, so that the document always parses.
+void WriteText(const std::string& text, std::string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == Consts::Lt)
+        out += Consts::LtEnt;
+      else if (c == Consts::Gt)
+        out += Consts::GtEnt;
+      else if (c == Consts::Amp)
+        out += Consts::AmpEnt;
+      else
+        out += IsXmlChar(c) ? static_cast<char>(c) : Consts::Replacement;
+      ++i;
+      continue;
+    }
+    std::uint32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, i, code);
+    if (length == 0) {
+      out += Consts::Replacement;
+      ++i;
+    } else {
+      if (IsXmlChar(code))
+        out.append(text, i, length);
+      else
+        out += Consts::Replacement;
+      i += length;
+    }
+  }
+}
+
+// ---- Text forms of the values --------------------------------------------------
+
+enum class ReadResult { Ok, InvalidType, InvalidData };
+
+template <class T>
+requires std::is_integral_v<T> std::string ToText(const T& value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+std::string ToText(const char& value) { return std::string(1, value); }
+std::string ToText(const unsigned char& value) { return std::string(1, static_cast<char>(value)); }
+std::string ToText(const bool& value) { return value ? Consts::Yes : Consts::No; }
+std::string ToText(const std::string& value) { return std::string(value.c_str()); }
+std::string ToText(const std::wstring& value) {
+  // Up to the first NUL, as the conversion would; what no document may hold,
+  // and what is no character at all, never reaches the locale's converter.
+  std::wstring text(value.c_str());
+  for (wchar_t& c : text)
+    if (!IsXmlChar(static_cast<std::uint32_t>(c))) c = static_cast<wchar_t>(Consts::Replacement);
+  return text::string_conv<char>(text);
+}
+std::string ToText(const std::vector<unsigned char>& value) {
+  std::string text;
+  text::EncodeBase64(value, text);
+  return text;
+}
+std::string ToText(const version_t& value) {
+  return ToText(value.first) + "." + ToText(value.second);
+}
+
+// Formatted stream input: white space skipped, reading stops at the first
+// character that cannot continue the value.
+template <class T>
+ReadResult StreamIn(const std::string& text, T& value) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  T read{};
+  if (!(in >> read)) return ReadResult::InvalidType;
+  value = read;
+  return ReadResult::Ok;
+}
+
+template <class T>
+requires std::is_integral_v<T> ReadResult FromText(const std::string& text, T& value) {
+  return StreamIn(text, value);
+}
+ReadResult FromText(const std::string& text, bool& value) {
+  const std::locale locale;
+  std::string lower = text;
+  for (char& c : lower) c = std::tolower(c, locale);
+  if (lower == Consts::Yes || lower == Consts::True || lower == Consts::One) {
+    value = true;
+  } else if (lower == Consts::No || lower == Consts::False || lower == Consts::Zero) {
+    value = false;
+  } else {
+    return ReadResult::InvalidType;
+  }
+  return ReadResult::Ok;
+}
+ReadResult FromText(const std::string& text, std::string& value) {
+  value = text;
+  return ReadResult::Ok;
+}
+ReadResult FromText(const std::string& text, std::wstring& value) {
+  value = text::string_conv<wchar_t>(text);
+  return ReadResult::Ok;
+}
+ReadResult FromText(const std::string& text, std::vector<unsigned char>& value) {
+  return text::DecodeBase64(text, value, false) ? ReadResult::Ok : ReadResult::InvalidData;
+}
+
+// Decimal digits only; keeps the low 16 bits of the number they spell.
+bool ConvertVersion(const std::string& digits, unsigned short& number) {
+  if (digits.empty() || digits.find_first_not_of(Consts::Numbers) != std::string::npos)
+    return false;
+  unsigned value = 0;
+  for (char c : digits) value = (value * 10 + static_cast<unsigned>(c - '0')) & 0xFFFF;
+  number = static_cast<unsigned short>(value);
+  return true;
+}
+
+ReadResult FromText(const std::string& text, version_t& value) {
+  const std::size_t dot = text.find('.');
+  unsigned short major_number = 0, minor_number = 0;
+  if (dot == std::string::npos || !ConvertVersion(text.substr(0, dot), major_number) ||
+      !ConvertVersion(text.substr(dot + 1), minor_number))
+    return ReadResult::InvalidType;
+  value = version_t(major_number, minor_number);
+  return ReadResult::Ok;
+}
+
+std::string NodeName(const Tag& tag) { return text::string_conv<char>(tag.Name()); }
+
+}  // namespace
+
+// ---- Factories -------------------------------------------------------------------
+
+ContainerPtr CreateContainer(const std::string& root_name) {
+  return std::make_shared<ContainerImpl>(std::make_shared<XmlNode>(root_name));
+}
+
+namespace {
+
+ConstContainerPtr CreateContainerFromXmlImpl(const char* begin, const char* end) {
+  ExpatParserWrapper parser;
+  if (!parser.Parse(begin, end, true) || !parser.GetResult())
+    throw InvalidDataError(__FILE__, __LINE__);
+  return std::make_shared<ContainerImpl>(parser.GetResult());
+}
+
+}  // namespace
+
+ConstContainerPtr CreateContainerFromXml(const std::string& xml) {
+  return CreateContainerFromXmlImpl(xml.data(), xml.data() + xml.size());
+}
+
+ConstContainerPtr CreateContainerFromXml(const char* begin, const char* end) {
+  return CreateContainerFromXmlImpl(begin, end);
+}
+
+ConstContainerPtr CreateContainerFromXml(std::istream& in) {
+  // Every byte reaches the parser, line feeds included, so a stream reads as
+  // the same text held in a string does.
+  ExpatParserWrapper parser;
+  std::vector<char> block(kStreamBlock);
+  for (;;) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    const bool last = !in;
+    if (!parser.Parse(block.data(), block.data() + got, last))
+      throw InvalidDataError(__FILE__, __LINE__);
+    if (last) break;
+  }
+  if (!parser.GetResult()) throw InvalidDataError(__FILE__, __LINE__);
+  return std::make_shared<ContainerImpl>(parser.GetResult());
+}
+
+// ---- XmlNode -------------------------------------------------------------------------
+
+XmlNode::XmlNode(std::string name, std::string text)
+    : name_(std::move(name)), text_(std::move(text)) {}
+
+void XmlNode::AddChild(XmlNodePtr child) {
+  if (!IsArrayItemName(child->GetName())) ++non_items_;
+  children_.push_back(std::move(child));
+}
+
+bool XmlNode::IsChildExists(const std::string& name) const {
+  return GetContainerElement(name) != nullptr;
+}
+
+XmlNodePtr XmlNode::GetContainerElement(const std::string& name) const {
+  for (const XmlNodePtr& child : children_)
+    if (child->GetName() == name) return child;
+  return nullptr;
+}
+
+void XmlNode::SetContainerElement(XmlNodePtr element) {
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    if (children_[i]->GetName() == element->GetName()) {
+      ReplaceChild(i, std::move(element));
+      return;
+    }
+  }
+  AddChild(std::move(element));
+}
+
+XmlNodePtr XmlNode::CreateArray(const std::string& name, unsigned count) {
+  auto array = std::make_shared<XmlNode>(name);
+  array->children_.reserve(count);
+  for (unsigned i = 0; i < count; ++i) array->AddChild(array->CreateArrayElement());
+  return array;
+}
+
+std::string XmlNode::GetArrayElementNodeName() const {
+  return name_ + Consts::ArrayElementNamePostfix;
+}
+
+XmlNodePtr XmlNode::CreateArrayElement() const {
+  return std::make_shared<XmlNode>(GetArrayElementNodeName());
+}
+
+XmlNodePtr XmlNode::CreateArrayElement(std::string text) const {
+  return std::make_shared<XmlNode>(GetArrayElementNodeName(), std::move(text));
+}
+
+bool XmlNode::IsArrayItemName(const std::string& name) const {
+  static const std::string postfix = Consts::ArrayElementNamePostfix;
+  if (name == Consts::OldArrayElementName) return true;
+  return name.size() == name_.size() + postfix.size() &&
+         name.compare(0, name_.size(), name_) == 0 &&
+         name.compare(name_.size(), postfix.size(), postfix) == 0;
+}
+
+std::size_t XmlNode::FindArrayElement(unsigned index) const {
+  if (non_items_ == 0) return index < children_.size() ? index : children_.size();
+  unsigned seen = 0;
+  for (std::size_t i = 0; i < children_.size(); ++i) {
+    if (!IsArrayItemName(children_[i]->GetName())) continue;
+    if (seen++ == index) return i;
+  }
+  return children_.size();
+}
+
+XmlNodePtr XmlNode::GetArrayElement(unsigned index) const {
+  const std::size_t position = FindArrayElement(index);
+  return position < children_.size() ? children_[position] : nullptr;
+}
+
+bool XmlNode::SetArrayElement(unsigned index, XmlNodePtr element) {
+  const std::size_t position = FindArrayElement(index);
+  if (position == children_.size()) return false;
+  ReplaceChild(position, std::move(element));
+  return true;
+}
+
+unsigned XmlNode::CountArrayElements() const {
+  return static_cast<unsigned>(children_.size() - non_items_);
+}
+
+void XmlNode::ReplaceChild(std::size_t position, XmlNodePtr element) {
+  const bool was_item = IsArrayItemName(children_[position]->GetName());
+  const bool is_item = IsArrayItemName(element->GetName());
+  if (was_item && !is_item) ++non_items_;
+  if (!was_item && is_item) --non_items_;
+  children_[position] = std::move(element);
+}
+
+bool XmlNode::GetFieldNames(std::vector<std::wstring>& names) const {
+  std::vector<std::wstring> found;
+  found.reserve(children_.size());
+  for (const XmlNodePtr& child : children_)
+    found.push_back(text::string_conv<wchar_t>(child->GetName()));
+  names.swap(found);
+  return true;
+}
+
+void XmlNode::Write(std::string& out) const {
+  out += '<';
+  out += name_;
+  out += '>';
+  WriteText(text_, out);
+  for (const XmlNodePtr& child : children_) child->Write(out);
+  out += "</";
+  out += name_;
+  out += '>';
+}
+
+// ---- ContainerImpl ---------------------------------------------------------------------
+
+ContainerImpl::ContainerImpl(XmlNodePtr node) : node_(std::move(node)) {}
+
+bool ContainerImpl::Exists(const Tag& tag) const { return node_->IsChildExists(NodeName(tag)); }
+
+bool ContainerImpl::GetFieldNames(std::vector<std::wstring>& names) const {
+  return node_->GetFieldNames(names);
+}
+
+XmlNodePtr ContainerImpl::Entry(const Tag& tag) const {
+  XmlNodePtr entry = node_->GetContainerElement(NodeName(tag));
+  if (!entry)
+    throw ContainerElementAccessError(tag, ContainerElementAccessError::NotFound, __FILE__,
+                                      __LINE__);
+  return entry;
+}
+
+void ContainerImpl::SetText(const Tag& tag, std::string text) {
+  node_->SetContainerElement(std::make_shared<XmlNode>(NodeName(tag), std::move(text)));
+}
+
+template <class T>
+void ContainerImpl::GetValue(const Tag& tag, T& value) const {
+  switch (FromText(Entry(tag)->GetText(), value)) {
+    case ReadResult::Ok:
+      return;
+    case ReadResult::InvalidType:
+      throw ContainerElementAccessError(tag, ContainerElementAccessError::InvalidType, __FILE__,
+                                        __LINE__);
+    case ReadResult::InvalidData:
+      throw ContainerElementAccessError(tag, ContainerElementAccessError::InvalidData, __FILE__,
+                                        __LINE__);
+  }
+}
+
+void ContainerImpl::Set(const Tag& tag, const version_t& version) { SetText(tag, ToText(version)); }
+
+void ContainerImpl::Get(const Tag& tag, version_t& version) const { GetValue(tag, version); }
+
+#define FABRIC_XML_DEFINE(T)                                                               \
+  void ContainerImpl::Set(const Tag& tag, const T& value) { SetText(tag, ToText(value)); } \
+  void ContainerImpl::Get(const Tag& tag, T& value) const { GetValue(tag, value); }
+FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_XML_DEFINE)
+#undef FABRIC_XML_DEFINE
+
+ArrayPtr ContainerImpl::CreateArray(const Tag& tag, unsigned count) {
+  XmlNodePtr array = XmlNode::CreateArray(NodeName(tag), count);
+  node_->AddChild(array);
+  return std::make_shared<ArrayImpl>(std::move(array));
+}
+
+ConstArrayPtr ContainerImpl::GetArray(const Tag& tag) const {
+  return std::make_shared<ArrayImpl>(Entry(tag));
+}
+
+ArrayPtr ContainerImpl::GetArray(const Tag& tag) { return std::make_shared<ArrayImpl>(Entry(tag)); }
+
+ContainerPtr ContainerImpl::CreateContainer(const Tag& tag) {
+  auto child = std::make_shared<XmlNode>(NodeName(tag));
+  node_->SetContainerElement(child);
+  return std::make_shared<ContainerImpl>(std::move(child));
+}
+
+ConstContainerPtr ContainerImpl::GetContainer(const Tag& tag) const {
+  return std::make_shared<ContainerImpl>(Entry(tag));
+}
+
+ContainerPtr ContainerImpl::GetContainer(const Tag& tag) {
+  return std::make_shared<ContainerImpl>(Entry(tag));
+}
+
+bool ContainerImpl::GetBinary(std::vector<unsigned char>& out, bool append) const {
+  std::string text;
+  node_->Write(text);
+  if (!append) out.clear();
+  out.insert(out.end(), text.begin(), text.end());
+  return true;
+}
+
+// ---- ArrayImpl -------------------------------------------------------------------------
+
+ArrayImpl::ArrayImpl(XmlNodePtr node) : node_(std::move(node)) {}
+
+unsigned ArrayImpl::Size() const { return node_->CountArrayElements(); }
+
+XmlNodePtr ArrayImpl::Item(unsigned index) const {
+  XmlNodePtr item = node_->GetArrayElement(index);
+  if (!item)
+    throw ArrayElementAccessError(index, ArrayElementAccessError::NotFound, __FILE__, __LINE__);
+  return item;
+}
+
+void ArrayImpl::Replace(unsigned index, XmlNodePtr element) {
+  if (!node_->SetArrayElement(index, std::move(element)))
+    throw ArrayElementAccessError(index, ArrayElementAccessError::NotFound, __FILE__, __LINE__);
+}
+
+template <class T>
+void ArrayImpl::GetValue(unsigned index, T& value) const {
+  switch (FromText(Item(index)->GetText(), value)) {
+    case ReadResult::Ok:
+      return;
+    case ReadResult::InvalidType:
+      throw ArrayElementAccessError(index, ArrayElementAccessError::InvalidType, __FILE__,
+                                    __LINE__);
+    case ReadResult::InvalidData:
+      throw ArrayElementAccessError(index, ArrayElementAccessError::InvalidData, __FILE__,
+                                    __LINE__);
+  }
+}
+
+#define FABRIC_XML_DEFINE(T)                                  \
+  void ArrayImpl::Set(unsigned index, const T& value) {       \
+    Replace(index, node_->CreateArrayElement(ToText(value))); \
+  }                                                           \
+  void ArrayImpl::Get(unsigned index, T& value) const { GetValue(index, value); }
+FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_XML_DEFINE)
+#undef FABRIC_XML_DEFINE
+
+ArrayPtr ArrayImpl::CreateArray(unsigned index, unsigned count) {
+  XmlNodePtr array = XmlNode::CreateArray(node_->GetArrayElementNodeName(), count);
+  Replace(index, array);
+  return std::make_shared<ArrayImpl>(std::move(array));
+}
+
+ConstArrayPtr ArrayImpl::GetArray(unsigned index) const {
+  return std::make_shared<ArrayImpl>(Item(index));
+}
+
+ArrayPtr ArrayImpl::GetArray(unsigned index) { return std::make_shared<ArrayImpl>(Item(index)); }
+
+ContainerPtr ArrayImpl::CreateContainer(unsigned index) {
+  XmlNodePtr child = node_->CreateArrayElement();
+  Replace(index, child);
+  return std::make_shared<ContainerImpl>(std::move(child));
+}
+
+ConstContainerPtr ArrayImpl::GetContainer(unsigned index) const {
+  return std::make_shared<ContainerImpl>(Item(index));
+}
+
+ContainerPtr ArrayImpl::GetContainer(unsigned index) {
+  return std::make_shared<ContainerImpl>(Item(index));
+}
+
+// ---- ExpatParserWrapper -----------------------------------------------------------------
+
+// The parser's C callbacks. No exception may cross expat's frames: a failure
+// is kept, the parser stopped, and Parse rethrows it. Expat may still deliver
+// an event or two after a stop; they are ignored.
+struct ExpatHandlers {
+  template <class F>
+  static bool Guard(ExpatParserWrapper* self, F&& handle) {
+    if (self->failed_) return false;
+    bool go_on = false;
+    try {
+      go_on = handle();
+    } catch (...) {
+      self->failure_ = std::current_exception();
+    }
+    if (!go_on) {
+      self->failed_ = true;
+      XML_StopParser(self->parser_, XML_FALSE);
+    }
+    return go_on;
+  }
+
+  static void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char**) {
+    auto* self = static_cast<ExpatParserWrapper*>(data);
+    Guard(self, [&] { return self->OnStartElement(name); });
+  }
+
+  static void XMLCALL EndElement(void* data, const XML_Char*) {
+    auto* self = static_cast<ExpatParserWrapper*>(data);
+    if (!self->failed_) self->OnEndElement();
+  }
+
+  static void XMLCALL CharacterData(void* data, const XML_Char* text, int size) {
+    auto* self = static_cast<ExpatParserWrapper*>(data);
+    Guard(self, [&] { return self->OnCharacterData(text, size); });
+  }
+};
+
+ExpatParserWrapper::ExpatParserWrapper() : parser_(XML_ParserCreate(nullptr)) {
+  if (!parser_) throw std::bad_alloc();
+  XML_SetUserData(parser_, this);
+  XML_SetElementHandler(parser_, &ExpatHandlers::StartElement, &ExpatHandlers::EndElement);
+  XML_SetCharacterDataHandler(parser_, &ExpatHandlers::CharacterData);
+}
+
+ExpatParserWrapper::~ExpatParserWrapper() { XML_ParserFree(parser_); }
+
+bool ExpatParserWrapper::Parse(const char* begin, const char* end, bool final) {
+  if (failed_) return false;
+  do {
+    const std::size_t left = static_cast<std::size_t>(end - begin);
+    const std::size_t chunk = left < kMaxParseChunk ? left : kMaxParseChunk;
+    const bool last = final && chunk == left;
+    if (XML_Parse(parser_, begin, static_cast<int>(chunk), last) != XML_STATUS_OK) {
+      failed_ = true;
+      break;
+    }
+    begin += chunk;
+  } while (begin != end);
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  return !failed_;
+}
+
+bool ExpatParserWrapper::OnStartElement(const char* name) {
+  auto element = std::make_shared<XmlNode>(name);
+  if (!result_) {
+    result_ = element;
+    current_ = element.get();
+    return true;
+  }
+  if (stack_.size() >= kMaxNestingDepth) return false;
+  current_->AddChild(element);
+  stack_.push_back(current_);
+  current_ = element.get();
+  return true;
+}
+
+void ExpatParserWrapper::OnEndElement() {
+  if (stack_.empty()) return;
+  current_ = stack_.back();
+  stack_.pop_back();
+}
+
+bool ExpatParserWrapper::OnCharacterData(const char* data, int size) {
+  if (!current_) return false;
+  current_->AppendText(data, static_cast<std::size_t>(size));
+  return true;
+}
+
+}  // namespace fabric::Serialization::ExpatXml

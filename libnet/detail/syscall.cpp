@@ -1,0 +1,77 @@
+#include "libnet/detail/syscall.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace Net {
+namespace detail {
+
+ssize_t read_fd(int fd, void* buffer, size_t n) {
+  return retry_eintr([&] { return ::read(fd, buffer, n); });
+}
+
+ssize_t write_fd(int fd, const void* data, size_t n) {
+  sigset_t sigpipe, previous, pending;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  sigemptyset(&pending);
+  sigpending(&pending);
+  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &sigpipe, &previous);
+
+  ssize_t result = retry_eintr([&] { return ::write(fd, data, n); });
+  const int error = errno;
+  if (result < 0 && error == EPIPE && !already_pending) {
+    // Take back the signal this write raised (none when SIGPIPE is ignored).
+    const timespec no_wait{0, 0};
+    retry_eintr([&] { return ::sigtimedwait(&sigpipe, nullptr, &no_wait); });
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return result;
+}
+
+ssize_t send_fd(int fd, const void* data, size_t n, const sockaddr* to, socklen_t to_size) {
+  return retry_eintr([&] { return ::sendto(fd, data, n, MSG_NOSIGNAL, to, to_size); });
+}
+
+ssize_t recv_fd(int fd, void* buffer, size_t n, sockaddr* from, socklen_t* from_size) {
+  return retry_eintr([&] { return ::recvfrom(fd, buffer, n, 0, from, from_size); });
+}
+
+int poll_fd(int fd, short events, int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  pollfd p{fd, events, 0};
+  return retry_eintr([&] {
+    int wait = milliseconds;
+    if (milliseconds > 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    return ::poll(&p, 1, wait);
+  });
+}
+
+int connect_fd(int fd, const sockaddr* address, socklen_t size) {
+  if (::connect(fd, address, size) == 0) return 0;
+  if (errno != EINTR) return -1;
+  if (poll_fd(fd, POLLOUT, -1) < 0) return -1;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return -1;
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
+}
+
+int accept_fd(int fd) {
+  return retry_eintr([&] { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); });
+}
+
+}  // namespace detail
+}  // namespace Net

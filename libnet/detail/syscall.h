@@ -1,0 +1,49 @@
+// The system calls of the networking library that can be interrupted, each
+// restarted on EINTR here so that no caller sees it.
+#pragma once
+
+#include <sys/socket.h>
+#include <sys/types.h>
+
+#include <cerrno>
+
+namespace Net {
+namespace detail {
+
+// Calls f until it does not fail with EINTR; returns its last result, with
+// errno as f left it. The one place where interrupted calls are restarted.
+template <class F>
+auto retry_eintr(F f) -> decltype(f()) {
+  for (;;) {
+    auto result = f();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
+
+// read(2).
+ssize_t read_fd(int fd, void* buffer, size_t n);
+
+// write(2) that never raises SIGPIPE: the signal is blocked for this thread
+// during the call and a SIGPIPE the call raised is taken back before it is
+// unblocked. The process's signal dispositions are not touched.
+ssize_t write_fd(int fd, const void* data, size_t n);
+
+// send(2)/sendto(2) with MSG_NOSIGNAL: a peer that has gone gives EPIPE.
+ssize_t send_fd(int fd, const void* data, size_t n, const sockaddr* to, socklen_t to_size);
+
+// recvfrom(2).
+ssize_t recv_fd(int fd, void* buffer, size_t n, sockaddr* from, socklen_t* from_size);
+
+// poll(2) of one descriptor. An interrupted wait goes on for what remains of
+// `milliseconds` (-1: no limit). Returns poll's result.
+int poll_fd(int fd, short events, int milliseconds);
+
+// connect(2). A connect interrupted by a signal goes on in the kernel; this
+// waits for it and returns its outcome (0, or -1 with errno).
+int connect_fd(int fd, const sockaddr* address, socklen_t size);
+
+// accept4(2) with SOCK_CLOEXEC; the peer's address is dropped.
+int accept_fd(int fd);
+
+}  // namespace detail
+}  // namespace Net

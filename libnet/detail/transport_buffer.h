@@ -1,0 +1,36 @@
+// The byte buffer on which the packet reader and writer
+// (common_files/transport/packet_framing.h) run in the networking library.
+#pragma once
+
+#include <cstddef>
+
+#include "libnet/mem_buff.h"
+
+namespace Net {
+namespace detail {
+
+class TransportBuffer_Libnet {
+ public:
+  TransportBuffer_Libnet() = default;
+
+  std::size_t size() const { return static_cast<std::size_t>(buffer_.Length()); }
+  unsigned char const* begin() const {
+    return reinterpret_cast<unsigned char const*>(buffer_.Get());
+  }
+  // Drops n bytes from the front without moving or overwriting anything:
+  // ranges into the dropped bytes stay valid until the next append.
+  void erase_beginning(std::size_t n) { buffer_.Erase(static_cast<int>(n)); }
+  // Throws Net::Error when the buffer would exceed what a MemBuff holds.
+  void append(unsigned char const* first, unsigned char const* last);
+  // A handle to the same storage, through which descriptors read in place.
+  MemBuff get_buffer() const { return buffer_; }
+  // Replaces the storage by a new one holding only the unread bytes, when
+  // the capacity exceeds `capacity` while at most `live` bytes are unread.
+  void shrink_if_idle(std::size_t capacity, std::size_t live);
+
+ private:
+  MemBuff buffer_;
+};
+
+}  // namespace detail
+}  // namespace Net

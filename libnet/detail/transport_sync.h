@@ -1,0 +1,42 @@
+// The blocking packet transport over a connected socket.
+#pragma once
+
+#include <memory>
+
+#include "common_files/transport/packet_framing.h"
+#include "common_files/transport/sync_transport.h"
+#include "libnet/detail/transport_buffer.h"
+#include "libnet/fd_io.h"
+#include "libnet/lock.h"
+
+namespace Net {
+namespace detail {
+
+// Send and Recv each hold the transport's lock for their whole run, so a Send
+// from another thread waits while a Recv blocks. Both throw Net::Error; a
+// failure leaves the socket open and what was buffered stays buffered.
+class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
+ public:
+  // Switches the descriptor to blocking mode. Throws Net::Error for a null
+  // descriptor.
+  explicit Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd);
+
+  // Writes the whole framed packet, however many writes it takes.
+  // "Send() error : " + text when the wait for the socket fails, "Send error
+  // : " + text when a write fails or the payload exceeds the packet limit.
+  void Send(CommonFiles::Transport::ByteRange payload) override;
+  // "Recv() error in poll : " + text when the wait fails; "Recv() error : "
+  // + text when the read fails, "Data EOF" when the peer closed, and when the
+  // peer announces a packet above the limit (then on every later call too:
+  // the stream cannot be read on).
+  CommonFiles::Transport::ByteRange Recv() override;
+
+ private:
+  std::shared_ptr<Fd_IO> fd_;
+  TransportBuffer_Libnet buffer_;
+  CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_;
+  Lock<true> lock_;
+};
+
+}  // namespace detail
+}  // namespace Net

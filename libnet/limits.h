@@ -1,0 +1,21 @@
+// Sizes and thresholds of the networking library.
+#pragma once
+
+#include <cstddef>
+
+namespace Net {
+
+// Bytes of the buffer into which errno_str asks strerror_r for a text.
+inline constexpr std::size_t kErrnoTextBufferSize = 1024;
+
+// MemBuff: smallest storage it allocates, and the storage size above which
+// unread bytes are moved to the front once less than half of it is unread.
+inline constexpr int kMemBuffMinStorage = 1024;
+inline constexpr int kMemBuffCompactThreshold = 3 * 1024 * 1024;
+
+// Synchronous transport: bytes asked of the socket per read, and the receive
+// buffer capacity above which a nearly empty buffer gives its memory back.
+inline constexpr unsigned int kSyncReadChunk = 1024;
+inline constexpr std::size_t kSyncShrinkCapacity = 1024 * 1024;
+
+}  // namespace Net

@@ -1,0 +1,43 @@
+#include "libnet/local_socket.h"
+
+#include "libnet/detail/syscall.h"
+
+namespace Net {
+
+int LocalSocket::Accept(std::shared_ptr<LocalSocket> client) { return common_.Accept(client); }
+
+int LocalSocket::Listen(const Net_addr<1>& address, int backlog) {
+  reset_errno();
+  return common_.Listen(address, backlog);
+}
+
+int LocalSocket::SockName(Net_addr<1>& address) {
+  sockaddr_un found{};
+  int result = common_.SockName(found);
+  if (result == 0) address = found;
+  return result;
+}
+
+int LocalSocket::Connect(const Net_addr<1>& address) {
+  return connect_.Connect(address, address.size());
+}
+
+int LocalSocket::GetPeerCredentials(PeerCredentials& credentials) {
+  reset_errno();
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (::getsockopt(get_fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+    fail_with_errno("getsockopt(): ");
+    return 4;
+  }
+  credentials.pid = peer.pid;
+  credentials.uid = peer.uid;
+  credentials.gid = peer.gid;
+  return 0;
+}
+
+ssize_t LocalSocket::write_data(const char* data, unsigned int n) {
+  return detail::send_fd(get_fd(), data, n, nullptr, 0);
+}
+
+}  // namespace Net

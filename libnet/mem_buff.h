@@ -1,0 +1,83 @@
+// The byte buffer of the networking library: a queue of bytes, appended at the
+// back and consumed from the front, shared by handle.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Net {
+
+// The shared storage behind MemBuff handles. Bytes in [read, write) are
+// unread; bytes before the read position were consumed and may be overwritten
+// at the next compaction or append; bytes after the write position are free.
+class MemBuffImpl {
+ public:
+  MemBuffImpl() = default;
+  MemBuffImpl(const char* data, int length);
+
+  int Length() const { return write_ - read_; }
+  // First unread byte; null when nothing is unread.
+  const char* Get() const { return Length() ? storage_.data() + read_ : nullptr; }
+  // The byte at the read position, also when nothing is unread; null only
+  // before any storage exists. Reads place bytes at Data() + Length().
+  char* Data() { return storage_.empty() ? nullptr : storage_.data() + read_; }
+
+  void Append(const char* data, int length);
+  // Consumes n bytes from the front; consuming everything returns both
+  // positions to 0 without touching the bytes.
+  void Erase(int n);
+  void Clear() { read_ = write_ = 0; }
+  // Overwrites `length` unread bytes starting `offset` bytes after the first
+  // unread one. The range must lie inside the unread bytes.
+  void Replace(const char* data, int length, int offset);
+
+  // Room for n more bytes at Data() + Length().
+  void PreAlloc(int n) { Resize(n + Length()); }
+  // Counts n bytes placed at Data() + Length() as appended.
+  void LengthPost(int n);
+  // Makes the storage hold at least n bytes from the read position on. Large,
+  // mostly consumed storage is compacted first; growth doubles the need, with
+  // a minimum of kMemBuffMinStorage. The storage never shrinks. Throws
+  // Net::Error when n cannot be represented.
+  void Resize(int n);
+
+  std::size_t Capacity() const { return storage_.capacity(); }
+  std::size_t StorageSize() const { return storage_.size(); }
+
+ private:
+  std::vector<char> storage_;
+  int write_ = 0;
+  int read_ = 0;
+};
+
+// A handle: copies share one storage, so bytes appended through one copy are
+// seen through every other. Not locked; users guard shared copies.
+class MemBuff {
+ public:
+  MemBuff();
+  MemBuff(const MemBuff&) = default;
+  MemBuff& operator=(const MemBuff&) = default;
+  // An independent storage holding exactly the other buffer's unread bytes.
+  explicit MemBuff(const MemBuff* other);
+  MemBuff(const char* data, int length);
+  explicit MemBuff(const std::string& text);
+
+  int Length() const { return impl_->Length(); }
+  const char* Get() const { return impl_->Get(); }
+  void Append(const char* data, int length) { impl_->Append(data, length); }
+  void Append(const std::string& text);
+  void Erase(int n) { impl_->Erase(n); }
+  void Clear() { impl_->Clear(); }
+  void Replace(const char* data, int length, int offset) { impl_->Replace(data, length, offset); }
+  void Replace(const std::string& text, int offset);
+  std::size_t Capacity() const { return impl_->Capacity(); }
+
+  // The shared storage, for descriptors that read straight into it.
+  MemBuffImpl& Impl() const { return *impl_; }
+
+ private:
+  std::shared_ptr<MemBuffImpl> impl_;
+};
+
+}  // namespace Net

@@ -1,0 +1,108 @@
+#include "libnet/net_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "libnet/error.h"
+#include "libnet/udp_socket.h"
+
+namespace Net {
+namespace {
+
+Net_addr<2> Loopback(int port) {
+  sockaddr_in raw{};
+  raw.sin_family = AF_INET;
+  raw.sin_port = htons(static_cast<uint16_t>(port));
+  raw.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Net_addr<2> addr;
+  addr = raw;
+  return addr;
+}
+
+int Port(const Net_addr<2>& addr) {
+  return ntohs(static_cast<const sockaddr_in&>(addr).sin_port);
+}
+
+TEST(NetSocketTest, ListenConnectAcceptAndNames) {
+  NetSocket listener(nullptr, -1, -1, -1, true);
+  ASSERT_EQ(listener.Listen(Loopback(0), 5), 0) << listener.LastErrStr();
+  Net_addr<2> bound;
+  ASSERT_EQ(listener.SockName(bound), 0);
+  ASSERT_NE(Port(bound), 0);
+
+  NetSocket client;
+  ASSERT_EQ(client.Connect(bound), 0) << client.LastErrStr();
+  auto accepted = std::make_shared<NetSocket>();
+  ASSERT_EQ(listener.Accept(accepted), 0) << listener.LastErrStr();
+
+  Net_addr<2> peer, local;
+  ASSERT_EQ(accepted->PeerName(peer), 0);
+  ASSERT_EQ(client.SockName(local), 0);
+  EXPECT_EQ(Port(peer), Port(local));
+
+  // Binding the same port again fails with the rendered address.
+  NetSocket second;
+  EXPECT_EQ(second.Listen(bound, 5), 4);
+  EXPECT_EQ(second.LastErrStr(), "Cannot bind to address 127.0.0.1 : " +
+                                     std::to_string(Port(bound)) + " : " +
+                                     errno_str(EADDRINUSE));
+
+  NetSocket unconnected;
+  EXPECT_EQ(unconnected.PeerName(peer), 4);
+  EXPECT_EQ(unconnected.LastErrStr(), "getsockname(): " + errno_str(EBADF));
+
+  // The peer has gone: no SIGPIPE.
+  accepted->Close();
+  int count;
+  int result = 0;
+  for (int i = 0; i < 3 && result == 0; ++i) result = client.Write("x", 1, count);
+  EXPECT_EQ(result, 4);
+}
+
+TEST(UdpSocketTest, DatagramsAndSenderAddress) {
+  UdpSocket receiver, sender(nullptr, -1, -1, true);
+  ASSERT_EQ(receiver.Create(), 0) << receiver.LastErrStr();
+  EXPECT_TRUE(fcntl(receiver.get_fd(), F_GETFL) & O_NONBLOCK);
+  EXPECT_TRUE(fcntl(receiver.get_fd(), F_GETFD) & FD_CLOEXEC);
+  ASSERT_EQ(receiver.Bind(Loopback(0)), 0) << receiver.LastErrStr();
+  sockaddr_in raw{};
+  socklen_t size = sizeof raw;
+  ASSERT_EQ(getsockname(receiver.get_fd(), reinterpret_cast<sockaddr*>(&raw), &size), 0);
+  Net_addr<2> to;
+  to = raw;
+
+  ASSERT_EQ(sender.Create(), 0);
+  ASSERT_EQ(sender.Bind(Loopback(0)), 0);
+  bool done = false;
+  ASSERT_EQ(sender.AsyncWrite(MemBuff(std::string("one")), to, done), 0) << sender.LastErrStr();
+  EXPECT_TRUE(done);
+  ASSERT_EQ(sender.AsyncWrite(MemBuff(std::string("two")), to, done), 0);
+
+  // A target that holds an address receives the sender's; an empty one
+  // stays empty.
+  MemBuff in;
+  Net_addr<2> from = Loopback(1);
+  ASSERT_EQ(receiver.Poll(PollMask::Read, -1), 0);
+  ASSERT_EQ(receiver.Read(in, 100, from), 0);
+  EXPECT_EQ(std::string(in.Get(), in.Length()), "one");
+  ASSERT_EQ(getsockname(sender.get_fd(), reinterpret_cast<sockaddr*>(&raw), &size), 0);
+  EXPECT_EQ(Port(from), ntohs(raw.sin_port));
+
+  Net_addr<2> empty;
+  ASSERT_EQ(receiver.Poll(PollMask::Read, -1), 0);
+  ASSERT_EQ(receiver.Read(in, 100, empty), 0);
+  EXPECT_EQ(std::string(in.Get(), in.Length()), "onetwo");
+  EXPECT_TRUE(empty.empty());
+
+  // Bind failures name the address.
+  UdpSocket third;
+  ASSERT_EQ(third.Create(), 0);
+  EXPECT_EQ(third.Bind(to), 4);
+  EXPECT_EQ(third.LastErrStr(), "Cannot bind to address 127.0.0.1 : " + std::to_string(Port(to)) +
+                                    " : " + errno_str(EADDRINUSE));
+  EXPECT_NE(third.get_fd(), -1);  // stays open
+}
+
+}  // namespace
+}  // namespace Net

@@ -1,0 +1,305 @@
+#include "libnet/sync_transport.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common_files/transport/limits.h"
+#include "libnet/error.h"
+#include "libnet/local_socket.h"
+#include "libnet/testing/temp_folder.h"
+
+namespace Net {
+namespace {
+
+using CommonFiles::Transport::ByteRange;
+using CommonFiles::Transport::SyncTransportP;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+void Send(const SyncTransportP& t, const std::string& payload) {
+  auto p = reinterpret_cast<unsigned char const*>(payload.data());
+  t->Send({p, p + payload.size()});
+}
+
+std::string Recv(const SyncTransportP& t) {
+  ByteRange r = t->Recv();
+  return std::string(r.first, r.second);
+}
+
+void WriteRaw(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string ReadRaw(int fd, std::size_t n) {
+  std::string out(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = read(fd, &out[got], n - got);
+    if (r <= 0) break;
+    got += r;
+  }
+  out.resize(got);
+  return out;
+}
+
+std::string Pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 31 + 7);
+  return s;
+}
+
+// Stands in for a socket that delivers and takes only a few bytes per call,
+// as a busy connection or a signal may make it, and counts the calls.
+class TricklingSocket : public LocalSocket {
+ public:
+  TricklingSocket(int fd, unsigned int max_read, unsigned int max_write)
+      : LocalSocket(nullptr, -1, -1, fd, true), max_read_(max_read), max_write_(max_write) {}
+  int reads = 0;
+  int writes = 0;
+  int fail_after_writes = -1;  // writes that succeed before one fails with EIO
+
+ protected:
+  ssize_t read_data(char* buffer, unsigned int n) override {
+    ++reads;
+    return LocalSocket::read_data(buffer, std::min(n, max_read_));
+  }
+  ssize_t write_data(const char* data, unsigned int n) override {
+    if (writes++ == fail_after_writes) {
+      errno = EIO;
+      return -1;
+    }
+    return LocalSocket::write_data(data, std::min(n, max_write_));
+  }
+
+ private:
+  unsigned int max_read_, max_write_;
+};
+
+// A connected socket pair: `near` for the transport under test, `far` for
+// raw bytes.
+class SyncTransportPairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    near_fd_ = fds[0];
+    far_ = fds[1];
+  }
+  void TearDown() override {
+    if (far_ >= 0) close(far_);
+  }
+  void CloseFar() {
+    close(far_);
+    far_ = -1;
+  }
+
+  int near_fd_ = -1;
+  int far_ = -1;
+};
+
+TEST_F(SyncTransportPairTest, PacketArrivingInPiecesIsReturnedWhole) {
+  auto socket = std::make_shared<TricklingSocket>(near_fd_, 1, 1 << 20);
+  auto t = CreateSyncServerTransport(socket);
+  // "hello" framed as 00 00 00 05 68 65 6c 6c 6f, then an empty packet.
+  WriteRaw(far_, std::string("\x00\x00\x00\x05hello\x00\x00\x00\x00", 13));
+  EXPECT_EQ(Recv(t), "hello");
+  EXPECT_EQ(socket->reads, 9);  // one byte per read until 4 + 5 are there
+  EXPECT_EQ(Recv(t), "");
+}
+
+TEST_F(SyncTransportPairTest, PacketsArrivingTogetherComeOutOneAtATime) {
+  auto socket = std::make_shared<TricklingSocket>(near_fd_, 1 << 20, 1 << 20);
+  auto t = CreateSyncServerTransport(socket);
+  WriteRaw(far_, std::string("\x00\x00\x00\x03one\x00\x00\x00\x03two\x00\x00\x00\x05three", 23));
+  CloseFar();
+  EXPECT_EQ(Recv(t), "one");
+  EXPECT_EQ(socket->reads, 1);
+  EXPECT_EQ(Recv(t), "two");
+  EXPECT_EQ(Recv(t), "three");
+  EXPECT_EQ(socket->reads, 1);  // the later packets came from the buffer
+  try {
+    Recv(t);
+    FAIL() << "no exception";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Recv() error : Data EOF");
+  }
+}
+
+TEST_F(SyncTransportPairTest, PeerClosingMidPacket) {
+  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  WriteRaw(far_, std::string("\x00\x00\x00\x05he", 6));
+  CloseFar();
+  try {
+    Recv(t);
+    FAIL() << "no exception";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Recv() error : Data EOF");
+  }
+}
+
+TEST_F(SyncTransportPairTest, ShortWritesAreCompleted) {
+  auto socket = std::make_shared<TricklingSocket>(near_fd_, 1 << 20, 3);
+  auto t = CreateSyncServerTransport(socket);
+  Send(t, "hello world");
+  EXPECT_EQ(socket->writes, 5);  // 15 framed bytes, 3 at a time
+  // 00 00 00 0b and the payload, all of it.
+  EXPECT_EQ(ReadRaw(far_, 15), std::string("\x00\x00\x00\x0bhello world", 15));
+}
+
+TEST_F(SyncTransportPairTest, WriteFailingMidPacketIsReported) {
+  auto socket = std::make_shared<TricklingSocket>(near_fd_, 1 << 20, 3);
+  socket->fail_after_writes = 2;
+  auto t = CreateSyncServerTransport(socket);
+  try {
+    Send(t, "hello world");
+    FAIL() << "no exception";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Send error : write(): " + errno_str(EIO));
+    EXPECT_EQ(e.ErrorNumber(), EIO);
+  }
+}
+
+TEST_F(SyncTransportPairTest, SendToAPeerThatHasGone) {
+  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  CloseFar();
+  try {
+    Send(t, "x");  // no SIGPIPE
+    FAIL() << "no exception";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Send error : write(): " + errno_str(EPIPE));
+  }
+}
+
+TEST_F(SyncTransportPairTest, PacketAboveTheLimitFailsTheConnection) {
+  auto socket = std::make_shared<TricklingSocket>(near_fd_, 1 << 20, 1 << 20);
+  auto t = CreateSyncServerTransport(socket);
+  // 04 00 00 01: one byte more than 64 MiB is announced.
+  WriteRaw(far_, std::string("\x04\x00\x00\x01", 4) + std::string(100, 'x'));
+  CloseFar();  // were the length trusted, the read would end in "Data EOF"
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      Recv(t);
+      FAIL() << "no exception";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(),
+                   "Recv() error : packet of 67108865 bytes exceeds the limit of 67108864 bytes");
+    }
+  }
+  EXPECT_EQ(socket->reads, 1);  // nothing more was read for it
+}
+
+TEST_F(SyncTransportPairTest, PayloadAboveTheLimitIsNotSent) {
+  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  std::vector<unsigned char> big(CommonFiles::Transport::kMaxPacketLength + 1);
+  try {
+    t->Send({big.data(), big.data() + big.size()});
+    FAIL() << "no exception";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "Send error : packet of 67108865 bytes exceeds the limit of 67108864 bytes");
+  }
+  Send(t, "ok");  // the connection is still usable
+  EXPECT_EQ(ReadRaw(far_, 6), std::string("\x00\x00\x00\x02ok", 6));
+}
+
+TEST_F(SyncTransportPairTest, TransportMakesItsSocketBlocking) {
+  auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, false);
+  ASSERT_TRUE(fcntl(near_fd_, F_GETFL) & O_NONBLOCK);
+  auto t = CreateSyncServerTransport(socket);
+  EXPECT_FALSE(fcntl(near_fd_, F_GETFL) & O_NONBLOCK);
+  EXPECT_THROW(CreateSyncServerTransport(nullptr), Error);
+}
+
+class SyncTransportSocketTest : public ::testing::Test {
+ protected:
+  testing::TempFolder dir_;
+};
+
+TEST_F(SyncTransportSocketTest, ConnectionErrors) {
+  try {
+    CreateSyncClientTransport(Net_addr<1>(dir_ / "nobody"), -1);
+    FAIL() << "no exception";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Connection error : connect(): No such file or directory");
+    EXPECT_EQ(e.ErrorNumber(), ENOENT);
+  }
+  {
+    LocalSocket gone;
+    ASSERT_EQ(gone.Listen(Net_addr<1>(dir_ / "gone"), 5), 0);
+  }
+  try {
+    CreateSyncClientTransport(Net_addr<1>(dir_ / "gone"), -1);
+    FAIL() << "no exception";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Connection error : connect(): " + errno_str(ECONNREFUSED));
+  }
+}
+
+TEST_F(SyncTransportSocketTest, RoundTripBetweenTwoThreads) {
+  const Net_addr<1> address(dir_ / "echo");
+  LocalSocket listener(nullptr, -1, -1, -1, true);
+  ASSERT_EQ(listener.Listen(address, 5), 0) << listener.LastErrStr();
+
+  // Echoes every packet until "bye"; a raw client connects second.
+  std::string server_error;
+  std::vector<std::string> raw_packets;
+  std::thread server([&] {
+    try {
+      auto accepted = std::make_shared<LocalSocket>();
+      if (listener.Accept(accepted) != 0) throw Error(listener.LastErrStr());
+      auto t = CreateSyncServerTransport(accepted);
+      for (;;) {
+        std::string packet = Recv(t);
+        if (packet == "bye") break;
+        Send(t, packet);
+      }
+      auto raw = std::make_shared<LocalSocket>();
+      if (listener.Accept(raw) != 0) throw Error(listener.LastErrStr());
+      auto rt = CreateSyncServerTransport(raw);
+      raw_packets.push_back(Recv(rt));
+      raw_packets.push_back(Recv(rt));
+      raw_packets.push_back(Recv(rt));
+    } catch (const std::exception& e) {
+      server_error = e.what();
+    }
+  });
+
+  {
+    auto client = CreateSyncClientTransport(address, -1);
+    for (std::size_t size : {0, 3, 1023, 1024, 1025, 100000, 300000}) {
+      const std::string payload = Pattern(size);
+      Send(client, payload);
+      EXPECT_EQ(Recv(client), payload) << size;
+    }
+    // Several requests before the first answer is read.
+    Send(client, "a");
+    Send(client, "bb");
+    Send(client, "");
+    EXPECT_EQ(Recv(client), "a");
+    EXPECT_EQ(Recv(client), "bb");
+    EXPECT_EQ(Recv(client), "");
+    Send(client, "bye");
+  }
+  {
+    // One packet written in pieces, then two packets in one write.
+    LocalSocket raw;
+    ASSERT_EQ(raw.Connect(address), 0) << raw.LastErrStr();
+    WriteRaw(raw.get_fd(), std::string("\x00\x00", 2));
+    WriteRaw(raw.get_fd(), std::string("\x00\x05spl", 5));
+    WriteRaw(raw.get_fd(), "it");
+    WriteRaw(raw.get_fd(), std::string("\x00\x00\x00\x01x\x00\x00\x00\x02yz", 11));
+    server.join();
+  }
+  EXPECT_EQ(server_error, "");
+  EXPECT_EQ(raw_packets, (std::vector<std::string>{"split", "x", "yz"}));
+}
+
+}  // namespace
+}  // namespace Net
