@@ -10,14 +10,23 @@
 #include <string>
 
 #include "Loom/settings/enum_value.h"
+#include "Loom/settings/schema_validation.h"
 #include "fabric/serialization/container.h"
 #include "fabric/serialization/strategy.h"
 #include "fabric/serialization/tag.h"
 
 namespace Loom::Settings {
 
-struct CheckedFileSerializationStrategy : fabric::Serialization::BasicSerializationStrategy {
+struct CheckedFileSerializationStrategy : fabric::Serialization::BasicSerializationStrategy,
+                                          SchemaValidationStrategyMixin {
   static constexpr bool UseVersioning() { return false; }
+
+  // Checks the names of this level of `container` against the allowed names
+  // [first, last) with CheckFieldNamesImpl (throws CommonFiles::Exception for
+  // a duplicated or unknown name). A container that keeps no names (the
+  // binary one) is not checked.
+  static void CheckFieldNames(const fabric::Serialization::Container& container,
+                              const wchar_t* const* first, const wchar_t* const* last);
 
   // Runs a nested structure's or a list's validator on the child under `tag`.
   template <class Validator>

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "common_files/exception.h"
 #include "fabric/serialization/binary_container.h"
 #include "fabric/serialization/errors.h"
+#include "fabric/serialization/schema.h"
 #include "fabric/serialization/struct_decl.h"
+#include "fabric/serialization/xml_container.h"
 
 namespace Loom::Settings {
 namespace {
@@ -171,6 +174,112 @@ TEST(CheckedFileStrategyTest, RefusedValuesLeaveTheFieldAsItWas) {
     }
     EXPECT_TRUE(k.kept(target));
   }
+}
+
+}  // namespace
+}  // namespace Loom::Settings
+
+// ---- Schema check of files ---------------------------------------------------------
+
+namespace Loom::Settings {
+namespace {
+
+struct Ping {
+  ValuesRange<int> PingInterval{10, 1, 60};
+  enum_value_wrap<TraceLevel> Level;
+  fs::StructList<Action> Actions;
+  FABRIC_STRUCT(Ping, (1, 0), FABRIC_FIELD(PingInterval, 1), FABRIC_FIELD(Level, 2),
+                FABRIC_FIELD(Actions, 3))
+};
+
+const char* const kPingFields =
+    "<PingInterval>5</PingInterval><Level>info</Level>"
+    "<Actions><Actions.element><Verdict>adware</Verdict><Priority>2</Priority></Actions.element>"
+    "</Actions>";
+
+std::string PingXml(const std::string& before, const std::string& after = "") {
+  return "<root>" + before + kPingFields + after + "</root>";
+}
+
+// What the check says about the file, or "ok".
+std::string SchemaOutcome(const std::string& xml) {
+  auto c = fs::ExpatXml::CreateContainerFromXml(xml);
+  try {
+    fs::ValidateSchema<Strategy>(Ping{}, *c);
+  } catch (const CommonFiles::Exception& e) {
+    return e.Description();
+  }
+  return "ok";
+}
+
+TEST(CheckedFileSchemaTest, NamesAtEveryLevelAreChecked) {
+  struct Case {
+    std::string xml;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {PingXml(""), "ok"},
+      {PingXml("<__VersionInfo>1.0</__VersionInfo>"), "Unknown property: __VersionInfo"},
+      {PingXml("", "<pingInterval>5</pingInterval>"), "Unknown property: pingInterval"},
+      {PingXml("<Zeta/>", "<Alpha>1</Alpha>"), "Unknown properties: Alpha, Zeta"},
+      // A duplicate is reported before any unknown name.
+      {PingXml("<Zeta/><Level>Info</Level>"), "Duplicate property: Level"},
+      {PingXml("<Level>Info</Level><PingInterval>1</PingInterval><Aa/>"),
+       "Duplicate property: Level"},
+      {"<root><PingInterval>5</PingInterval><Level>Info</Level><Actions>"
+       "<Actions.element><Verdict>Adware</Verdict><Priority>2</Priority></Actions.element>"
+       "<Actions.element><Verdict>Adware</Verdict><Extra/><Priority>2</Priority></Actions.element>"
+       "</Actions></root>",
+       "Unknown property: Extra"},
+      // Absent names are left to reading (lists and nested structures are
+      // walked, so they must be there).
+      {"<root><Level>Info</Level><Actions/></root>", "ok"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.xml);
+    EXPECT_EQ(SchemaOutcome(k.xml), k.outcome);
+  }
+}
+
+TEST(CheckedFileSchemaTest, CheckedFileReadsAfterTheCheck) {
+  auto c = fs::ExpatXml::CreateContainerFromXml(PingXml(""));
+  Ping ping;
+  fs::ValidateSchema<Strategy>(ping, *c);
+  fs::Deserialize<Strategy>(ping, *c);
+  EXPECT_EQ(ping.PingInterval.GetValue(), 5);
+  EXPECT_EQ(ping.Level, TraceLevel::Info);
+  ASSERT_EQ(ping.Actions.size(), 1u);
+  EXPECT_EQ(ping.Actions[0]->Verdict, VerdictType::Adware);
+
+  // Written back: no version, names as the tables spell them.
+  auto out = fs::ExpatXml::CreateContainer("root");
+  fs::Serialize<Strategy>(ping, *out);
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(out->GetBinary(bytes, false));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "<root><PingInterval>5</PingInterval><Level>Info</Level>"
+            "<Actions><Actions.element><Verdict>Adware</Verdict><Priority>2</Priority>"
+            "</Actions.element></Actions></root>");
+
+  // A missing field passes the check and fails the read.
+  auto missing = fs::ExpatXml::CreateContainerFromXml("<root><Level>Info</Level><Actions/></root>");
+  Ping target;
+  fs::ValidateSchema<Strategy>(target, *missing);
+  try {
+    fs::Deserialize<Strategy>(target, *missing);
+    FAIL();
+  } catch (const fs::ContainerElementAccessError& e) {
+    EXPECT_EQ(e.ElementName(), L"PingInterval");
+    EXPECT_EQ(e.Reason(), fs::ContainerElementAccessError::NotFound);
+  }
+}
+
+TEST(CheckedFileSchemaTest, ContainersWithoutNamesAreNotChecked) {
+  auto c = fs::StlDTree::CreateContainer();
+  c->Set(fs::Tag(99, L"Unknown"), 1);
+  c->Set(fs::kVersionTag, fs::version_t(1, 0));
+  c->CreateArray(fs::Tag(3, L"Actions"), 0);
+  EXPECT_NO_THROW(fs::ValidateSchema<Strategy>(Ping{}, *c));
 }
 
 }  // namespace

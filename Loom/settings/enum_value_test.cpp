@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Loom/protocol/payload.h"
 #include "common_files/exception.h"
 #include "fabric/serialization/adapters.h"
 #include "fabric/serialization/binary_container.h"
@@ -154,24 +155,7 @@ TEST(EnumValueTest, WrapperHoldsOnlyListedValues) {
   static_assert(fabric::Serialization::WrappedEnum<Wrap>);
 }
 
-// The wire form as the request protocol writes it: the number through the
-// adapter, read back through Set.
-struct NumberStrategy : fabric::Serialization::BasicSerializationStrategy {
-  struct WrappedValueAccessor {
-    template <class W, class Adapter>
-    static void WriteValue(fabric::Serialization::Container& c,
-                           const fabric::Serialization::Tag& tag, const W& value, const Adapter*) {
-      Adapter::Write(c, tag, value.Get().GetValue());
-    }
-    template <class W, class Adapter>
-    static void ReadValue(const fabric::Serialization::Container& c,
-                          const fabric::Serialization::Tag& tag, W& value, const Adapter*) {
-      typename W::enum_type::Type number{};
-      Adapter::Read(c, tag, number);
-      value.Set(number);
-    }
-  };
-};
+using Wire = Loom::protocol::ProtocolSerializationStrategy;
 
 struct Holder {
   enum_value_wrap<Sparse> wrapped;
@@ -183,22 +167,22 @@ TEST(EnumValueTest, WireCarriesNumbersAndChecksOnlyWrappedFields) {
   Holder h;
   h.wrapped = Sparse::Minus;
   auto c = fabric::Serialization::StlDTree::CreateContainer();
-  fabric::Serialization::Serialize<NumberStrategy>(h, *c);
+  fabric::Serialization::Serialize<Wire>(h, *c);
   int number = 0;
   c->Get(fabric::Serialization::Tag(1, L"1"), number);
   EXPECT_EQ(number, -3);
 
   Holder read;
-  fabric::Serialization::Deserialize<NumberStrategy>(read, *c);
+  fabric::Serialization::Deserialize<Wire>(read, *c);
   EXPECT_EQ(read, h);
 
   c->Set(fabric::Serialization::Tag(2, L"2"), 5);
-  fabric::Serialization::Deserialize<NumberStrategy>(read, *c);
+  fabric::Serialization::Deserialize<Wire>(read, *c);
   EXPECT_EQ(read.bare, 5);  // a bare Type is taken as it comes
 
   c->Set(fabric::Serialization::Tag(1, L"1"), 5);
   read.wrapped = Sparse::Seven;
-  EXPECT_EQ(ItemError([&] { fabric::Serialization::Deserialize<NumberStrategy>(read, *c); }),
+  EXPECT_EQ(ItemError([&] { fabric::Serialization::Deserialize<Wire>(read, *c); }),
             "Cannot find description for 5 in enum Sparse");
   EXPECT_EQ(read.wrapped.Get().GetValue(), Sparse::Seven);
 }

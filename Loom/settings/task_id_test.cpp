@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Loom/protocol/payload.h"
 #include "fabric/serialization/binary_container.h"
-#include "fabric/serialization/strategy.h"
 
 namespace Loom::Settings {
 namespace {
 
 namespace fs = fabric::Serialization;
-using Wire = fs::BasicSerializationStrategy;
+using Wire = Loom::protocol::ProtocolSerializationStrategy;
 
 std::string ToHex(const fs::Container& c) {
   std::vector<unsigned char> bytes;
@@ -29,8 +29,8 @@ std::string ToHex(const fs::Container& c) {
 }
 
 fs::ContainerPtr Write(const TaskID& id) {
-  auto c = fs::StlDTree::CreateContainer();
-  fs::Serialize<Wire>(id, *c);
+  auto c = Loom::protocol::create_container();
+  Loom::protocol::def_serialize(id, c);
   return c;
 }
 
@@ -49,7 +49,7 @@ TEST(TaskIdTest, WireFormAndLargestNumber) {
   auto parsed = fs::StlDTree::CreateContainer(bytes.data(), static_cast<unsigned>(bytes.size()));
   ASSERT_TRUE(parsed);
   TaskID read;
-  fs::Deserialize<Wire>(read, *parsed);
+  Loom::protocol::def_deserialize(read, parsed);
   EXPECT_EQ(read, largest);
   EXPECT_EQ(read.Id, 18446744073709551615ull);
 }
