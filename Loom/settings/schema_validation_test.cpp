@@ -12,6 +12,7 @@
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/schema.h"
 #include "fabric/serialization/strategy.h"
+#include "fabric/serialization/ini_reader.h"
 #include "fabric/serialization/struct_decl.h"
 #include "fabric/serialization/xml_container.h"
 
@@ -274,6 +275,31 @@ TEST_F(XmlSchemaTest, StructureWithoutFieldsAllowsNoNames) {
                                                *CreateContainerFromXml("<root><x/></root>"));
             }),
             "Unknown property: x");
+}
+
+// An INI file answers a missing section or list with an empty one, so only
+// XML requires every nested structure; names are checked in both (a repeated
+// key is a list in INI, never a duplicate).
+TEST(IniSchemaTest, MissingNestedSectionsPassButNamesAreChecked) {
+  using fabric::Serialization::IniFile::CreateContainerWithMultilineSupport;
+  EXPECT_NO_THROW(ValidateSchema<CheckingStrategy>(
+      Product{}, *CreateContainerWithMultilineSupport(std::string("PingInterval=5\n"))));
+  EXPECT_EQ(Check("<root><PingInterval>5</PingInterval></root>"), "access error Bounds 1");
+
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"PingInterval=5\npingInterval=6\n", "Unknown property: pingInterval"},
+      {"Zeta=1\nAlpha=2\n", "Unknown properties: Alpha, Zeta"},
+      {"__VersionInfo=\"1.0\"\n", "Unknown property: __VersionInfo"},
+      {"[Bounds]\nMax=1\nMean=2\n", "Unknown property: Mean"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    auto c = CreateContainerWithMultilineSupport(std::string(k.text));
+    EXPECT_EQ(MessageOf([&] { ValidateSchema<CheckingStrategy>(Product{}, *c); }), k.message);
+  }
 }
 
 // A binary tree container cannot list its names: only the walk runs, so its

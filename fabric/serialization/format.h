@@ -14,9 +14,9 @@ namespace fabric::Serialization {
 inline constexpr std::uint32_t kVersionTagId = 0xFF00;
 inline constexpr const wchar_t* kVersionTagName = L"__VersionInfo";
 
-// Deepest nesting of arrays and containers a reader accepts below the top
-// level; readers descend once per level, so outside input must not choose the
-// depth.
+// Deepest nesting of arrays and containers the binary and XML readers accept,
+// and of sections the INI reader accepts; trees are built, written and freed
+// level by level, so a hostile peer or file must not choose the depth.
 inline constexpr unsigned kMaxNestingDepth = 100;
 
 namespace ExpatXml {
