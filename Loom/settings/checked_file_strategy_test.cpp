@@ -12,6 +12,8 @@
 #include "common_files/exception.h"
 #include "fabric/serialization/binary_container.h"
 #include "fabric/serialization/errors.h"
+#include "fabric/serialization/ini_container.h"
+#include "fabric/serialization/ini_reader.h"
 #include "fabric/serialization/schema.h"
 #include "fabric/serialization/struct_decl.h"
 #include "fabric/serialization/xml_container.h"
@@ -271,6 +273,53 @@ TEST(CheckedFileSchemaTest, CheckedFileReadsAfterTheCheck) {
   } catch (const fs::ContainerElementAccessError& e) {
     EXPECT_EQ(e.ElementName(), L"PingInterval");
     EXPECT_EQ(e.Reason(), fs::ContainerElementAccessError::NotFound);
+  }
+}
+
+TEST(CheckedFileSchemaTest, IniFilesAreCheckedAndReadTheSameWay) {
+  Ping ping;
+  ping.PingInterval = 7;
+  ping.Level = TraceLevel::Debug;
+  ping.Actions.push_back(MakeAction(VerdictType::Trojware, 6));
+  ping.Actions.push_back(MakeAction(VerdictType::Pornware, 1));
+  auto out = fs::IniFile::CreateContainer();
+  fs::Serialize<Strategy>(ping, *out);
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(out->GetBinary(bytes, false));
+  const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()),
+                          bytes.size() / sizeof(wchar_t));
+  EXPECT_EQ(text,
+            L"PingInterval=7\nLevel=\"Debug\"\n"
+            L"[Actions]\nVerdict=\"Trojware\"\nPriority=6\n"
+            L"[Actions]\nVerdict=\"Pornware\"\nPriority=1\n");
+
+  auto in = fs::IniFile::CreateContainerWithMultilineSupport(text);
+  Ping read;
+  fs::ValidateSchema<Strategy>(read, *in);
+  fs::Deserialize<Strategy>(read, *in);
+  EXPECT_EQ(read, ping);
+
+  struct Case {
+    std::wstring text;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {L"PingInterval=5\nLevel=\"fatal\"\n", "ok"},
+      {L"__VersionInfo=\"1.0\"\nPingInterval=5\n", "Unknown property: __VersionInfo"},
+      {L"PingInterval=5\nZeta=1\nAlpha=2\n", "Unknown properties: Alpha, Zeta"},
+      {L"PingInterval=5\n[Actions]\nVerdict=\"Adware\"\nPriority=2\nColour=1\n",
+       "Unknown property: Colour"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.text.begin(), k.text.end()));
+    auto c = fs::IniFile::CreateContainerWithMultilineSupport(k.text);
+    std::string outcome = "ok";
+    try {
+      fs::ValidateSchema<Strategy>(Ping{}, *c);
+    } catch (const CommonFiles::Exception& e) {
+      outcome = e.Description();
+    }
+    EXPECT_EQ(outcome, k.outcome);
   }
 }
 
