@@ -7,9 +7,7 @@
 // structure's declaration (CheckFieldNames).
 #pragma once
 
-#include <string>
-
-#include "Loom/settings/enum_value.h"
+#include "Loom/settings/file_strategy.h"
 #include "Loom/settings/schema_validation.h"
 #include "fabric/serialization/container.h"
 #include "fabric/serialization/strategy.h"
@@ -35,28 +33,7 @@ struct CheckedFileSerializationStrategy : fabric::Serialization::BasicSerializat
     Validator::Validate(container, tag);
   }
 
-  struct WrappedValueAccessor {
-    // Throws CommonFiles::Util::ItemToStringEnumError when the held number
-    // has no name.
-    template <class E, class Adapter>
-    static void WriteValue(fabric::Serialization::Container& container,
-                           const fabric::Serialization::Tag& tag, const enum_value_wrap<E>& value,
-                           const Adapter*) {
-      container.Set(tag, std::string(value.Get().GetValueStr()));
-    }
-
-    // Throws the container's access error, or
-    // CommonFiles::Util::StringToItemEnumError for a name not in the table;
-    // the field keeps its value then.
-    template <class E, class Adapter>
-    static void ReadValue(const fabric::Serialization::Container& container,
-                          const fabric::Serialization::Tag& tag, enum_value_wrap<E>& value,
-                          const Adapter*) {
-      std::string name;
-      container.Get(tag, name);
-      value.Set(E(name));
-    }
-  };
+  using WrappedValueAccessor = NamedEnumValueAccessor;
 };
 
 }  // namespace Loom::Settings

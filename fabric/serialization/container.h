@@ -32,6 +32,18 @@
   X(bool)                                     \
   X(std::vector<unsigned char>)
 
+// The twelve Set/Get overrides of a back end's container and array handles.
+#define FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDE(T)      \
+  void Set(const Tag& tag, const T& value) override; \
+  void Get(const Tag& tag, T& value) const override;
+#define FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDES \
+  FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDE)
+#define FABRIC_SERIALIZATION_ARRAY_KIND_OVERRIDE(T)          \
+  void Set(unsigned index, const T& value) override; \
+  void Get(unsigned index, T& value) const override;
+#define FABRIC_SERIALIZATION_ARRAY_KIND_OVERRIDES \
+  FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_SERIALIZATION_ARRAY_KIND_OVERRIDE)
+
 namespace fabric::Serialization {
 
 class Array;

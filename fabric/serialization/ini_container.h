@@ -177,11 +177,7 @@ class ContainerImpl : public Container {
   void Get(const Tag& tag, version_t& version) const override;
   using Container::Set;
 
-#define FABRIC_SERIALIZATION_DECLARE(T)              \
-  void Set(const Tag& tag, const T& value) override; \
-  void Get(const Tag& tag, T& value) const override;
-  FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_SERIALIZATION_DECLARE)
-#undef FABRIC_SERIALIZATION_DECLARE
+  FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDES
 
   // Replaces any entry of the name.
   ArrayPtr CreateArray(const Tag& tag, unsigned count) override;
@@ -218,11 +214,7 @@ class ArrayImpl : public Array {
   unsigned Size() const override;
   using Array::Set;
 
-#define FABRIC_SERIALIZATION_DECLARE(T)                  \
-  void Set(unsigned index, const T& value) override; \
-  void Get(unsigned index, T& value) const override;
-  FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_SERIALIZATION_DECLARE)
-#undef FABRIC_SERIALIZATION_DECLARE
+  FABRIC_SERIALIZATION_ARRAY_KIND_OVERRIDES
 
   ArrayPtr CreateArray(unsigned index, unsigned count) override;
   // Read-only: a simple value or container gives a one-element array.

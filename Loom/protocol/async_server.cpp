@@ -1,0 +1,233 @@
+#include "Loom/protocol/async_server.h"
+
+#include "Loom/protocol/payload.h"
+#include "fabric/error/error.h"
+
+namespace Loom {
+namespace protocol {
+
+using CommonFiles::Transport::ByteRange;
+using fabric::Serialization::ConstContainerPtr;
+namespace Transport = CommonFiles::Transport;
+
+namespace {
+
+template <ReqType::Type Type>
+MessageP Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContainerPtr& result) {
+  RespParamsTempl<Type> header;
+  header.id = id;
+  header.unique_id = unique_id;
+  header.status = status;
+  return Serialize(header, result);
+}
+
+MessageP StatusAnswer(ReqType::Type request, id_t id, id_t unique_id, Error::type_t status) {
+  switch (request) {
+    case ReqType::Command: return Answer<ReqType::CommandResp>(id, unique_id, status, nullptr);
+    case ReqType::Event: return Answer<ReqType::EventResp>(id, unique_id, status, nullptr);
+    case ReqType::IPCCommand:
+      return Answer<ReqType::IPCCommandResp>(id, unique_id, status, nullptr);
+    default: return Answer<ReqType::IPCEventResp>(id, unique_id, status, nullptr);
+  }
+}
+
+}  // namespace
+
+void Send(const Transport::AsyncTransportP& transport, const MessageP& message,
+          const Transport::IAsyncTransport::SendCallback& done) {
+  const unsigned char* first = message->data();
+  transport->AsyncSend(ByteRange(first, first + message->size()), done);
+}
+
+void AsyncServer::Init(const IAsyncServerHandlersP& handlers,
+                       const Transport::AsyncTransportWeakP& transport) {
+  {
+    Locker<true> locker(lock_);
+    handlers_ = handlers;
+    transport_ = transport;
+  }
+  ReadNext();
+}
+
+// A transport hands out an already buffered packet before AsyncRecv returns;
+// the packet's handling then asks for the next one from inside this call.
+// Looping here instead of recursing keeps the stack flat however many
+// requests arrived together.
+void AsyncServer::ReadNext() {
+  {
+    Locker<true> locker(lock_);
+    if (shut_down_) return;
+    if (receiving_) {
+      read_again_ = true;
+      return;
+    }
+    receiving_ = true;
+  }
+  for (;;) {
+    Transport::AsyncTransportP transport = transport_.lock();
+    if (transport) {
+      AsyncServerP self = shared_from_this();
+      transport->AsyncRecv(
+          [self](const Transport::Error& outcome, ByteRange packet) {
+            self->RecvHandler(outcome, packet);
+          });
+    }
+    Locker<true> locker(lock_);
+    if (!transport || !read_again_ || shut_down_) {
+      receiving_ = false;
+      read_again_ = false;
+      return;
+    }
+    read_again_ = false;
+  }
+}
+
+void AsyncServer::RecvHandler(const Transport::Error& outcome, ByteRange packet) {
+  if (outcome.IsError()) {
+    // The connection failed or ended: report it and read no more.
+    Report(Error(outcome));
+    return;
+  }
+  Received request;
+  try {
+    Dispatch(packet, request);
+  } catch (const DeserializeError&) {
+    Report(Error(Error::BadMessage, "Internal data deserialize error"));
+  } catch (const fabric::Error& e) {
+    Report(Error(Error::ProcessingError, e.what()));
+  } catch (const std::exception& e) {
+    Report(Error(Error::ProcessingError, e.what()));
+    FailRequest(request);
+  } catch (...) {
+    Report(Error(Error::ProcessingError, "Unknown exception"));
+    FailRequest(request);
+  }
+  ReadNext();
+}
+
+void AsyncServer::Dispatch(ByteRange packet, Received& request) {
+  const unsigned char* cursor = packet.first;
+  request.type = DeserializeEnum<ReqType::Type>(cursor, packet.second);
+  switch (request.type) {
+    case ReqType::Command:
+    case ReqType::Event: {
+      ReqParams header;
+      Deserialize(header, cursor, packet.second);
+      const ConstContainerPtr payload = create_container(cursor, packet.second);
+      request.id = header.id;
+      request.unique_id = header.unique_id;
+      request.serial = PushToQueue(header.unique_id);
+      if (request.type == ReqType::Command)
+        handlers_->OnCommand(header.protocol_id, header.id, header.task_id,
+                             header.runtime_task_id, header.unique_id, payload);
+      else
+        handlers_->OnEvent(header.protocol_id, header.id, header.task_id, header.runtime_task_id,
+                           header.unique_id, payload);
+      return;
+    }
+    case ReqType::IPCCommand:
+    case ReqType::IPCEvent: {
+      IPCReqParams header;
+      Deserialize(header, cursor, packet.second);
+      const ConstContainerPtr payload = create_container(cursor, packet.second);
+      request.id = header.id;
+      request.unique_id = header.unique_id;
+      request.serial = PushToQueue(header.unique_id);
+      if (request.type == ReqType::IPCCommand)
+        handlers_->OnIPCCommand(header.id, header.unique_id, payload);
+      else
+        handlers_->OnIPCEvent(header.id, header.unique_id, payload);
+      return;
+    }
+    default:
+      Report(Error(Error::BadMessage, "Unknown command id"));
+      return;
+  }
+}
+
+std::uint64_t AsyncServer::PushToQueue(id_t unique_id) {
+  Locker<true> locker(lock_);
+  queue_.push_back(Waiting{unique_id, next_serial_, nullptr});
+  return next_serial_++;
+}
+
+void AsyncServer::FailRequest(const Received& request) {
+  if (request.serial == 0) return;
+  const MessageP answer =
+      StatusAnswer(request.type, request.id, request.unique_id, Error::ProcessingError);
+  Locker<true> locker(lock_);
+  if (shut_down_) return;
+  for (auto it = queue_.begin(); it != queue_.end(); ++it)
+    if (it->serial == request.serial) return SendLocked(it, answer);
+}
+
+void AsyncServer::ProcessQueue(id_t unique_id, const MessageP& answer) {
+  Locker<true> locker(lock_);
+  if (shut_down_) return;
+  for (auto it = queue_.begin(); it != queue_.end(); ++it)
+    if (it->unique_id == unique_id) return SendLocked(it, answer);
+  Report(Error(Error::IdMismatch, "Can`t find unique_id in queue"));
+}
+
+void AsyncServer::SendLocked(std::deque<Waiting>::iterator entry, const MessageP& answer) {
+  // Out of the queue first: the completion may run at once and call back in.
+  queue_.erase(entry);
+  Transport::AsyncTransportP transport = transport_.lock();
+  if (!transport) return;  // the connection is gone: the answer is dropped
+  IAsyncServerHandlersP handlers = handlers_;
+  Send(transport, answer, [handlers](const Transport::Error& outcome) {
+    try {
+      ErrorConvert(outcome, [&handlers](const Error& error) { handlers->OnError(error); });
+    } catch (...) {
+      // The write's outcome is only a report; the transport goes on.
+    }
+  });
+}
+
+void AsyncServer::Report(const Error& error) {
+  // A handler's own failure while being told about one must not take down
+  // the loop that delivered it.
+  try {
+    handlers_->OnError(error);
+  } catch (...) {
+  }
+}
+
+void AsyncServer::SendCommandRes(id_t id, id_t unique_id, const ConstContainerPtr& result) {
+  ProcessQueue(unique_id, Answer<ReqType::CommandResp>(id, unique_id, Error::NoError, result));
+}
+
+void AsyncServer::SendIPCCommandRes(id_t id, id_t unique_id, const ConstContainerPtr& result) {
+  ProcessQueue(unique_id, Answer<ReqType::IPCCommandResp>(id, unique_id, Error::NoError, result));
+}
+
+void AsyncServer::SendStatusCommand(id_t id, id_t unique_id, Error::type_t status) {
+  ProcessQueue(unique_id, Answer<ReqType::CommandResp>(id, unique_id, status, nullptr));
+}
+
+void AsyncServer::SendStatusEvent(id_t id, id_t unique_id, Error::type_t status) {
+  ProcessQueue(unique_id, Answer<ReqType::EventResp>(id, unique_id, status, nullptr));
+}
+
+void AsyncServer::SendStatusIPCCommand(id_t id, id_t unique_id, Error::type_t status) {
+  ProcessQueue(unique_id, Answer<ReqType::IPCCommandResp>(id, unique_id, status, nullptr));
+}
+
+void AsyncServer::SendStatusIPCEvent(id_t id, id_t unique_id, Error::type_t status) {
+  ProcessQueue(unique_id, Answer<ReqType::IPCEventResp>(id, unique_id, status, nullptr));
+}
+
+void AsyncServer::Shutdown() {
+  Transport::AsyncTransportP transport;
+  {
+    Locker<true> locker(lock_);
+    shut_down_ = true;
+    transport = transport_.lock();
+  }
+  // Outside the lock: the transport takes its own, and the loop thread may
+  // hold that one while delivering to this server.
+  if (transport) transport->Shutdown();
+}
+
+}  // namespace protocol
+}  // namespace Loom

@@ -1,0 +1,88 @@
+// Test double of an asynchronous transport: a receive waits until the test
+// delivers a packet (or delivers at once when packets are pending), sends are
+// recorded and completed with a chosen outcome.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "common_files/transport/async_transport.h"
+
+namespace Loom {
+namespace protocol {
+namespace testing {
+
+class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
+ public:
+  typedef std::vector<unsigned char> Bytes;
+
+  void AsyncSend(CommonFiles::Transport::ByteRange payload, SendCallback done) override {
+    CommonFiles::Transport::Error outcome;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      sent.emplace_back(payload.first, payload.second);
+      outcome = send_outcome;
+    }
+    done(outcome);
+  }
+
+  void AsyncRecv(RecvCallback on_packet) override {
+    std::unique_lock<std::mutex> guard(mutex_);
+    ++receives;
+    if (pending_.empty()) {
+      waiting_ = std::move(on_packet);
+      return;
+    }
+    Bytes packet = std::move(pending_.front());
+    pending_.pop_front();
+    guard.unlock();
+    on_packet(CommonFiles::Transport::Error(), {packet.data(), packet.data() + packet.size()});
+  }
+
+  void Shutdown() override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    shut_down = true;
+  }
+
+  // Hands a packet to the outstanding receive, or keeps it for the next one.
+  void Deliver(const Bytes& packet) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    if (!waiting_) {
+      pending_.push_back(packet);
+      return;
+    }
+    RecvCallback callback = std::move(waiting_);
+    waiting_ = nullptr;
+    guard.unlock();
+    callback(CommonFiles::Transport::Error(), {packet.data(), packet.data() + packet.size()});
+  }
+
+  // Fails the outstanding receive.
+  void Fail(const CommonFiles::Transport::Error& error) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    RecvCallback callback = std::move(waiting_);
+    waiting_ = nullptr;
+    guard.unlock();
+    if (callback) callback(error, {nullptr, nullptr});
+  }
+
+  bool Receiving() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return static_cast<bool>(waiting_);
+  }
+
+  std::vector<Bytes> sent;
+  CommonFiles::Transport::Error send_outcome;
+  bool shut_down = false;
+  int receives = 0;
+
+ private:
+  std::mutex mutex_;
+  RecvCallback waiting_;
+  std::deque<Bytes> pending_;
+};
+
+}  // namespace testing
+}  // namespace protocol
+}  // namespace Loom
