@@ -258,6 +258,28 @@ TEST_F(PollLoopTest, TimedEventAddedFromAnotherThreadWakesTheLoop) {
   EXPECT_EQ(once->fired, 1);
 }
 
+// Busy looks at the registered descriptors from another thread while the
+// loop drops and renews its wake-up registrations; no wake-up may get lost.
+TEST_F(PollLoopTest, BusyQuestionsFromAnotherThreadLoseNoWakeUp) {
+  Waiter waiter;
+  auto h = std::make_shared<CountingHandler>();
+  h->on_out = [&](std::weak_ptr<Fd>) { waiter.Notify(); };
+  SocketPair pair(h);
+  LoopThread loop(manager_);
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    while (!done) manager_->Busy();
+  });
+  for (int i = 1; i <= 500; ++i) {
+    manager_->SetPoll(std::weak_ptr<Fd>(pair.near), PollMask::Write);
+    waiter.Wait([&] { return h->out == i; });
+  }
+  done = true;
+  asker.join();
+  manager_->Stop();
+  loop.Join();
+}
+
 TEST_F(PollLoopTest, ShutdownWaitsForBusyHandlersAndIgnoresListeners) {
   testing::TempFolder folder;
   auto listener = std::make_shared<LocalSocket>();

@@ -67,8 +67,12 @@ void Interrupter::clear() {
 }
 
 void Interrupter::set() {
-  if (!registration_.expired()) return;
-  auto registration = std::make_shared<NullFd>(shared_from_this(), read_fd_);
+  std::shared_ptr<NullFd> registration = registration_.lock();
+  // Asked of the owner rather than read from the pointer's expiry: whoever
+  // looks at the owner's descriptors (Busy, Shutdown) may hold the old
+  // registration for a moment after the owner dropped it.
+  if (registration && owner_->Watches(registration)) return;
+  if (!registration) registration = std::make_shared<NullFd>(shared_from_this(), read_fd_);
   owner_->SetPoll(std::weak_ptr<Fd>(registration), PollMask::Read);
   registration_ = registration;
 }

@@ -11,9 +11,9 @@ namespace Net {
 
 class ManagerImp;
 
-// The registration of an interrupter's read end with its loop. A new one is
-// made whenever the loop has dropped the previous one (after every wake-up,
-// since a read event clears the read interest).
+// The registration of an interrupter's read end with its loop. It is
+// registered again whenever the loop no longer watches it (after every
+// wake-up, since a read event clears the read interest).
 class NullFd : public Fd {
  public:
   NullFd(HandlerP handler, int fd) : handler_(handler), fd_(fd) {}
@@ -46,7 +46,7 @@ class Interrupter : public NullHandler, public std::enable_shared_from_this<Inte
   // Drains the pipe when a byte is pending.
   void clear();
   // Registers the read end with the owner for reading unless the owner still
-  // holds the previous registration.
+  // watches it. Called under the owner's data lock.
   void set();
 
   void Shutdown(int) override {}

@@ -198,6 +198,12 @@ void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
   interrupter_->break_();
 }
 
+bool ManagerImp::Watches(const FdP& fd) {
+  Locker<Lock<true>> data(data_lock_);
+  auto found = index_.find(fd.get());
+  return found != index_.end() && !empty(*found->second) && (found->second->mask & kRead);
+}
+
 void ManagerImp::Wake() {
   Locker<Lock<true>> data(data_lock_);
   interrupter_->break_();

@@ -77,6 +77,8 @@ class ManagerImp {
   void Shutdown();
   bool Busy();
   std::shared_ptr<EventsImp> events() const { return events_; }
+  // Whether the descriptor has a live entry with read interest.
+  bool Watches(const FdP& fd);
   // Wakes a waiting loop so that it computes its wait again.
   void Wake();
 
