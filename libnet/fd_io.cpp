@@ -206,11 +206,9 @@ int Fd_IO::CloseExec(bool on) {
 
 int Fd_IO::Close() {
   reset_post_write();
-  if (fd_ >= 0) {
-    // Not retried on EINTR: Linux releases the descriptor in any case.
-    ::close(fd_);
-    fd_ = -1;
-  }
+  const int fd = fd_.exchange(-1);
+  // Not retried on EINTR: Linux releases the descriptor in any case.
+  if (fd >= 0) ::close(fd);
   return 0;
 }
 

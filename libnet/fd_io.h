@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -44,7 +45,7 @@ class Fd_IO : public Fd, public std::enable_shared_from_this<Fd_IO> {
   void set_handler(HandlerP handler) override { handler_ = handler; }
   int get_read_timeout() override { return read_timeout_; }
   int get_write_timeout() override { return write_timeout_; }
-  int get_fd() override { return fd_; }
+  int get_fd() override { return fd_.load(); }
 
   // Reads at most n bytes into `buffer`; `count` is the number read.
   virtual int Read(char* buffer, unsigned int n, int& count);
@@ -113,7 +114,9 @@ class Fd_IO : public Fd, public std::enable_shared_from_this<Fd_IO> {
   int last_errno_ = 0;
   bool blocking_ = false;
   HandlerP handler_;
-  int fd_ = -1;
+  // Atomic: a poll loop reads the number on its thread while another thread
+  // may close the descriptor.
+  std::atomic<int> fd_{-1};
   int read_timeout_ = -1;
   int write_timeout_ = -1;
   bool write_in_progress_ = false;

@@ -18,4 +18,7 @@ inline constexpr int kMemBuffCompactThreshold = 3 * 1024 * 1024;
 inline constexpr unsigned int kSyncReadChunk = 1024;
 inline constexpr std::size_t kSyncShrinkCapacity = 1024 * 1024;
 
+// Asynchronous transport: most bytes one read may take from the socket.
+inline constexpr unsigned int kAsyncReadChunk = 65536;
+
 }  // namespace Net

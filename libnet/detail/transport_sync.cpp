@@ -1,5 +1,6 @@
 #include "libnet/detail/transport_sync.h"
 
+#include "libnet/detail/packet_limit.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
 
@@ -7,16 +8,6 @@ namespace Net {
 namespace detail {
 
 using CommonFiles::Transport::ByteRange;
-using CommonFiles::Transport::kMaxPacketLength;
-
-namespace {
-
-std::string LimitText(std::uint64_t length) {
-  return "packet of " + std::to_string(length) + " bytes exceeds the limit of " +
-         std::to_string(kMaxPacketLength) + " bytes";
-}
-
-}  // namespace
 
 Transport_Libnet_sync::Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd)
     : fd_(fd), reader_(buffer_) {
@@ -28,7 +19,7 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
   Locker<Lock<true>> guard(lock_);
   const std::size_t length = static_cast<std::size_t>(payload.second - payload.first);
   if (!CommonFiles::Transport::IsValidPacketLength(length))
-    throw Error("Send error : " + LimitText(length));
+    throw Error("Send error : " + PacketLimitText(length));
 
   TransportBuffer_Libnet framed;
   CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(framed).add_packet(
@@ -57,7 +48,7 @@ ByteRange Transport_Libnet_sync::Recv() {
   for (;;) {
     if (reader_.try_process_next_packet(packet)) return packet;
     if (reader_.oversized())
-      throw Error("Recv() error : " + LimitText(reader_.get_next_packet_len()), EMSGSIZE);
+      throw Error("Recv() error : " + PacketLimitText(reader_.get_next_packet_len()), EMSGSIZE);
     for (;;) {
       int waited = fd_->Poll(PollMask::Read, -1);
       if (waited == 1) continue;

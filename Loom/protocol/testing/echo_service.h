@@ -1,0 +1,153 @@
+// Tests and benchmarks: a protocol service on a local socket. Every accepted
+// connection gets an AsyncServer whose handler answers each IPC command with
+// a container holding the command id under tag 1 (and, when asked, a blob of
+// the requested size under tag 2) — from the loop thread for odd ids, from a
+// worker thread for even ids.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Loom/protocol/async_server.h"
+#include "Loom/protocol/payload.h"
+#include "libnet/acceptor.h"
+#include "libnet/async_transport.h"
+#include "libnet/local_socket.h"
+#include "libnet/poll_loop.h"
+
+namespace Loom {
+namespace protocol {
+namespace testing {
+
+// Runs queued work on one thread of its own.
+class Worker {
+ public:
+  Worker() : thread_([this] { Run(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void Post(std::function<void()> work) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(work));
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      work();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+class EchoHandler : public IAsyncServerHandlers {
+ public:
+  EchoHandler(Worker& worker, std::size_t blob_size) : worker_(worker), blob_size_(blob_size) {}
+
+  void SetServer(const std::weak_ptr<AsyncServer>& server) { server_ = server; }
+
+  void OnCommand(id_t, id_t id, id_t, id_t, id_t unique_id,
+                 const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto s = server_.lock()) s->SendStatusCommand(id, unique_id, Error::BadMessage);
+  }
+  void OnEvent(id_t, id_t id, id_t, id_t, id_t unique_id,
+               const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto s = server_.lock()) s->SendStatusEvent(id, unique_id, Error::NoError);
+  }
+  void OnIPCCommand(id_t id, id_t unique_id,
+                    const fabric::Serialization::ConstContainerPtr&) override {
+    std::weak_ptr<AsyncServer> server = server_;
+    const std::size_t blob = blob_size_;
+    auto answer = [server, id, unique_id, blob] {
+      auto result = create_container();
+      result->Set(fabric::Serialization::Tag(1, L"1"), static_cast<unsigned long long>(id));
+      if (blob) result->Set(fabric::Serialization::Tag(2, L"2"), std::vector<unsigned char>(blob, 0x5A));
+      if (auto s = server.lock()) s->SendIPCCommandRes(id, unique_id, result);
+    };
+    if (id % 2) answer();
+    else worker_.Post(answer);
+  }
+  void OnIPCEvent(id_t id, id_t unique_id,
+                  const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto s = server_.lock()) s->SendStatusIPCEvent(id, unique_id, Error::NoError);
+  }
+  void OnError(const Error&) override {}
+
+ private:
+  Worker& worker_;
+  std::size_t blob_size_;
+  std::weak_ptr<AsyncServer> server_;
+};
+
+// The service: listening socket, poll loop on its own thread, one server per
+// connection. Stops and joins in its destructor.
+class EchoService {
+ public:
+  explicit EchoService(const std::string& path, std::size_t blob_size = 0)
+      : manager_(std::make_shared<Net::Manager>()), blob_size_(blob_size) {
+    listener_ = std::make_shared<Net::LocalSocket>();
+    if (listener_->Listen(Net::Net_addr<1>(path), 64) != 0)
+      throw std::runtime_error("listen: " + listener_->LastErrStr());
+    acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
+        listener_, manager_,
+        [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+          auto transport = Net::CreateAsyncServerTransport(socket, poller);
+          auto handler = std::make_shared<EchoHandler>(worker_, blob_size_);
+          auto server = std::make_shared<AsyncServer>();
+          handler->SetServer(server);
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            transports_.push_back(transport);
+          }
+          server->Init(handler, transport);
+        });
+    loop_ = std::thread([this] { manager_->Start(false); });
+  }
+
+  ~EchoService() {
+    manager_->Stop();
+    loop_.join();
+    acceptor_.reset();
+  }
+
+ private:
+  std::shared_ptr<Net::Manager> manager_;
+  std::size_t blob_size_;
+  Worker worker_;
+  std::shared_ptr<Net::LocalSocket> listener_;
+  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
+  std::mutex mutex_;
+  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;
+  std::thread loop_;
+};
+
+}  // namespace testing
+}  // namespace protocol
+}  // namespace Loom

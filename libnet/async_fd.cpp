@@ -1,0 +1,289 @@
+#include "libnet/async_fd.h"
+
+#include <utility>
+
+#include "libnet/error.h"
+
+namespace Net {
+
+typedef Locker<Lock<true>> Guard;
+
+// Handler.
+
+AsyncFdHandlerDef::AsyncFdHandler(std::shared_ptr<AsyncFdProtoDef> proto,
+                                  std::weak_ptr<IPoller> poller)
+    : poller_(poller), proto_(std::move(proto)) {}
+
+std::shared_ptr<AsyncFdDef> AsyncFdHandlerDef::get_fd(std::weak_ptr<Fd> fd) const {
+  auto async = std::dynamic_pointer_cast<AsyncFdDef>(fd.lock());
+  if (!async) throw Error("Cannot convert fd into AsyncFd");
+  return async;
+}
+
+void AsyncFdHandlerDef::arm(const std::shared_ptr<AsyncFdDef>& fd, long mask) {
+  std::shared_ptr<IPoller> poller = poller_.lock();
+  if (!poller) throw Error("AsyncFd: the poll loop is gone");
+  poller->SetPoll(std::weak_ptr<Fd>(fd), mask);
+}
+
+void AsyncFdHandlerDef::arm_write_or_fail(const std::shared_ptr<AsyncFdDef>& fd,
+                                          Outcome& outcome) {
+  try {
+    arm(fd, PollMask::Write);
+  } catch (const Error&) {
+    // Closed meanwhile, or the loop is gone: the rest cannot be written.
+    drop_writes(fd);
+    outcome.error = true;
+  }
+}
+
+void AsyncFdHandlerDef::drop_writes(const std::shared_ptr<AsyncFdDef>& fd) {
+  write_queue_.clear();
+  in_flight_.clear();
+  fd->reset_write();
+}
+
+void AsyncFdHandlerDef::report(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome) {
+  if (outcome.error) proto_->WriteError(fd);
+  if (outcome.done) proto_->WriteDone(fd, outcome.written);
+}
+
+bool AsyncFdHandlerDef::busy(std::weak_ptr<Fd> fd) const {
+  auto async = get_fd(fd);
+  {
+    Guard guard(lock_);
+    if (!in_flight_.empty() || !write_queue_.empty()) return true;
+  }
+  return proto_->Busy(async);
+}
+
+void AsyncFdHandlerDef::shutdown(std::weak_ptr<Fd> fd) { proto_->Shutdown(get_fd(fd)); }
+
+void AsyncFdHandlerDef::AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n) {
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  if (!async) throw Error("Cannot convert fd into AsyncFd");
+  Guard guard(lock_);
+  if (read_buffer_.Length() > 0) throw Error("AsyncRead already started");
+  read_buffer_ = buffer;
+  read_size_ = n;
+  reading_ = true;
+  try {
+    arm(async, PollMask::Read);
+  } catch (...) {
+    read_buffer_ = MemBuff();
+    reading_ = false;
+    throw;
+  }
+}
+
+void AsyncFdHandlerDef::poll_in(std::weak_ptr<Fd> fd) {
+  auto async = get_fd(fd);
+  MemBuff buffer;
+  int result;
+  {
+    Guard guard(lock_);
+    if (!reading_) return;  // nothing asked for
+    // From here on no read is pending: ReadDone may start the next one.
+    std::swap(buffer, read_buffer_);
+    reading_ = false;
+    const unsigned int n = read_size_;
+    result = async->read(buffer, static_cast<int>(n));
+    if (result == IoResult::Retry) {
+      // Readiness that went away (another reader, a spurious wake-up) is no
+      // failure: wait again unless a new read took over meanwhile.
+      if (!reading_) {
+        read_buffer_ = buffer;
+        read_size_ = n;
+        reading_ = true;
+        try {
+          arm(async, PollMask::Read);
+          return;
+        } catch (const Error&) {
+          read_buffer_ = MemBuff();
+          reading_ = false;
+          // Reported as a failed read below.
+          result = IoResult::Failure;
+        }
+      } else {
+        return;
+      }
+    }
+  }
+  if (result == IoResult::Done)
+    proto_->ReadDone(async, buffer);
+  else if (result == IoResult::Eof)
+    proto_->Eof(async);
+  else
+    proto_->ReadError(async);
+}
+
+void AsyncFdHandlerDef::AsyncWrite(FdWeak fd, MemBuff& buffer) {
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  if (!async) throw Error("Cannot convert fd into AsyncFd");
+  Guard guard(lock_);
+  write_queue_.push_back(buffer);
+  // With a write in flight, its completion arms the next one.
+  if (!in_flight_.empty()) return;
+  try {
+    arm(async, PollMask::Write);
+  } catch (...) {
+    write_queue_.pop_back();
+    throw;
+  }
+}
+
+void AsyncFdHandlerDef::write_ready_locked(const std::shared_ptr<AsyncFdDef>& fd,
+                                           Outcome& outcome) {
+  if (write_queue_.empty() || !in_flight_.empty()) return;
+  bool done = false;
+  const int result = fd->write(write_queue_.front(), done);
+  if (result == IoResult::Retry) {
+    arm_write_or_fail(fd, outcome);  // stays first in the queue
+    return;
+  }
+  in_flight_.push_back(write_queue_.front());
+  write_queue_.pop_front();
+  if (result != IoResult::Done) {
+    drop_writes(fd);
+    outcome.error = true;
+    return;
+  }
+  if (done)
+    write_done_locked(fd, false, outcome);
+  else
+    arm_write_or_fail(fd, outcome);  // poll_out finishes it
+}
+
+void AsyncFdHandlerDef::write_done_locked(const std::shared_ptr<AsyncFdDef>& fd, bool failed,
+                                          Outcome& outcome) {
+  if (failed) {
+    drop_writes(fd);
+    outcome.error = true;
+    return;
+  }
+  if (in_flight_.empty()) return;
+  outcome.done = true;
+  outcome.written = in_flight_.front();
+  in_flight_.pop_front();
+  if (!write_queue_.empty()) arm_write_or_fail(fd, outcome);
+}
+
+void AsyncFdHandlerDef::write_ready(FdWeak fd) {
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  if (!async) return;
+  Outcome outcome;
+  {
+    Guard guard(lock_);
+    write_ready_locked(async, outcome);
+  }
+  report(async, outcome);
+}
+
+void AsyncFdHandlerDef::write_done(FdWeak fd, bool failed) {
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  if (!async) return;
+  Outcome outcome;
+  {
+    Guard guard(lock_);
+    write_done_locked(async, failed, outcome);
+  }
+  report(async, outcome);
+}
+
+void AsyncFdHandlerDef::poll_out(std::weak_ptr<Fd> fd) {
+  auto async = get_fd(fd);
+  Outcome outcome;
+  {
+    Guard guard(lock_);
+    if (!async->write_progress()) {
+      write_ready_locked(async, outcome);
+    } else if (!async->post_write()) {
+      write_done_locked(async, true, outcome);
+    } else if (async->write_progress()) {
+      arm_write_or_fail(async, outcome);
+    } else {
+      write_done_locked(async, false, outcome);
+    }
+  }
+  report(async, outcome);
+}
+
+void AsyncFdHandlerDef::poll_in_timeout(std::weak_ptr<Fd> fd) {
+  auto async = get_fd(fd);
+  {
+    Guard guard(lock_);
+    // The loop no longer watches for reading: the read is over.
+    read_buffer_ = MemBuff();
+    reading_ = false;
+  }
+  proto_->ReadTimeout(async);
+}
+
+void AsyncFdHandlerDef::poll_out_timeout(std::weak_ptr<Fd> fd) {
+  auto async = get_fd(fd);
+  {
+    Guard guard(lock_);
+    drop_writes(async);
+  }
+  proto_->WriteTimeout(async);
+}
+
+// Descriptor.
+
+AsyncFdDef::AsyncFd(std::weak_ptr<IPoller> poller, std::shared_ptr<AsyncFdProtoDef> proto,
+                    std::shared_ptr<Fd_IO> fd)
+    : handler_(std::make_shared<AsyncFdHandlerDef>(std::move(proto), poller)),
+      fd_(std::move(fd)),
+      poller_(poller) {
+  if (!fd_) throw Error("AsyncFd over no descriptor");
+}
+
+std::shared_ptr<AsyncFdHandlerDef> AsyncFdDef::typed_handler() const {
+  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  if (!handler) throw Error("AsyncFd: no asynchronous handler");
+  return handler;
+}
+
+void AsyncFdDef::AsyncRead(MemBuff buffer, unsigned int n) {
+  typed_handler()->AsyncRead(shared_from_this(), buffer, n);
+}
+
+void AsyncFdDef::AsyncWrite(MemBuff buffer) {
+  typed_handler()->AsyncWrite(shared_from_this(), buffer);
+}
+
+int AsyncFdDef::read(MemBuff buffer, int n) {
+  return fd_->Read(buffer, static_cast<unsigned int>(n));
+}
+
+int AsyncFdDef::write(MemBuff buffer, bool& done) { return fd_->AsyncWrite(buffer, done); }
+
+bool AsyncFdDef::post_write() { return fd_->post_write(); }
+
+bool AsyncFdDef::write_progress() { return fd_->WriteProgress(); }
+
+void AsyncFdDef::reset_write() { fd_->reset_post_write(); }
+
+int AsyncFdDef::Close() {
+  if (auto poller = poller_.lock()) poller->RemovePoll(std::weak_ptr<Fd>(shared_from_this()));
+  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  if (!handler) return fd_->Close();
+  Guard guard(handler->lock());
+  return fd_->Close();
+}
+
+std::string AsyncFdDef::LastErrStr() const {
+  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  if (!handler) return fd_->LastErrStr();
+  Guard guard(handler->lock());
+  return fd_->LastErrStr();
+}
+
+int AsyncFdDef::LastErrno() const {
+  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  if (!handler) return fd_->LastErrno();
+  Guard guard(handler->lock());
+  return fd_->LastErrno();
+}
+
+}  // namespace Net

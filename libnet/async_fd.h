@@ -1,0 +1,186 @@
+// Reading and writing a descriptor asynchronously inside a poll loop.
+//
+// AsyncFd<Fd_IO, true, PROTO_DEF> wraps an Fd_IO as a polled descriptor. Its
+// handler keeps one pending read and a queue of buffers to write, performs
+// them when the loop reports the descriptor ready, and reports every outcome
+// to a protocol object implementing AsyncFdProto (the asynchronous transport
+// is one). Ownership runs one way: the loop holds the AsyncFd while it is
+// registered, the AsyncFd holds its handler and the Fd_IO, the handler holds
+// the protocol object; everyone else keeps weak pointers to the AsyncFd. When
+// nothing is armed any more the loop drops it, and with it whatever only it
+// held.
+//
+// Locking: the handler's lock guards its queues, the pending read and every
+// operation on the Fd_IO. The handler registers with the poller (SetPoll)
+// with it held and never calls the protocol object with it held, so a
+// protocol object may hold its own lock while it starts reads and writes.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "libnet/fd_io.h"
+#include "libnet/lock.h"
+#include "libnet/mem_buff.h"
+#include "libnet/poll_interfaces.h"
+
+namespace Net {
+
+enum AsyncProtoKind { PROTO_DEF };
+
+template <class IO, bool Locked, AsyncProtoKind Kind>
+class AsyncFd;
+template <class Desc, AsyncProtoKind Kind>
+class AsyncProtoBase;
+template <class Desc>
+class AsyncFdProto;
+template <class Desc, class Proto, bool Locked>
+class AsyncFdHandler;
+
+template <>
+class AsyncFd<Fd_IO, true, PROTO_DEF>;
+typedef AsyncFd<Fd_IO, true, PROTO_DEF> AsyncFdDef;
+
+// The event interface: what the handler reports, each time with the
+// asynchronous descriptor concerned. Called on the poll loop's thread, except
+// that nothing is called from AsyncRead and AsyncWrite themselves.
+template <>
+class AsyncProtoBase<AsyncFdDef, PROTO_DEF> {
+ public:
+  typedef std::weak_ptr<AsyncFdDef> FdWeak;
+
+  virtual ~AsyncProtoBase() = default;
+  // A read appended at least one byte to `buffer`.
+  virtual void ReadDone(FdWeak fd, MemBuff& buffer) = 0;
+  // `buffer` has been written completely.
+  virtual void WriteDone(FdWeak fd, MemBuff& buffer) = 0;
+  // A write failed; the failed buffer and every queued one are dropped.
+  virtual void WriteError(FdWeak fd) = 0;
+  // A read failed.
+  virtual void ReadError(FdWeak fd) = 0;
+  // A read found the end of data.
+  virtual void Eof(FdWeak fd) = 0;
+  // The loop reports the read time-out; the pending read is dropped.
+  virtual void ReadTimeout(FdWeak fd) = 0;
+  // The loop reports the write time-out; unwritten buffers are dropped.
+  virtual void WriteTimeout(FdWeak fd) = 0;
+  // Asked when no write is queued or in flight.
+  virtual bool Busy(FdWeak fd) const = 0;
+  // The loop shuts down.
+  virtual void Shutdown(FdWeak fd) = 0;
+};
+
+template <>
+class AsyncFdProto<AsyncFdDef> : public AsyncProtoBase<AsyncFdDef, PROTO_DEF> {};
+typedef AsyncFdProto<AsyncFdDef> AsyncFdProtoDef;
+
+template <>
+class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
+ public:
+  typedef std::weak_ptr<AsyncFdDef> FdWeak;
+
+  AsyncFdHandler(std::shared_ptr<AsyncFdProtoDef> proto, std::weak_ptr<IPoller> poller);
+
+  // True while a write is queued or in flight, else the protocol's Busy.
+  bool busy(std::weak_ptr<Fd> fd) const override;
+  void shutdown(std::weak_ptr<Fd> fd) override;
+  // Reads at most the pending read's size into its buffer: ReadDone, Eof or
+  // ReadError. A read that would block after all waits again.
+  void poll_in(std::weak_ptr<Fd> fd) override;
+  // Starts the oldest queued buffer or continues the one in flight.
+  void poll_out(std::weak_ptr<Fd> fd) override;
+  void poll_in_timeout(std::weak_ptr<Fd> fd) override;
+  void poll_out_timeout(std::weak_ptr<Fd> fd) override;
+
+  // Arms one read of at most n bytes appended to `buffer` (shared, not
+  // copied). Throws Net::Error "AsyncRead already started" while a read is
+  // pending on a buffer that holds bytes (one on an empty buffer is
+  // replaced), and what the poller's SetPoll throws.
+  void AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n);
+  // Queues `buffer` for writing and arms the descriptor unless a write is in
+  // flight. Throws what the poller's SetPoll throws.
+  void AsyncWrite(FdWeak fd, MemBuff& buffer);
+  // Writes the oldest queued buffer; the loop's thread only.
+  void write_ready(FdWeak fd);
+  // Ends the buffer in flight; the loop's thread only.
+  void write_done(FdWeak fd, bool failed);
+  // The loop's descriptor as the asynchronous descriptor. Throws Net::Error
+  // "Cannot convert fd into AsyncFd" for anything else.
+  std::shared_ptr<AsyncFdDef> get_fd(std::weak_ptr<Fd> fd) const;
+
+  // Used by AsyncFd to run descriptor operations under the handler's lock.
+  Lock<true>& lock() const { return lock_; }
+
+ private:
+  // What an event leads to, reported once the lock is released.
+  struct Outcome {
+    bool error = false;
+    bool done = false;
+    MemBuff written;
+  };
+
+  // Registers for `mask`; throws Net::Error "AsyncFd: the poll loop is gone"
+  // when the poller no longer exists, and what SetPoll throws.
+  void arm(const std::shared_ptr<AsyncFdDef>& fd, long mask);
+  // arm on the loop's thread: a failure is a failed write.
+  void arm_write_or_fail(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome);
+  void write_ready_locked(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome);
+  void write_done_locked(const std::shared_ptr<AsyncFdDef>& fd, bool failed, Outcome& outcome);
+  // Forgets every unwritten buffer, after a failed or timed-out write.
+  void drop_writes(const std::shared_ptr<AsyncFdDef>& fd);
+  void report(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome);
+
+  std::weak_ptr<IPoller> poller_;
+  std::shared_ptr<AsyncFdProtoDef> proto_;
+  std::list<MemBuff> write_queue_;
+  std::list<MemBuff> in_flight_;
+  unsigned int read_size_ = 0;
+  MemBuff read_buffer_;
+  bool reading_ = false;  // a read is armed
+  mutable Lock<true> lock_;
+};
+typedef AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> AsyncFdHandlerDef;
+
+// Always owned by a shared_ptr.
+template <>
+class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_from_this<AsyncFdDef> {
+ public:
+  // Builds its handler from (proto, poller). `fd` must not be null.
+  AsyncFd(std::weak_ptr<IPoller> poller, std::shared_ptr<AsyncFdProtoDef> proto,
+          std::shared_ptr<Fd_IO> fd);
+
+  HandlerP get_handler() override { return handler_; }
+  void set_handler(HandlerP handler) override { handler_ = handler; }
+  int get_read_timeout() override { return fd_->get_read_timeout(); }
+  int get_write_timeout() override { return fd_->get_write_timeout(); }
+  int get_fd() override { return fd_->get_fd(); }
+
+  // The handler's AsyncRead and AsyncWrite for this descriptor. Throw
+  // Net::Error "AsyncFd: no asynchronous handler" when the handler was
+  // replaced by another kind.
+  void AsyncRead(MemBuff buffer, unsigned int n);
+  void AsyncWrite(MemBuff buffer);
+
+  // The wrapped descriptor's operations (Read, AsyncWrite, post_write,
+  // WriteProgress, Close, LastErrStr, LastErrno).
+  int read(MemBuff buffer, int n);
+  int write(MemBuff buffer, bool& done);
+  bool post_write();
+  bool write_progress();
+  void reset_write();
+  // Leaves the poll loop first (waking it, so that it lets go of this
+  // descriptor at once), then closes the wrapped descriptor.
+  int Close();
+  std::string LastErrStr() const;
+  int LastErrno() const;
+
+ private:
+  std::shared_ptr<AsyncFdHandlerDef> typed_handler() const;
+
+  HandlerP handler_;
+  std::shared_ptr<Fd_IO> fd_;
+  std::weak_ptr<IPoller> poller_;
+};
+
+}  // namespace Net

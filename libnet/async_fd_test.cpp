@@ -1,0 +1,215 @@
+#include "libnet/async_fd.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libnet/error.h"
+#include "libnet/local_socket.h"
+#include "libnet/loop_clock.h"
+#include "libnet/poll_loop.h"
+
+namespace Net {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Records the events, with what each buffer held.
+class RecordingProto : public AsyncFdProtoDef {
+ public:
+  std::vector<std::string> events;
+  std::function<void(FdWeak, MemBuff&)> on_read_done;
+  bool is_busy = false;
+
+  void ReadDone(FdWeak fd, MemBuff& buffer) override {
+    events.push_back("ReadDone " + std::string(buffer.Get(), buffer.Length()));
+    if (on_read_done) on_read_done(fd, buffer);
+  }
+  void WriteDone(FdWeak, MemBuff& buffer) override {
+    events.push_back("WriteDone " + std::to_string(buffer.Length()));
+  }
+  void WriteError(FdWeak fd) override { events.push_back("WriteError " + fd.lock()->LastErrStr()); }
+  void ReadError(FdWeak fd) override { events.push_back("ReadError " + fd.lock()->LastErrStr()); }
+  void Eof(FdWeak) override { events.push_back("Eof"); }
+  void ReadTimeout(FdWeak) override { events.push_back("ReadTimeout"); }
+  void WriteTimeout(FdWeak) override { events.push_back("WriteTimeout"); }
+  bool Busy(FdWeak) const override { return is_busy; }
+  void Shutdown(FdWeak) override { events.push_back("Shutdown"); }
+
+  int Count(const std::string& prefix) const {
+    int n = 0;
+    for (const auto& e : events) n += e.rfind(prefix, 0) == 0;
+    return n;
+  }
+};
+
+// A socket whose next reads find nothing, as after a spurious wake-up.
+class FlakySocket : public LocalSocket {
+ public:
+  FlakySocket(int fd, int read_timeout)
+      : LocalSocket(nullptr, read_timeout, -1, fd, false) {}
+  int empty_reads = 0;
+
+ protected:
+  ssize_t read_data(char* buffer, unsigned int n) override {
+    if (empty_reads > 0) {
+      --empty_reads;
+      errno = EAGAIN;
+      return -1;
+    }
+    return LocalSocket::read_data(buffer, n);
+  }
+};
+
+// The loop runs on the test's thread, one cycle per Start(true).
+class AsyncFdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    socket_ = std::make_shared<FlakySocket>(fds[0], 3);
+    far_ = fds[1];
+    fd_ = std::make_shared<AsyncFdDef>(manager_, proto_, socket_);
+  }
+  void TearDown() override {
+    if (far_ >= 0) close(far_);
+  }
+  // Cycles until `done` or a bound is hit; `between` runs before each.
+  template <class Pred>
+  void RunUntil(Pred done, std::function<void()> between = {}) {
+    for (int i = 0; i < 10000 && !done(); ++i) {
+      if (between) between();
+      manager_->Start(true);
+    }
+    ASSERT_TRUE(done());
+  }
+  std::string DrainFar() {
+    char chunk[65536];
+    std::string out;
+    ssize_t n;
+    while ((n = recv(far_, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) out.append(chunk, n);
+    return out;
+  }
+
+  std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();
+  std::shared_ptr<RecordingProto> proto_ = std::make_shared<RecordingProto>();
+  std::shared_ptr<FlakySocket> socket_;
+  int far_ = -1;
+  std::shared_ptr<AsyncFdDef> fd_;
+};
+
+TEST_F(AsyncFdTest, QueuedBuffersAreWrittenInOrderOneAtATime) {
+  fd_->AsyncWrite(MemBuff(std::string("aaa")));
+  fd_->AsyncWrite(MemBuff(std::string("bb")));
+  fd_->AsyncWrite(MemBuff(std::string("c")));
+  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(fd_->get_handler());
+  EXPECT_TRUE(handler->busy(std::weak_ptr<Fd>(fd_)));
+
+  manager_->Start(true);
+  EXPECT_THAT(proto_->events, ElementsAre("WriteDone 3"));  // the next waits its turn
+  RunUntil([&] { return proto_->events.size() == 3; });
+  EXPECT_THAT(proto_->events, ElementsAre("WriteDone 3", "WriteDone 2", "WriteDone 1"));
+  EXPECT_EQ(DrainFar(), "aaabbc");
+  EXPECT_FALSE(handler->busy(std::weak_ptr<Fd>(fd_)));
+
+  // Nothing armed: the loop has let go of the descriptor.
+  std::weak_ptr<AsyncFdDef> weak = fd_;
+  fd_.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AsyncFdTest, BufferTakenInTwoOrMorePartsGivesOneWriteDone) {
+  int small = 4096;
+  ASSERT_EQ(setsockopt(socket_->get_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  const std::string big(300000, 'w');
+  fd_->AsyncWrite(MemBuff(big));
+  std::string received;
+  RunUntil([&] { return !proto_->events.empty(); }, [&] { received += DrainFar(); });
+  received += DrainFar();
+  EXPECT_THAT(proto_->events, ElementsAre("WriteDone 300000"));
+  EXPECT_EQ(received.size(), big.size());
+}
+
+TEST_F(AsyncFdTest, ReadDoneMayReadOnIntoTheSameBuffer) {
+  MemBuff buffer;
+  proto_->on_read_done = [&](RecordingProto::FdWeak fd, MemBuff& b) {
+    if (b.Length() < 6) fd.lock()->AsyncRead(b, 3);  // holds bytes: accepted here
+  };
+  fd_->AsyncRead(buffer, 3);
+  ASSERT_EQ(write(far_, "abcdef", 6), 6);
+  RunUntil([&] { return proto_->events.size() == 2; });
+  EXPECT_THAT(proto_->events, ElementsAre("ReadDone abc", "ReadDone abcdef"));
+}
+
+TEST_F(AsyncFdTest, SecondReadOnABufferHoldingBytesIsRefused) {
+  MemBuff empty;
+  fd_->AsyncRead(empty, 10);
+  fd_->AsyncRead(empty, 10);  // an empty buffer is simply replaced
+  MemBuff holding(std::string("xy"));
+  fd_->AsyncRead(holding, 10);
+  try {
+    fd_->AsyncRead(holding, 10);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "AsyncRead already started");
+  }
+}
+
+TEST_F(AsyncFdTest, PeerCloseEndsTheReadWithEof) {
+  MemBuff buffer;
+  fd_->AsyncRead(buffer, 100);
+  close(far_);
+  far_ = -1;
+  RunUntil([&] { return !proto_->events.empty(); });
+  EXPECT_THAT(proto_->events, ElementsAre("Eof"));
+}
+
+TEST_F(AsyncFdTest, ReadThatFindsNothingWaitsAgain) {
+  socket_->empty_reads = 1;
+  MemBuff buffer;
+  fd_->AsyncRead(buffer, 100);
+  ASSERT_EQ(write(far_, "x", 1), 1);
+  RunUntil([&] { return !proto_->events.empty(); });
+  EXPECT_THAT(proto_->events, ElementsAre("ReadDone x"));
+  EXPECT_EQ(socket_->empty_reads, 0);
+}
+
+TEST_F(AsyncFdTest, FailedWriteReportsOnceAndDropsTheQueue) {
+  close(far_);
+  far_ = -1;
+  fd_->AsyncWrite(MemBuff(std::string("first")));
+  fd_->AsyncWrite(MemBuff(std::string("second")));
+  RunUntil([&] { return !proto_->events.empty(); });
+  EXPECT_THAT(proto_->events, ElementsAre(::testing::StartsWith("WriteError write(): ")));
+  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(fd_->get_handler());
+  EXPECT_FALSE(handler->busy(std::weak_ptr<Fd>(fd_)));
+  proto_->is_busy = true;  // nothing queued: the protocol answers
+  EXPECT_TRUE(handler->busy(std::weak_ptr<Fd>(fd_)));
+}
+
+TEST_F(AsyncFdTest, ReadTimeoutEndsTheReadSoThatANewOneMayStart) {
+  testing::ManualLoopClock clock(1000);
+  MemBuff buffer(std::string("partial"));
+  fd_->AsyncRead(buffer, 100);  // the socket's read time-out is 3 seconds
+  clock.Set(1003);
+  manager_->Start(true);
+  EXPECT_THAT(proto_->events, ElementsAre("ReadTimeout"));
+  EXPECT_NO_THROW(fd_->AsyncRead(buffer, 100));
+  ASSERT_EQ(write(far_, "!", 1), 1);
+  RunUntil([&] { return proto_->events.size() == 2; });
+  EXPECT_EQ(proto_->events[1], "ReadDone partial!");
+}
+
+TEST_F(AsyncFdTest, ShutdownReachesTheProtocol) {
+  MemBuff buffer;
+  fd_->AsyncRead(buffer, 100);
+  manager_->Shutdown();
+  EXPECT_THAT(proto_->events, ElementsAre("Shutdown"));
+}
+
+}  // namespace
+}  // namespace Net

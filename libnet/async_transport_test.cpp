@@ -1,0 +1,393 @@
+#include "libnet/async_transport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "libnet/acceptor.h"
+#include "libnet/detail/transport_async.h"
+#include "libnet/local_socket.h"
+#include "libnet/loop_clock.h"
+#include "libnet/poll_loop.h"
+#include "libnet/testing/loop_helpers.h"
+#include "libnet/testing/temp_folder.h"
+
+namespace Net {
+namespace {
+
+using CommonFiles::Transport::AsyncTransportP;
+using CommonFiles::Transport::ByteRange;
+using CommonFiles::Transport::Error;
+using CommonFiles::Transport::ErrorReason;
+using testing::LoopThread;
+using testing::Waiter;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+ByteRange Range(const std::string& s) {
+  auto p = reinterpret_cast<unsigned char const*>(s.data());
+  return {p, p + s.size()};
+}
+
+// What the callbacks saw, in order, from whichever thread.
+struct Outcome {
+  std::string what;  // "recv" or "send <name>"
+  ErrorReason::Type reason;
+  std::string text;
+  std::string payload;
+  std::thread::id thread;
+};
+
+class Log {
+ public:
+  CommonFiles::Transport::IAsyncTransport::RecvCallback Recv() {
+    return [this](const Error& e, ByteRange r) {
+      Add({"recv", e.GetErrorReason(), e.Str(), std::string(r.first, r.second),
+           std::this_thread::get_id()});
+    };
+  }
+  CommonFiles::Transport::IAsyncTransport::SendCallback Send(const std::string& name) {
+    return [this, name](const Error& e) {
+      Add({"send " + name, e.GetErrorReason(), e.Str(), "", std::this_thread::get_id()});
+    };
+  }
+  // Waits for the n-th outcome (1-based) and returns a copy.
+  Outcome Wait(std::size_t n) {
+    waiter_.Wait([&] { return size() >= n; });
+    std::lock_guard<std::mutex> lock(mutex_);
+    return items_[n - 1];
+  }
+  std::size_t size() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return items_.size();
+  }
+  std::vector<std::string> Whats() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& i : items_) out.push_back(i.what);
+    return out;
+  }
+
+ private:
+  void Add(Outcome o) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      items_.push_back(std::move(o));
+    }
+    waiter_.Notify();
+  }
+
+  std::mutex mutex_;
+  std::vector<Outcome> items_;
+  Waiter waiter_;
+};
+
+// A server transport over an accepted local socket, with the raw client end
+// in the test's hands and the poll loop on its own thread.
+class AsyncTransportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(listener_->Listen(address_, 5), 0);
+    peer_ = std::make_shared<LocalSocket>();
+    ASSERT_EQ(peer_->Connect(address_), 0);  // blocking, for raw bytes
+    server_socket_ = std::make_shared<LocalSocket>();
+    ASSERT_EQ(listener_->Accept(server_socket_), 0);
+    transport_ = CreateAsyncServerTransport(server_socket_, manager_);
+  }
+  void TearDown() override {
+    manager_->Stop();
+    loop_.reset();
+  }
+  void StartLoop() { loop_ = std::make_unique<LoopThread>(manager_); }
+
+  void PeerWrite(const std::string& bytes) {
+    ASSERT_EQ(write(peer_->get_fd(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads until n bytes or the end of data.
+  std::string PeerRead(std::size_t n) {
+    std::string out(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+      ssize_t r = read(peer_->get_fd(), &out[got], n - got);
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    out.resize(got);
+    return out;
+  }
+  bool PeerSeesEnd() {
+    char c;
+    return read(peer_->get_fd(), &c, 1) == 0;
+  }
+
+  testing::TempFolder folder_;
+  Net_addr<1> address_{folder_ / "server"};
+  std::shared_ptr<LocalSocket> listener_ = std::make_shared<LocalSocket>();
+  std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();
+  std::shared_ptr<LocalSocket> peer_;
+  std::shared_ptr<LocalSocket> server_socket_;
+  AsyncTransportP transport_;
+  Log log_;
+  std::unique_ptr<LoopThread> loop_;
+};
+
+TEST_F(AsyncTransportTest, PacketsComeOutOnePerReceive) {
+  StartLoop();
+  // "abc", an empty packet and "hi", in one write.
+  PeerWrite(FromHex("00000003616263" "00000000" "000000026869"));
+  transport_->AsyncRecv(log_.Recv());
+  Outcome first = log_.Wait(1);
+  EXPECT_EQ(first.reason, ErrorReason::NoError);
+  EXPECT_EQ(first.payload, "abc");
+
+  // Already buffered: delivered inside the call, on this thread.
+  transport_->AsyncRecv(log_.Recv());
+  ASSERT_EQ(log_.size(), 2u);
+  Outcome empty = log_.Wait(2);
+  EXPECT_EQ(empty.reason, ErrorReason::NoError);
+  EXPECT_EQ(empty.payload, "");
+  EXPECT_EQ(empty.thread, std::this_thread::get_id());
+  transport_->AsyncRecv(log_.Recv());
+  ASSERT_EQ(log_.size(), 3u);
+  EXPECT_EQ(log_.Wait(3).payload, "hi");
+
+  // A packet split over two writes is handed out once complete.
+  transport_->AsyncRecv(log_.Recv());
+  PeerWrite(FromHex("000000"));
+  PeerWrite(FromHex("0568656c6c6f"));
+  Outcome hello = log_.Wait(4);
+  EXPECT_EQ(hello.payload, "hello");
+  EXPECT_NE(hello.thread, std::this_thread::get_id());
+}
+
+TEST_F(AsyncTransportTest, ReceiveAskedAgainWhileWaitingOnlyReplacesTheCallback) {
+  StartLoop();
+  PeerWrite(FromHex("000000"));  // part of a header
+  Log first;
+  transport_->AsyncRecv(first.Recv());
+  EXPECT_NO_THROW(transport_->AsyncRecv(log_.Recv()));
+  PeerWrite(FromHex("0178"));
+  EXPECT_EQ(log_.Wait(1).payload, "x");
+  EXPECT_EQ(first.size(), 0u);
+}
+
+TEST_F(AsyncTransportTest, SendsCompleteInOrderFramed) {
+  StartLoop();
+  transport_->AsyncSend(Range("a"), log_.Send("1"));
+  transport_->AsyncSend(Range("bc"), log_.Send("2"));
+  transport_->AsyncSend(Range(""), log_.Send("3"));
+  // Each payload behind its 4-byte big-endian length.
+  EXPECT_EQ(PeerRead(15), FromHex("0000000161" "000000026263" "00000000"));
+  log_.Wait(3);
+  EXPECT_THAT(log_.Whats(), ElementsAre("send 1", "send 2", "send 3"));
+  for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(log_.Wait(i).reason, ErrorReason::NoError);
+}
+
+TEST_F(AsyncTransportTest, ShutdownClosesAfterTheLastQueuedPacket) {
+  StartLoop();
+  // Too big for the socket buffers: both are still pending at Shutdown.
+  const std::string one(300000, '1'), two(300000, '2');
+  transport_->AsyncSend(Range(one), log_.Send("one"));
+  transport_->AsyncSend(Range(two), log_.Send("two"));
+  transport_->Shutdown();
+  EXPECT_EQ(PeerRead(4 + one.size()), FromHex("000493e0") + one);
+  EXPECT_EQ(PeerRead(4 + two.size()), FromHex("000493e0") + two);
+  EXPECT_TRUE(PeerSeesEnd());
+  EXPECT_EQ(log_.Wait(2).reason, ErrorReason::NoError);
+  EXPECT_THAT(log_.Whats(), ElementsAre("send one", "send two"));
+}
+
+TEST_F(AsyncTransportTest, ShutdownWithNothingPendingClosesAtOnce) {
+  transport_->Shutdown();  // never registered with the loop
+  EXPECT_TRUE(PeerSeesEnd());
+  transport_->AsyncSend(Range("late"), log_.Send("late"));
+  EXPECT_EQ(log_.Wait(1).reason, ErrorReason::Failure);
+}
+
+TEST_F(AsyncTransportTest, PeerClosingFailsThePendingSendThenTheReceive) {
+  StartLoop();
+  transport_->AsyncRecv(log_.Recv());
+  // Far more than the socket takes while the peer reads nothing.
+  const std::string big(8 * 1024 * 1024, 'b');
+  transport_->AsyncSend(Range(big), log_.Send("big"));
+  ASSERT_EQ(shutdown(peer_->get_fd(), SHUT_WR), 0);
+  Outcome send = log_.Wait(1);
+  Outcome recv = log_.Wait(2);
+  EXPECT_EQ(send.what, "send big");
+  EXPECT_EQ(send.reason, ErrorReason::Failure);
+  EXPECT_EQ(send.text, "Data EOF");
+  EXPECT_EQ(recv.what, "recv");
+  EXPECT_EQ(recv.reason, ErrorReason::PeerClosed);
+  EXPECT_EQ(recv.text, "");
+  EXPECT_EQ(recv.payload, "");
+}
+
+TEST_F(AsyncTransportTest, OversizedPacketFailsTheReceiveForGood) {
+  StartLoop();
+  transport_->AsyncRecv(log_.Recv());
+  PeerWrite(FromHex("ffffffff00"));  // announces 4 GiB - 1
+  Outcome failed = log_.Wait(1);
+  const std::string text =
+      "Recv() error : packet of 4294967295 bytes exceeds the limit of 67108864 bytes";
+  EXPECT_EQ(failed.reason, ErrorReason::Failure);
+  EXPECT_EQ(failed.text, text);
+  transport_->AsyncRecv(log_.Recv());  // at once, on this thread
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_.Wait(2).text, text);
+}
+
+TEST_F(AsyncTransportTest, ReadTimeoutReachesTheReceiveAndPendingSends) {
+  testing::ManualLoopClock clock(1000);
+  auto socket = std::make_shared<LocalSocket>(nullptr, 5, -1, -1, false);
+  ASSERT_EQ(socket->Connect(address_), 0);
+  ASSERT_EQ(socket->Block(false), 0);
+  auto transport = CreateAsyncServerTransport(socket, manager_);
+  StartLoop();
+  transport->AsyncRecv(log_.Recv());
+  clock.Set(1005);
+  // Any wake-up makes the loop look at the time-outs again.
+  struct Nothing : Events::Callback {
+    bool Fire(int, void*) override { return false; }
+  };
+  manager_->GetEvents().lock()->AddEvent(std::make_shared<Nothing>(), 0, nullptr);
+  Outcome timeout = log_.Wait(1);
+  EXPECT_EQ(timeout.what, "recv");
+  EXPECT_EQ(timeout.reason, ErrorReason::Timeout);
+}
+
+// Clients against an echo server that the loop accepts.
+class EchoServer {
+ public:
+  explicit EchoServer(const std::shared_ptr<Manager>& manager, const Net_addr<1>& address)
+      : listener_(std::make_shared<LocalSocket>()) {
+    if (listener_->Listen(address, 5) != 0) throw std::runtime_error(listener_->LastErrStr());
+    acceptor_ = std::make_unique<Acceptor<LocalSocket>>(
+        listener_, manager, [this](std::shared_ptr<LocalSocket> s, std::weak_ptr<IPoller> p) {
+          AsyncTransportP t = CreateAsyncServerTransport(s, p);
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            connections_.push_back(t);
+          }
+          Serve(t);
+        });
+  }
+  std::atomic<bool> silent{false};
+
+ private:
+  void Serve(const AsyncTransportP& t) {
+    std::weak_ptr<CommonFiles::Transport::IAsyncTransport> weak = t;
+    t->AsyncRecv([this, weak](const Error& e, ByteRange r) {
+      auto t = weak.lock();
+      if (!t || e.IsError()) return;
+      if (!silent) t->AsyncSend(r, [](const Error&) {});
+      Serve(t);
+    });
+  }
+
+  std::shared_ptr<LocalSocket> listener_;
+  std::unique_ptr<Acceptor<LocalSocket>> acceptor_;
+  std::mutex mutex_;
+  std::vector<AsyncTransportP> connections_;
+};
+
+class AsyncClientTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    manager_->Stop();
+    loop_.reset();
+  }
+
+  testing::TempFolder folder_;
+  Net_addr<1> address_{folder_ / "echo"};
+  std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();
+  Log log_;
+  // Outlives the loop, whose callbacks reach it.
+  std::unique_ptr<EchoServer> server_;
+  std::unique_ptr<LoopThread> loop_;
+};
+
+TEST_F(AsyncClientTest, NobodyListeningFailsEverySendAndReceive) {
+  AsyncTransportP client = CreateAsyncClientTransport(address_, manager_, -1);
+  client->AsyncSend(Range("x"), log_.Send("first"));
+  client->AsyncSend(Range("y"), log_.Send("second"));
+  client->AsyncRecv(log_.Recv());
+  ASSERT_EQ(log_.size(), 3u);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    Outcome o = log_.Wait(i);
+    EXPECT_EQ(o.reason, ErrorReason::Failure);
+    EXPECT_EQ(o.text, "Communication error");
+  }
+  client->Shutdown();  // nothing to shut down
+}
+
+TEST_F(AsyncClientTest, SendsQueuedBeforeAFailedConnectGetItsReason) {
+  auto client = std::make_shared<detail::ClientTransport_Libnet>(manager_, address_, -1);
+  client->AsyncSend(Range("queued"), log_.Send("queued"));
+  EXPECT_EQ(log_.size(), 0u);
+  client->Connect();
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_THAT(log_.Wait(1).text, StartsWith("connect(): "));
+}
+
+TEST_F(AsyncClientTest, RoundTripsThroughAnEchoServerFromAnotherThread) {
+  server_ = std::make_unique<EchoServer>(manager_, address_);
+  AsyncTransportP client = CreateAsyncClientTransport(address_, manager_, -1);
+  loop_ = std::make_unique<LoopThread>(manager_);
+
+  // Meanwhile another thread keeps asking the loop whether it is busy,
+  // which reaches the transports' locks from the other side.
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    while (!done) manager_->Busy();
+  });
+  constexpr int kRounds = 200;
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string payload = "ping " + std::to_string(i);
+    client->AsyncSend(Range(payload), log_.Send(std::to_string(i)));
+    client->AsyncRecv(log_.Recv());
+    Outcome echo = log_.Wait(2 * i + 2);
+    Outcome sent = log_.Wait(2 * i + 1);
+    // The send's completion and the echo may come in either order.
+    if (echo.what != "recv") std::swap(echo, sent);
+    ASSERT_EQ(echo.reason, ErrorReason::NoError);
+    ASSERT_EQ(echo.payload, payload);
+    ASSERT_EQ(sent.reason, ErrorReason::NoError);
+  }
+  done = true;
+  asker.join();
+}
+
+TEST_F(AsyncClientTest, ClientTimeoutComesFromTheLoopClock) {
+  testing::ManualLoopClock clock(1000);
+  server_ = std::make_unique<EchoServer>(manager_, address_);
+  server_->silent = true;
+  AsyncTransportP client = CreateAsyncClientTransport(address_, manager_, 5);
+  loop_ = std::make_unique<LoopThread>(manager_);
+  client->AsyncSend(Range("unanswered"), log_.Send("sent"));
+  EXPECT_EQ(log_.Wait(1).reason, ErrorReason::NoError);
+  client->AsyncRecv(log_.Recv());
+  clock.Set(1005);
+  struct Nothing : Events::Callback {
+    bool Fire(int, void*) override { return false; }
+  };
+  manager_->GetEvents().lock()->AddEvent(std::make_shared<Nothing>(), 0, nullptr);
+  EXPECT_EQ(log_.Wait(2).reason, ErrorReason::Timeout);
+}
+
+}  // namespace
+}  // namespace Net

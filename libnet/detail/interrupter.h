@@ -1,0 +1,69 @@
+// The self-pipe through which other threads wake a waiting poll loop.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "libnet/null_handler.h"
+#include "libnet/poll_interfaces.h"
+
+namespace Net {
+
+class ManagerImp;
+
+// The registration of an interrupter's read end with its loop. It is
+// registered again whenever the loop no longer watches it (after every
+// wake-up, since a read event clears the read interest).
+class NullFd : public Fd {
+ public:
+  NullFd(HandlerP handler, int fd) : handler_(handler), fd_(fd) {}
+
+  HandlerP get_handler() override { return handler_; }
+  void set_handler(HandlerP handler) override { handler_ = handler; }
+  int get_read_timeout() override { return -1; }
+  int get_write_timeout() override { return -1; }
+  int get_fd() override { return fd_; }
+
+ private:
+  HandlerP handler_;
+  int fd_;
+};
+
+// A non-blocking pipe with a "broken" flag meaning "a wake-up byte is
+// pending". break_ may be called from any thread; clear and set only by the
+// loop's thread. Failures throw Net::Error: "fcntl(): " or "Interrupter: "
+// followed by the system's text.
+class Interrupter : public NullHandler, public std::enable_shared_from_this<Interrupter> {
+ public:
+  // `owner` outlives the interrupter's use through set().
+  explicit Interrupter(ManagerImp* owner);
+  ~Interrupter() override;
+  Interrupter(const Interrupter&) = delete;
+  Interrupter& operator=(const Interrupter&) = delete;
+
+  // Makes the read end readable (once: nothing more while a byte is pending).
+  void break_();
+  // Drains the pipe when a byte is pending.
+  void clear();
+  // Registers the read end with the owner for reading unless the owner still
+  // watches it. Called under the owner's data lock.
+  void set();
+
+  void Shutdown(int) override {}
+  void ReadReady(int) override { clear(); }
+  // Throws Net::Error "Interrupter: WriteReady()": nobody asks to write here.
+  void WriteReady(int) override;
+
+  int read_end() const { return read_fd_; }
+
+ private:
+  static void unblock(int fd);
+
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  std::weak_ptr<NullFd> registration_;
+  ManagerImp* owner_;
+  std::atomic<bool> broken_{false};
+};
+
+}  // namespace Net

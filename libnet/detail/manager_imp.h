@@ -1,0 +1,147 @@
+// The poll loop behind Net::Manager (libnet/poll_loop.h).
+//
+// Locking. The data lock guards both lists, the removal list, the index and
+// the flags; the loop holds it while it fills the poll set and erases
+// entries, never while it waits, and never while it calls a handler or a
+// timer event. So a handler may take its own locks and then register
+// through SetPoll from any thread without meeting the loop in the opposite
+// order. The one nesting the loop does itself is data lock, then the timer
+// queue's lock (for Timeout); only timer events, which run on the loop's
+// thread, take them the other way round.
+//
+// A dispatch pass works on a snapshot of list positions taken under the data
+// lock: other threads append descriptor entries and put listening entries in
+// front meanwhile, and entries are erased only by the loop's thread outside a
+// pass. Entry fields are read and changed under the data lock; handlers are
+// called after it is released.
+#pragma once
+
+#include <poll.h>
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "libnet/listen_socket.h"
+#include "libnet/lock.h"
+#include "libnet/poll_interfaces.h"
+#include "libnet/timer_events.h"
+
+namespace Net {
+
+class Interrupter;
+
+class ManagerImp {
+ public:
+  // A read or write time-out of an entry, in loop-clock seconds.
+  struct timeout {
+    int length = -1;  // -1 none; 0 or less never expires
+    long start;
+
+    timeout();
+    void operator=(int seconds);
+    void update();
+    bool operator()() const { return length != -1; }
+    // Seconds left (at least 0), or -1 when it never expires.
+    long get(long now) const;
+    bool expired(long now) const;
+  };
+
+  struct fd_type {
+    FdP fd;
+    unsigned mask;
+    int index;  // slot in this cycle's poll set, -1 when not placed
+    bool removed;
+    bool listening;
+    timeout read_timeout;
+    timeout write_timeout;
+  };
+  typedef std::list<fd_type> FdList;
+
+  ManagerImp();
+  ~ManagerImp();
+  ManagerImp(const ManagerImp&) = delete;
+  ManagerImp& operator=(const ManagerImp&) = delete;
+
+  // Refreshes the loop clock.
+  static long UpdateTime();
+
+  void AddListener(std::shared_ptr<ListenSocket> listener);
+  void SetPoll(std::weak_ptr<ListenSocket> listener);
+  void SetPoll(std::weak_ptr<Fd> fd, long mask);
+  void RemovePoll(std::weak_ptr<Fd> fd);
+  void Start(bool once);
+  void Stop();
+  void Shutdown();
+  bool Busy();
+  std::shared_ptr<EventsImp> events() const { return events_; }
+  // Whether the descriptor has a live entry with read interest.
+  bool Watches(const FdP& fd);
+  // Wakes a waiting loop so that it computes its wait again.
+  void Wake();
+
+ private:
+  class StartExit;
+  struct Fill {
+    int count = 0;
+    long timeout = -1;
+  };
+
+  // handle_fd reads the slot from the entry's own index.
+  static constexpr int kEntrySlot = -2;
+
+  static bool empty(const fd_type& e);
+  // Puts the entry into the next slot of `set`; returns the slot.
+  int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
+  // place, and remember the slot in the entry (-1 when skipped).
+  void fill_poll(fd_type& e, std::vector<pollfd>& set, Fill& fill);
+  void set_timeouts(fd_type& e);
+  // The descriptors of the non-empty entries.
+  std::vector<FdP> live_fds();
+  // Queues an empty entry for erasure; the index must know it.
+  void remove_empty(FdList::iterator it);
+  // Moves the queued entries out of the descriptor list (under the data
+  // lock); the caller lets them go after releasing it, since a descriptor's
+  // destructor may reach anything.
+  FdList take_erased();
+  void erase_removed();
+  // Dispatches the listening snapshot and then the descriptor snapshot.
+  void dispatch_pass(bool listeners);
+  // Dispatches one entry from slot `slot` of `set`. Bound: the descriptor
+  // pass, which checks time-outs, removes emptied entries and counts; returns
+  // true when enough was done.
+  bool handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot, bool bound);
+  void handle_timeout(FdList::iterator it);
+  // Every 100 descriptors of a pass: serves listening sockets that are ready.
+  void handle_listens();
+  // Calls a handler operation on a descriptor, without any lock held.
+  template <class Call>
+  static void call_handler(const FdP& fd, Call call);
+
+  FdList listens_;
+  FdList fds_;
+  std::vector<FdList::iterator> removal_;
+  std::map<Fd*, FdList::iterator> index_;
+  std::vector<pollfd> poll_set_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> shutdown_{false};
+  std::shared_ptr<EventsImp> events_;
+  int poll_result_ = 0;
+  bool handled_ = false;
+  bool timeouts_present_ = false;
+  std::shared_ptr<Interrupter> interrupter_;       // registration changes
+  std::shared_ptr<Interrupter> stop_interrupter_;  // Stop and Shutdown
+  Lock<true> run_lock_;
+  mutable Lock<true> data_lock_;
+
+  // Loop thread only.
+  std::vector<FdList::iterator> pass_listens_;
+  std::vector<FdList::iterator> pass_fds_;
+  int pass_handled_ = 0;
+  std::vector<pollfd> scratch_set_;
+  std::vector<FdList::iterator> scratch_listens_;
+};
+
+}  // namespace Net

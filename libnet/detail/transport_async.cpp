@@ -1,0 +1,341 @@
+#include "libnet/detail/transport_async.h"
+
+#include <vector>
+
+#include "libnet/connector.h"
+#include "libnet/detail/packet_limit.h"
+#include "libnet/error.h"
+#include "libnet/limits.h"
+
+namespace Net {
+namespace detail {
+
+using CommonFiles::Transport::ByteRange;
+using CommonFiles::Transport::Error;
+using CommonFiles::Transport::ErrorReason;
+
+typedef Locker<Lock<true>> Guard;
+
+namespace {
+
+const char kCommunicationError[] = "Communication error";
+const ByteRange kNoPayload{nullptr, nullptr};
+
+ByteRange RangeOf(const std::vector<unsigned char>& bytes) {
+  return {bytes.data(), bytes.data() + bytes.size()};
+}
+
+// Frames `payload` into a fresh buffer; false, with the reason in `error`,
+// when it cannot be framed.
+bool Frame(ByteRange payload, MemBuff& framed, std::string& error) {
+  if (payload.second < payload.first) {
+    error = "Send error : invalid payload range";
+    return false;
+  }
+  const auto length = static_cast<std::size_t>(payload.second - payload.first);
+  if (!CommonFiles::Transport::IsValidPacketLength(length)) {
+    error = "Send error : " + PacketLimitText(length);
+    return false;
+  }
+  TransportBuffer_Libnet buffer;
+  CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(buffer).add_packet(
+      payload.first, payload.second);
+  framed = buffer.get_buffer();
+  return true;
+}
+
+}  // namespace
+
+// Asynchronous transport.
+
+Transport_Libnet_async::Transport_Libnet_async(std::weak_ptr<IPoller> poller,
+                                               std::shared_ptr<Fd_IO> fd)
+    : poller_(poller), reader_(buffer_), fd_(std::move(fd)) {
+  if (!fd_) throw Net::Error("Transport over no descriptor");
+}
+
+std::shared_ptr<AsyncFdDef> Transport_Libnet_async::get_new_fd() {
+  Guard guard(lock_);
+  auto fd = std::make_shared<AsyncFdDef>(poller_, shared_from_this(), fd_);
+  current_ = fd;
+  read_pending_ = false;  // a new descriptor has no read armed
+  return fd;
+}
+
+std::shared_ptr<AsyncFdDef> Transport_Libnet_async::current_or_new() {
+  std::shared_ptr<AsyncFdDef> fd = current_.lock();
+  return fd ? fd : get_new_fd();
+}
+
+void Transport_Libnet_async::AsyncSend(ByteRange payload, SendCallback done) {
+  MemBuff framed;
+  std::string error;
+  if (!Frame(payload, framed, error)) {
+    if (done) done(Error(ErrorReason::Failure, error));
+    return;
+  }
+  AsyncSend(framed, std::move(done));
+}
+
+void Transport_Libnet_async::AsyncSend(MemBuff packet, SendCallback done) {
+  Guard guard(lock_);
+  send_callbacks_.push_back(std::move(done));
+  std::string failure;
+  try {
+    // Queued under the lock, so that the packets leave in the order of the
+    // callbacks even when several threads send.
+    current_or_new()->AsyncWrite(packet);
+    return;
+  } catch (const Net::Error& e) {
+    failure = e.what();
+  }
+  SendCallback mine = std::move(send_callbacks_.back());
+  send_callbacks_.pop_back();
+  guard.unlock();
+  if (mine) mine(Error(ErrorReason::Failure, failure));
+}
+
+bool Transport_Libnet_async::take_packet(std::vector<unsigned char>& payload) {
+  ByteRange packet;
+  if (!reader_.try_process_next_packet(packet)) return false;
+  // A copy, so that the callback runs without the lock while the receive
+  // buffer may grow.
+  payload.assign(packet.first, packet.second);
+  return true;
+}
+
+void Transport_Libnet_async::AsyncRecv(RecvCallback on_packet) {
+  Guard guard(lock_);
+  if (!read_pending_) {
+    std::vector<unsigned char> payload;
+    if (take_packet(payload)) {
+      guard.unlock();
+      if (on_packet) on_packet(Error(), RangeOf(payload));
+      return;
+    }
+    if (reader_.oversized()) {
+      const std::string text = "Recv() error : " + PacketLimitText(reader_.get_next_packet_len());
+      guard.unlock();
+      if (on_packet) on_packet(Error(ErrorReason::Failure, text), kNoPayload);
+      return;
+    }
+  }
+  recv_callback_ = std::move(on_packet);
+  // The read under way delivers to the callback given last.
+  if (read_pending_ && !current_.expired()) return;
+  std::shared_ptr<AsyncFdDef> fd = current_or_new();
+  read_pending_ = true;
+  guard.unlock();
+  // Armed without the transport's lock: whoever calls from another thread
+  // then never holds it while waiting for the descriptor's.
+  start_read(fd);
+}
+
+void Transport_Libnet_async::start_read(std::shared_ptr<AsyncFdDef> fd) {
+  // While a read is pending nobody else touches the receive buffer: the
+  // handle can be taken without the lock.
+  try {
+    fd->AsyncRead(buffer_.get_buffer(), kAsyncReadChunk);
+  } catch (const Net::Error& e) {
+    fail_receive(Error(ErrorReason::Failure, e.what()));
+  }
+}
+
+void Transport_Libnet_async::fail_receive(const Error& error) {
+  RecvCallback callback;
+  {
+    Guard guard(lock_);
+    read_pending_ = false;
+    callback.swap(recv_callback_);
+  }
+  if (callback) callback(error, kNoPayload);
+}
+
+void Transport_Libnet_async::ReadDone(FdWeak fd, MemBuff&) {
+  Guard guard(lock_);
+  read_pending_ = false;
+  if (!recv_callback_) return;  // the bytes wait for the next AsyncRecv
+  std::vector<unsigned char> payload;
+  if (take_packet(payload)) {
+    RecvCallback callback;
+    callback.swap(recv_callback_);
+    guard.unlock();
+    callback(Error(), RangeOf(payload));
+    return;
+  }
+  if (reader_.oversized()) {
+    // The stream cannot be read on: no further read.
+    const std::string text = "Recv() error : " + PacketLimitText(reader_.get_next_packet_len());
+    guard.unlock();
+    fail_receive(Error(ErrorReason::Failure, text));
+    return;
+  }
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  if (!async) return;
+  read_pending_ = true;
+  guard.unlock();
+  start_read(async);
+}
+
+void Transport_Libnet_async::close_locked() {
+  if (std::shared_ptr<AsyncFdDef> fd = current_.lock())
+    fd->Close();
+  else
+    fd_->Close();
+}
+
+void Transport_Libnet_async::WriteDone(FdWeak, MemBuff&) {
+  SendCallback callback;
+  {
+    Guard guard(lock_);
+    // Empty when an error event has failed every pending send already.
+    if (!send_callbacks_.empty()) {
+      callback = std::move(send_callbacks_.front());
+      send_callbacks_.pop_front();
+    }
+    if (shutting_down_ && send_callbacks_.empty()) close_locked();
+  }
+  if (callback) callback(Error());
+}
+
+void Transport_Libnet_async::call_error_callback(FdWeak fd, ErrorReason::Type reason) {
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  const Error error(reason, async ? async->LastErrStr() : std::string());
+  std::list<SendCallback> failed;
+  {
+    Guard guard(lock_);
+    failed.swap(send_callbacks_);
+    // No WriteDone will come for these: a shutdown closes now.
+    if (shutting_down_ && !failed.empty()) close_locked();
+  }
+  for (auto& callback : failed)
+    if (callback) callback(error);
+}
+
+void Transport_Libnet_async::WriteError(FdWeak fd) {
+  call_error_callback(fd, ErrorReason::Failure);
+}
+
+void Transport_Libnet_async::WriteTimeout(FdWeak fd) {
+  call_error_callback(fd, ErrorReason::Failure);
+}
+
+void Transport_Libnet_async::ReadError(FdWeak fd) {
+  call_error_callback(fd, ErrorReason::Failure);
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  fail_receive(Error(ErrorReason::Failure, async ? async->LastErrStr() : std::string()));
+}
+
+void Transport_Libnet_async::Eof(FdWeak fd) {
+  call_error_callback(fd, ErrorReason::Failure);  // with "Data EOF"
+  fail_receive(Error(ErrorReason::PeerClosed));
+}
+
+void Transport_Libnet_async::ReadTimeout(FdWeak fd) {
+  call_error_callback(fd, ErrorReason::Timeout);
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  fail_receive(Error(ErrorReason::Timeout, async ? async->LastErrStr() : std::string()));
+}
+
+void Transport_Libnet_async::Shutdown(FdWeak) {}
+
+bool Transport_Libnet_async::Busy(FdWeak) const {
+  Guard guard(lock_);
+  return !send_callbacks_.empty();
+}
+
+void Transport_Libnet_async::Shutdown() {
+  Guard guard(lock_);
+  shutting_down_ = true;
+  if (send_callbacks_.empty()) close_locked();
+}
+
+// Client transport.
+
+ClientTransport_Libnet::ClientTransport_Libnet(std::weak_ptr<IPoller> poller,
+                                               const Net_addr<1>& address, int timeout)
+    : poller_(poller), address_(address), timeout_(timeout) {}
+
+std::shared_ptr<Transport_Libnet_async> ClientTransport_Libnet::inner() const {
+  Guard guard(lock_);
+  return inner_;
+}
+
+void ClientTransport_Libnet::Connect() {
+  typedef Proxy::ConnectCallback_Proxy<LocalSocket> ConnectProxy;
+  Guard guard(lock_);
+  auto socket = std::make_shared<LocalSocket>(nullptr, timeout_, timeout_, -1, false);
+  std::shared_ptr<ClientTransport_Libnet> self = shared_from_this();
+  auto proxy = std::make_shared<ConnectProxy>(
+      [self](std::shared_ptr<LocalSocket> s) { self->on_connect(s); },
+      [self](std::shared_ptr<LocalSocket> s) { self->on_connect_error(s); });
+  Connector<LocalSocket, ConnectProxy>(poller_).Connect(socket, address_, proxy);
+}
+
+void ClientTransport_Libnet::on_connect(std::shared_ptr<LocalSocket> socket) {
+  Guard guard(lock_);
+  inner_ = std::make_shared<Transport_Libnet_async>(poller_, socket);
+  socket_ = socket;
+  process_wait_queue();
+}
+
+void ClientTransport_Libnet::on_connect_error(std::shared_ptr<LocalSocket> socket) {
+  Guard guard(lock_);
+  process_error_queue(Error(ErrorReason::Failure, socket->LastErrStr()));
+  usable_ = false;
+}
+
+void ClientTransport_Libnet::process_wait_queue() {
+  Guard guard(lock_);
+  std::list<std::pair<MemBuff, SendCallback>> queued;
+  queued.swap(wait_queue_);
+  for (auto& entry : queued) inner_->AsyncSend(entry.first, std::move(entry.second));
+}
+
+void ClientTransport_Libnet::process_error_queue(const Error& error) {
+  std::list<std::pair<MemBuff, SendCallback>> queued;
+  {
+    Guard guard(lock_);
+    queued.swap(wait_queue_);
+  }
+  for (auto& entry : queued)
+    if (entry.second) entry.second(error);
+}
+
+void ClientTransport_Libnet::AsyncSend(ByteRange payload, SendCallback done) {
+  std::list<std::pair<MemBuff, SendCallback>> failed;
+  {
+    Guard guard(lock_);
+    if (inner_) {
+      inner_->AsyncSend(payload, std::move(done));
+      return;
+    }
+    MemBuff framed;
+    std::string error;
+    if (!Frame(payload, framed, error)) {
+      guard.unlock();
+      if (done) done(Error(ErrorReason::Failure, error));
+      return;
+    }
+    wait_queue_.emplace_back(framed, std::move(done));
+    if (!usable_) failed.swap(wait_queue_);
+  }
+  for (auto& entry : failed)
+    if (entry.second) entry.second(Error(ErrorReason::Failure, kCommunicationError));
+}
+
+void ClientTransport_Libnet::AsyncRecv(RecvCallback on_packet) {
+  std::shared_ptr<Transport_Libnet_async> transport = inner();
+  if (!transport) {
+    if (on_packet) on_packet(Error(ErrorReason::Failure, kCommunicationError), kNoPayload);
+    return;
+  }
+  transport->AsyncRecv(std::move(on_packet));
+}
+
+void ClientTransport_Libnet::Shutdown() {
+  if (std::shared_ptr<Transport_Libnet_async> transport = inner()) transport->Shutdown();
+}
+
+}  // namespace detail
+}  // namespace Net

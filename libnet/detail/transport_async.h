@@ -1,0 +1,143 @@
+// The asynchronous packet transports over local sockets (the factories are
+// in libnet/async_transport.h). Packets are framed as described in
+// common_files/transport/packet_framing.h.
+//
+// Locking. Each transport has one recursive lock. No callback of a user is
+// ever called with it held. The order is transport, then the asynchronous
+// descriptor's handler, then the poll loop's data lock; nothing takes them
+// the other way round (the handler reports to the transport after releasing
+// its lock, the loop calls handlers without its data lock), so sends and
+// receives may come from any thread.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "common_files/transport/async_transport.h"
+#include "common_files/transport/packet_framing.h"
+#include "libnet/address.h"
+#include "libnet/async_fd.h"
+#include "libnet/detail/transport_buffer.h"
+#include "libnet/fd_io.h"
+#include "libnet/local_socket.h"
+#include "libnet/lock.h"
+
+namespace Net {
+namespace detail {
+
+// Moves packets over a non-blocking connected descriptor through an
+// asynchronous descriptor registered with the poller. Always owned by a
+// shared_ptr; while a read or write is armed the poll loop keeps it alive.
+class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
+                               public AsyncFdProtoDef,
+                               public std::enable_shared_from_this<Transport_Libnet_async> {
+ public:
+  typedef CommonFiles::Transport::ByteRange ByteRange;
+  typedef std::weak_ptr<AsyncFdDef> FdWeak;
+
+  Transport_Libnet_async(std::weak_ptr<IPoller> poller, std::shared_ptr<Fd_IO> fd);
+
+  // A payload above the packet limit, or a descriptor that cannot be armed
+  // (closed after Shutdown, poll loop gone), fails the callback at once with
+  // ErrorReason::Failure.
+  void AsyncSend(ByteRange payload, SendCallback done) override;
+  // One packet per call. The callback runs before this returns when a whole
+  // packet is buffered (or the stream is broken), otherwise on the loop's
+  // thread. Calling again while a read is under way only replaces the
+  // callback. A peer that announces a packet above the limit fails the
+  // receive ("Recv() error : packet of ..."), now and on every later call.
+  void AsyncRecv(RecvCallback on_packet) override;
+  // Closes at once when no send is pending, else after the last one ends.
+  void Shutdown() override;
+
+  // Sends a buffer that holds one framed packet already; the buffer is
+  // shared, not copied.
+  void AsyncSend(MemBuff packet, SendCallback done);
+
+  // Events of the asynchronous descriptor.
+  void ReadDone(FdWeak fd, MemBuff& buffer) override;
+  void WriteDone(FdWeak fd, MemBuff& buffer) override;
+  void WriteError(FdWeak fd) override;
+  void ReadError(FdWeak fd) override;
+  void Eof(FdWeak fd) override;
+  void ReadTimeout(FdWeak fd) override;
+  void WriteTimeout(FdWeak fd) override;
+  void Shutdown(FdWeak fd) override;
+  // True while a send has not completed.
+  bool Busy(FdWeak fd) const override;
+
+  // A new asynchronous descriptor over the socket, now the current one.
+  std::shared_ptr<AsyncFdDef> get_new_fd();
+  // Fails every pending send with `reason` and the descriptor's last error
+  // text, oldest first.
+  void call_error_callback(FdWeak fd, CommonFiles::Transport::ErrorReason::Type reason);
+
+ private:
+  // Under the lock.
+  std::shared_ptr<AsyncFdDef> current_or_new();
+  void close_locked();
+  // Takes a whole buffered packet (copied) and the receive callback; false
+  // when none is buffered.
+  bool take_packet(std::vector<unsigned char>& payload);
+  // Arms a read into the receive buffer; on failure the receive callback
+  // gets it. Called without the lock.
+  void start_read(std::shared_ptr<AsyncFdDef> fd);
+  // Ends the receive with an error (no callback waiting: nothing happens).
+  void fail_receive(const CommonFiles::Transport::Error& error);
+
+  std::weak_ptr<IPoller> poller_;
+  std::list<SendCallback> send_callbacks_;
+  RecvCallback recv_callback_;
+  TransportBuffer_Libnet buffer_;
+  CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_;
+  std::weak_ptr<AsyncFdDef> current_;
+  std::shared_ptr<Fd_IO> fd_;
+  mutable Lock<true> lock_;
+  bool shutting_down_ = false;
+  bool read_pending_ = false;
+};
+
+// The client side: connects in Connect, queues sends until then, and hands
+// everything to an inner Transport_Libnet_async once connected.
+class ClientTransport_Libnet : public CommonFiles::Transport::IAsyncTransport,
+                               public std::enable_shared_from_this<ClientTransport_Libnet> {
+ public:
+  typedef CommonFiles::Transport::ByteRange ByteRange;
+
+  ClientTransport_Libnet(std::weak_ptr<IPoller> poller, const Net_addr<1>& address, int timeout);
+
+  // Connects once (blocking); afterwards the client is connected or failed.
+  // Must be owned by a shared_ptr.
+  void Connect();
+  // Before the connection: queued; after a failed one: ErrorReason::Failure
+  // "Communication error".
+  void AsyncSend(ByteRange payload, SendCallback done) override;
+  // Without a connection: ErrorReason::Failure "Communication error", on the
+  // calling thread.
+  void AsyncRecv(RecvCallback on_packet) override;
+  void Shutdown() override;
+
+  void on_connect(std::shared_ptr<LocalSocket> socket);
+  void on_connect_error(std::shared_ptr<LocalSocket> socket);
+  // Hands the queued packets to the inner transport, in order.
+  void process_wait_queue();
+  // Fails every queued send with `error`, in order.
+  void process_error_queue(const CommonFiles::Transport::Error& error);
+
+ private:
+  std::shared_ptr<Transport_Libnet_async> inner() const;
+
+  std::weak_ptr<IPoller> poller_;
+  Net_addr<1> address_;
+  std::shared_ptr<Transport_Libnet_async> inner_;
+  std::list<std::pair<MemBuff, SendCallback>> wait_queue_;
+  mutable Lock<true> lock_;
+  std::shared_ptr<LocalSocket> socket_;
+  bool usable_ = true;
+  int timeout_;
+};
+
+}  // namespace detail
+}  // namespace Net

@@ -1,0 +1,80 @@
+// The poll loop: one thread watches listening sockets and descriptors and
+// calls their handlers when a descriptor becomes ready, when a read or write
+// time-out expires, when it asks whether a handler is busy, and when it shuts
+// down. It also runs its timer events (libnet/timer_events.h).
+//
+// Interest is one-shot: before a handler hears that its descriptor is
+// readable (or writable), the loop clears that interest; a handler that wants
+// more registers again with SetPoll. A descriptor left with no interest is
+// dropped, with the loop's reference to it, at the end of the cycle whose
+// dispatch reaches it. Listening sockets keep their interest until removed.
+//
+// Time-outs count whole seconds of the loop clock (libnet/loop_clock.h) and
+// start when the interest is registered; each is reported once, and clears
+// the interest it belongs to.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "libnet/listen_socket.h"
+#include "libnet/poll_interfaces.h"
+#include "libnet/timer_events.h"
+
+namespace Net {
+
+class ManagerImp;
+
+// Must be owned by a shared_ptr whenever descriptors hold it as their
+// IPoller. Every operation may be called from any thread; handlers and timer
+// events running on the loop's thread may call back into it.
+class Manager : public IPoller {
+ public:
+  Manager();
+  explicit Manager(std::shared_ptr<ListenSocket> listener);
+  explicit Manager(const std::vector<std::shared_ptr<ListenSocket>>& listeners);
+  // Releases every registered descriptor and the timer events. The loop must
+  // not be running.
+  ~Manager() override;
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  // Watches a listening socket (again, when it was removed). Throws
+  // Net::Error "Invalid fd number" for an expired pointer.
+  void SetPoll(std::weak_ptr<ListenSocket> listener) override;
+  // Adds `mask` (PollMask Read, Write, ReadWrite or WriteSecond) to the
+  // descriptor's interest and restarts the time-outs of its directions.
+  // Throws Net::Error "Invalid poll type mask" for any other mask and
+  // "Invalid fd number" for a closed descriptor or an expired pointer;
+  // nothing is registered then.
+  void SetPoll(std::weak_ptr<Fd> fd, long mask) override;
+  // Drops all interest of a descriptor or a listening socket; unknown or
+  // closed descriptors are ignored.
+  void RemovePoll(std::weak_ptr<Fd> fd) override;
+
+  // Runs the loop on the calling thread until it is stopped. With `once`,
+  // returns after the first cycle that ended in a poll time-out or handled a
+  // descriptor (a wake-up through SetPoll counts; a listening socket's event
+  // does not). A second thread calling Start waits for the first. Throws
+  // Net::Error when poll fails, and lets an exception of a handler or timer
+  // event through; the loop stays usable afterwards.
+  virtual void Start(bool once);
+  // Ends the loop at its next check. A stopped manager stays stopped: Start
+  // returns at once from then on.
+  virtual void Stop();
+  // Tells every handler to shut down and the timer events to close; from the
+  // next cycle on listening sockets are no longer watched, and the loop
+  // stops once no handler is busy.
+  virtual void Shutdown();
+
+  // True when a registered descriptor's handler says it is busy.
+  bool Busy() const;
+  std::weak_ptr<Events> GetEvents() const;
+
+ private:
+  std::shared_ptr<ManagerImp> imp_;
+};
+
+typedef std::shared_ptr<Manager> ManagerP;
+
+}  // namespace Net

@@ -1,0 +1,181 @@
+#include "libnet/timer_events.h"
+
+#include <utility>
+
+#include "libnet/error.h"
+#include "libnet/loop_clock.h"
+
+namespace Net {
+
+// Whatever way Run leaves (a callback may throw), the timed list is sorted
+// again, the running flag is cleared and the pending entries are moved in:
+// an event added from a callback must not wait for a later Run that happens
+// to find something due.
+class EventsImp::RunExit {
+ public:
+  explicit RunExit(EventsImp& events) : events_(events) {}
+  ~RunExit() { events_.FinishRun(); }
+  RunExit(const RunExit&) = delete;
+  RunExit& operator=(const RunExit&) = delete;
+
+ private:
+  EventsImp& events_;
+};
+
+void EventsImp::InsertByDue(TimedList& list, event_type&& event) {
+  auto it = list.begin();
+  while (it != list.end() && it->due <= event.due) ++it;
+  list.insert(it, std::move(event));
+}
+
+int EventsImp::AddEvent(std::shared_ptr<Callback> callback, int seconds, void* arg) {
+  Locker<Lock<true>> guard(lock_);
+  const int id = next_id_++;  // used up even when the call fails
+  if (!callback) throw Error("AddEvent with no callback");
+  if (seconds < 0) throw Error("AddEvent with a negative period");
+  event_type event{id, LoopClock::Now() + seconds, seconds, std::move(callback), arg, false};
+  if (shutdown_) throw Error("AddEvent after shutdown call");
+  if (running_) {
+    pending_timed_.push_back(std::move(event));
+    return id;
+  }
+  if (timed_.empty() || event.due <= timed_.front().due) {
+    timed_.push_front(std::move(event));
+  } else {
+    InsertByDue(timed_, std::move(event));
+  }
+  guard.unlock();
+  Wake();
+  return id;
+}
+
+int EventsImp::AddEvent(std::shared_ptr<Callback1> callback, void* arg) {
+  Locker<Lock<true>> guard(lock_);
+  const int id = next_id_++;
+  if (!callback) throw Error("AddEvent with no callback");
+  event_type1 event{id, std::move(callback), arg, false};
+  (running_ ? pending_cycle_ : cycle_).push_back(std::move(event));
+  return id;
+}
+
+void EventsImp::RemoveEvent(int id) {
+  Locker<Lock<true>> guard(lock_);
+  if (running_) {
+    for (auto& e : timed_)
+      if (e.id == id) e.removed = true;
+    for (auto& e : cycle_)
+      if (e.id == id) e.removed = true;
+  } else {
+    timed_.remove_if([id](const event_type& e) { return e.id == id; });
+    cycle_.remove_if([id](const event_type1& e) { return e.id == id; });
+  }
+  pending_timed_.remove_if([id](const event_type& e) { return e.id == id; });
+  pending_cycle_.remove_if([id](const event_type1& e) { return e.id == id; });
+}
+
+void EventsImp::Run(bool before) {
+  Locker<Lock<true>> guard(lock_);
+  running_ = true;
+  RunExit finish(*this);
+
+  for (auto it = cycle_.begin(); it != cycle_.end();) {
+    if (it->removed) {
+      it = cycle_.erase(it);
+      continue;
+    }
+    const bool keep = before ? it->callback->BeforePoll(it->id, it->arg)
+                             : it->callback->AfterPoll(it->id, it->arg);
+    it = keep ? std::next(it) : cycle_.erase(it);
+  }
+
+  if (timed_.empty()) return;
+  if (shutdown_) {
+    // Each entry leaves the list before its call, so a callback that throws
+    // does not make the next Run shut anything down twice.
+    while (!timed_.empty()) {
+      event_type e = std::move(timed_.front());
+      timed_.pop_front();
+      if (!e.removed) e.callback->Shutdown(e.id, e.arg);
+    }
+    return;
+  }
+  RunTimed(LoopClock::Now());
+}
+
+void EventsImp::RunTimed(long now) {
+  const event_type& first = timed_.front();
+  // Nothing is due unless the first entry's time has come, or the clock went
+  // back past the moment it was scheduled.
+  if (now < first.due && now >= first.due - first.period) return;
+
+  for (auto it = timed_.begin(); it != timed_.end();) {
+    const bool due = it->due <= now || now < it->due - it->period;
+    if (it->removed) {
+      it = timed_.erase(it);
+      continue;
+    }
+    if (!due) {
+      ++it;
+      continue;
+    }
+    const bool keep = it->callback->Fire(it->id, it->arg);
+    // A callback that removed its own event has it gone at once.
+    if (keep && !it->removed) {
+      it->due = now + it->period;
+      ++it;
+    } else {
+      it = timed_.erase(it);
+    }
+  }
+}
+
+void EventsImp::FinishRun() {
+  timed_.sort([](const event_type& a, const event_type& b) { return a.due < b.due; });
+  running_ = false;
+  while (!pending_timed_.empty()) {
+    event_type e = std::move(pending_timed_.front());
+    pending_timed_.pop_front();
+    if (!e.removed) InsertByDue(timed_, std::move(e));
+  }
+  cycle_.splice(cycle_.end(), pending_cycle_);
+}
+
+long EventsImp::Timeout() {
+  Locker<Lock<true>> guard(lock_);
+  if (timed_.empty()) return -1;
+  const long left = timed_.front().due - LoopClock::Now();
+  return left < 0 ? 0 : left;
+}
+
+void EventsImp::Shutdown() {
+  Locker<Lock<true>> guard(lock_);
+  shutdown_ = true;
+}
+
+void EventsImp::Fixup() {
+  Locker<Lock<true>> guard(lock_);
+  const long now = LoopClock::Now();
+  for (auto& e : timed_) e.due = now + e.period;
+  for (auto& e : pending_timed_) e.due = now + e.period;
+  // Run and Timeout look only at the first entry.
+  timed_.sort([](const event_type& a, const event_type& b) { return a.due < b.due; });
+  const bool running = running_;
+  guard.unlock();
+  if (!running) Wake();
+}
+
+void EventsImp::SetWakeHook(std::function<void()> hook) {
+  Locker<Lock<true>> guard(lock_);
+  wake_ = std::move(hook);
+}
+
+void EventsImp::Wake() {
+  std::function<void()> hook;
+  {
+    Locker<Lock<true>> guard(lock_);
+    hook = wake_;
+  }
+  if (hook) hook();
+}
+
+}  // namespace Net
