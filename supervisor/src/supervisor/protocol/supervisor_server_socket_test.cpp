@@ -1,9 +1,9 @@
 // The supervisor's client and its command server on the two ends of a real
-// local socket, with a stand-in handler. The server side's asynchronous
-// transport is a reader thread over the accepted socket.
-#include <sys/socket.h>
+// local socket, with a stand-in handler; the server runs in the poll loop on
+// a thread of its own.
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
-#include "libnet/error.h"
+#include "libnet/acceptor.h"
+#include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
+#include "libnet/poll_loop.h"
 #include "libnet/sync_transport.h"
 #include "libnet/testing/temp_folder.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
@@ -24,93 +26,7 @@ namespace Supervisor {
 namespace {
 
 namespace S = Settings;
-namespace Transport = CommonFiles::Transport;
 using Protocol::ErrorType;
-
-// An asynchronous transport over a connected socket: a thread reads one
-// packet per outstanding receive; sends write at once from the caller. The
-// protocol server may hold the last reference for a moment on the reader
-// thread, so the test stops the thread itself with Stop.
-class ThreadTransport : public Transport::IAsyncTransport {
- public:
-  explicit ThreadTransport(Net::LocalSocketP socket)
-      : socket_(socket),
-        reader_(Net::CreateSyncServerTransport(socket)),
-        writer_(Net::CreateSyncServerTransport(socket)),
-        thread_([this] { Read(); }) {}
-
-  ~ThreadTransport() override {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) Stop();
-  }
-
-  // Ends the connection and the reader thread.
-  void Stop() {
-    ::shutdown(socket_->get_fd(), SHUT_RDWR);
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  void AsyncSend(Transport::ByteRange payload, SendCallback done) override {
-    Transport::Error outcome;
-    try {
-      writer_->Send(payload);
-    } catch (const Net::Error& e) {
-      outcome = Transport::Error(e.what());
-    }
-    if (done) done(outcome);
-  }
-
-  void AsyncRecv(RecvCallback on_packet) override {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      waiting_ = std::move(on_packet);
-    }
-    wake_.notify_all();
-  }
-
-  void Shutdown() override { ::shutdown(socket_->get_fd(), SHUT_RDWR); }
-
- private:
-  void Read() {
-    for (;;) {
-      RecvCallback callback;
-      bool stop = false;
-      {
-        std::unique_lock<std::mutex> guard(mutex_);
-        wake_.wait(guard, [this] { return stopping_ || waiting_; });
-        callback = std::move(waiting_);
-        waiting_ = nullptr;
-        stop = stopping_;
-      }
-      if (stop) {
-        // The outstanding receive learns that the connection ended.
-        if (callback)
-          callback(Transport::Error(Transport::ErrorReason::PeerClosed), {nullptr, nullptr});
-        return;
-      }
-      try {
-        const Transport::ByteRange packet = reader_->Recv();
-        callback(Transport::Error(), packet);
-      } catch (const Net::Error&) {
-        callback(Transport::Error(Transport::ErrorReason::PeerClosed), {nullptr, nullptr});
-        return;
-      }
-    }
-  }
-
-  Net::LocalSocketP socket_;
-  Transport::SyncTransportP reader_;
-  Transport::SyncTransportP writer_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  RecvCallback waiting_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
 
 // A small registry of products, answering as a supervisor would. It starts a
 // product on a thread of its own and replies from there.
@@ -124,8 +40,10 @@ class StandInSupervisor : public ISupervisorAsyncHandlers {
   }
 
   std::mutex mutex;
+  std::condition_variable changed;  // a call or an error was recorded
   std::vector<PeerCredentials> peers;
   std::vector<protocol::Error> errors;
+  ReplyFn<S::CommandError> held;  // StopProduct's reply, kept for the test
   std::vector<std::thread> workers;
   std::vector<S::ProductData> registered;
   bool stopped = false;
@@ -180,6 +98,14 @@ class StandInSupervisor : public ISupervisorAsyncHandlers {
     Seen(peer);
     throw std::runtime_error("registry is not open");
   }
+  void CommandStopProduct(const PeerCredentials& peer, id_t, id_t, const S::ProductIdData&,
+                          ReplyFn<S::CommandError> reply) override {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      held = std::move(reply);
+    }
+    Seen(peer);
+  }
   void CommandStop(const PeerCredentials& peer, std::function<void()> reply) override {
     Seen(peer);
     stopped = true;
@@ -195,20 +121,32 @@ class StandInSupervisor : public ISupervisorAsyncHandlers {
                                  ReplyFn<S::TaskListResultData>) override {}
   void CommandUnregisterProduct(const PeerCredentials&, id_t, id_t, const S::ProductIdData&,
                                 ReplyFn<S::CommandError>) override {}
-  void CommandStopProduct(const PeerCredentials&, id_t, id_t, const S::ProductIdData&,
-                          ReplyFn<S::CommandError>) override {}
   void CommandSetProductSettings(const PeerCredentials&, id_t, id_t, const S::ProductData&,
                                  ReplyFn<S::CommandError>) override {}
 
   void OnError(const protocol::Error& error) override {
-    std::lock_guard<std::mutex> guard(mutex);
-    errors.push_back(error);
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      errors.push_back(error);
+    }
+    changed.notify_all();
+  }
+
+  // Waits until `done` holds (checked under the lock).
+  template <class Predicate>
+  bool WaitFor(Predicate done) {
+    std::unique_lock<std::mutex> guard(mutex);
+    // A safety net against a hang, not a time-out under test.
+    return changed.wait_for(guard, std::chrono::seconds(30), done);
   }
 
  private:
   void Seen(const PeerCredentials& peer) {
-    std::lock_guard<std::mutex> guard(mutex);
-    peers.push_back(peer);
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      peers.push_back(peer);
+    }
+    changed.notify_all();
   }
   const S::ProductData* Find(int id) const {
     for (const auto& p : registered)
@@ -217,25 +155,50 @@ class StandInSupervisor : public ISupervisorAsyncHandlers {
   }
 };
 
+// The supervisor's side: a listening socket in a poll loop that serves every
+// accepted connection with a command server and the stand-in handler, giving
+// it the caller's credentials as the kernel recorded them.
+class Service {
+ public:
+  Service(const std::string& path, std::shared_ptr<StandInSupervisor> handler)
+      : manager_(std::make_shared<Net::Manager>()), handler_(std::move(handler)) {
+    listener_ = std::make_shared<Net::LocalSocket>();
+    if (listener_->Listen(Net::Net_addr<1>(path), 5) != 0)
+      throw std::runtime_error("listen: " + listener_->LastErrStr());
+    acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
+        listener_, manager_,
+        [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+          PeerCredentials peer;
+          if (socket->GetPeerCredentials(peer) != 0) return;  // not served: the socket goes
+          auto transport = Net::CreateAsyncServerTransport(socket, poller);
+          transports_.push_back(transport);
+          Supervisor<protocol::AsyncServer>::Start(transport, handler_, peer);
+        });
+    loop_ = std::thread([this] { manager_->Start(false); });
+  }
+
+  ~Service() {
+    manager_->Stop();
+    loop_.join();
+    acceptor_.reset();
+  }
+
+ private:
+  std::shared_ptr<Net::Manager> manager_;
+  std::shared_ptr<StandInSupervisor> handler_;
+  Net::LocalSocketP listener_;
+  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
+  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;  // loop thread only
+  std::thread loop_;
+};
+
 TEST(SupervisorServerSocketTest, ClientAndServerOverALocalSocket) {
   Net::testing::TempFolder folder;
   const std::string path = folder / "supervisor";
-  auto listener = std::make_shared<Net::LocalSocket>();
-  ASSERT_EQ(listener->Listen(Net::Net_addr<1>(path), 5), 0) << listener->LastErrStr();
-  ASSERT_EQ(listener->Block(true), 0);
-
-  // The connection completes in the listener's backlog; accepting it after
-  // is the supervisor's side.
+  auto handler = std::make_shared<StandInSupervisor>();
+  Service service(path, handler);
   Supervisor<protocol::SyncClient> client(
       Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));
-  auto accepted = std::make_shared<Net::LocalSocket>();
-  ASSERT_EQ(listener->Accept(accepted), 0) << listener->LastErrStr();
-  PeerCredentials peer;
-  ASSERT_EQ(accepted->GetPeerCredentials(peer), 0) << accepted->LastErrStr();
-
-  auto handler = std::make_shared<StandInSupervisor>();
-  auto transport = std::make_shared<ThreadTransport>(accepted);
-  Supervisor<protocol::AsyncServer>::Start(transport, handler, peer);
 
   SupervisorCommandsSync& commands = client.Commands();
   S::BLAddress address;
@@ -285,7 +248,6 @@ TEST(SupervisorServerSocketTest, ClientAndServerOverALocalSocket) {
   commands.Stop();
   EXPECT_TRUE(handler->stopped);
   handler->JoinWorkers();
-  transport->Stop();
 
   {
     std::lock_guard<std::mutex> guard(handler->mutex);
@@ -295,12 +257,44 @@ TEST(SupervisorServerSocketTest, ClientAndServerOverALocalSocket) {
       EXPECT_EQ(p.uid, ::getuid());
       EXPECT_EQ(p.gid, ::getgid());
     }
-    // The handler's failure, then the end of the connection.
-    ASSERT_EQ(handler->errors.size(), 2u);
+    ASSERT_EQ(handler->errors.size(), 1u);
     EXPECT_EQ(handler->errors[0].Code(), protocol::Error::ProcessingError);
     EXPECT_EQ(handler->errors[0].Descr(), "registry is not open");
-    EXPECT_EQ(handler->errors[1].Code(), protocol::Error::PeerClosed);
   }
+}
+
+TEST(SupervisorServerSocketTest, ReplyAfterTheClientHasGone) {
+  Net::testing::TempFolder folder;
+  const std::string path = folder / "supervisor";
+  auto handler = std::make_shared<StandInSupervisor>();
+  Service service(path, handler);
+  {
+    // A caller that sends StopProduct and leaves without its answer.
+    auto transport = Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1);
+    protocol::CommandReq header;
+    header.id = Commands::StopProduct;
+    auto body = protocol::create_container();
+    protocol::def_serialize(S::ProductIdData(1415), body);
+    const protocol::MessageP request = protocol::Serialize(header, body);
+    transport->Send({request->data(), request->data() + request->size()});
+    ASSERT_TRUE(handler->WaitFor([&] { return static_cast<bool>(handler->held); }));
+  }
+  ASSERT_TRUE(handler->WaitFor([&] { return !handler->errors.empty(); }));
+
+  StandInSupervisor::ReplyFn<S::CommandError> reply;
+  {
+    std::lock_guard<std::mutex> guard(handler->mutex);
+    reply = std::move(handler->held);
+    handler->held = nullptr;
+  }
+  reply(S::CommandError());
+  reply = nullptr;
+
+  std::lock_guard<std::mutex> guard(handler->mutex);
+  ASSERT_EQ(handler->errors.size(), 2u);
+  EXPECT_EQ(handler->errors[0].Code(), protocol::Error::PeerClosed);
+  EXPECT_EQ(handler->errors[1].Code(), protocol::Error::TransportError);
+  EXPECT_EQ(handler->errors[1].Descr(), "Connection has been already closed by client");
 }
 
 }  // namespace
