@@ -15,7 +15,7 @@ inline constexpr int kMemBuffCompactThreshold = 3 * 1024 * 1024;
 
 // Synchronous transport: bytes asked of the socket per read, and the receive
 // buffer capacity above which a nearly empty buffer gives its memory back.
-inline constexpr unsigned int kSyncReadChunk = 1024;
+inline constexpr unsigned int kSyncReadChunk = 65536;
 inline constexpr std::size_t kSyncShrinkCapacity = 1024 * 1024;
 
 // Asynchronous transport: most bytes one read may take from the socket.

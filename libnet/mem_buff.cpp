@@ -43,7 +43,7 @@ void MemBuffImpl::Resize(int n) {
                           : 2 * need;
   if (grown > static_cast<std::size_t>(INT_MAX)) grown = INT_MAX;
   // Exactly the computed size: vector's own growth would add its factor.
-  std::vector<char> bigger;
+  std::vector<char, detail::UninitialisedAllocator<char>> bigger;
   bigger.reserve(grown);
   bigger.assign(storage_.begin(), storage_.end());
   bigger.resize(grown);

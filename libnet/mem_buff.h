@@ -8,6 +8,32 @@
 
 namespace Net {
 
+namespace detail {
+
+// Leaves new bytes uninitialised: buffers grow to twice what they need and are
+// then overwritten by reads and appends, so zero-filling them first would
+// touch every page twice.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    typedef UninitialisedAllocator<U> other;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+}  // namespace detail
+
 // The shared storage behind MemBuff handles. Bytes in [read, write) are
 // unread; bytes before the read position were consumed and may be overwritten
 // at the next compaction or append; bytes after the write position are free.
@@ -46,7 +72,7 @@ class MemBuffImpl {
   std::size_t StorageSize() const { return storage_.size(); }
 
  private:
-  std::vector<char> storage_;
+  std::vector<char, detail::UninitialisedAllocator<char>> storage_;
   int write_ = 0;
   int read_ = 0;
 };

@@ -141,14 +141,16 @@ struct SizeCounter {
 
 // ---- Writer ------------------------------------------------------------
 
-// Writes into memory sized beforehand from SizeCounter, so it never grows.
+// Appends to a vector reserved beforehand from SizeCounter, so it never
+// reallocates; appending instead of resizing first spares a pass that would
+// zero every byte before it is written.
 class BinaryWriter {
  public:
-  explicit BinaryWriter(unsigned char* out) : p_(out) {}
+  explicit BinaryWriter(std::vector<unsigned char>& out) : out_(out) {}
 
   void Write(const void* bytes, std::size_t n) {
-    if (n) std::memcpy(p_, bytes, n);
-    p_ += n;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    out_.insert(out_.end(), p, p + n);
   }
   void Write(unsigned long long v) { Put<8>(v); }
   void Write(long long v) { Put<8>(static_cast<unsigned long long>(v)); }
@@ -156,9 +158,9 @@ class BinaryWriter {
   void Write(int v) { Put<4>(static_cast<unsigned int>(v)); }
   void Write(unsigned short v) { Put<2>(v); }
   void Write(short v) { Put<2>(static_cast<unsigned short>(v)); }
-  void Write(unsigned char v) { *p_++ = v; }
-  void Write(char v) { *p_++ = static_cast<unsigned char>(v); }
-  void Write(bool v) { *p_++ = v ? 1 : 0; }
+  void Write(unsigned char v) { out_.push_back(v); }
+  void Write(char v) { out_.push_back(static_cast<unsigned char>(v)); }
+  void Write(bool v) { out_.push_back(v ? 1 : 0); }
   void Write(const std::vector<unsigned char>& v) {
     Write(static_cast<unsigned long long>(v.size()));
     Write(v.data(), v.size());
@@ -189,11 +191,12 @@ class BinaryWriter {
  private:
   template <int N, class U>
   void Put(U v) {
+    unsigned char bytes[N];
     for (int i = N - 1; i >= 0; --i) {
-      p_[i] = static_cast<unsigned char>(v & 0xFF);
+      bytes[i] = static_cast<unsigned char>(v & 0xFF);
       v >>= 8;
     }
-    p_ += N;
+    out_.insert(out_.end(), bytes, bytes + N);
   }
 
   void Element(const Value& value) {
@@ -214,7 +217,7 @@ class BinaryWriter {
         value);
   }
 
-  unsigned char* p_;
+  std::vector<unsigned char>& out_;
 };
 
 // ---- Reader ------------------------------------------------------------
@@ -473,12 +476,12 @@ bool ContainerImpl::GetBinary(std::vector<unsigned char>& out, bool append) cons
   // no byte form.
   if (!counter.complete) return false;
   if (append) {
-    const std::size_t start = out.size();
-    out.resize(start + counter.total);
-    detail::BinaryWriter(out.data() + start).Container(*node_);
+    out.reserve(out.size() + counter.total);
+    detail::BinaryWriter(out).Container(*node_);
   } else {
-    std::vector<unsigned char> stream(counter.total);
-    detail::BinaryWriter(stream.data()).Container(*node_);
+    std::vector<unsigned char> stream;
+    stream.reserve(counter.total);
+    detail::BinaryWriter(stream).Container(*node_);
     out.swap(stream);
   }
   return true;
