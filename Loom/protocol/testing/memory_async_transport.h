@@ -1,6 +1,7 @@
 // Test double of an asynchronous transport: a receive waits until the test
 // delivers a packet (or delivers at once when packets are pending), sends are
-// recorded and completed with a chosen outcome.
+// recorded and completed with a chosen outcome, at once or, with hold_sends,
+// when the test says so.
 #pragma once
 
 #include <deque>
@@ -23,8 +24,25 @@ class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
       std::lock_guard<std::mutex> guard(mutex_);
       sent.emplace_back(payload.first, payload.second);
       outcome = send_outcome;
+      if (hold_sends) {
+        held_sends_.push_back(std::move(done));
+        return;
+      }
     }
     done(outcome);
+  }
+
+  // Completes the oldest held send with `outcome`; false when none is held.
+  bool CompleteSend(const CommonFiles::Transport::Error& outcome = {}) {
+    SendCallback done;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (held_sends_.empty()) return false;
+      done = std::move(held_sends_.front());
+      held_sends_.pop_front();
+    }
+    if (done) done(outcome);
+    return true;
   }
 
   void AsyncRecv(RecvCallback on_packet) override {
@@ -74,6 +92,7 @@ class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
 
   std::vector<Bytes> sent;
   CommonFiles::Transport::Error send_outcome;
+  bool hold_sends = false;
   bool shut_down = false;
   int receives = 0;
 
@@ -81,6 +100,7 @@ class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
   std::mutex mutex_;
   RecvCallback waiting_;
   std::deque<Bytes> pending_;
+  std::deque<SendCallback> held_sends_;
 };
 
 }  // namespace testing
