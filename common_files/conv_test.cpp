@@ -1,12 +1,12 @@
 #include "common_files/conv.h"
 
 #include <cerrno>
-#include <clocale>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common_files/exception.h"
+#include "common_files/testing/locale.h"
 
 namespace CommonFiles {
 namespace conv {
@@ -14,17 +14,7 @@ namespace {
 
 // Conversions follow LC_CTYPE; every case runs under a known UTF-8 locale and
 // puts the previous one back.
-class ConvTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using ConvTest = CommonFiles::testing::Utf8LocaleTest;
 
 // U+D800 is a surrogate: no UTF-8 locale encodes it.
 constexpr wchar_t kUnencodable = static_cast<wchar_t>(0xD800);
@@ -93,7 +83,8 @@ TEST_F(ConvTest, StrictFailuresThrowSystemException) {
 }
 
 TEST_F(ConvTest, FollowsTheCurrentLocale) {
-  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  CommonFiles::testing::ScopedLocale c_locale("C");
+  ASSERT_TRUE(c_locale.ok());
   EXPECT_EQ(ConvertWString()(L"a\u00e9b"), "a?b");
   EXPECT_EQ(ConvertStringW()("a\xc3\xa9"), L"a??");
 }

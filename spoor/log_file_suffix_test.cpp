@@ -1,30 +1,16 @@
 #include "spoor/log_file_suffix.h"
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/time_zone.h"
+
 namespace spoor {
 namespace {
 
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    had_ ? ::setenv("TZ", old_.c_str(), 1) : ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using CommonFiles::testing::ScopedTimeZone;
 
 TEST(LogFileSuffixTest, LocalTimeMillisecondsAndNumber) {
   ScopedTimeZone zone("EST5");

@@ -6,25 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/locale.h"
 #include "spoor/platform.h"
 
 namespace spoor {
 namespace {
 
-// The time locale for one test, put back afterwards.
-class ScopedTimeLocale {
- public:
-  explicit ScopedTimeLocale(const char* name) : old_(std::setlocale(LC_TIME, nullptr)) {
-    std::setlocale(LC_TIME, name);
-  }
-  ~ScopedTimeLocale() { std::setlocale(LC_TIME, old_.c_str()); }
-
- private:
-  std::string old_;
-};
-
 TEST(TraceRecordTest, FormatDateTime) {
-  ScopedTimeLocale c_locale("C");
+  CommonFiles::testing::ScopedLocale c_locale("C", LC_TIME);
+  ASSERT_TRUE(c_locale.ok());
   struct Case {
     long seconds;
     short zone;  // minutes west

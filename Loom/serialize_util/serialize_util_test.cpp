@@ -1,6 +1,5 @@
 #include "Loom/serialize_util/serialize_util.h"
 
-#include <clocale>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "Loom/settings/framework_enums.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
+#include "common_files/testing/locale.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/schema.h"
 #include "libnet/testing/temp_folder.h"
@@ -62,18 +62,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // Texts pass through LC_CTYPE; every case runs under a UTF-8 locale.
-class SerializeUtilTest : public ::testing::Test {
+class SerializeUtilTest : public CommonFiles::testing::Utf8LocaleTest {
  protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
   TempFolder folder_;
-
- private:
-  std::string previous_;
 };
 
 TEST_F(SerializeUtilTest, SerializeGivesTheContainersText) {

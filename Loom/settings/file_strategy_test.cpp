@@ -1,6 +1,5 @@
 #include "Loom/settings/file_strategy.h"
 
-#include <clocale>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 
 #include "Loom/settings/framework_enums.h"
 #include "common_files/exception.h"
+#include "common_files/testing/locale.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/ini_container.h"
 #include "fabric/serialization/ini_reader.h"
@@ -27,17 +27,7 @@ struct Config {
                 FABRIC_FIELD(Level, 3))
 };
 
-class FileStrategyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using FileStrategyTest = CommonFiles::testing::Utf8LocaleTest;
 
 TEST_F(FileStrategyTest, WritesNamesWithoutVersion) {
   Config config;

@@ -1,11 +1,11 @@
 #include "Loom/settings/limited_string.h"
 
-#include <clocale>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common_files/exception.h"
+#include "common_files/testing/locale.h"
 #include "fabric/serialization/adapters.h"
 
 namespace Loom::Settings {
@@ -22,17 +22,7 @@ std::string LengthError(Text& text, const std::wstring& value) {
   return "accepted";
 }
 
-class LimitedStringTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using LimitedStringTest = CommonFiles::testing::Utf8LocaleTest;
 
 TEST_F(LimitedStringTest, LongTextIsCutInTheMessage) {
   Text text(4096, L"old");
@@ -74,7 +64,8 @@ TEST_F(LimitedStringTest, CutCountsTheWholeMessage) {
 }
 
 TEST_F(LimitedStringTest, UnencodableTextStillGivesTheLengthError) {
-  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  CommonFiles::testing::ScopedLocale c_locale("C");
+  ASSERT_TRUE(c_locale.ok());
   Text text(1, L"");
   EXPECT_EQ(LengthError(text, L"\u00e9\u00e9"),
             "String is too long: '?" "?'. Max. allowed size is 1.");

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common_files/exception.h"
+#include "common_files/testing/locale.h"
 #include "fabric/serialization/binary_container.h"
 #include "fabric/serialization/errors.h"
+#include "fabric/serialization/ini_reader.h"
 #include "fabric/serialization/schema.h"
 #include "fabric/serialization/strategy.h"
-#include "fabric/serialization/ini_reader.h"
 #include "fabric/serialization/struct_decl.h"
 #include "fabric/serialization/xml_container.h"
 
@@ -44,17 +44,7 @@ struct CheckingStrategy : fabric::Serialization::BasicSerializationStrategy {
   }
 };
 
-class LocaleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using LocaleTest = CommonFiles::testing::Utf8LocaleTest;
 
 // The message of the exception `check` throws, or nullopt when it passes.
 template <class F>
@@ -121,7 +111,8 @@ TEST_F(SchemaNamesTest, ExceptionRecordsItsThrowSiteAndConvertsLeniently) {
     EXPECT_LE(e.Backtrace().size(), 20u);
   }
   // A locale that cannot encode a character puts "?" in its place.
-  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  CommonFiles::testing::ScopedLocale c_locale("C");
+  ASSERT_TRUE(c_locale.ok());
   EXPECT_EQ(MessageOf([] {
               SchemaValidationStrategyMixin::CheckFieldNamesImpl({L"Gr\u00F6\u00DFe"}, {});
             }),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 #include "fabric/serialization/format.h"
 #include "fabric/serialization/ini_container.h"
@@ -27,17 +28,7 @@ using Bytes = std::vector<unsigned char>;
 
 // Conversions follow LC_CTYPE; these cases run under a known UTF-8 locale and
 // put the previous one back.
-class Utf8Locale : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using Utf8Locale = CommonFiles::testing::Utf8LocaleTest;
 
 // Each byte as the wide character of the same value.
 std::wstring Wide(const std::string& bytes) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/strategy.h"
@@ -23,17 +23,7 @@ using Bytes = std::vector<unsigned char>;
 
 // Wide texts pass through LC_CTYPE; every case runs under a known UTF-8
 // locale and puts the previous one back.
-class XmlContainerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using XmlContainerTest = CommonFiles::testing::Utf8LocaleTest;
 
 std::string TextOf(const Container& c) {
   Bytes bytes;

@@ -1,12 +1,12 @@
 #include "fabric/text/base64.h"
 
-#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 
 namespace fabric {
@@ -197,11 +197,10 @@ TEST(Base64Test, RetrieveIntoStreams) {
 }
 
 TEST(Base64Test, WideTextOutsideTheLocaleRaises) {
-  const std::string previous = std::setlocale(LC_ALL, nullptr);
-  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  CommonFiles::testing::ScopedLocale c_locale("C");
+  ASSERT_TRUE(c_locale.ok());
   Bytes out;
   EXPECT_THROW(DecodeBase64(std::wstring(L"YWJj\u00e9"), out, true), Error);
-  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace

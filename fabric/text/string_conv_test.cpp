@@ -1,11 +1,11 @@
 #include "fabric/text/string_conv.h"
 
-#include <clocale>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 
 namespace fabric {
@@ -14,17 +14,7 @@ namespace {
 
 // Conversions follow LC_CTYPE; every case runs under a known UTF-8 locale and
 // puts the previous one back.
-class StringConvTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using StringConvTest = CommonFiles::testing::Utf8LocaleTest;
 
 // U+D800 is a surrogate: no UTF-8 locale encodes it.
 constexpr wchar_t kUnencodable = static_cast<wchar_t>(0xD800);
@@ -72,7 +62,8 @@ TEST_F(StringConvTest, UnconvertibleTextRaises) {
   ExpectConversionError([] { string_conv<wchar_t, char>("truncated \xe2\x82"); },
                         "conv_to_wchar called mbsrtowcs() and failed.");
 
-  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  CommonFiles::testing::ScopedLocale c_locale("C");
+  ASSERT_TRUE(c_locale.ok());
   ExpectConversionError([] { string_conv<char, wchar_t>(L"\u00e9"); },
                         "conv_to_char called wcstombs() and failed.");
 }

@@ -1,32 +1,17 @@
 #include "fabric/time/calendar.h"
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "common_files/testing/time_zone.h"
 
 namespace fabric {
 namespace Time {
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old, had_ = true;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    had_ ? ::setenv("TZ", old_.c_str(), 1) : ::unsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using CommonFiles::testing::ScopedTimeZone;
 
 TEST(CalendarTest, GmtAndLocal) {
   ScopedTimeZone zone("EST5");  // five hours west, no daylight saving

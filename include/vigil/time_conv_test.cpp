@@ -1,13 +1,12 @@
 #include "include/vigil/time_conv.h"
 
-#include <cstdlib>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common_files/exception.h"
+#include "common_files/testing/time_zone.h"
 
 namespace Vigil {
 namespace {
@@ -16,27 +15,13 @@ namespace {
 // says otherwise) and puts the machine's back afterwards.
 class TimeConvTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) previous_ = tz;
-    SetZone("UTC");
-  }
-  void TearDown() override {
-    if (previous_)
-      setenv("TZ", previous_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void SetZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void SetZone(const char* zone) { zone_.Set(zone); }
 
   // 2011-03-05 07:08:09 UTC.
   static constexpr time_t kBase = 1299308889;
 
  private:
-  std::optional<std::string> previous_;
+  CommonFiles::testing::ScopedTimeZone zone_{"UTC"};
 };
 
 std::string DescriptionOf(const std::string& text, bool end_of_day = false) {
