@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common_files/testing/hex.h"
 #include "libnet/acceptor.h"
 #include "libnet/detail/transport_async.h"
 #include "libnet/local_socket.h"
@@ -31,11 +32,9 @@ using testing::Waiter;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
+// The peer's side reads and writes bytes as std::string.
 std::string FromHex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
+  return CommonFiles::testing::FromHex<std::string>(hex);
 }
 
 ByteRange Range(const std::string& s) {

@@ -1,7 +1,5 @@
 #include "Loom/events/framework_events.h"
 
-#include <clocale>
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -10,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "Loom/protocol/payload.h"
+#include "Loom/protocol/testing/wire_bytes.h"
 #include "Loom/settings/checked_file_strategy.h"
 #include "common_files/exception.h"
+#include "common_files/testing/hex.h"
+#include "common_files/testing/locale.h"
 #include "fabric/serialization/binary_container.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/ini_container.h"
@@ -26,25 +27,8 @@ using Output = Loom::Settings::CheckedFileSerializationStrategy;
 using Loom::Settings::TaskState;
 using Loom::Settings::TaskStateReason;
 namespace Update = Loom::Update;
-
-std::string Hex(const std::vector<unsigned char>& bytes) {
-  std::string out;
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    out += buf;
-  }
-  return out;
-}
-
-template <class T>
-std::vector<unsigned char> WireBytes(const T& value) {
-  auto c = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(value, c);
-  std::vector<unsigned char> bytes;
-  EXPECT_TRUE(c->GetBinary(bytes, false));
-  return bytes;
-}
+using CommonFiles::testing::ToHex;
+using Loom::protocol::testing::WireBytes;
 
 // Reads a payload from wire bytes, as the event protocol does.
 template <class T>
@@ -58,17 +42,7 @@ T FromWire(const std::vector<unsigned char>& bytes) {
 
 // Output texts pass through LC_CTYPE; cases that write them run under a UTF-8
 // locale and put the previous one back.
-class Utf8LocaleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override { std::setlocale(LC_ALL, previous_.c_str()); }
-
- private:
-  std::string previous_;
-};
+using CommonFiles::testing::Utf8LocaleTest;
 
 // ---- Every payload ----------------------------------------------------------
 //
@@ -240,7 +214,7 @@ TEST(FrameworkEventsWireTest, ByteExactForms) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    EXPECT_EQ(Hex(k.bytes), k.hex);
+    EXPECT_EQ(ToHex(k.bytes), k.hex);
   }
 }
 

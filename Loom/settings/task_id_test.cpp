@@ -1,6 +1,5 @@
 #include "Loom/settings/task_id.h"
 
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Loom/protocol/payload.h"
+#include "common_files/testing/hex.h"
 #include "fabric/serialization/binary_container.h"
 
 namespace Loom::Settings {
@@ -19,13 +19,7 @@ using Wire = Loom::protocol::ProtocolSerializationStrategy;
 std::string ToHex(const fs::Container& c) {
   std::vector<unsigned char> bytes;
   EXPECT_TRUE(c.GetBinary(bytes, false));
-  std::string out;
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    out += buf;
-  }
-  return out;
+  return CommonFiles::testing::ToHex(bytes);
 }
 
 fs::ContainerPtr Write(const TaskID& id) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "common_files/testing/hex.h"
 
 namespace CommonFiles {
 namespace Transport {
@@ -28,29 +29,17 @@ class TestBuffer {
     bytes_.insert(bytes_.end(), first, last);
   }
   void append_hex(const std::string& hex) {
-    std::vector<unsigned char> raw;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 3)
-      raw.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    const std::vector<unsigned char> raw = CommonFiles::testing::FromHex(hex);
     append(raw.data(), raw.data() + raw.size());
   }
-  std::string hex() const { return ToHex(begin(), begin() + size()); }
-
-  static std::string ToHex(unsigned char const* first, unsigned char const* last) {
-    std::string out;
-    char b[4];
-    for (auto p = first; p != last; ++p) {
-      snprintf(b, sizeof b, out.empty() ? "%02x" : " %02x", *p);
-      out += b;
-    }
-    return out;
-  }
+  std::string hex() const { return CommonFiles::testing::ToHex(begin(), begin() + size(), " "); }
 
  private:
   std::vector<unsigned char> bytes_;
   std::size_t start_ = 0;
 };
 
-std::string Hex(ByteRange r) { return TestBuffer::ToHex(r.first, r.second); }
+std::string Hex(ByteRange r) { return CommonFiles::testing::ToHex(r.first, r.second, " "); }
 
 void Frame(TestBuffer& buffer, const std::string& payload) {
   auto p = reinterpret_cast<unsigned char const*>(payload.data());

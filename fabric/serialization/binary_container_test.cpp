@@ -1,11 +1,11 @@
 #include "fabric/serialization/binary_container.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/hex.h"
 #include "fabric/serialization/errors.h"
 
 namespace fabric::Serialization {
@@ -13,31 +13,12 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  unsigned v = 0;
-  int digits = 0;
-  for (char c : hex) {
-    if (c == ' ' || c == '|') continue;
-    v = v * 16 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (++digits == 2) {
-      out.push_back(static_cast<unsigned char>(v));
-      v = 0;
-      digits = 0;
-    }
-  }
-  return out;
-}
+using CommonFiles::testing::FromHex;
 
+// Rendered bytes as upper-case pairs with a blank between, as the expected
+// forms below are written.
 std::string ToHex(const Bytes& bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
+  return CommonFiles::testing::ToHex(bytes, " ", CommonFiles::testing::HexCase::kUpper);
 }
 
 Bytes Render(const Container& c) {

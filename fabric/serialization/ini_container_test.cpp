@@ -1,6 +1,5 @@
 #include "fabric/serialization/ini_container.h"
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/hex.h"
 #include "fabric/error/error.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/strategy.h"
@@ -21,15 +21,10 @@ using IniFile::detail::OrdinalValue;
 using IniFile::detail::StringValue;
 using Bytes = std::vector<unsigned char>;
 
+// Bytes as upper-case pairs with a blank between, as the expected forms
+// below are written.
 std::string ToHex(const Bytes& bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
+  return CommonFiles::testing::ToHex(bytes, " ", CommonFiles::testing::HexCase::kUpper);
 }
 
 // The text GetBinary renders, as wide characters again.

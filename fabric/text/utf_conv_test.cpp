@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/hex.h"
 #include "fabric/error/error.h"
 
 namespace fabric {
@@ -16,15 +17,7 @@ using U16String = std::basic_string<unsigned short>;
 
 // Units as lower-case hex: two digits per byte, "xxxx " per UTF-16 unit,
 // "xxxxxx " per UTF-32 unit.
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char buffer[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02x", b);
-    out += buffer;
-  }
-  return out;
-}
+std::string Hex(const std::string& bytes) { return CommonFiles::testing::ToHex(bytes); }
 std::string Hex(const U16String& units) {
   std::string out;
   char buffer[8];

@@ -5,9 +5,9 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
+#include "common_files/testing/hex.h"
 #include "common_files/transport/sync_transport.h"
 
 namespace Loom {
@@ -39,22 +39,8 @@ class MemoryTransport : public CommonFiles::Transport::ISyncTransport {
   Bytes current_;
 };
 
-// Bytes from hex text; blanks and '|' are ignored.
-inline std::vector<unsigned char> FromHex(const std::string& hex) {
-  std::vector<unsigned char> out;
-  int digits = 0;
-  unsigned value = 0;
-  for (char c : hex) {
-    if (c == ' ' || c == '|' || c == '\n') continue;
-    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (++digits == 2) {
-      out.push_back(static_cast<unsigned char>(value));
-      digits = 0;
-      value = 0;
-    }
-  }
-  return out;
-}
+// The protocol tests write their expected bytes as hex text.
+using CommonFiles::testing::FromHex;
 
 }  // namespace testing
 }  // namespace protocol

@@ -1,6 +1,5 @@
 #include "supervisor/src/supervisor/protocol/sv_types.h"
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -9,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "Loom/protocol/payload.h"
+#include "Loom/protocol/testing/wire_bytes.h"
 #include "Loom/settings/enum_table_for_test.h"
 #include "common_files/exception.h"
+#include "common_files/testing/hex.h"
 #include "fabric/serialization/binary_container.h"
 #include "fabric/serialization/errors.h"
 
@@ -23,30 +24,13 @@ namespace fs = fabric::Serialization;
 using Protocol::ErrorType;
 using Loom::Settings::TaskProcessState;
 using Loom::Settings::TaskProcessType;
-
-std::string Hex(const std::vector<unsigned char>& bytes) {
-  std::string out;
-  char buf[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    out += buf;
-  }
-  return out;
-}
-
-template <class T>
-std::vector<unsigned char> Bytes(const T& value) {
-  auto c = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(value, c);
-  std::vector<unsigned char> bytes;
-  EXPECT_TRUE(c->GetBinary(bytes, false));
-  return bytes;
-}
+using CommonFiles::testing::ToHex;
+using Loom::protocol::testing::WireBytes;
 
 // Writes, renders to bytes, parses the bytes and reads into a fresh structure.
 template <class T>
 T WireRoundTrip(const T& value) {
-  const std::vector<unsigned char> bytes = Bytes(value);
+  const std::vector<unsigned char> bytes = WireBytes(value);
   auto parsed = Loom::protocol::create_container(bytes.data(), bytes.data() + bytes.size());
   EXPECT_TRUE(parsed);
   T read;
@@ -70,11 +54,11 @@ std::string Squeezed(std::string hex) {
 }
 
 TEST(SvTypesTest, WireFormBytes) {
-  EXPECT_EQ(Hex(Bytes(ProductIdData(1415))), Squeezed(kProductId1415));
-  EXPECT_EQ(Hex(Bytes(CommandError())), Squeezed(kCommandErrorOk));
+  EXPECT_EQ(ToHex(WireBytes(ProductIdData(1415))), Squeezed(kProductId1415));
+  EXPECT_EQ(ToHex(WireBytes(CommandError())), Squeezed(kCommandErrorOk));
 
   // Enumeration as int 7, then the message L"x" as one 32-bit character.
-  EXPECT_EQ(Hex(Bytes(CommandError(ErrorType::ProductNotFound, L"x"))),
+  EXPECT_EQ(ToHex(WireBytes(CommandError(ErrorType::ProductNotFound, L"x"))),
             Squeezed("0000000000000003 00000001 00000005 00000007"
                      "00000002 0000000a 0000000000000001 00000078" + kVersion11));
 
@@ -82,7 +66,7 @@ TEST(SvTypesTest, WireFormBytes) {
   // own version; a nested structure is a container (14).
   ProductListResultData list;
   list.products.push_back(std::make_shared<ProductIdData>(1415));
-  EXPECT_EQ(Hex(Bytes(list)),
+  EXPECT_EQ(ToHex(WireBytes(list)),
             Squeezed("0000000000000003"
                      "00000001 0000000d 0000000000000001 0000000e" + kProductId1415 +
                      "00000002 0000000e" + kCommandErrorOk + kVersion11));
@@ -93,7 +77,7 @@ TEST(SvTypesTest, WireFormBytes) {
   product.path = L"/bl";
   product.parameters = {L"-d"};
   product.autostart = false;
-  EXPECT_EQ(Hex(Bytes(product)),
+  EXPECT_EQ(ToHex(WireBytes(product)),
             Squeezed("0000000000000006"
                      "00000001 00000005 00000587"
                      "00000002 0000000a 0000000000000003 0000002f 00000062 0000006c"
@@ -106,7 +90,7 @@ TEST(SvTypesTest, WireFormBytes) {
   TaskDescription task;
   task.taskProcessId = -2;
   task.type = TaskProcessType::BusinessLogic;
-  EXPECT_EQ(Hex(Bytes(task)),
+  EXPECT_EQ(ToHex(WireBytes(task)),
             Squeezed("0000000000000004"
                      "00000001 00000007 fffffffffffffffe"
                      "00000002 00000005 00000002"

@@ -1,0 +1,28 @@
+// Tests only: the bytes a structure takes on the wire, written through the
+// protocol's own container and strategy.
+#pragma once
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Loom/protocol/payload.h"
+
+namespace Loom {
+namespace protocol {
+namespace testing {
+
+// A container that does not render is a test failure; the bytes are then
+// whatever it gave.
+template <class T>
+std::vector<unsigned char> WireBytes(const T& value) {
+  auto c = create_container();
+  def_serialize(value, c);
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(c->GetBinary(bytes, false));
+  return bytes;
+}
+
+}  // namespace testing
+}  // namespace protocol
+}  // namespace Loom
