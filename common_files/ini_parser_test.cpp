@@ -1,9 +1,6 @@
 #include "common_files/ini_parser.h"
 
-#include <stdlib.h>
-
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -14,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/hex.h"
+#include "common_files/testing/temp_folder.h"
+
 namespace CommonFiles {
 namespace IniParser {
 namespace {
 
 using namespace std::string_literals;
+using CommonFiles::testing::ToHex;
 
 // One line of text per structure: leading entries "name=value;", then each
 // section as "[name]" followed by its entries. Control bytes and bytes above
@@ -59,16 +60,6 @@ std::string Describe(const IniFileStructure& ini) {
     out += "[" + Show(s.name) + "]" + Describe(s.entries);
   }
   return out;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (char c : bytes) {
-    hex += kHex[static_cast<unsigned char>(c) >> 4];
-    hex += kHex[static_cast<unsigned char>(c) & 0xf];
-  }
-  return hex;
 }
 
 struct ParseCase {
@@ -298,22 +289,13 @@ TEST(IniParserTest, StreamThatCannotBeReadIsNoSuccess) {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ini_parser_test.XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
   std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = (dir_ / name).string();
+    const std::string path = folder_ / name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
 
-  std::filesystem::path dir_;
+  CommonFiles::testing::TempFolder folder_;
 };
 
 TEST_F(IniFileTest, ReadsTheFile) {
@@ -332,8 +314,8 @@ TEST_F(IniFileTest, ReadsTheFile) {
 }
 
 TEST_F(IniFileTest, FileThatCannotBeOpenedThrows) {
-  const std::string missing = (dir_ / "missing.ini").string();
-  const std::string directory = dir_.string();
+  const std::string missing = folder_ / "missing.ini";
+  const std::string directory = folder_.path();
   for (const std::string& path : {missing, directory}) {
     IniFileStructure ini;
     try {

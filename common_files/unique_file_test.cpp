@@ -6,24 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "common_files/exception.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace {
 
 class UniqueFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "unique_file_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string dir_;
+  CommonFiles::testing::TempFolder folder_;
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(UniqueFileTest, NamesAFreeFileInTheFolder) {

@@ -11,7 +11,7 @@
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
 #include "libnet/sync_transport.h"
-#include "libnet/testing/temp_folder.h"
+#include "libnet/testing/peer_socket.h"
 
 namespace Loom {
 namespace protocol {
@@ -51,32 +51,7 @@ id_t ResultOf(const fabric::Serialization::ConstContainerPtr& result) {
   return value;
 }
 
-class SyncClientSocketTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    listener_ = std::make_shared<Net::LocalSocket>();
-    ASSERT_EQ(listener_->Listen(Net::Net_addr<1>(path_), 5), 0) << listener_->LastErrStr();
-    // The peer thread may reach Accept before the client connects.
-    ASSERT_EQ(listener_->Block(true), 0);
-  }
-
-  // Runs `serve` on a peer thread with the accepted socket.
-  template <class F>
-  std::thread Peer(F serve) {
-    return std::thread([this, serve] {
-      auto accepted = std::make_shared<Net::LocalSocket>();
-      if (listener_->Accept(accepted) != 0) {
-        ADD_FAILURE() << "accept: " << listener_->LastErrStr();
-        return;
-      }
-      serve(accepted);
-    });
-  }
-
-  Net::testing::TempFolder folder_;
-  const std::string path_ = folder_ / "server";
-  Net::LocalSocketP listener_;
-};
+using SyncClientSocketTest = Net::testing::PeerSocketTest;
 
 void WriteAll(int fd, const Bytes& bytes) {
   std::size_t done = 0;

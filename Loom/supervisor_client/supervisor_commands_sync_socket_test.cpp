@@ -8,26 +8,13 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "libnet/local_socket.h"
 #include "libnet/sync_transport.h"
-#include "libnet/testing/temp_folder.h"
+#include "libnet/testing/peer_socket.h"
 
 namespace Loom {
 namespace Supervisor {
 namespace {
 
-
-class SupervisorClientSocketTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    listener_ = std::make_shared<Net::LocalSocket>();
-    ASSERT_EQ(listener_->Listen(Net::Net_addr<1>(path_), 5), 0) << listener_->LastErrStr();
-    // The peer thread may reach Accept before the client connects.
-    ASSERT_EQ(listener_->Block(true), 0);
-  }
-
-  Net::testing::TempFolder folder_;
-  const std::string path_ = folder_ / "supervisor";
-  Net::LocalSocketP listener_;
-};
+using SupervisorClientSocketTest = Net::testing::PeerSocketTest;
 
 // Answers every request it reads until Stop, as the supervisor would, and
 // records the headers and product ids it saw.
@@ -89,12 +76,7 @@ struct StandIn {
 
 TEST_F(SupervisorClientSocketTest, CommandsOverOneConnection) {
   StandIn stand_in;
-  std::thread peer([&] {
-    auto accepted = std::make_shared<Net::LocalSocket>();
-    if (listener_->Accept(accepted) != 0) {
-      ADD_FAILURE() << "accept: " << listener_->LastErrStr();
-      return;
-    }
+  std::thread peer = Peer([&stand_in](Net::LocalSocketP accepted) {
     stand_in.Serve(Net::CreateSyncServerTransport(accepted));
   });
 

@@ -1,36 +1,13 @@
-// Tests only: a fresh folder under the system's temporary folder, removed
-// with everything in it when the object goes.
+// Tests only: libnet's tests name the shared temporary folder helper through
+// their own testing namespace.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <stdexcept>
-#include <string>
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "libnet_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using CommonFiles::testing::TempFolder;
 
 }  // namespace testing
 }  // namespace Net
