@@ -10,7 +10,7 @@
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
@@ -36,7 +36,7 @@ class AcceptorTest : public ::testing::Test {
     return client;
   }
 
-  testing::TempFolder folder_;
+  CommonFiles::testing::TempFolder folder_;
   Net_addr<1> address_{folder_ / "listen"};
   std::shared_ptr<LocalSocket> listener_ = std::make_shared<LocalSocket>();
   std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();

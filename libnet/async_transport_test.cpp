@@ -18,7 +18,7 @@
 #include "libnet/loop_clock.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
@@ -134,7 +134,7 @@ class AsyncTransportTest : public ::testing::Test {
     return read(peer_->get_fd(), &c, 1) == 0;
   }
 
-  testing::TempFolder folder_;
+  CommonFiles::testing::TempFolder folder_;
   Net_addr<1> address_{folder_ / "server"};
   std::shared_ptr<LocalSocket> listener_ = std::make_shared<LocalSocket>();
   std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();
@@ -311,7 +311,7 @@ class AsyncClientTest : public ::testing::Test {
     loop_.reset();
   }
 
-  testing::TempFolder folder_;
+  CommonFiles::testing::TempFolder folder_;
   Net_addr<1> address_{folder_ / "echo"};
   std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();
   Log log_;

@@ -9,7 +9,7 @@
 
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
@@ -27,7 +27,7 @@ class ConnectorTest : public ::testing::Test {
     Connector<LocalSocket, LocalProxy>(manager_).Connect(socket_, address, proxy);
   }
 
-  testing::TempFolder folder_;
+  CommonFiles::testing::TempFolder folder_;
   std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();
   std::shared_ptr<LocalSocket> socket_ = std::make_shared<LocalSocket>();
   std::vector<std::shared_ptr<LocalSocket>> done_, errors_;

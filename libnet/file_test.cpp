@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 
 #include "libnet/error.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
 
 TEST(FileTest, OpenFlagsGiveTheAccessMode) {
-  testing::TempFolder dir;
+  CommonFiles::testing::TempFolder dir;
   const std::string path = dir / "f";
   File creator;
   ASSERT_EQ(creator.Open(path.c_str(), FileMode::Write | FileMode::Create, 0640), 0)
@@ -42,7 +42,7 @@ TEST(FileTest, OpenFlagsGiveTheAccessMode) {
 }
 
 TEST(FileTest, WriteTruncateAndReadBack) {
-  testing::TempFolder dir;
+  CommonFiles::testing::TempFolder dir;
   const std::string path = dir / "f";
   File f(nullptr, -1, true);
   ASSERT_EQ(f.Open(path.c_str(), FileMode::Write | FileMode::Create, 0600), 0);
@@ -63,7 +63,7 @@ TEST(FileTest, WriteTruncateAndReadBack) {
 }
 
 TEST(FileTest, OpenFailure) {
-  testing::TempFolder dir;
+  CommonFiles::testing::TempFolder dir;
   File f;
   EXPECT_EQ(f.Open((dir / "missing").c_str(), FileMode::Read, 0), 4);
   EXPECT_EQ(f.LastErrno(), ENOENT);

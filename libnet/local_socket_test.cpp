@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "libnet/error.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
@@ -20,7 +20,7 @@ class LocalSocketTest : public ::testing::Test {
   bool NonBlocking(Fd_IO& s) { return fcntl(s.get_fd(), F_GETFL) & O_NONBLOCK; }
   bool CloseOnExec(Fd_IO& s) { return fcntl(s.get_fd(), F_GETFD) & FD_CLOEXEC; }
 
-  testing::TempFolder dir_;
+  CommonFiles::testing::TempFolder dir_;
 };
 
 TEST_F(LocalSocketTest, ConnectWhereNobodyListens) {

@@ -17,7 +17,7 @@
 #include "libnet/local_socket.h"
 #include "libnet/loop_clock.h"
 #include "libnet/testing/loop_helpers.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
@@ -281,7 +281,7 @@ TEST_F(PollLoopTest, BusyQuestionsFromAnotherThreadLoseNoWakeUp) {
 }
 
 TEST_F(PollLoopTest, ShutdownWaitsForBusyHandlersAndIgnoresListeners) {
-  testing::TempFolder folder;
+  CommonFiles::testing::TempFolder folder;
   auto listener = std::make_shared<LocalSocket>();
   ASSERT_EQ(listener->Listen(Net_addr<1>(folder / "sock"), 5), 0);
   std::atomic<int> accepted{0};
@@ -350,7 +350,7 @@ class PollLoopManyTest : public PollLoopTest, public ::testing::WithParamInterfa
 
 TEST_P(PollLoopManyTest, EveryReadyDescriptorIsServedOnceInOnePass) {
   const bool shutting_down = GetParam();
-  testing::TempFolder folder;
+  CommonFiles::testing::TempFolder folder;
   const Net_addr<1> address(folder / "sock");
   auto listener = std::make_shared<LocalSocket>();
   ASSERT_EQ(listener->Listen(address, 5), 0);

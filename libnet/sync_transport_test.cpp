@@ -13,7 +13,7 @@
 #include "common_files/transport/limits.h"
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
@@ -219,7 +219,7 @@ TEST_F(SyncTransportPairTest, TransportMakesItsSocketBlocking) {
 
 class SyncTransportSocketTest : public ::testing::Test {
  protected:
-  testing::TempFolder dir_;
+  CommonFiles::testing::TempFolder dir_;
 };
 
 TEST_F(SyncTransportSocketTest, ConnectionErrors) {

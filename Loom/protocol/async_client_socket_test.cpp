@@ -15,7 +15,7 @@
 #include "libnet/async_transport.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Loom {
 namespace protocol {
@@ -24,7 +24,7 @@ namespace {
 using fabric::Serialization::ConstContainerPtr;
 
 TEST(AsyncClientSocketTest, RequestsFromTwoThreadsCompleteWithTheirOwnAnswers) {
-  Net::testing::TempFolder folder;
+  CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "service";
   testing::EchoService service(path);
 

@@ -9,7 +9,7 @@
 #include "Loom/protocol/sync_client.h"
 #include "Loom/protocol/testing/echo_service.h"
 #include "libnet/sync_transport.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Loom {
 namespace protocol {
@@ -22,7 +22,7 @@ unsigned long long IdIn(const fabric::Serialization::ConstContainerPtr& result) 
 }
 
 TEST(AsyncServerSocketTest, ConcurrentClientsGetTheirAnswersFromAnyThread) {
-  Net::testing::TempFolder folder;
+  CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "service";
   testing::EchoService service(path);
 
@@ -46,7 +46,7 @@ TEST(AsyncServerSocketTest, ConcurrentClientsGetTheirAnswersFromAnyThread) {
 }
 
 TEST(AsyncServerSocketTest, StatusAnswersReachTheClientAsErrors) {
-  Net::testing::TempFolder folder;
+  CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "service";
   testing::EchoService service(path);
   SyncClient client(Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));

@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "common_files/exception.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Loom::SerializeUtil {
 namespace {
 
-using Net::testing::TempFolder;
+using CommonFiles::testing::TempFolder;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

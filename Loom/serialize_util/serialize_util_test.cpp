@@ -15,7 +15,7 @@
 #include "common_files/testing/locale.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/schema.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 
 namespace Loom::SerializeUtil {
 namespace {
@@ -25,7 +25,7 @@ using Loom::Settings::CheckedFileSerializationStrategy;
 using Loom::Settings::enum_value_wrap;
 using Loom::Settings::FileSerializationStrategy;
 using Loom::Settings::TraceLevel;
-using Net::testing::TempFolder;
+using CommonFiles::testing::TempFolder;
 
 struct Limits {
   unsigned int Max = 10;

@@ -18,7 +18,7 @@
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
 #include "libnet/sync_transport.h"
-#include "libnet/testing/temp_folder.h"
+#include "common_files/testing/temp_folder.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
 
 namespace Loom {
@@ -193,7 +193,7 @@ class Service {
 };
 
 TEST(SupervisorServerSocketTest, ClientAndServerOverALocalSocket) {
-  Net::testing::TempFolder folder;
+  CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "supervisor";
   auto handler = std::make_shared<StandInSupervisor>();
   Service service(path, handler);
@@ -264,7 +264,7 @@ TEST(SupervisorServerSocketTest, ClientAndServerOverALocalSocket) {
 }
 
 TEST(SupervisorServerSocketTest, ReplyAfterTheClientHasGone) {
-  Net::testing::TempFolder folder;
+  CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "supervisor";
   auto handler = std::make_shared<StandInSupervisor>();
   Service service(path, handler);
