@@ -127,6 +127,12 @@ std::uint64_t FileTraceSink::GetFileSize() const {
 
 // ---- LimitedFileTraceSink
 
+std::string detail::NumberedFileName(const std::string& base_name, int number) {
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%04d", number);
+  return base_name + suffix;
+}
+
 class LimitedFileTraceSink::Impl {
  public:
   Impl(std::string base_name, std::uint64_t limit_kib,
@@ -139,10 +145,9 @@ class LimitedFileTraceSink::Impl {
   // Starts the next file; the previous sink, held by nobody else, goes here
   // and writes its footer.
   void CreateNewFileSink() {
-    char number[24];
-    std::snprintf(number, sizeof number, ".%04d", counter);
+    const std::string name = detail::NumberedFileName(base_name, counter);
     ++counter;
-    current = std::make_shared<FileTraceSink>(base_name + number, formatter, level);
+    current = std::make_shared<FileTraceSink>(name, formatter, level);
   }
 
   const std::string base_name;

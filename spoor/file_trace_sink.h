@@ -23,6 +23,12 @@
 
 namespace spoor {
 
+namespace detail {
+// The name of file `number` of a size-limited sink: the base name, ".", and
+// the number with at least four digits.
+std::string NumberedFileName(const std::string& base_name, int number);
+}  // namespace detail
+
 class FileTraceSink : public TextTraceSink {
  public:
   // A wide name is converted through the locale (fabric::Error when it
