@@ -27,6 +27,9 @@ namespace detail {
 std::optional<TraceStream> OpenStream(std::shared_ptr<ITraceSink> (*get_sink)(),
                                       const char* category, TraceLevel::Enum level) noexcept;
 
+// getpid(), without a system call after the first (fork clears it).
+unsigned long CurrentProcessId();
+
 template <class CategoryType>
 std::optional<TraceStream> OpenStream(TraceLevel::Enum level) noexcept {
   return OpenStream(&CategoryType::GetTraceSink, CategoryType::Name(), level);

@@ -2,6 +2,8 @@
 // line's level.
 #pragma once
 
+#include <string>
+
 namespace spoor {
 
 struct TraceLevel {
@@ -14,5 +16,14 @@ struct TraceLevel {
     Fatal = 5,
   };
 };
+
+// The name of `level` ("Unknown", "Debug", "Info", "Warning", "Error",
+// "Fatal" for 0 to 5), or null above 5.
+const char* name_of(unsigned level);
+// The name of `level`; "Unknown" outside the table.
+std::string GetTraceLevelName(TraceLevel::Enum level);
+// The level a name stands for, compared without regard to case under the
+// global locale. Throws std::invalid_argument "unexpected level name: '<name>'".
+TraceLevel::Enum GetTraceLevel(const std::string& name);
 
 }  // namespace spoor

@@ -1,9 +1,14 @@
 #include "spoor/trace_stream.h"
 
+#include "common_files/conv.h"
 #include "spoor/trace_record.h"
 #include "spoor/trace_sink.h"
 
 namespace spoor {
+
+void detail::StreamWriter<std::wstring>::Write(std::ostream& out, const std::wstring& value) {
+  out << CommonFiles::conv::ConvertWString()(value);
+}
 
 class TraceStream::Impl {
  public:

@@ -53,6 +53,19 @@ struct StreamWriter<char*> {
   }
 };
 
+// 1 or 0, whatever manipulators were applied.
+template <>
+struct StreamWriter<bool> {
+  static void Write(std::ostream& out, bool value) { out << (value ? '1' : '0'); }
+};
+
+// Wide text, converted to narrow text through the locale; a character the
+// locale cannot encode is written as "?", so a statement never throws.
+template <>
+struct StreamWriter<std::wstring> {
+  static void Write(std::ostream& out, const std::wstring& value);
+};
+
 }  // namespace detail
 
 class TraceStream {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/locale.h"
 #include "spoor/recording_sink_for_test.h"
 
 namespace spoor {
@@ -45,6 +46,17 @@ TEST_F(TraceStreamTest, ValuesAreWrittenAsTheStreamWritesThem) {
   const TraceRecord& r = records[0].record;
   EXPECT_EQ(r.ProcessId(), 11u);
   EXPECT_EQ(r.ThreadId(), 22u);
+}
+
+TEST_F(TraceStreamTest, WideTextAndTruthValues) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    CommonFiles::testing::ScopedLocale scoped(locale, LC_CTYPE);
+    ASSERT_TRUE(scoped.ok());
+    TraceStream s = Make();
+    s << std::wstring(L"caf\u00e9 ") << std::boolalpha << true << false;
+  }
+  // The C locale has no "\u00e9": it becomes "?" instead of failing the line.
+  EXPECT_EQ(log_->Lines(), (std::vector<std::string>{"s:cat:2:caf\xC3\xA9 10", "s:cat:2:caf? 10"}));
 }
 
 TEST_F(TraceStreamTest, NothingWrittenMeansNoRecord) {

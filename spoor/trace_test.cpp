@@ -1,6 +1,7 @@
 #include "spoor/trace.h"
 
 #include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,6 +110,25 @@ TEST_F(TraceTest, StatementFillsTheRecord) {
   EXPECT_EQ(r.ProcessId(), static_cast<unsigned long>(::getpid()));
   EXPECT_EQ(r.ThreadId(), static_cast<unsigned long>(::pthread_self()));
   EXPECT_GE(r.Timestamp(), before);
+}
+
+// The process id is cached; a forked child records its own.
+TEST_F(TraceTest, AForkedChildRecordsItsOwnProcessId) {
+  SPOOR_TRACE(Beta, TraceLevel::Error) << "parent";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    SPOOR_TRACE(Beta, TraceLevel::Error) << "child";
+    const auto records = log_->Records();
+    std::_Exit(records.size() == 2 &&
+                       records[1].record.ProcessId() == static_cast<unsigned long>(::getpid())
+                   ? 0
+                   : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(log_->Records()[0].record.ProcessId(), static_cast<unsigned long>(::getpid()));
 }
 
 TEST_F(TraceTest, StatementIsOneStatement) {

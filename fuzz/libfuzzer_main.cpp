@@ -1,0 +1,9 @@
+// The libFuzzer entry point of a target (scripts/fuzz.sh).
+#include <cstddef>
+#include <cstdint>
+
+int FuzzOne(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzOne(data, size);
+}

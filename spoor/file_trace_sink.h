@@ -1,0 +1,89 @@
+// Trace files. A FileTraceSink writes one file; a LimitedFileTraceSink
+// writes a series of numbered files, "<base>.0000", "<base>.0001", ...
+// "<base>.9999", "<base>.10000", and starts the next before a record when the
+// current one has reached the size limit (so the record that crosses the
+// limit stays in its file). Every file starts with the formatter's header and
+// ends with its footer; a file is created only with its first line, so a
+// sink that writes nothing leaves no file. A new size-limited sink counts
+// from 0000 again and overwrites files left under those names.
+//
+// Trace files often live in shared folders such as /tmp and are written by
+// privileged processes, so a file is opened without following a symbolic
+// link, not inherited across exec, created with mode 0640, and used only when
+// it is a regular file owned by the effective user, with no other hard
+// link; it is truncated only
+// after those checks. Anything else counts as a failed open.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "spoor/trace_sinks.h"
+
+namespace spoor {
+
+namespace detail {
+// The name of file `number` of a size-limited sink: the base name, ".", and
+// the number with at least four digits.
+std::string NumberedFileName(const std::string& base_name, int number);
+}  // namespace detail
+
+class FileTraceSink : public TextTraceSink {
+ public:
+  // A wide name is converted through the locale (fabric::Error when it
+  // cannot be). Nothing is opened yet.
+  FileTraceSink(const std::string& file_name,
+                std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level);
+  FileTraceSink(const std::wstring& file_name,
+                std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level);
+  // Writes the footer when anything was written (a failure there is
+  // ignored) and closes the file.
+  ~FileTraceSink() override;
+
+  // The header first when the file has no line yet, then the line, flushed
+  // to the file. Lines of different threads never interleave. Throws
+  // std::ios_base::failure when the file cannot be opened (the line is lost;
+  // the next line tries again and starts with the header) or a write fails
+  // (the file is then failed for good: every later line throws too).
+  void WriteLine(const std::string& line) override;
+
+  // Bytes written into the file so far, header included; 0 while no file is
+  // open, and the largest value once a write has failed (so a size-limited
+  // sink moves on to a new file).
+  std::uint64_t GetFileSize() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class LimitedFileTraceSink : public TextTraceSink {
+ public:
+  // `limit_kib` KiB per file, counted in 64 bits (the byte count saturates
+  // rather than wraps). A limit of 0 starts a new file for every record.
+  LimitedFileTraceSink(const std::string& base_name, std::uint64_t limit_kib,
+                       std::shared_ptr<const ITextTraceFormatter> formatter,
+                       TraceLevel::Enum level);
+  LimitedFileTraceSink(const std::wstring& base_name, std::uint64_t limit_kib,
+                       std::shared_ptr<const ITextTraceFormatter> formatter,
+                       TraceLevel::Enum level);
+  ~LimitedFileTraceSink() override;
+
+  // Rolls when the current file has reached the limit, then writes the
+  // record into the current file; writers are serialised. Throws what the
+  // file sink throws.
+  void Write(const TraceRecord& record) override;
+  // Never reached: Write hands records to the current file sink.
+  void WriteLine(const std::string& line) override;
+
+  // The byte limit per file.
+  std::uint64_t Limit() const;
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace spoor
