@@ -127,22 +127,13 @@ TEST(UpdateSettingsTest, WireRefusesNumbersOutsideEachTable) {
   }
 }
 
-// One XML file with one value replaced: `path` names the level ("" for the
-// top, "CommonSettings" or "CustomSources" for the first source) and the
-// field.
+// The file of a settings structure with one source, one value replaced.
 std::string FileWith(const std::string& level, const std::string& field,
                      const std::string& value) {
   UpdateSettings s;
   s.CommonSettings.CustomSources.push_back(
       std::make_shared<UpdateCommonSettings::UpdateCustomSource>(L"http://u/"));
-  std::string xml = XmlText(s);
-  const std::string scope = level.empty() ? "<root>" : "<" + level + ">";
-  const std::size_t from = xml.find(scope);
-  const std::size_t open = xml.find("<" + field + ">", from);
-  const std::size_t close = xml.find("</" + field + ">", open);
-  EXPECT_NE(close, std::string::npos) << field;
-  const std::size_t start = open + field.size() + 2;
-  return xml.replace(start, close - start, value);
+  return WithXmlValue(XmlText(s), level.empty() ? "<root>" : "<" + level + ">", field, value);
 }
 
 TEST(UpdateSettingsTest, FileValuesAreCheckedAgainstTheirLimits) {
@@ -228,8 +219,7 @@ TEST(UpdateSettingsTest, SchemaOfEveryLevelIsCheckedBeforeAnyFieldIsRead) {
     UpdateSettings s;
     s.CommonSettings.CustomSources.push_back(
         std::make_shared<UpdateCommonSettings::UpdateCustomSource>(L"http://u/"));
-    std::string xml = XmlText(s);
-    xml.insert(xml.find(k.level) + k.level.size(), k.extra);
+    const std::string xml = WithXmlInserted(XmlText(s), k.level, k.extra);
     // A value that would be refused shows that nothing was read first.
     UpdateSettings read;
     read.UpdateType = Update::UpdateType::Undefined;

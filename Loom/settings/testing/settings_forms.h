@@ -43,6 +43,34 @@ std::wstring IniText(const T& value) {
                       bytes.size() / sizeof(wchar_t));
 }
 
+// `xml` with the text of the first element `field` that follows the first
+// `scope` (an opening tag such as "<CommonSettings>", or "<root>") replaced
+// by `value`. A field that is not there fails the test.
+inline std::string WithXmlValue(std::string xml, const std::string& scope,
+                                const std::string& field, const std::string& value) {
+  const std::size_t from = xml.find(scope);
+  const std::size_t open = from == std::string::npos ? from : xml.find("<" + field + ">", from);
+  const std::size_t close =
+      open == std::string::npos ? open : xml.find("</" + field + ">", open);
+  if (close == std::string::npos) {
+    ADD_FAILURE() << "no " << field << " after " << scope << " in " << xml;
+    return xml;
+  }
+  const std::size_t start = open + field.size() + 2;
+  return xml.replace(start, close - start, value);
+}
+
+// `xml` with `extra` inserted right after the first `scope`.
+inline std::string WithXmlInserted(std::string xml, const std::string& scope,
+                                   const std::string& extra) {
+  const std::size_t at = xml.find(scope);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no " << scope << " in " << xml;
+    return xml;
+  }
+  return xml.insert(at + scope.size(), extra);
+}
+
 // Runs `read`; "ok", or the bare message of what it threw.
 template <class F>
 std::string Outcome(F&& read) {

@@ -1,0 +1,3 @@
+#include "configurator_iface/snmp_settings.h"
+
+LOOM_SETTINGS_INSTANCES(, Vigil::Settings::SnmpSettings)
