@@ -1,0 +1,5 @@
+#include "bl_iface/control_types.h"
+
+LOOM_WIRE_INSTANCES(, Vigil::Settings::CommandError)
+LOOM_WIRE_INSTANCES(, Vigil::Settings::ScanResult)
+LOOM_WIRE_INSTANCES(, Vigil::Settings::Filename)
