@@ -24,19 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "Loom/settings/command_error.h"
 #include "Loom/settings/enum_value.h"
 #include "Loom/settings/framework_enums.h"
 #include "Loom/settings/settings_instances.h"
 #include "Loom/settings/task_id.h"
+#include "configurator_iface/settings_common.h"
 #include "fabric/serialization/struct_decl.h"
 #include "statistics_iface/statistics_types.h"
 
 namespace Vigil::Settings {
-
-using fabric::Serialization::Deserialize;
-using fabric::Serialization::Serialize;
-using fabric::Serialization::Serializer;
-using fabric::Serialization::StructList;
 
 namespace Protocol {
 
@@ -48,26 +45,8 @@ struct ErrorType {
 
 }  // namespace Protocol
 
-// The result of a product operation.
-struct CommandError {
-  Protocol::ErrorType::Type Type = Protocol::ErrorType::Ok;
-  int ExtendedCode = 0;
-  std::wstring Description;  // shown on failure when not empty
-
-  CommandError() = default;
-  explicit CommandError(Protocol::ErrorType::Type type) : Type(type) {}
-  CommandError(Protocol::ErrorType::Type type, const std::wstring& description)
-      : Type(type), Description(description) {}
-  CommandError(Protocol::ErrorType::Type type, int code, const std::wstring& description)
-      : Type(type), ExtendedCode(code), Description(description) {}
-
-  bool IsOk() const { return Type == Protocol::ErrorType::Ok; }
-
-  FABRIC_STRUCT(CommandError, (1, 1),
-                FABRIC_FIELD_N(Type, 1).SinceMinor(1),
-                FABRIC_FIELD_N(ExtendedCode, 2).SinceMinor(1),
-                FABRIC_FIELD_N(Description, 3).SinceMinor(1))
-};
+// The result of a product operation; its description is wide text.
+using CommandError = Loom::Settings::CommandErrorRecord<Protocol::ErrorType, std::wstring>;
 
 // The counters of one scan on request; read whatever the minor version.
 struct AVODSTasksStatisticsByTaskId : Vigil::Statistics::ScanCounters {

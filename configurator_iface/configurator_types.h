@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Loom/settings/command_error.h"
 #include "Loom/settings/enum_value.h"
 #include "Loom/settings/settings_instances.h"
 #include "fabric/serialization/struct_decl.h"
@@ -74,27 +75,10 @@ struct TaskClassSettings {
                 FABRIC_FIELD_N(SecondList, 3))
 };
 
-// The result of a configurator operation. Unlike the business-logic results,
-// its description is narrow text. No exchange of this system carries it.
-struct CommandError {
-  Protocol::ErrorType::Type Type = Protocol::ErrorType::Ok;
-  int ExtendedCode = 0;
-  std::string Description;
-
-  CommandError() = default;
-  explicit CommandError(Protocol::ErrorType::Type type) : Type(type) {}
-  CommandError(Protocol::ErrorType::Type type, const std::string& description)
-      : Type(type), Description(description) {}
-  CommandError(Protocol::ErrorType::Type type, int code, const std::string& description)
-      : Type(type), ExtendedCode(code), Description(description) {}
-
-  bool IsOk() const { return Type == Protocol::ErrorType::Ok; }
-
-  FABRIC_STRUCT(CommandError, (1, 1),
-                FABRIC_FIELD_N(Type, 1).SinceMinor(1),
-                FABRIC_FIELD_N(ExtendedCode, 2).SinceMinor(1),
-                FABRIC_FIELD_N(Description, 3).SinceMinor(1))
-};
+// The result of a configurator operation. Unlike the business-logic
+// results, its description is narrow text. No exchange of this system
+// carries it.
+using CommandError = Loom::Settings::CommandErrorRecord<Protocol::ErrorType, std::string>;
 
 }  // namespace Settings
 }  // namespace ConfiguratorIface

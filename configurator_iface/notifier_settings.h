@@ -1,36 +1,15 @@
 // The settings of the Notifier task class: mail notifications and actions,
-// each bound to one event.
-//
-// Wire form (ProtocolSerializationStrategy): every structure starts with
-// "__VersionInfo" 1.0 under 0xFF00, then its fields in tag order under their
-// tag numbers; enumerations as signed 32-bit numbers, SmtpPort and
-// ConnectionTimeout as their bare signed 32-bit value, lists of text as
-// arrays of wide strings, nested structures as child containers and lists
-// of structures as arrays of child containers, each with its own version.
-// File form (CheckedFileSerializationStrategy): no version entry, fields by
-// name, enumerations by name (read in any case), every level's names checked
-// before anything is read.
+// each bound to one event. Forms: settings_common.h; every structure here
+// has version 1.0.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "Loom/settings/enum_value.h"
-#include "Loom/settings/settings_instances.h"
-#include "Loom/settings/values_range.h"
-#include "fabric/serialization/schema.h"
-#include "fabric/serialization/struct_decl.h"
+#include "configurator_iface/settings_common.h"
+
 
 namespace Vigil::Settings {
-
-using fabric::Serialization::Deserialize;
-using fabric::Serialization::SchemaValidator;
-using fabric::Serialization::Serialize;
-using fabric::Serialization::Serializer;
-using fabric::Serialization::StructList;
-using fabric::Serialization::ValidateSchema;
-using Loom::Settings::enum_value_wrap;
-using Loom::Settings::ValuesRange;
 
 namespace Notifier {
 

@@ -1,11 +1,5 @@
-// The product-wide settings, and the settings of the AVS task class.
-//
-// ProductSettings, wire form (ProtocolSerializationStrategy): "__VersionInfo"
-// 1.0 under 0xFF00, then the sixteen fields under tags 1 to 16: dates as
-// signed 64-bit, texts as wide strings, bools, TraceLevel and
-// TraceDestination as signed 32-bit numbers, MaxFilenameLength as unsigned
-// 32-bit. File form (CheckedFileSerializationStrategy): no version, every
-// field under its name, the two enumerations by name.
+// The product-wide settings, and the settings of the AVS task class. Forms:
+// settings_common.h; both structures have version 1.0.
 //
 // AVSSettings has no fields: on the wire it is its version entry alone, in a
 // file an empty level on which every name is unknown.
@@ -13,20 +7,11 @@
 
 #include <string>
 
-#include "Loom/settings/enum_value.h"
+#include "configurator_iface/settings_common.h"
+
 #include "Loom/settings/framework_enums.h"
-#include "Loom/settings/settings_instances.h"
-#include "Loom/settings/values_range.h"
-#include "fabric/serialization/schema.h"
-#include "fabric/serialization/struct_decl.h"
 
 namespace ConfiguratorIface::Settings {
-
-using fabric::Serialization::Deserialize;
-using fabric::Serialization::SchemaValidator;
-using fabric::Serialization::Serialize;
-using fabric::Serialization::Serializer;
-using fabric::Serialization::ValidateSchema;
 
 struct ProductSettings {
   long long ProductInstallationDate = 0;  // no unit attached: carried as given

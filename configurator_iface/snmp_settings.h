@@ -1,32 +1,18 @@
 // The settings of the Snmp task class: how the product's SNMP sub-agent
-// reaches the AgentX master agent, and which events send traps.
+// reaches the AgentX master agent, and which events send traps. Forms:
+// settings_common.h; both structures have version 1.0.
 //
 // Tags of SnmpSettings start at 3 (1 and 2 are not used). TrapSuite declares,
 // writes and reads its switches in an order that is not their tag order; in
 // files that order shows, on the wire entries are kept by tag.
-//
-// Wire form (ProtocolSerializationStrategy): "__VersionInfo" 1.0 under
-// 0xFF00, then PingInterval (signed 32-bit), MasterAgentXAddress (narrow
-// text), TrapsEnable, and TrapSuite as a child container with its own version
-// 1.0 and one bool per switch. File form (CheckedFileSerializationStrategy):
-// no version, fields by name, TrapSuite as a nested level.
 #pragma once
 
 #include <string>
 
-#include "Loom/settings/settings_instances.h"
-#include "Loom/settings/values_range.h"
-#include "fabric/serialization/schema.h"
-#include "fabric/serialization/struct_decl.h"
+#include "configurator_iface/settings_common.h"
+
 
 namespace Vigil::Settings {
-
-using fabric::Serialization::Deserialize;
-using fabric::Serialization::SchemaValidator;
-using fabric::Serialization::Serialize;
-using fabric::Serialization::Serializer;
-using fabric::Serialization::ValidateSchema;
-using Loom::Settings::ValuesRange;
 
 // The TrapSuite field is declared with `struct` since it shares its type's
 // name; code outside names the type as `struct SnmpSettings::TrapSuite`.

@@ -1,30 +1,16 @@
 // The settings of the task classes that keep or restore data: quarantine,
 // event storage, statistics, QS and the rollback of the anti-virus bases.
-//
-// Wire form (ProtocolSerializationStrategy): "__VersionInfo" 1.0 under
-// 0xFF00, then the fields under tags 1, 2, ...: folders as wide strings,
-// sizes as unsigned 64-bit, the rotation method and period as signed 32-bit
-// numbers. File form (CheckedFileSerializationStrategy): no version, fields
-// by name, rotation by name (read in any case). Every field is required.
-// QSSettings and RollbackSettings have no fields: the version entry alone on
-// the wire, an empty level in a file.
+// Forms: settings_common.h; every structure here has version 1.0. Sizes are
+// unsigned 64-bit. QSSettings and RollbackSettings have no fields: the
+// version entry alone on the wire, an empty level in a file.
 #pragma once
 
 #include <string>
 
-#include "Loom/settings/enum_value.h"
-#include "Loom/settings/settings_instances.h"
-#include "fabric/serialization/schema.h"
-#include "fabric/serialization/struct_decl.h"
+#include "configurator_iface/settings_common.h"
+
 
 namespace Vigil::Settings {
-
-using fabric::Serialization::Deserialize;
-using fabric::Serialization::SchemaValidator;
-using fabric::Serialization::Serialize;
-using fabric::Serialization::Serializer;
-using fabric::Serialization::ValidateSchema;
-using Loom::Settings::enum_value_wrap;
 
 namespace EventStorage {
 
