@@ -75,48 +75,42 @@ TEST(NotifierSettingsTest, EveryFormRoundTrips) {
 }
 
 TEST(NotifierSettingsTest, FileValuesAreCheckedAgainstTheirTablesAndBounds) {
+  // A value read is written back as `written` (names as the tables spell them).
   struct Case {
-    std::string scope, field, value, outcome;
+    std::string scope, field, value, outcome, written;
   };
   const Case cases[] = {
-      {"<CommonSmtpSettings>", "Mailer", "SENDMAIL", "ok"},
-      {"<CommonSmtpSettings>", "Mailer", "sendmail", "ok"},
+      {"<CommonSmtpSettings>", "Mailer", "SENDMAIL", "ok", "Sendmail"},
+      {"<CommonSmtpSettings>", "Mailer", "sendmail", "ok", "Sendmail"},
       {"<CommonSmtpSettings>", "Mailer", "Postfix",
-       "Cannot find value for string 'Postfix' in enum MailerType"},
+       "Cannot find value for string 'Postfix' in enum MailerType", ""},
+      {"<SmtpNotifies.element>", "UseRecipientList", "gLoBaL", "ok", "Global"},
       {"<SmtpNotifies.element>", "UseRecipientList", "nobody",
-       "Cannot find value for string 'nobody' in enum RecipientListType"},
-      {"<SmtpNotifies.element>", "EventName", "threatdetected", "ok"},
+       "Cannot find value for string 'nobody' in enum RecipientListType", ""},
+      {"<SmtpNotifies.element>", "EventName", "threatdetected", "ok", "ThreatDetected"},
+      {"<Actions.element>", "EventName", "oastaskerrorevent", "ok", "OASTaskErrorEvent"},
       {"<Actions.element>", "EventName", "ThreatFound",
-       "Cannot find value for string 'ThreatFound' in enum SupportedEvents"},
-      {"<InternalMailerSettings>", "SmtpPort", "1", "ok"},
-      {"<InternalMailerSettings>", "SmtpPort", "65535", "ok"},
-      {"<InternalMailerSettings>", "SmtpPort", "0", "Value 0 is not in the range(1-65535)"},
+       "Cannot find value for string 'ThreatFound' in enum SupportedEvents", ""},
+      {"<InternalMailerSettings>", "SmtpPort", "1", "ok", "1"},
+      {"<InternalMailerSettings>", "SmtpPort", "65535", "ok", "65535"},
+      {"<InternalMailerSettings>", "SmtpPort", "0", "Value 0 is not in the range(1-65535)", ""},
       {"<InternalMailerSettings>", "SmtpPort", "65536",
-       "Value 65536 is not in the range(1-65535)"},
-      {"<InternalMailerSettings>", "ConnectionTimeout", "0", "ok"},
-      {"<InternalMailerSettings>", "ConnectionTimeout", "120", "ok"},
+       "Value 65536 is not in the range(1-65535)", ""},
+      {"<InternalMailerSettings>", "ConnectionTimeout", "0", "ok", "0"},
+      {"<InternalMailerSettings>", "ConnectionTimeout", "120", "ok", "120"},
       {"<InternalMailerSettings>", "ConnectionTimeout", "121",
-       "Value 121 is not in the range(0-120)"},
+       "Value 121 is not in the range(0-120)", ""},
       {"<InternalMailerSettings>", "ConnectionTimeout", "-1",
-       "Value -1 is not in the range(0-120)"},
+       "Value -1 is not in the range(0-120)", ""},
   };
+  const std::string file = XmlText(WithOneOfEach());
   for (const Case& k : cases) {
     SCOPED_TRACE(k.field + "=" + k.value);
     NotifierSettings read;
-    EXPECT_EQ(ReadXml(WithXmlValue(XmlText(WithOneOfEach()), k.scope, k.field, k.value), read),
-              k.outcome);
+    ASSERT_EQ(ReadXml(WithXmlValue(file, k.scope, k.field, k.value), read), k.outcome);
+    if (k.outcome == "ok")
+      EXPECT_EQ(XmlText(read), WithXmlValue(file, k.scope, k.field, k.written));
   }
-  NotifierSettings read;
-  ASSERT_EQ(ReadXml(WithXmlValue(XmlText(WithOneOfEach()), "<CommonSmtpSettings>", "Mailer",
-                                 "SENDMAIL"),
-                    read),
-            "ok");
-  EXPECT_EQ(read.CommonSmtpSettings.Mailer, Notifier::MailerType::Sendmail);
-  ASSERT_EQ(ReadXml(WithXmlValue(XmlText(WithOneOfEach()), "<Actions.element>", "EventName",
-                                 "threatdetected"),
-                    read),
-            "ok");
-  EXPECT_EQ(read.Actions[0]->EventName, Events::ThreatDetected);
 }
 
 TEST(NotifierSettingsTest, WireRefusesUnlistedEventsAndForeignVersions) {
