@@ -30,6 +30,7 @@
 #include "Loom/settings/settings_instances.h"
 #include "Loom/settings/task_id.h"
 #include "configurator_iface/settings_common.h"
+#include "schedule/src/settings/schedule_settings.h"
 #include "fabric/serialization/struct_decl.h"
 #include "statistics_iface/statistics_types.h"
 
@@ -76,6 +77,43 @@ struct Filename {
   explicit Filename(const std::string& path) : Path(path) {}
 
   FABRIC_STRUCT(Filename, (1, 1), FABRIC_FIELD_N(Path, 1))
+};
+
+// Request of AddSchedule: the schedule of one task.
+struct TaskRules {
+  Loom::Settings::TaskID TaskId;
+  ::Vigil::Settings::Schedule::ScheduleSettings Schedule;
+  bool Flag = true;  // every client of this system leaves it set
+
+  FABRIC_STRUCT(TaskRules, (1, 2),
+                FABRIC_FIELD_N(TaskId, 1), FABRIC_FIELD_N(Schedule, 2), FABRIC_FIELD_N(Flag, 3))
+};
+
+// Reply of GetSchedule, whose request is the task's Loom::Settings::TaskID.
+struct TaskRulesAndError {
+  Loom::Settings::TaskID TaskId;
+  ::Vigil::Settings::Schedule::ScheduleSettings Schedule;
+  CommandError Error;
+
+  TaskRulesAndError() = default;
+  explicit TaskRulesAndError(const CommandError& error) : Error(error) {}
+
+  FABRIC_STRUCT(TaskRulesAndError, (1, 1),
+                FABRIC_FIELD_N(TaskId, 1).SinceMinor(1),
+                FABRIC_FIELD_N(Schedule, 2).SinceMinor(1),
+                FABRIC_FIELD_N(Error, 3).SinceMinor(1))
+};
+
+// Reply of PredictSchedule, whose request is a Schedule::ScheduleQuery.
+struct QueryResultAndError {
+  ::Vigil::Settings::Schedule::QueryResult Result;
+  CommandError Error;
+
+  QueryResultAndError() = default;
+  explicit QueryResultAndError(const CommandError& error) : Error(error) {}
+
+  FABRIC_STRUCT(QueryResultAndError, (1, 1),
+                FABRIC_FIELD_N(Result, 1).SinceMinor(1), FABRIC_FIELD_N(Error, 2).SinceMinor(1))
 };
 
 // ---- Values that no command of this system sends ------------------------------
@@ -220,3 +258,6 @@ struct TaskFlags {
 LOOM_WIRE_INSTANCES(extern, Vigil::Settings::CommandError)
 LOOM_WIRE_INSTANCES(extern, Vigil::Settings::ScanResult)
 LOOM_WIRE_INSTANCES(extern, Vigil::Settings::Filename)
+LOOM_WIRE_INSTANCES(extern, Vigil::Settings::TaskRules)
+LOOM_WIRE_INSTANCES(extern, Vigil::Settings::TaskRulesAndError)
+LOOM_WIRE_INSTANCES(extern, Vigil::Settings::QueryResultAndError)

@@ -1,5 +1,6 @@
 #include "bl_iface/control_types.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,38 @@ TEST(ControlTypesTest, ScanCountersAreNamedInWordsAndReadAtAnyMinor) {
   unsigned long long not_cured = 0;
   WireContainer(Counted())->Get(fs::Tag(9, L""), not_cured);
   EXPECT_EQ(not_cured, 9u);
+}
+
+TEST(ControlTypesTest, ScheduleRequestAndReplies) {
+  auto request = WireContainer(TaskRules{});
+  EXPECT_EQ(WireVersion(*request), "1.2");
+  Loom::Settings::TaskID task(5);
+  Loom::protocol::def_deserialize(task, request->GetContainer(fs::Tag(1, L"")));
+  EXPECT_EQ(task.Id, 0u);
+  Schedule::ScheduleSettings schedule;
+  Loom::protocol::def_deserialize(schedule, request->GetContainer(fs::Tag(2, L"")));
+  EXPECT_EQ(schedule, Schedule::ScheduleSettings());
+  bool flag = false;
+  request->Get(fs::Tag(3, L""), flag);
+  EXPECT_TRUE(flag);
+
+  TaskRulesAndError sent;
+  sent.TaskId = Loom::Settings::TaskID(77);
+  sent.Schedule = Schedule::ScheduleSettings(Schedule::StartRuleType::Daily, 5, 60);
+  sent.Error = CommandError(static_cast<Protocol::ErrorType::Type>(4), L"busy");
+  QueryResultAndError answer;
+  answer.Result.ScheduleRules.push_back(std::make_shared<Schedule::ScheduleSettings>(sent.Schedule));
+  answer.Error = sent.Error;
+  for (unsigned short minor : {0, 1}) {
+    SCOPED_TRACE(minor);
+    TaskRulesAndError rules;
+    ASSERT_EQ(ReadWire(Reply(sent, 1, minor), rules), "ok");
+    EXPECT_EQ(rules == sent, minor == 1);
+    EXPECT_EQ(rules == TaskRulesAndError(), minor == 0);
+    QueryResultAndError predicted;
+    ASSERT_EQ(ReadWire(Reply(answer, 1, minor), predicted), "ok");
+    EXPECT_EQ(predicted == answer, minor == 1);
+  }
 }
 
 TEST(ControlTypesTest, FilenameRequest) {
