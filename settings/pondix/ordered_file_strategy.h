@@ -19,6 +19,7 @@
 #include "common_files/exception.h"
 #include "fabric/serialization/adapters.h"
 #include "fabric/serialization/container.h"
+#include "fabric/serialization/schema.h"
 #include "fabric/serialization/strategy.h"
 #include "fabric/serialization/tag.h"
 #include "settings/pondix/tag_filter.h"
@@ -114,5 +115,23 @@ struct OrderedFileSerializationStrategy : fabric::Serialization::BasicSerializat
     }
   };
 };
+
+// The settings-file entry points of the scan settings: the schema check
+// (leaves `value` untouched), writing and reading.
+template <fabric::Serialization::Described T>
+void ValidateSchema(const T& value, const fabric::Serialization::Container& container,
+                    const OrderedFileSerializationStrategy* strategy) {
+  fabric::Serialization::SchemaValidator<T>::Validate(container, strategy);
+}
+template <fabric::Serialization::Described T>
+void Serialize(const T& value, fabric::Serialization::Container& container,
+               const OrderedFileSerializationStrategy* strategy) {
+  fabric::Serialization::Serializer<T>::Serialize(value, container, strategy);
+}
+template <fabric::Serialization::Described T>
+void Deserialize(T& value, const fabric::Serialization::Container& container,
+                 const OrderedFileSerializationStrategy* strategy) {
+  fabric::Serialization::Serializer<T>::Deserialize(value, container, strategy);
+}
 
 }  // namespace Vigil::Settings

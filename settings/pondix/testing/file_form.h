@@ -22,10 +22,10 @@ std::string FileText(const T& value, DataFormat::Type format) {
   using namespace Loom::SerializeUtil;
   if (format == DataFormat::Xml)
     return [&] {
-      auto bytes = Serialize(value, ContainerSelector<DataFormat::Xml>::Create(), kOrdered);
+      auto bytes = Loom::SerializeUtil::Serialize(value, ContainerSelector<DataFormat::Xml>::Create(), kOrdered);
       return std::string(bytes->begin(), bytes->end());
     }();
-  auto bytes = Serialize(value, ContainerSelector<DataFormat::Ini>::Create(), kOrdered);
+  auto bytes = Loom::SerializeUtil::Serialize(value, ContainerSelector<DataFormat::Ini>::Create(), kOrdered);
   const std::wstring wide(reinterpret_cast<const wchar_t*>(bytes->data()),
                           bytes->size() / sizeof(wchar_t));
   return CommonFiles::conv::ConvertWString()(wide);

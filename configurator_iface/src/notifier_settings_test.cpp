@@ -1,4 +1,4 @@
-#include "configurator_iface/notifier_settings.h"
+#include "configurator_iface/src/notifier_settings.h"
 
 #include <memory>
 #include <string>

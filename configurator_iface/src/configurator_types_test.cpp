@@ -1,4 +1,4 @@
-#include "configurator_iface/configurator_types.h"
+#include "configurator_iface/src/configurator_types.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "configurator_iface/storage_settings.h"
+#include "configurator_iface/src/storage_settings.h"
 
 LOOM_SETTINGS_INSTANCES(, Vigil::Settings::QuarantineSettings)
 LOOM_SETTINGS_INSTANCES(, Vigil::Settings::EventStorageSettings)

@@ -1,4 +1,4 @@
-#include "statistics_iface/statistics_types.h"
+#include "statistics_iface/src/settings/statistics_types.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
-#include "bl_iface/control_types.h"
+#include "bl_iface/src/control_types.h"
 
 LOOM_WIRE_INSTANCES(, Vigil::Settings::CommandError)
+LOOM_WIRE_INSTANCES(, Vigil::Settings::ScanRequest)
 LOOM_WIRE_INSTANCES(, Vigil::Settings::ScanResult)
 LOOM_WIRE_INSTANCES(, Vigil::Settings::Filename)
 LOOM_WIRE_INSTANCES(, Vigil::Settings::TaskRules)

@@ -1,4 +1,4 @@
-#include "configurator_iface/product_settings.h"
+#include "configurator_iface/src/product_settings.h"
 
 #include <string>
 

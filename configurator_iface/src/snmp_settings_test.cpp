@@ -1,4 +1,4 @@
-#include "configurator_iface/snmp_settings.h"
+#include "configurator_iface/src/snmp_settings.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "bl_iface/control_types.h"
+#include "bl_iface/src/control_types.h"
 
 #include <memory>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "Loom/protocol/testing/wire_bytes.h"
 #include "Loom/settings/testing/settings_forms.h"
-#include "bl_iface/bl_types.h"
+#include "bl_iface/src/bl_types.h"
 #include "common_files/testing/hex.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/schema.h"
@@ -77,6 +77,23 @@ TEST(ControlTypesTest, ScanCountersAreNamedInWordsAndReadAtAnyMinor) {
   unsigned long long not_cured = 0;
   WireContainer(Counted())->Get(fs::Tag(9, L""), not_cured);
   EXPECT_EQ(not_cured, 9u);
+}
+
+TEST(ControlTypesTest, ScanRequest) {
+  // count 2 | tag 1 array of 0 | tag 2 int 5 (Skip) | 0xFF00 version 1.1
+  EXPECT_EQ(CommonFiles::testing::ToHex(Loom::protocol::testing::WireBytes(ScanRequest{}), " "),
+            "00 00 00 00 00 00 00 03 "
+            "00 00 00 01 00 00 00 0d 00 00 00 00 00 00 00 00 "
+            "00 00 00 02 00 00 00 05 00 00 00 05 "
+            "00 00 ff 00 00 00 00 0d 00 00 00 00 00 00 00 02 "
+            "00 00 00 04 00 01 00 00 00 04 00 01");
+  const ScanRequest two({"/home/a", "/home/b"}, ODS::Action::Quarantine);
+  EXPECT_FALSE(two == ScanRequest({"/home/b", "/home/a"}, ODS::Action::Quarantine));
+  EXPECT_FALSE(two == ScanRequest({"/home/a", "/home/b"}, ODS::Action::Cure));
+  EXPECT_TRUE(two == ScanRequest({"/home/a", "/home/b"}, ODS::Action::Quarantine));
+  ScanRequest read;
+  ASSERT_EQ(ReadWire(WireContainer(two), read), "ok");
+  EXPECT_EQ(read, two);
 }
 
 TEST(ControlTypesTest, ScheduleRequestAndReplies) {

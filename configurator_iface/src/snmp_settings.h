@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "configurator_iface/settings_common.h"
+#include "configurator_iface/src/settings_common.h"
 
 
 namespace Vigil::Settings {

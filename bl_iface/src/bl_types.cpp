@@ -1,4 +1,4 @@
-#include "bl_iface/bl_types.h"
+#include "bl_iface/src/bl_types.h"
 
 LOOM_WIRE_INSTANCES(, BLIface::Settings::CommandError)
 LOOM_WIRE_INSTANCES(, BLIface::Settings::Proto_TaskProgressDescription)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "configurator_iface/settings_common.h"
+#include "configurator_iface/src/settings_common.h"
 
 
 namespace Vigil::Settings {

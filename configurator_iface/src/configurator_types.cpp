@@ -1,3 +1,3 @@
-#include "configurator_iface/configurator_types.h"
+#include "configurator_iface/src/configurator_types.h"
 
 LOOM_WIRE_INSTANCES(, ConfiguratorIface::Settings::TaskSettings)

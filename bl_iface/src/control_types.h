@@ -29,10 +29,12 @@
 #include "Loom/settings/framework_enums.h"
 #include "Loom/settings/settings_instances.h"
 #include "Loom/settings/task_id.h"
-#include "configurator_iface/settings_common.h"
+#include "configurator_iface/src/oas_settings.h"
+#include "configurator_iface/src/scan_settings.h"
+#include "configurator_iface/src/settings_common.h"
 #include "schedule/src/settings/schedule_settings.h"
 #include "fabric/serialization/struct_decl.h"
-#include "statistics_iface/statistics_types.h"
+#include "statistics_iface/src/settings/statistics_types.h"
 
 namespace Vigil::Settings {
 
@@ -48,6 +50,19 @@ struct ErrorType {
 
 // The result of a product operation; its description is wide text.
 using CommandError = Loom::Settings::CommandErrorRecord<Protocol::ErrorType, std::wstring>;
+
+// Request of ScanFile: paths to scan and what to do with a threat found.
+struct ScanRequest {
+  std::vector<std::string> Files;
+  enum_value_wrap<ODS::Action> Action{ODS::Action::Skip};
+
+  ScanRequest() = default;
+  explicit ScanRequest(const std::vector<std::string>& files) : Files(files) {}
+  ScanRequest(const std::vector<std::string>& files, ODS::Action::Type action)
+      : Files(files), Action(action) {}
+
+  FABRIC_STRUCT(ScanRequest, (1, 1), FABRIC_FIELD_N(Files, 1), FABRIC_FIELD_N(Action, 2))
+};
 
 // The counters of one scan on request; read whatever the minor version.
 struct AVODSTasksStatisticsByTaskId : Vigil::Statistics::ScanCounters {
@@ -253,9 +268,27 @@ struct TaskFlags {
                 FABRIC_FIELD_N(Data, 3))
 };
 
+struct OASPolicyData {
+  OASSettings Settings;
+  bool Locked = false;
+  bool Enforced = false;
+  bool Inherited = false;
+
+  FABRIC_STRUCT(OASPolicyData, (1, 0), FABRIC_FIELD_N(Settings, 1), FABRIC_FIELD_N(Locked, 2),
+                FABRIC_FIELD_N(Enforced, 3), FABRIC_FIELD_N(Inherited, 4))
+};
+
+struct ZRPolicyData {
+  bool Active = false;
+  OASPolicyData OASPolicy;
+
+  FABRIC_STRUCT(ZRPolicyData, (1, 0), FABRIC_FIELD_N(Active, 1), FABRIC_FIELD_N(OASPolicy, 2))
+};
+
 }  // namespace Vigil::Settings
 
 LOOM_WIRE_INSTANCES(extern, Vigil::Settings::CommandError)
+LOOM_WIRE_INSTANCES(extern, Vigil::Settings::ScanRequest)
 LOOM_WIRE_INSTANCES(extern, Vigil::Settings::ScanResult)
 LOOM_WIRE_INSTANCES(extern, Vigil::Settings::Filename)
 LOOM_WIRE_INSTANCES(extern, Vigil::Settings::TaskRules)
