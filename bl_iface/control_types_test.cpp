@@ -1,4 +1,4 @@
-#include "bl_iface/src/control_types.h"
+#include "bl_iface/control_types.h"
 
 #include <memory>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "Loom/protocol/testing/wire_bytes.h"
 #include "Loom/settings/testing/settings_forms.h"
-#include "bl_iface/src/bl_types.h"
+#include "bl_iface/bl_types.h"
 #include "common_files/testing/hex.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/schema.h"

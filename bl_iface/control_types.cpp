@@ -1,4 +1,4 @@
-#include "bl_iface/src/control_types.h"
+#include "bl_iface/control_types.h"
 
 LOOM_WIRE_INSTANCES(, Vigil::Settings::CommandError)
 LOOM_WIRE_INSTANCES(, Vigil::Settings::ScanRequest)
