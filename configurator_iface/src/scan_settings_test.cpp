@@ -8,7 +8,7 @@
 #include "common_files/testing/locale.h"
 #include "configurator_iface/src/oas_settings.h"
 #include "configurator_iface/src/ods_settings.h"
-#include "configurator_iface/src/testing/wire.h"
+#include "settings/pondix/testing/wire.h"
 #include "fabric/serialization/errors.h"
 #include "settings/pondix/settings_validator.h"
 #include "settings/pondix/testing/file_form.h"

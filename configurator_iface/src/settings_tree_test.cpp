@@ -10,7 +10,7 @@
 #include "configurator_iface/src/oas_settings.h"
 #include "configurator_iface/src/ods_settings.h"
 #include "configurator_iface/src/testing/settings_tree.h"
-#include "configurator_iface/src/testing/wire.h"
+#include "settings/pondix/testing/wire.h"
 #include "fabric/serialization/errors.h"
 #include "schedule/src/settings/schedule_settings.h"
 #include "settings/pondix/settings_validator.h"

@@ -206,6 +206,11 @@ TEST_F(StartTimeFileTest, OptionalEntriesTakeTheirDefaultsAndNamesAreChecked) {
   } catch (const CommonFiles::Exception& e) {
     EXPECT_STREQ(e.Description(), "Unknown property: Year");
   }
+  // StartTime is a text in files: the name check does not look inside it.
+  const ScheduleSettings odd = ReadFile<ScheduleSettings>(
+      "<root><RuleType>Weekly</RuleType><StartTime>10:30:00; Mon<Junk>1</Junk></StartTime></root>",
+      DataFormat::Xml);
+  EXPECT_EQ(odd.StartTime.DayOfWeek.Get().GetValue(), Day::Mon);
   EXPECT_THROW(ReadFile<ScheduleSettings>("<root><StartTime>10:30:00</StartTime></root>",
                                           DataFormat::Xml),
                fabric::Serialization::ContainerElementAccessError);

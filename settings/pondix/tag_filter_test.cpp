@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Loom/serialize_util/serialize_util.h"
+#include "Loom/settings/checked_file_strategy.h"
 #include "common_files/exception.h"
 #include "common_files/testing/locale.h"
 #include "schedule/src/settings/schedule_settings.h"
@@ -166,6 +167,26 @@ TEST_F(OrderedStrategyTest, EveryTopLevelCallStartsWithIdleRuns) {
             "</StartTime><RandomInterval>0</RandomInterval><ExecuteTimeLimit>0</ExecuteTimeLimit>"
             "<RunMissedStartRules>no</RunMissedStartRules></Rule></root>");
   EXPECT_TRUE(testing::ReadFile<Scanned>(text, DataFormat::Xml) == value);
+}
+
+// Where no filter claims a field, the file is the checked strategy's.
+TEST_F(OrderedStrategyTest, UnclaimedFieldsAreWrittenAsTheCheckedStrategyWritesThem) {
+  // No field of a start time is claimed when it stands on its own.
+  const Schedule::ScheduleTime time(2012, Loom::Settings::Month::Mar, 5, 1, 2, 3, 4,
+                                    Loom::Settings::DayOfWeek::Sun, 5);
+  const auto checked = static_cast<const Loom::Settings::CheckedFileSerializationStrategy*>(nullptr);
+  for (DataFormat::Type format : {DataFormat::Xml, DataFormat::Ini}) {
+    auto ordered_c = format == DataFormat::Xml ? ContainerSelector<DataFormat::Xml>::Create()
+                                               : ContainerSelector<DataFormat::Ini>::Create();
+    auto checked_c = format == DataFormat::Xml ? ContainerSelector<DataFormat::Xml>::Create()
+                                               : ContainerSelector<DataFormat::Ini>::Create();
+    fs::Serializer<Schedule::ScheduleTime>::Serialize(time, *ordered_c, testing::kOrdered);
+    fs::Serializer<Schedule::ScheduleTime>::Serialize(time, *checked_c, checked);
+    std::vector<unsigned char> a, b;
+    ASSERT_TRUE(ordered_c->GetBinary(a, false));
+    ASSERT_TRUE(checked_c->GetBinary(b, false));
+    EXPECT_EQ(a, b) << testing::FormatName(format);
+  }
 }
 
 // Runs are the calling thread's own: threads writing and reading at once

@@ -145,6 +145,8 @@ struct QueryResult {
 // The generated serializer of every schedule structure, under a strategy
 // given as a null pointer.
 using fabric::Serialization::Serializer;
+// The names a rule's file level may hold; StartTime is a folded text there.
+using fabric::Serialization::SchemaValidator;
 
 // The settings-file entry points of a rule (free functions of the schedule
 // types; S is the ordered file strategy).

@@ -9,6 +9,7 @@
 #include "common_files/exception.h"
 #include "fabric/serialization/errors.h"
 #include "schedule/src/settings/schedule_text.h"
+#include "settings/pondix/testing/wire.h"
 
 namespace Vigil::Settings::Schedule {
 namespace {
@@ -16,18 +17,7 @@ namespace {
 namespace fs = fabric::Serialization;
 using Month = Loom::Settings::Month;
 using Day = Loom::Settings::DayOfWeek;
-
-template <class T>
-T WireRoundTrip(const T& value) {
-  auto c = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(value, c);
-  std::vector<unsigned char> bytes;
-  EXPECT_TRUE(c->GetBinary(bytes, false));
-  T back;
-  Loom::protocol::def_deserialize(back, Loom::protocol::create_container(
-                                            bytes.data(), bytes.data() + bytes.size()));
-  return back;
-}
+using Vigil::Settings::testing::WireRoundTrip;
 
 std::string Text(const ScheduleTime& time) {
   std::ostringstream out;

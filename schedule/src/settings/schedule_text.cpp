@@ -117,6 +117,19 @@ bool LookUpMonth(const std::string& name, MonthEnum::Type& month) {
   return true;
 }
 
+// After an element: at the end of the text the value is complete, anything
+// but ';' restores. True when another element follows; the restore point is
+// then just after its ';'.
+bool EnterElement(Cursor& cursor, int c) {
+  if (c == EOF) return false;
+  if (c != Separator::SeparatorElement()) {
+    cursor.Restore();
+    return false;
+  }
+  cursor.MarkRestorePoint();
+  return true;
+}
+
 void ReadStartTime(Cursor& cursor, ScheduleTime& time) {
   long long number = 0;
   int c = EOF;
@@ -156,10 +169,7 @@ void ReadStartTime(Cursor& cursor, ScheduleTime& time) {
     }
   }
 
-  if (c == EOF) return;
-  if (c != Separator::SeparatorElement()) return cursor.Restore();
-
-  cursor.MarkRestorePoint();
+  if (!EnterElement(cursor, c)) return;
   if (cursor.ReadNumber(number)) {
     time.DayOfMonth = static_cast<unsigned int>(number);
   } else {
@@ -173,11 +183,7 @@ void ReadStartTime(Cursor& cursor, ScheduleTime& time) {
   }
 
   cursor.SkipSpace();
-  c = cursor.Take();
-  if (c == EOF) return;
-  if (c != Separator::SeparatorElement()) return cursor.Restore();
-
-  cursor.MarkRestorePoint();
+  if (!EnterElement(cursor, cursor.Take())) return;
   if (cursor.ReadNumber(number)) {
     time.TimePeriod = ToInt(number);
   } else if (cursor.Peek() != EOF) {

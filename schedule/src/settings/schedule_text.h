@@ -74,3 +74,9 @@ std::ostream& operator<<(std::ostream& out, const Schedule::ScheduleSettings& ru
 void WriteRuleDescription(std::ostream& out, int rule_type, const Schedule::ScheduleTime& time);
 
 }  // namespace Vigil::Settings
+
+namespace Vigil::Settings::Schedule {
+// Found by argument-dependent lookup from any namespace.
+using Vigil::Settings::operator<<;
+using Vigil::Settings::operator>>;
+}  // namespace Vigil::Settings::Schedule
