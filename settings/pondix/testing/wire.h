@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Loom/protocol/payload.h"
+#include "Loom/settings/testing/settings_forms.h"
 
 namespace Vigil::Settings::testing {
 
@@ -27,12 +28,7 @@ T WireRoundTrip(const T& value) {
 
 // The wire container of `value`, for tests that take entries out or change
 // them before reading.
-template <class T>
-fabric::Serialization::ContainerPtr WireContainer(const T& value) {
-  auto c = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(value, c);
-  return c;
-}
+using Loom::Settings::testing::WireContainer;
 
 // The wire strategy, except that entries named in `omitted` are not written
 // and, when `version` is set, every version entry says it: what an older or
