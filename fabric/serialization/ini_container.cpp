@@ -190,9 +190,17 @@ bool ReadNode(const Value& node, T& value) {
 OrdinalValue::OrdinalValue(const std::string& text)
     : text_(text::string_conv<wchar_t, char>(text)) {}
 
+// The plain reader drops one pair of enclosing quotes and the blanks around
+// an unquoted value, so a text that begins or ends with a quote or a blank
+// goes between quotes to read back as it is.
 void OrdinalValue::Write(bool sections, const std::wstring&, const std::wstring& name,
                          std::wostream& out) const {
-  if (!sections) out << name << L'=' << text_ << L'\n';
+  if (sections) return;
+  const auto needs_quotes = [](wchar_t c) { return c == L'"' || c == L' ' || c == L'\t'; };
+  if (!text_.empty() && (needs_quotes(text_.front()) || needs_quotes(text_.back())))
+    out << name << L"=\"" << text_ << L"\"\n";
+  else
+    out << name << L'=' << text_ << L'\n';
 }
 
 bool OrdinalValue::Convert(unsigned char& value) const { return ReadChar(text_, value); }

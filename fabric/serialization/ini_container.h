@@ -5,7 +5,9 @@
 // converts again. The text (GetBinary) is written in two passes per
 // container, simple values first, then nested sections:
 //
-//   Count=5                 a number, flag ("yes"/"no"), char or Base64 blob
+//   Count=5                 a number, flag ("yes"/"no"), char or Base64 blob;
+//                           an unquoted text read from a file that begins or
+//                           ends with a quote or blank is written in quotes
 //   Path="/tmp/a b"         a text, quoted; '"' and '\' get a '\' before them,
 //                           line breaks are written as they are
 //   Masks="a.log"           an array of simple values: one line per element,

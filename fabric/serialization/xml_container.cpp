@@ -80,6 +80,8 @@ void WriteText(const std::string& text, std::string& out) {
         out += Consts::GtEnt;
       else if (c == Consts::Amp)
         out += Consts::AmpEnt;
+      else if (c == Consts::Cr)
+        out += Consts::CrRef;  // a reader turns a raw one into a line feed
       else
         out += IsXmlChar(c) ? static_cast<char>(c) : Consts::Replacement;
       ++i;
@@ -146,6 +148,20 @@ ReadResult StreamIn(const std::string& text, T& value) {
 template <class T>
 requires std::is_integral_v<T> ReadResult FromText(const std::string& text, T& value) {
   return StreamIn(text, value);
+}
+// A text of one byte is that byte, blanks and line breaks too: that is how
+// they are written. Longer texts give their first non-blank byte.
+template <class T>
+ReadResult CharFromText(const std::string& text, T& value) {
+  if (text.size() == 1) {
+    value = static_cast<T>(text[0]);
+    return ReadResult::Ok;
+  }
+  return StreamIn(text, value);
+}
+ReadResult FromText(const std::string& text, char& value) { return CharFromText(text, value); }
+ReadResult FromText(const std::string& text, unsigned char& value) {
+  return CharFromText(text, value);
 }
 ReadResult FromText(const std::string& text, bool& value) {
   const std::locale locale;

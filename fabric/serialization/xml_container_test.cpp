@@ -325,19 +325,49 @@ TEST_F(XmlContainerTest, NumbersReadAsFormattedStreamInput) {
   ExpectRead<unsigned long long>("18446744073709551616", std::nullopt);
 }
 
-TEST_F(XmlContainerTest, CharactersAreTheFirstNonBlankByte) {
+TEST_F(XmlContainerTest, CharactersAreTheOneByteOrTheFirstNonBlank) {
   ExpectRead<char>("a", 'a');
   ExpectRead<char>("  b c", 'b');
-  ExpectRead<char>(" ", std::nullopt);
+  ExpectRead<char>(" ", ' ');
+  ExpectRead<char>("  ", std::nullopt);
   ExpectRead<char>("", std::nullopt);
   ExpectRead<unsigned char>("Z", static_cast<unsigned char>('Z'));
-  ExpectRead<unsigned char>("\t", std::nullopt);
+  ExpectRead<unsigned char>("\t", static_cast<unsigned char>('\t'));
+}
 
-  // A blank is written but does not read back.
+// Blanks and line breaks are written as themselves (a carriage return as a
+// reference); each must read back as the char it was.
+TEST_F(XmlContainerTest, BlankAndLineBreakCharsReadBack) {
+  for (const char c : {' ', '\t', '\r', '\n'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    auto root = CreateContainer("r");
+    root->Set(kV, c);
+    root->CreateArray(Tag(2, L"a"), 1)->Set(0, static_cast<unsigned char>(c));
+    const auto read = CreateContainerFromXml(TextOf(*root));
+    char from_entry = 0;
+    unsigned char from_item = 0;
+    ASSERT_NO_THROW(read->Get(kV, from_entry));
+    ASSERT_NO_THROW(read->GetArray(Tag(2, L"a"))->Get(0, from_item));
+    EXPECT_EQ(from_entry, c);
+    EXPECT_EQ(from_item, static_cast<unsigned char>(c));
+  }
+}
+
+// A reader takes a raw carriage return (alone or before a line feed) for a
+// line feed, so the writer must not leave one raw.
+TEST_F(XmlContainerTest, CarriageReturnsInTextReadBack) {
   auto root = CreateContainer("r");
-  root->Set(kV, ' ');
-  char c = 0;
-  EXPECT_THROW(CreateContainerFromXml(TextOf(*root))->Get(kV, c), ContainerElementAccessError);
+  const std::string text = "a\rb\r\nc\r";
+  root->Set(kV, text);
+  root->Set(Tag(2, L"w"), std::wstring(L"\r\r"));
+  EXPECT_EQ(TextOf(*root), "<r><v>a&#13;b&#13;\nc&#13;</v><w>&#13;&#13;</w></r>");
+  const auto read = CreateContainerFromXml(TextOf(*root));
+  std::string narrow;
+  std::wstring wide;
+  read->Get(kV, narrow);
+  read->Get(Tag(2, L"w"), wide);
+  EXPECT_EQ(narrow, text);
+  EXPECT_EQ(wide, L"\r\r");
 }
 
 TEST_F(XmlContainerTest, TextsReadWithReferencesResolved) {
