@@ -287,16 +287,16 @@ void ContainerValue::WriteEntries(bool sections, const std::wstring& path,
 }
 
 ValuePtr ContainerValue::FindValue(const std::wstring& name) const {
-  auto it = std::find_if(entries_.begin(), entries_.end(), SearchByTagPred{name});
-  return it == entries_.end() ? ValuePtr() : it->second;
+  auto it = positions_.find(name);
+  return it == positions_.end() ? ValuePtr() : entries_[it->second].second;
 }
 
 void ContainerValue::InsertValue(const std::wstring& name, ValuePtr node) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), SearchByTagPred{name});
-  if (it != entries_.end())
-    it->second = std::move(node);
-  else
+  auto [it, added] = positions_.try_emplace(name, entries_.size());
+  if (added)
     entries_.emplace_back(name, std::move(node));
+  else
+    entries_[it->second].second = std::move(node);
 }
 
 void ContainerValue::GetFieldNames(std::vector<std::wstring>& names) const {

@@ -30,6 +30,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,9 @@ class ContainerValue : public Value {
   void WriteEntries(bool sections, const std::wstring& path, std::wostream& out) const;
 
   std::vector<Entry> entries_;
+  // Each entry's position in entries_ by name: files with many keys are
+  // read without a scan per key.
+  std::unordered_map<std::wstring, std::size_t> positions_;
 };
 
 }  // namespace detail

@@ -118,8 +118,9 @@ class XmlNode {
   std::string name_;
   std::string text_;
   std::vector<XmlNodePtr> children_;
-  // Children that are not array items; while none, item i is children_[i].
-  std::size_t non_items_ = 0;
+  // The positions in children_ of the array items, in order: item i is found
+  // without a scan, and a const tree is never written to by reads.
+  std::vector<std::size_t> item_positions_;
 };
 
 // Handle over one element seen as a structure level. Handles are views: what
