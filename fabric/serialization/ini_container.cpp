@@ -433,11 +433,35 @@ ContainerPtr ContainerImpl::GetContainer(const Tag& tag) {
   return std::make_shared<ContainerImpl>(std::move(container));
 }
 
+namespace {
+
+// Collects what a stream writes into a wide string. A string stream hands a
+// character to overflow() when its buffer is full, and a character whose
+// value is that of WEOF is then taken for "no character" and lost; here
+// every text goes through xsputn whole.
+class WideTextBuf : public std::wstreambuf {
+ public:
+  std::wstring text;
+
+ protected:
+  std::streamsize xsputn(const wchar_t* s, std::streamsize n) override {
+    text.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+};
+
+}  // namespace
+
 bool ContainerImpl::GetBinary(std::vector<unsigned char>& out, bool append) const {
-  std::wostringstream stream;
+  WideTextBuf buffer;
+  std::wostream stream(&buffer);
   node_->Write(stream);
   if (!stream) return false;
-  const std::wstring text = stream.str();
+  const std::wstring& text = buffer.text;
 
   static_assert(sizeof(wchar_t) == 4, "the text is rendered as 4-byte code units");
   if (!append) out.clear();
