@@ -445,8 +445,9 @@ TEST(IniReaderTest, ManyKeysReadInLinearTime) {
     c->Get(Tag(1, (L"key" + std::to_wstring(keys - 1)).c_str()), last);
     ASSERT_EQ(last, keys - 1);
   };
-  // Linear: about 16; quadratic: far above 48 already at these sizes.
-  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 500, 16), 48.0);
+  // Linear: about 16, somewhat more as the larger tree leaves the caches;
+  // quadratic: above 100 already at half these sizes.
+  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 1000, 16), 64.0);
 }
 
 // ---- Reading back what was written ------------------------------------------------------------

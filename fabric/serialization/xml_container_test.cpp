@@ -186,8 +186,9 @@ TEST_F(XmlContainerTest, ArrayItemsOfAMixedArrayReadInLinearTime) {
     }
     ASSERT_EQ(sum, static_cast<long long>(items) * (items - 1) / 2);
   };
-  // Linear: about 16; quadratic: far above 48 already at these sizes.
-  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 500, 16), 48.0);
+  // Linear: about 16, somewhat more as the larger tree leaves the caches;
+  // quadratic: above 100 already at half these sizes.
+  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 1000, 16), 64.0);
 }
 
 TEST_F(XmlContainerTest, MarkupCharactersAreEscapedAndReadBack) {
