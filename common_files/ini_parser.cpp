@@ -53,6 +53,18 @@ struct CloseBracketAhead {
   }
 };
 
+// One character that trimRight would drop from the end of a name.
+struct TrimmedChar {
+  using result_t = sp::nil_t;
+
+  template <typename ScannerT>
+  std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const {
+    if (scan.at_end() || !std::isspace(*scan.first, std::locale())) return -1;
+    ++scan.first;
+    return 1;
+  }
+};
+
 }  // namespace
 
 namespace detail {
@@ -71,15 +83,24 @@ bool parseText(const char* first, const char* last, IniFileStructure& target) {
       CloseBracketAhead{close == std::string_view::npos ? nullptr : first + close});
 
   Rule blanks = *(sp::ch_p(' ') | sp::ch_p('\t'));
+  const sp::functor_parser<TrimmedChar> trimmed_char;
   // eol_p: CR, LF, or CR LF as one line end.
   Rule comment_line = blanks >> (sp::ch_p('#') | sp::ch_p(';') | sp::str_p("//")) >>
                       *(sp::anychar_p - sp::eol_p) >> !sp::eol_p;
   Rule empty_line = blanks >> sp::eol_p;
-  Rule section_name = (+(sp::anychar_p - sp::ch_p(']')))[add_section];
+  // A name is trimmed of its trailing white space (vertical tab, form feed and
+  // carriage return too): one made only of such characters would be empty,
+  // and an empty name is no name. It needs one character that stays.
+  Rule section_name =
+      (*trimmed_char >> (sp::anychar_p - sp::ch_p(']') - trimmed_char) >>
+       *(sp::anychar_p - sp::ch_p(']')))[add_section];
   Rule section_line = blanks >> sp::ch_p('[') >> blanks >> close_bracket_ahead >> section_name >>
                       blanks >> sp::ch_p(']') >> blanks >> !sp::eol_p;
-  Rule key = (+(sp::anychar_p - sp::ch_p('=')))[add_entry_key];
-  Rule continuation = sp::ch_p('\\') >> blanks >> sp::eol_p;
+  Rule key = (*trimmed_char >> (sp::anychar_p - sp::ch_p('=') - trimmed_char) >>
+              *(sp::anychar_p - sp::ch_p('=')))[add_entry_key];
+  // Only where a next line follows: a backslash before the last line end of
+  // the text is value text, as the writer wrote it.
+  Rule continuation = sp::ch_p('\\') >> blanks >> sp::eol_p >> sp::eps_p(sp::anychar_p);
   Rule piece =
       blanks >>
       (*(sp::anychar_p - sp::ch_p('\r') - sp::ch_p('\n') - continuation))[append_entry_value];

@@ -13,7 +13,9 @@
 // "]" anywhere after it opens no section and starts a key. A value runs
 // to the line end; a backslash followed only by blanks and a line end goes on
 // with the next line, whose leading blanks are dropped (nothing is inserted
-// between the pieces). Trailing white space of names and values is dropped.
+// between the pieces); before the last line end of the text it is value text.
+// Trailing white space of names and values is dropped; a name needs one
+// character that is not white space.
 // Comments are whole lines only; "#" or ";" inside a value are value text.
 // Nothing is unescaped, case-folded, merged or de-duplicated.
 #pragma once
@@ -143,7 +145,7 @@ bool parseIniFile(const std::string& path, IniFileStructure& target);
 
 // Writes name "=" value and a line feed, then flushes. Nothing is quoted or
 // escaped, so a name holding "=" or a value holding a line end does not read
-// back the same.
+// back the same, nor a value ending in a backslash unless its line is the last.
 void dumpIniEntry(std::ostream& out, const Entry& entry);
 void dumpIniSectionEntries(std::ostream& out, const std::vector<Entry>& entries);
 // "[" name "]", a line feed and a flush, then the entries.

@@ -114,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(path=C:\dir\x \ y;)"},
         ParseCase{"single backslash at the end of the text", "k=\\", true, R"(k=\;)"},
         ParseCase{"blank, backslash, line end", "k= \\\nx", true, "k=x;"},
-        ParseCase{"continuation at the end of the text", "k=a\\\n", true, "k=a;"},
+        // With no line after it there is nothing to go on with: the backslash is
+        // text, as the writer wrote it.
+        ParseCase{"backslash before the last line end", "k=a\\\n", true, R"(k=a\;)"},
+        ParseCase{"backslash and blanks before the last line end", "k=\\  \r\n", true,
+                  R"(k=\;)"},
         ParseCase{"a stray line joins the next key", "garbage\nkey=1\n", true,
                   R"(garbage\nkey=1;)"},
         ParseCase{"[] starts a key", "[]\nk=1", true, R"([]\nk=1;)"},
@@ -141,7 +145,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"stray line with no = after it", "[s]\nstray line\n", false, "[s]stray line=;"},
         ParseCase{"key without = on the header's line", "[s] k\n", false, "[s]k=;"},
         ParseCase{"continuation right after =", "k=\\\nmore=1\n", false, "k=;"},
-        ParseCase{"continuation with blanks right after =", "k=\\  \r\n", false, "k=;"},
+        ParseCase{"continuation with blanks right after =", "k=\\  \r\nx=1", false, "k=;"},
+        // Trimmed, such a name would be empty.
+        ParseCase{"key of vertical tab only", "\v=1\n", false, ""},
+        ParseCase{"key of form feed and CR only", "a=1\n\f\r=1\n", false, "a=1;"},
+        ParseCase{"section name of white space only", "[\f\v\r]\n", false, R"([\x0c\x0b\r]=;)"},
         // The value stops before the second continuation; its backslash then
         // starts a key that never meets "=".
         ParseCase{"continuation line that is only a continuation", "k=a\\\n\\\nb", false,
@@ -381,6 +389,19 @@ TEST(IniDumpTest, DumpReadsBackTheSameStructure) {
   IniFileStructure again;
   ASSERT_TRUE(parseIniFileContent(text.begin(), text.end(), again));
   EXPECT_EQ(Describe(again), Describe(Sample()));
+}
+
+// A value ending in a backslash is written as it is; on the last line of the
+// text that backslash must not read as a continuation.
+TEST(IniDumpTest, LastValueEndingInABackslashReadsBack) {
+  IniFileStructure ini;
+  ini.sections = {Section{"s", {Entry{"path", "C:\\"}}}};
+  std::ostringstream out;
+  dumpIniStructure(out, ini);
+  const std::string text = out.str();
+  IniFileStructure again;
+  ASSERT_TRUE(parseIniFileContent(text.begin(), text.end(), again));
+  EXPECT_EQ(Describe(again), Describe(ini));
 }
 
 TEST(IniLookupTest, FindsFirstMatchIgnoringCase) {

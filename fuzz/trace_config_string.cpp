@@ -9,6 +9,7 @@
 #include "fabric/error/error.h"
 #include "spoor/config_string_trace_configurator.h"
 #include "spoor/trace_config_parser.h"
+#include "fuzz/fuzz_target.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ bool Parse(const std::basic_string<Ch>& text, spoor::parser::configure<Ch>& conf
 
 }  // namespace
 
-int FuzzOne(const uint8_t* data, size_t size) {
+namespace fuzz::trace_config_string {
+
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string narrow(reinterpret_cast<const char*>(data), size);
   const std::wstring wide(narrow.begin(), narrow.end());
   spoor::parser::configure<char> narrow_config;
@@ -61,3 +64,5 @@ int FuzzOne(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace fuzz::trace_config_string

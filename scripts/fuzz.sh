@@ -1,21 +1,56 @@
 #!/usr/bin/env bash
-# Fuzzes one target with libFuzzer: scripts/fuzz.sh <target> [libFuzzer options]
-# (for instance -max_total_time=60). Builds with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build/fuzz; new finds land in the target's
-# corpus folder, to be kept as regression cases.
+# Builds the libFuzzer programs of fuzz/ with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs them.
+#
+#   scripts/fuzz.sh build                      build every target
+#   scripts/fuzz.sh list                       name the targets
+#   scripts/fuzz.sh run <target> [option...]   build, then fuzz one target
+#
+# A run starts from the kept corpus (fuzz/corpus/<target>/, read only) and
+# grows a working corpus in build/fuzz/corpus/<target>/; an input that fails
+# is written into fuzz/corpus/<target>/ as failed-<hash>, where the replay
+# test picks it up once committed. Options go to libFuzzer, e.g.
+# -max_total_time=3600 or -runs=10000000. FUZZ_JOBS sets the build's
+# parallelism (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-target=${1:?usage: scripts/fuzz.sh <target> [libFuzzer options]}
-shift
-build=${BUILD_DIR:-build/fuzz}
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHALVGARD_TESTS=OFF -DHALVGARD_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link"
-cmake --build "$build" -j3 --target "fuzz_$target"
-clang++ -std=c++20 -fsanitize=fuzzer,address,undefined fuzz/libfuzzer_main.cpp \
-  "$build/fuzz/libfuzz_$target.a" $(cat "$build/fuzz/fuzz_$target.libs" 2>/dev/null || true) \
-  -o "$build/fuzz_$target" -Wl,--start-group $(find "$build" -name '*.a' | tr '\n' ' ') -Wl,--end-group \
-  -lboost_regex -lboost_program_options -lexpat -lpthread
-mkdir -p "fuzz/corpus/$target"
-exec "$build/fuzz_$target" "fuzz/corpus/$target" "$@"
+
+build=${FUZZ_BUILD_DIR:-build/fuzz}
+targets() { sed -n 's/^ *X(\([a-z0-9_]*\)).*/\1/p' fuzz/fuzz_target.h; }
+
+do_build() {
+  scripts/install-deps.sh
+  if ! command -v clang++ >/dev/null; then
+    [[ $(id -u) -eq 0 ]] || { echo "clang is missing (run as root to install it)" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang
+  fi
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHALVGARD_FUZZ=ON -DHALVGARD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "${FUZZ_JOBS:-3}" --target $(targets | sed 's/^/fuzz_/')
+}
+
+case "${1:-}" in
+  build)
+    do_build
+    ;;
+  list)
+    targets
+    ;;
+  run)
+    target=${2:?"usage: scripts/fuzz.sh run <target> [libFuzzer option...]"}
+    shift 2
+    targets | grep -qx "$target" || { echo "no fuzz target '$target'" >&2; exit 2; }
+    do_build
+    work="$build/corpus/$target"
+    mkdir -p "$work"
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+      "$build/fuzz/fuzz_$target" -artifact_prefix="fuzz/corpus/$target/failed-" \
+        -print_final_stats=1 "$@" "$work" "fuzz/corpus/$target"
+    ;;
+  *)
+    sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/time.h>
+
 #include <gtest/gtest.h>
 
 namespace spoor {
@@ -79,15 +81,24 @@ TEST(PlatformTest, CallOnceRunsOnceAndCallersWaitForIt) {
   EXPECT_EQ(seen, std::vector<int>(8, 1));
 }
 
+// Bracketed by the same clock: time() may still show the previous second for
+// a moment after gettimeofday has passed a second boundary.
 TEST(PlatformTest, GetSystemTimeIsTheWallClock) {
-  const std::time_t before = std::time(nullptr);
+  const auto now_ms = [] {
+    timeval tv{};
+    ::gettimeofday(&tv, nullptr);
+    return static_cast<long long>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+  };
+  const long long before = now_ms();
   long seconds = 0;
   unsigned short ms = 1000;
   short zone = 0;
   GetSystemTime(seconds, ms, zone);
-  EXPECT_GE(seconds, before);
-  EXPECT_LE(seconds, std::time(nullptr));
+  const long long after = now_ms();
   EXPECT_LT(ms, 1000);
+  const long long read = static_cast<long long>(seconds) * 1000 + ms;
+  EXPECT_GE(read, before);
+  EXPECT_LE(read, after);
 }
 
 }  // namespace

@@ -92,6 +92,11 @@ void NormalyzeXML(const unsigned char* data, std::size_t size, std::string& out)
   std::string normalized;
   if (saved != nullptr && length > 0)
     normalized.assign(reinterpret_cast<const char*>(saved), static_cast<std::size_t>(length));
+  // The serializer writes some texts as they are (a namespace name holding
+  // "<" or "&", for one): what it gives must itself be a document.
+  DocPtr check(xmlReadMemory(normalized.data(), static_cast<int>(normalized.size()), nullptr,
+                             nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!check) throw std::runtime_error("Document transformation error");
   out.swap(normalized);
 }
 

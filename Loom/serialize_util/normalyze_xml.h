@@ -17,7 +17,7 @@ namespace Loom::Xml {
 // Throws std::runtime_error, leaving `out` as it was: "Cannot parse input XML
 // doc" when `xml` is not a well-formed document (or too large or too deeply
 // nested for the parser), "Document transformation error" when it cannot be
-// re-indented, and, should the built-in stylesheet itself fail to load,
+// re-indented or the result would not be a well-formed document, and, should the built-in stylesheet itself fail to load,
 // "Cannot create XSLT doc" or "Cannot parse XSLT doc".
 void NormalyzeXML(const std::string& xml, std::string& out);
 

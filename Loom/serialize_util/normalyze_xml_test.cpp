@@ -67,6 +67,19 @@ TEST(NormalyzeXmlTest, MalformedInputLeavesTheOutputAlone) {
   }
 }
 
+// The serializer writes a namespace name as it is, a "<" in it included: such
+// output is no document, and is refused rather than handed out.
+TEST(NormalyzeXmlTest, OutputThatWouldNotParseIsATransformationError) {
+  std::string out = "kept";
+  try {
+    NormalyzeXML("<a xmlns:p=\"x&lt;y\"><p:b/></a>", out);
+    ADD_FAILURE() << "normalised into: " << out;
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Document transformation error");
+  }
+  EXPECT_EQ(out, "kept");
+}
+
 TEST(NormalyzeXmlTest, ByteCountReadsExactlyThePrefix) {
   const std::string bytes = "<r><a>1</a></r><garbage";
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fabric/text/string_conv.h"
+#include "common_files/conv.h"
 
 namespace fabric::Serialization {
 namespace {
@@ -59,7 +59,8 @@ std::string ContainerElementAccessError::MakeDescription(std::uint32_t tag_id,
   text += " element ";
   text += ReasonText(reason);
   text += ", tag-id=" + std::to_string(tag_id) + ", tag-name=";
-  if (tag_name) text += text::string_conv<char, wchar_t>(tag_name);
+  // Leniently: an access error must not become a conversion failure.
+  if (tag_name) text += CommonFiles::conv::ConvertWString()(tag_name);
   return text;
 }
 

@@ -39,7 +39,8 @@ class ContainerElementAccessError : public InvalidDataError {
   ContainerElementAccessError(const Tag& tag, ReasonEnum reason, const char* file, unsigned line,
                               const Error* inner = nullptr);
 
-  // "container element <reason>, tag-id=<id>, tag-name=<name>"
+  // "container element <reason>, tag-id=<id>, tag-name=<name>"; a character of
+  // the name that the locale cannot write becomes "?".
   static std::string MakeDescription(std::uint32_t tag_id, const wchar_t* tag_name,
                                      ReasonEnum reason);
 

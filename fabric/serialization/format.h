@@ -40,6 +40,10 @@ struct XmlTextConsts {
   static constexpr const char* LtEnt = "&lt;";
   static constexpr const char* GtEnt = "&gt;";
   static constexpr const char* AmpEnt = "&amp;";
+  // A carriage return is written as a reference: XML readers turn a raw one
+  // into a line feed.
+  static constexpr char Cr = '\r';
+  static constexpr const char* CrRef = "&#13;";
   // Written in place of a character that XML does not allow in a document
   // (the same substitute the lenient text conversions use).
   static constexpr char Replacement = '?';

@@ -190,9 +190,17 @@ bool ReadNode(const Value& node, T& value) {
 OrdinalValue::OrdinalValue(const std::string& text)
     : text_(text::string_conv<wchar_t, char>(text)) {}
 
+// The plain reader drops one pair of enclosing quotes and the blanks around
+// an unquoted value, so a text that begins or ends with a quote or a blank
+// goes between quotes to read back as it is.
 void OrdinalValue::Write(bool sections, const std::wstring&, const std::wstring& name,
                          std::wostream& out) const {
-  if (!sections) out << name << L'=' << text_ << L'\n';
+  if (sections) return;
+  const auto needs_quotes = [](wchar_t c) { return c == L'"' || c == L' ' || c == L'\t'; };
+  if (!text_.empty() && (needs_quotes(text_.front()) || needs_quotes(text_.back())))
+    out << name << L"=\"" << text_ << L"\"\n";
+  else
+    out << name << L'=' << text_ << L'\n';
 }
 
 bool OrdinalValue::Convert(unsigned char& value) const { return ReadChar(text_, value); }
@@ -279,16 +287,16 @@ void ContainerValue::WriteEntries(bool sections, const std::wstring& path,
 }
 
 ValuePtr ContainerValue::FindValue(const std::wstring& name) const {
-  auto it = std::find_if(entries_.begin(), entries_.end(), SearchByTagPred{name});
-  return it == entries_.end() ? ValuePtr() : it->second;
+  auto it = positions_.find(name);
+  return it == positions_.end() ? ValuePtr() : entries_[it->second].second;
 }
 
 void ContainerValue::InsertValue(const std::wstring& name, ValuePtr node) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), SearchByTagPred{name});
-  if (it != entries_.end())
-    it->second = std::move(node);
-  else
+  auto [it, added] = positions_.try_emplace(name, entries_.size());
+  if (added)
     entries_.emplace_back(name, std::move(node));
+  else
+    entries_[it->second].second = std::move(node);
 }
 
 void ContainerValue::GetFieldNames(std::vector<std::wstring>& names) const {
@@ -425,11 +433,35 @@ ContainerPtr ContainerImpl::GetContainer(const Tag& tag) {
   return std::make_shared<ContainerImpl>(std::move(container));
 }
 
+namespace {
+
+// Collects what a stream writes into a wide string. A string stream hands a
+// character to overflow() when its buffer is full, and a character whose
+// value is that of WEOF is then taken for "no character" and lost; here
+// every text goes through xsputn whole.
+class WideTextBuf : public std::wstreambuf {
+ public:
+  std::wstring text;
+
+ protected:
+  std::streamsize xsputn(const wchar_t* s, std::streamsize n) override {
+    text.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+};
+
+}  // namespace
+
 bool ContainerImpl::GetBinary(std::vector<unsigned char>& out, bool append) const {
-  std::wostringstream stream;
+  WideTextBuf buffer;
+  std::wostream stream(&buffer);
   node_->Write(stream);
   if (!stream) return false;
-  const std::wstring text = stream.str();
+  const std::wstring& text = buffer.text;
 
   static_assert(sizeof(wchar_t) == 4, "the text is rendered as 4-byte code units");
   if (!append) out.clear();

@@ -5,7 +5,9 @@
 // converts again. The text (GetBinary) is written in two passes per
 // container, simple values first, then nested sections:
 //
-//   Count=5                 a number, flag ("yes"/"no"), char or Base64 blob
+//   Count=5                 a number, flag ("yes"/"no"), char or Base64 blob;
+//                           an unquoted text read from a file that begins or
+//                           ends with a quote or blank is written in quotes
 //   Path="/tmp/a b"         a text, quoted; '"' and '\' get a '\' before them,
 //                           line breaks are written as they are
 //   Masks="a.log"           an array of simple values: one line per element,
@@ -28,6 +30,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -157,6 +160,9 @@ class ContainerValue : public Value {
   void WriteEntries(bool sections, const std::wstring& path, std::wostream& out) const;
 
   std::vector<Entry> entries_;
+  // Each entry's position in entries_ by name: files with many keys are
+  // read without a scan per key.
+  std::unordered_map<std::wstring, std::size_t> positions_;
 };
 
 }  // namespace detail

@@ -153,6 +153,15 @@ TEST(IniWriterTest, QuotedTextEscapesQuoteAndBackslashOnly) {
   EXPECT_EQ(Text(*c), L"t=\"say \\\"hi\\\" C:\\\\dir\nnext=[x]\"\ne=\"\"\nn=\"narrow\"\n");
 }
 
+// A wide text may hold any value, that of WEOF too; a string stream would
+// drop such a character wherever its buffer fills up.
+TEST(IniWriterTest, EveryWideCharacterValueIsWritten) {
+  auto c = IniFile::CreateContainer();
+  const std::wstring text(1000, static_cast<wchar_t>(-1));
+  c->Set(Tag(1, L"t"), text);
+  EXPECT_EQ(Text(*c), L"t=\"" + text + L"\"\n");
+}
+
 TEST(IniWriterTest, TextFormOfEachKind) {
   auto c = IniFile::CreateContainer();
   c->Set(Tag(1, L"s"), static_cast<short>(-32768));

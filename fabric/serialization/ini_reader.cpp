@@ -32,12 +32,23 @@ bool IsDigit(C c) {
   return c >= C('0') && c <= C('9');
 }
 
+// Through the locale, piece by piece between NUL characters: the conversion
+// stops at a NUL, and a name or value may hold one.
 template <class C>
 std::wstring Widen(const std::basic_string<C>& text) {
-  if constexpr (std::is_same_v<C, char>)
-    return text::string_conv<wchar_t, char>(text);
-  else
+  if constexpr (std::is_same_v<C, char>) {
+    std::wstring wide;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t nul = text.find('\0', start);
+      wide += text::string_conv<wchar_t, char>(text.substr(start, nul - start));
+      if (nul == std::string::npos) return wide;
+      wide.push_back(L'\0');
+      start = nul + 1;
+    }
+  } else {
     return text;
+  }
 }
 
 // For the fields of an error only: a character the locale cannot write
@@ -326,9 +337,9 @@ ConstContainerPtr CreateContainerImpl(std::basic_istream<C>& in, bool multiline)
     if (!well_formed) throw ParseError(line_counter, __FILE__, __LINE__);
     std::shared_ptr<detail::Value> node;
     if (is_string)
-      node = std::make_shared<detail::StringValue>(value);
+      node = std::make_shared<detail::StringValue>(detail::Widen(value));
     else
-      node = std::make_shared<detail::OrdinalValue>(value);
+      node = std::make_shared<detail::OrdinalValue>(detail::Widen(value));
     detail::InsertValueIntoContainerValue(sections.Target(), name, std::move(node));
   }
   // A read error is no end of the text: what was read so far is not the

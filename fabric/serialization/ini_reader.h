@@ -87,7 +87,7 @@ class IniSectionMissing : public ParseError {
 // with the line of a malformed line (or of the last line read when the input
 // ends inside a quoted value, or cannot be read any further), and
 // IniSectionMissing. The narrow reader converts names and values through the
-// locale and lets its fabric::Error through.
+// locale, NUL characters included, and lets its fabric::Error through.
 template <class C>
 ConstContainerPtr CreateContainerImpl(std::basic_istream<C>& in, bool multiline);
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/growth.h"
 #include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 #include "fabric/serialization/format.h"
@@ -395,6 +396,60 @@ TEST_F(Utf8Locale, NarrowReaderConvertsNamesAndValues) {
   EXPECT_THROW(IniFile::CreateContainerWithMultilineSupport(std::string("k=\xFF\n")), Error);
 }
 
+// The locale's conversion stops at a NUL; the reader must not.
+TEST_F(Utf8Locale, NarrowReaderKeepsNulCharacters) {
+  using namespace std::string_literals;
+  for (bool multiline : {false, true}) {
+    SCOPED_TRACE(multiline);
+    std::istringstream in("k=a\0\xC3\xA9\0\n[s\0t]\nq=\"x\0y\"\n"s);
+    auto c = IniFile::CreateContainerImpl(in, multiline);
+    std::wstring value;
+    c->Get(Tag(1, L"k"), value);
+    EXPECT_EQ(value, L"a\0\x00E9\0"s);
+    EXPECT_EQ(Names(*c), (std::vector<std::wstring>{L"k", L"s\0t"s}));
+    // A tag name ends at its NUL: the section is reached through the tree.
+    auto section = std::static_pointer_cast<ContainerValue>(Root(c).FindValue(L"s\0t"s));
+    ASSERT_TRUE(section);
+    IniFile::ContainerImpl(section).Get(Tag(1, L"q"), value);
+    EXPECT_EQ(value, L"x\0y"s);
+  }
+}
+
+// In the plain mode one pair of enclosing quotes goes and blanks around an
+// unquoted value go: a value read as beginning or ending with a quote or a
+// blank must be written so that it reads back the same.
+TEST(IniReaderTest, PlainValuesWithEdgeQuotesOrBlanksReadBack) {
+  const std::wstring text = L"a=\"\"x\"\nb=\" y \"\nc=\"\"\"\nd=\"\tz\"\"\n";
+  auto c = IniFile::CreateContainer(text);
+  const std::wstring written = Text(*c);
+  auto back = IniFile::CreateContainer(written);
+  for (const auto& [name, expected] : std::vector<std::pair<const wchar_t*, std::wstring>>{
+           {L"a", L"\"x"}, {L"b", L" y "}, {L"c", L"\""}, {L"d", L"\tz\""}}) {
+    std::wstring first, second;
+    c->Get(Tag(1, name), first);
+    back->Get(Tag(1, name), second);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+  }
+  EXPECT_EQ(Text(*back), written);
+}
+
+// A settings file of many keys is read in time proportional to its size:
+// sixteen times the keys take about sixteen times as long, not 256 times.
+TEST(IniReaderTest, ManyKeysReadInLinearTime) {
+  const auto read = [](int keys) {
+    std::wstring text;
+    for (int i = 0; i < keys; ++i) text += L"key" + std::to_wstring(i) + L"=" + std::to_wstring(i) + L"\n";
+    auto c = IniFile::CreateContainer(text);
+    int last = -1;
+    c->Get(Tag(1, (L"key" + std::to_wstring(keys - 1)).c_str()), last);
+    ASSERT_EQ(last, keys - 1);
+  };
+  // Linear: about 16, somewhat more as the larger tree leaves the caches;
+  // quadratic: above 100 already at half these sizes.
+  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 1000, 16), 64.0);
+}
+
 // ---- Reading back what was written ------------------------------------------------------------
 
 TEST(IniReaderTest, WorkedExampleReadsBackIntoItsTree) {
@@ -571,8 +626,8 @@ TEST_F(IniRoundTripTest, EveryValueKind) {
   }
 }
 
-// Each char the locale writes as one byte comes back, quoted or not; NUL only
-// through the wide reader, since narrow text ends at it.
+// Each char the locale writes as one byte comes back, quoted or not, through
+// both readers.
 TEST_F(IniRoundTripTest, EveryAsciiChar) {
   for (int code = 0; code < 0x80; ++code) {
     SCOPED_TRACE(code);
@@ -580,13 +635,9 @@ TEST_F(IniRoundTripTest, EveryAsciiChar) {
     c->Set(Tag(1, L"c"), static_cast<char>(code));
     c->Set(Tag(2, L"u"), static_cast<unsigned char>(code));
     const std::wstring written = Text(*c);
-    std::vector<ConstContainerPtr> readers = {
-        IniFile::CreateContainerWithMultilineSupport(written)};
-    if (code != 0) {
-      readers.push_back(
-          IniFile::CreateContainerWithMultilineSupport(text::string_conv<char>(written)));
-    }
-    for (const ConstContainerPtr& back : readers) {
+    const std::string narrow(written.begin(), written.end());  // ASCII only
+    for (const ConstContainerPtr& back : {IniFile::CreateContainerWithMultilineSupport(written),
+                                          IniFile::CreateContainerWithMultilineSupport(narrow)}) {
       char ch = 0;
       unsigned char uch = 0;
       back->Get(Tag(1, L"c"), ch);

@@ -80,6 +80,8 @@ void WriteText(const std::string& text, std::string& out) {
         out += Consts::GtEnt;
       else if (c == Consts::Amp)
         out += Consts::AmpEnt;
+      else if (c == Consts::Cr)
+        out += Consts::CrRef;  // a reader turns a raw one into a line feed
       else
         out += IsXmlChar(c) ? static_cast<char>(c) : Consts::Replacement;
       ++i;
@@ -146,6 +148,20 @@ ReadResult StreamIn(const std::string& text, T& value) {
 template <class T>
 requires std::is_integral_v<T> ReadResult FromText(const std::string& text, T& value) {
   return StreamIn(text, value);
+}
+// A text of one byte is that byte, blanks and line breaks too: that is how
+// they are written. Longer texts give their first non-blank byte.
+template <class T>
+ReadResult CharFromText(const std::string& text, T& value) {
+  if (text.size() == 1) {
+    value = static_cast<T>(text[0]);
+    return ReadResult::Ok;
+  }
+  return StreamIn(text, value);
+}
+ReadResult FromText(const std::string& text, char& value) { return CharFromText(text, value); }
+ReadResult FromText(const std::string& text, unsigned char& value) {
+  return CharFromText(text, value);
 }
 ReadResult FromText(const std::string& text, bool& value) {
   const std::locale locale;
@@ -244,7 +260,7 @@ XmlNode::XmlNode(std::string name, std::string text)
     : name_(std::move(name)), text_(std::move(text)) {}
 
 void XmlNode::AddChild(XmlNodePtr child) {
-  if (!IsArrayItemName(child->GetName())) ++non_items_;
+  if (IsArrayItemName(child->GetName())) item_positions_.push_back(children_.size());
   children_.push_back(std::move(child));
 }
 
@@ -296,13 +312,7 @@ bool XmlNode::IsArrayItemName(const std::string& name) const {
 }
 
 std::size_t XmlNode::FindArrayElement(unsigned index) const {
-  if (non_items_ == 0) return index < children_.size() ? index : children_.size();
-  unsigned seen = 0;
-  for (std::size_t i = 0; i < children_.size(); ++i) {
-    if (!IsArrayItemName(children_[i]->GetName())) continue;
-    if (seen++ == index) return i;
-  }
-  return children_.size();
+  return index < item_positions_.size() ? item_positions_[index] : children_.size();
 }
 
 XmlNodePtr XmlNode::GetArrayElement(unsigned index) const {
@@ -318,15 +328,19 @@ bool XmlNode::SetArrayElement(unsigned index, XmlNodePtr element) {
 }
 
 unsigned XmlNode::CountArrayElements() const {
-  return static_cast<unsigned>(children_.size() - non_items_);
+  return static_cast<unsigned>(item_positions_.size());
 }
 
 void XmlNode::ReplaceChild(std::size_t position, XmlNodePtr element) {
   const bool was_item = IsArrayItemName(children_[position]->GetName());
   const bool is_item = IsArrayItemName(element->GetName());
-  if (was_item && !is_item) ++non_items_;
-  if (!was_item && is_item) --non_items_;
   children_[position] = std::move(element);
+  if (was_item == is_item) return;
+  // An item became another child or the other way round: rare, so the
+  // positions are simply listed again.
+  item_positions_.clear();
+  for (std::size_t i = 0; i < children_.size(); ++i)
+    if (IsArrayItemName(children_[i]->GetName())) item_positions_.push_back(i);
 }
 
 bool XmlNode::GetFieldNames(std::vector<std::wstring>& names) const {

@@ -11,7 +11,8 @@
 //                                   (shown on three lines, written as one)
 //
 //   integers        decimal, "-" for negative values, no grouping
-//   char            the byte itself
+//   char            the byte itself; read back as the one byte of the text,
+//                   or as its first non-blank byte when there are more
 //   bool            "yes" / "no"; read also "true"/"false", "1"/"0", any case
 //   narrow string   the bytes up to the first NUL
 //   wide string     converted to the locale's multibyte text
@@ -22,7 +23,8 @@
 //
 // The writer adds nothing: no declaration, no line breaks, no attributes, no
 // empty-element form. In text "<", ">" and "&" become "&lt;", "&gt;" and
-// "&amp;"; a character that XML 1.0 does not allow in a document (the control
+// "&amp;", and a carriage return "&#13;" (a reader would take a raw one for a
+// line feed); a character that XML 1.0 does not allow in a document (the control
 // characters other than tab, line feed and carriage return, U+FFFE, U+FFFF,
 // bytes that are not UTF-8, values that are not Unicode scalar values) is
 // written as "?", so the output always parses. Every other byte is kept.
@@ -116,8 +118,9 @@ class XmlNode {
   std::string name_;
   std::string text_;
   std::vector<XmlNodePtr> children_;
-  // Children that are not array items; while none, item i is children_[i].
-  std::size_t non_items_ = 0;
+  // The positions in children_ of the array items, in order: item i is found
+  // without a scan, and a const tree is never written to by reads.
+  std::vector<std::size_t> item_positions_;
 };
 
 // Handle over one element seen as a structure level. Handles are views: what

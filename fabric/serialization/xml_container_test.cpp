@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common_files/testing/growth.h"
 #include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 #include "fabric/serialization/errors.h"
@@ -165,6 +166,29 @@ TEST_F(XmlContainerTest, OlderItemNamesCountAndOtherChildrenDoNot) {
   EXPECT_EQ(TextOf(*root),
             "<root><L><L.element>5</L.element><note>n</note><L.element>2</L.element></L></root>");
   EXPECT_THROW(array->Get(2, value), ArrayElementAccessError);
+}
+
+// Items found by index in time proportional to the array, also when the
+// array element holds another child besides its items: sixteen times the
+// items take about sixteen times as long, not 256 times.
+TEST_F(XmlContainerTest, ArrayItemsOfAMixedArrayReadInLinearTime) {
+  const auto read = [](int items) {
+    std::string xml = "<r><a><note>not an item</note>";
+    for (int i = 0; i < items; ++i) xml += "<a.element>" + std::to_string(i) + "</a.element>";
+    xml += "</a></r>";
+    const auto array = CreateContainerFromXml(xml)->GetArray(Tag(1, L"a"));
+    ASSERT_EQ(array->Size(), static_cast<unsigned>(items));
+    long long sum = 0;
+    for (int i = 0; i < items; ++i) {
+      int value = 0;
+      array->Get(i, value);
+      sum += value;
+    }
+    ASSERT_EQ(sum, static_cast<long long>(items) * (items - 1) / 2);
+  };
+  // Linear: about 16, somewhat more as the larger tree leaves the caches;
+  // quadratic: above 100 already at half these sizes.
+  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 1000, 16), 64.0);
 }
 
 TEST_F(XmlContainerTest, MarkupCharactersAreEscapedAndReadBack) {
@@ -325,19 +349,49 @@ TEST_F(XmlContainerTest, NumbersReadAsFormattedStreamInput) {
   ExpectRead<unsigned long long>("18446744073709551616", std::nullopt);
 }
 
-TEST_F(XmlContainerTest, CharactersAreTheFirstNonBlankByte) {
+TEST_F(XmlContainerTest, CharactersAreTheOneByteOrTheFirstNonBlank) {
   ExpectRead<char>("a", 'a');
   ExpectRead<char>("  b c", 'b');
-  ExpectRead<char>(" ", std::nullopt);
+  ExpectRead<char>(" ", ' ');
+  ExpectRead<char>("  ", std::nullopt);
   ExpectRead<char>("", std::nullopt);
   ExpectRead<unsigned char>("Z", static_cast<unsigned char>('Z'));
-  ExpectRead<unsigned char>("\t", std::nullopt);
+  ExpectRead<unsigned char>("\t", static_cast<unsigned char>('\t'));
+}
 
-  // A blank is written but does not read back.
+// Blanks and line breaks are written as themselves (a carriage return as a
+// reference); each must read back as the char it was.
+TEST_F(XmlContainerTest, BlankAndLineBreakCharsReadBack) {
+  for (const char c : {' ', '\t', '\r', '\n'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    auto root = CreateContainer("r");
+    root->Set(kV, c);
+    root->CreateArray(Tag(2, L"a"), 1)->Set(0, static_cast<unsigned char>(c));
+    const auto read = CreateContainerFromXml(TextOf(*root));
+    char from_entry = 0;
+    unsigned char from_item = 0;
+    ASSERT_NO_THROW(read->Get(kV, from_entry));
+    ASSERT_NO_THROW(read->GetArray(Tag(2, L"a"))->Get(0, from_item));
+    EXPECT_EQ(from_entry, c);
+    EXPECT_EQ(from_item, static_cast<unsigned char>(c));
+  }
+}
+
+// A reader takes a raw carriage return (alone or before a line feed) for a
+// line feed, so the writer must not leave one raw.
+TEST_F(XmlContainerTest, CarriageReturnsInTextReadBack) {
   auto root = CreateContainer("r");
-  root->Set(kV, ' ');
-  char c = 0;
-  EXPECT_THROW(CreateContainerFromXml(TextOf(*root))->Get(kV, c), ContainerElementAccessError);
+  const std::string text = "a\rb\r\nc\r";
+  root->Set(kV, text);
+  root->Set(Tag(2, L"w"), std::wstring(L"\r\r"));
+  EXPECT_EQ(TextOf(*root), "<r><v>a&#13;b&#13;\nc&#13;</v><w>&#13;&#13;</w></r>");
+  const auto read = CreateContainerFromXml(TextOf(*root));
+  std::string narrow;
+  std::wstring wide;
+  read->Get(kV, narrow);
+  read->Get(Tag(2, L"w"), wide);
+  EXPECT_EQ(narrow, text);
+  EXPECT_EQ(wide, L"\r\r");
 }
 
 TEST_F(XmlContainerTest, TextsReadWithReferencesResolved) {
