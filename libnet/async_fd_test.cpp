@@ -2,16 +2,22 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
 #include "libnet/loop_clock.h"
+#include "libnet/testing/manual_loop_clock.h"
 #include "libnet/poll_loop.h"
+#include "libnet/testing/loop_helpers.h"
 
 namespace Net {
 namespace {
@@ -209,6 +215,85 @@ TEST_F(AsyncFdTest, ShutdownReachesTheProtocol) {
   fd_->AsyncRead(buffer, 100);
   manager_->Shutdown();
   EXPECT_THAT(proto_->events, ElementsAre("Shutdown"));
+}
+
+// Reads whatever comes and arms the next read at once, from the loop's
+// thread, counting the reads and the refused re-arms.
+class ReArmingProto : public AsyncFdProtoDef {
+ public:
+  std::atomic<int> reads{0}, refused{0};
+
+  void ReadDone(FdWeak fd, MemBuff& buffer) override {
+    ++reads;
+    buffer.Clear();
+    auto strong = fd.lock();
+    if (!strong) return;
+    try {
+      strong->AsyncRead(buffer, 4096);
+    } catch (const Error&) {
+      ++refused;  // closing: nothing may arm it again
+    }
+  }
+  void WriteDone(FdWeak, MemBuff&) override {}
+  void WriteError(FdWeak) override {}
+  void ReadError(FdWeak) override {}
+  void Eof(FdWeak) override {}
+  void ReadTimeout(FdWeak) override {}
+  void WriteTimeout(FdWeak) override {}
+  bool Busy(FdWeak) const override { return false; }
+  void Shutdown(FdWeak) override {}
+};
+
+// True when the end of data arrives within `limit` (nothing else ever comes
+// from the near end).
+bool SeesEnd(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char c;
+    if (recv(fd, &c, 1, MSG_DONTWAIT) == 0) return true;
+  }
+}
+
+// Another thread closes while the loop's thread re-arms the read after every
+// chunk. However the two interleave, the close reaches the peer: the loop
+// neither revives a closing descriptor nor goes on waiting on a number that
+// was closed under it.
+TEST(AsyncFdCloseTest, CloseFromAnotherThreadWhileTheLoopReArmsReachesThePeer) {
+  auto manager = std::make_shared<Manager>();
+  testing::LoopThread loop(manager);
+  for (int round = 0; round < 300; ++round) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, fds[0], false);
+    auto proto = std::make_shared<ReArmingProto>();
+    auto fd = std::make_shared<AsyncFdDef>(manager, proto, socket);
+    fd->AsyncRead(MemBuff(), 4096);
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+      while (!stop.load())
+        if (send(fds[1], "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) break;
+    });
+    // A varying number of re-arms before the close, so that it falls into
+    // every part of the loop's cycle.
+    const auto spin_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (proto->reads.load() < round % 7 + 1 && std::chrono::steady_clock::now() < spin_until) {
+    }
+    fd->Close();
+    stop.store(true);
+    writer.join();
+
+    const bool ended = SeesEnd(fds[1], std::chrono::seconds(10));
+    close(fds[1]);
+    ASSERT_TRUE(ended) << "round " << round << ": the peer never saw the close";
+  }
+  manager->Stop();
+  loop.Join();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ const char kUnknownUniqueId[] = "Received unique id doesn`t match to any in wait
 const char kIdMismatch[] = "Received cmd id don`t match to expected cmd id";
 const char kShortAnswer[] = "Internal data deserialize error";
 const char kReceiveError[] = "receive error";
+const char kUnknownFailure[] = "Unknown exception";
 
 bool IsAnswer(ReqType::Type type) {
   return type == ReqType::CommandResp || type == ReqType::EventResp ||
@@ -130,10 +131,25 @@ void AsyncClient::Send(Header header, const ConstContainerPtr& body, const Eleme
   const unsigned char* first = message->data();
   // Without the lock: the transport may complete at once, and the loop thread
   // must be free to deliver answers meanwhile.
-  transport_->AsyncSend(ByteRange(first, first + message->size()),
-                        [proxy, weak](const Transport::Error& outcome) {
-                          proxy->SentHandler(outcome, weak);
-                        });
+  std::string failure;
+  try {
+    transport_->AsyncSend(ByteRange(first, first + message->size()),
+                          [proxy, weak](const Transport::Error& outcome) {
+                            proxy->SentHandler(outcome, weak);
+                          });
+    return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = kUnknownFailure;
+  }
+  // The transport never took the request: nothing else will complete it.
+  bool taken;
+  {
+    Locker<true> locker(lock_);
+    taken = Take(element);
+  }
+  if (taken) Invoke(element->error_callback, Error(Error::TransportError, failure));
 }
 
 void AsyncClient::AsyncClientProxy::SentHandler(const Transport::Error& outcome,

@@ -46,9 +46,10 @@ class IAsyncClient {
   // Each Send queues the request, hands it to the transport and returns at
   // once; exactly one of its callbacks is called exactly once later (or from
   // inside the call, when the transport completes at once), unless the client
-  // is destroyed first. A null body sends the header alone. Throws only when
-  // the request cannot be queued or encoded; its callbacks are then never
-  // called.
+  // is destroyed first. A null body sends the header alone. A transport that
+  // throws instead of taking the request completes it: the error callback
+  // gets Error 1 with the exception's text. Throws only when the request
+  // cannot be queued or encoded; its callbacks are then never called.
   virtual void SendCommand(id_t protocol_id, id_t command_id, id_t first_id, id_t second_id,
                            const fabric::Serialization::ConstContainerPtr& body,
                            ResultCallback result, ErrorCallback error) = 0;

@@ -240,6 +240,21 @@ TEST_F(AsyncClientTest, FailedSendFailsOnlyItsOwnRequest) {
   EXPECT_EQ(transport->receives, receives);
 }
 
+TEST_F(AsyncClientTest, SendThatThrowsCompletesItsRequestWithTheFailure) {
+  transport->throw_on_send = "transport gone";
+  client->SendIPCCommand(5, nullptr, Res("A"), Err("A"));
+  EXPECT_THAT(log, ElementsAre("A error 1 transport gone"));
+  EXPECT_EQ(transport->receives, 0);
+
+  // It left the queue: the next request is the only one waiting, and an
+  // answer naming the failed one is unknown.
+  transport->throw_on_send.clear();
+  client->SendIPCCommand(6, nullptr, Res("B"), Err("B"));
+  transport->Deliver(AnswerBytes(ReqType::IPCCommandResp, 5, 1, 0));
+  EXPECT_THAT(log, ElementsAre("A error 1 transport gone",
+                               "B error 6 Received unique id doesn`t match to any in waiting queue"));
+}
+
 TEST_F(AsyncClientTest, DestroyedClientCallsNoCallback) {
   // Pending sends of every kind do not keep the client alive.
   transport->hold_sends = true;

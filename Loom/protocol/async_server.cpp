@@ -95,6 +95,7 @@ void AsyncServer::RecvHandler(const Transport::Error& outcome, ByteRange packet)
     Report(Error(Error::BadMessage, "Internal data deserialize error"));
   } catch (const fabric::Error& e) {
     Report(Error(Error::ProcessingError, e.what()));
+    FailRequest(request);
   } catch (const std::exception& e) {
     Report(Error(Error::ProcessingError, e.what()));
     FailRequest(request);

@@ -157,14 +157,21 @@ TEST_F(AsyncServerTest, BadPacketsAreReportedAndReadingGoesOn) {
 }
 
 TEST_F(AsyncServerTest, HandlerFailures) {
-  // A fabric::Error is reported with its text; the request stays unanswered.
+  // A fabric::Error is reported with its text and answered with status 5,
+  // once; its queue entry goes with the answer.
   handler->on_request = [](const Call&) { FABRIC_THROW_ERROR(1, "x"); };
   transport->Deliver(IpcCommand(1, 1));
-  ASSERT_EQ(handler->errors.size(), 1u);
+  ASSERT_EQ(handler->errors.size(), 2u);
   EXPECT_EQ(handler->errors[0].substr(0, 2), "5 ");
   EXPECT_NE(handler->errors[0].find("Description: x."), std::string::npos);
-  EXPECT_TRUE(transport->sent.empty());
+  EXPECT_EQ(handler->errors[1], "0 ");
+  ASSERT_EQ(transport->sent.size(), 1u);
+  EXPECT_EQ(transport->sent[0], FromHex("06000000 0100000000000000 0100000000000000 05000000"));
   EXPECT_TRUE(transport->Receiving());
+  server->SendStatusIPCCommand(1, 1, Error::NoError);
+  EXPECT_EQ(handler->errors.back(), "6 Can`t find unique_id in queue");
+  EXPECT_EQ(transport->sent.size(), 1u);
+  transport->sent.clear();
 
   // Anything else is reported and answered with status 5, once.
   handler->errors.clear();
