@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <string>
@@ -266,7 +269,7 @@ bool SeesEnd(int fd, std::chrono::milliseconds limit) {
 TEST(AsyncFdCloseTest, CloseFromAnotherThreadWhileTheLoopReArmsReachesThePeer) {
   auto manager = std::make_shared<Manager>();
   testing::LoopThread loop(manager);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 100; ++round) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, fds[0], false);
@@ -292,6 +295,92 @@ TEST(AsyncFdCloseTest, CloseFromAnotherThreadWhileTheLoopReArmsReachesThePeer) {
     close(fds[1]);
     ASSERT_TRUE(ended) << "round " << round << ": the peer never saw the close";
   }
+  manager->Stop();
+  loop.Join();
+}
+
+// The same race made certain. The poller lets the test act right after the
+// close has taken the descriptor out of the loop: the loop's thread, held in
+// ReadDone until then, re-arms the read at that moment, and the socket's
+// close lingers long enough for the loop to enter its next wait.
+class SteppingPoller : public IPoller {
+ public:
+  explicit SteppingPoller(std::shared_ptr<Manager> loop) : loop_(std::move(loop)) {}
+  void SetPoll(std::weak_ptr<ListenSocket> listener) override { loop_->SetPoll(listener); }
+  void SetPoll(std::weak_ptr<Fd> fd, long mask) override { loop_->SetPoll(fd, mask); }
+  void RemovePoll(std::weak_ptr<Fd> fd) override {
+    loop_->RemovePoll(fd);
+    if (after_remove) after_remove();
+  }
+  void Wake() override { loop_->Wake(); }
+
+  std::function<void()> after_remove;
+
+ private:
+  std::shared_ptr<Manager> loop_;
+};
+
+class LingeringSocket : public LocalSocket {
+ public:
+  explicit LingeringSocket(int fd) : LocalSocket(nullptr, -1, -1, fd, false) {}
+  int Close() override {
+    // Not a time-out: room for the loop to reach its wait before the close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return LocalSocket::Close();
+  }
+};
+
+class HeldProto : public ReArmingProto {
+ public:
+  void ReadDone(FdWeak fd, MemBuff& buffer) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      in_read_done_ = true;
+      changed_.notify_all();
+      CommonFiles::testing::WaitUntil(changed_, lock, [&] { return go_; }, "the removal");
+    }
+    ReArmingProto::ReadDone(fd, buffer);
+    std::lock_guard<std::mutex> lock(mutex_);
+    re_armed_ = true;
+    changed_.notify_all();
+  }
+  void WaitInReadDone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    CommonFiles::testing::WaitUntil(changed_, lock, [&] { return in_read_done_; }, "ReadDone");
+  }
+  // Lets ReadDone re-arm; waits a moment for the re-arm to finish, which it
+  // cannot while the closing thread holds the handler.
+  void Go() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    go_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::milliseconds(200), [&] { return re_armed_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool in_read_done_ = false, go_ = false, re_armed_ = false;
+};
+
+TEST(AsyncFdCloseTest, ReArmBetweenRemovalAndCloseCannotKeepTheConnectionOpen) {
+  auto manager = std::make_shared<Manager>();
+  auto poller = std::make_shared<SteppingPoller>(manager);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  auto proto = std::make_shared<HeldProto>();
+  auto fd = std::make_shared<AsyncFdDef>(poller, proto, std::make_shared<LingeringSocket>(fds[0]));
+  poller->after_remove = [&] { proto->Go(); };
+  fd->AsyncRead(MemBuff(), 4096);
+  testing::LoopThread loop(manager);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  proto->WaitInReadDone();
+
+  fd->Close();
+  const bool ended = SeesEnd(fds[1], std::chrono::seconds(5));
+  EXPECT_TRUE(ended) << "the peer never saw the close";
+  EXPECT_EQ(proto->refused, 1);
+  close(fds[1]);
   manager->Stop();
   loop.Join();
 }
