@@ -348,6 +348,10 @@ class HeldProto : public ReArmingProto {
     std::unique_lock<std::mutex> lock(mutex_);
     CommonFiles::testing::WaitUntil(changed_, lock, [&] { return in_read_done_; }, "ReadDone");
   }
+  void WaitReArmed() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    CommonFiles::testing::WaitUntil(changed_, lock, [&] { return re_armed_; }, "the re-arm");
+  }
   // Lets ReadDone re-arm; waits a moment for the re-arm to finish, which it
   // cannot while the closing thread holds the handler.
   void Go() {
@@ -379,6 +383,7 @@ TEST(AsyncFdCloseTest, ReArmBetweenRemovalAndCloseCannotKeepTheConnectionOpen) {
   fd->Close();
   const bool ended = SeesEnd(fds[1], std::chrono::seconds(5));
   EXPECT_TRUE(ended) << "the peer never saw the close";
+  proto->WaitReArmed();
   EXPECT_EQ(proto->refused, 1);
   close(fds[1]);
   manager->Stop();
