@@ -78,19 +78,35 @@ struct ContainerValue {
   bool ValueExists(std::uint32_t tag) const { return FindValue(tag) != nullptr; }
 
   // Inserts the entry, or replaces the value of an existing one whatever its type.
-  void InsertValue(std::uint32_t tag, Value value) { Insert(entries, tag, std::move(value)); }
-
-  static void Insert(std::vector<Entry>& into, std::uint32_t tag, Value value) {
-    if (into.empty() || into.back().first < tag) {
-      into.emplace_back(tag, std::move(value));
+  void InsertValue(std::uint32_t tag, Value value) {
+    if (entries.empty() || entries.back().first < tag) {
+      entries.emplace_back(tag, std::move(value));
       return;
     }
-    auto it = std::lower_bound(into.begin(), into.end(), tag,
+    auto it = std::lower_bound(entries.begin(), entries.end(), tag,
                                [](const Entry& e, std::uint32_t t) { return e.first < t; });
-    if (it != into.end() && it->first == tag)
+    if (it != entries.end() && it->first == tag)
       it->second = std::move(value);
     else
-      into.emplace(it, tag, std::move(value));
+      entries.emplace(it, tag, std::move(value));
+  }
+
+  // Orders entries read in arrival order by tag; of several entries under one
+  // tag the last one read stays. One sort, so a peer that sends tags in
+  // descending order costs no more than one that sends them ascending.
+  static void SortKeepingLast(std::vector<Entry>& entries) {
+    const auto by_tag = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+    const auto not_ascending = [](const Entry& a, const Entry& b) { return a.first >= b.first; };
+    if (std::adjacent_find(entries.begin(), entries.end(), not_ascending) == entries.end())
+      return;
+    std::stable_sort(entries.begin(), entries.end(), by_tag);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
   }
 
   std::vector<Entry>::const_iterator LowerBound(std::uint32_t tag) const {
@@ -281,10 +297,10 @@ class BinaryReader {
     entries.reserve(std::min<unsigned long long>(count, Remaining() / 8));
     for (unsigned long long i = 0; i < count; ++i) {
       unsigned int tag;
-      Value value;
-      if (!Read(tag) || !Element(value, depth)) return false;
-      ContainerValue::Insert(entries, tag, std::move(value));
+      if (!Read(tag)) return false;
+      if (!Element(entries.emplace_back(tag, Value()).second, depth)) return false;
     }
+    ContainerValue::SortKeepingLast(entries);
     node.entries.swap(entries);
     return true;
   }
