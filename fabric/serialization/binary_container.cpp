@@ -8,28 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "fabric/serialization/binary_form.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/format.h"
 
 namespace fabric::Serialization::StlDTree {
 namespace detail {
-
-enum TypeIdEnum : std::uint32_t {
-  CharType = 1,
-  UCharType = 2,
-  ShortType = 3,
-  UShortType = 4,
-  IntType = 5,
-  UIntType = 6,
-  LongLongType = 7,
-  ULongLongType = 8,
-  StringType = 9,
-  WStringType = 10,
-  BoolType = 11,
-  BinaryType = 12,
-  ArrayType = 13,
-  ContainerType = 14,
-};
 
 // A node of the tree. The alternative's index is its type id; index 0 is an
 // array slot that was never filled.
@@ -39,24 +23,6 @@ using Value = std::variant<std::monostate, char, unsigned char, short, unsigned 
                            std::shared_ptr<ArrayValue>, std::shared_ptr<ContainerValue>>;
 
 static_assert(std::variant_size_v<Value> == ContainerType + 1);
-
-template <class T>
-constexpr std::uint32_t TypeIdOf() {
-  if constexpr (std::is_same_v<T, char>) return CharType;
-  else if constexpr (std::is_same_v<T, unsigned char>) return UCharType;
-  else if constexpr (std::is_same_v<T, short>) return ShortType;
-  else if constexpr (std::is_same_v<T, unsigned short>) return UShortType;
-  else if constexpr (std::is_same_v<T, int>) return IntType;
-  else if constexpr (std::is_same_v<T, unsigned int>) return UIntType;
-  else if constexpr (std::is_same_v<T, long long>) return LongLongType;
-  else if constexpr (std::is_same_v<T, unsigned long long>) return ULongLongType;
-  else if constexpr (std::is_same_v<T, std::string>) return StringType;
-  else if constexpr (std::is_same_v<T, std::wstring>) return WStringType;
-  else if constexpr (std::is_same_v<T, bool>) return BoolType;
-  else if constexpr (std::is_same_v<T, std::vector<unsigned char>>) return BinaryType;
-  else if constexpr (std::is_same_v<T, std::shared_ptr<ArrayValue>>) return ArrayType;
-  else return ContainerType;
-}
 
 struct ArrayValue {
   ArrayValue() = default;
