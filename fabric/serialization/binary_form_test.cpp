@@ -1,6 +1,7 @@
 #include "fabric/serialization/binary_form.h"
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,7 @@ TEST(DeclaredBinaryFormTest, StrayAccessorIsRefusedAndLeavesTheOutputAlone) {
 
 // What a read ended with: the error raised (its class and what it names), or
 // nothing.
-std::string Run(const std::function<void()>& read) {
+std::string Outcome(const std::function<void()>& read) {
   try {
     read();
     return "ok";
@@ -119,6 +120,10 @@ std::string Run(const std::function<void()>& read) {
            std::to_string(e.Reason());
   } catch (const IncompatibleVersionError&) {
     return "incompatible version";
+  } catch (const UnsupportedOperationError&) {
+    return "unsupported";
+  } catch (const Error&) {
+    return "other fabric error";
   } catch (const std::exception& e) {
     return std::string("other: ") + e.what();
   }
@@ -129,13 +134,13 @@ std::string Run(const std::function<void()>& read) {
 template <class S, class T>
 void ExpectSameReading(const Bytes& bytes, const T& start, const char* expected_outcome) {
   T by_tree = start;
-  const std::string tree_outcome = Run([&] {
+  const std::string tree_outcome = Outcome([&] {
     auto c = StlDTree::CreateContainer(bytes.data(), static_cast<unsigned>(bytes.size()));
     ASSERT_TRUE(c);
     Deserialize<S>(by_tree, *c);
   });
   T by_bytes = start;
-  const std::string byte_outcome = Run([&] {
+  const std::string byte_outcome = Outcome([&] {
     EXPECT_TRUE(StlDTree::Decode<S>(bytes.data(), bytes.size(), by_bytes));
   });
   EXPECT_EQ(tree_outcome, expected_outcome);
@@ -306,6 +311,41 @@ TEST(DeclaredBinaryFormTest, MalformedStreamsAreRefusedUntouched) {
   trailing.push_back(0xFF);
   ASSERT_TRUE(StlDTree::Decode<WireStrategy>(trailing.data(), trailing.size(), s));
   EXPECT_EQ(s, MakeSample());
+}
+
+// Damaged streams, one to three bytes changed or the end cut off: the byte
+// form refuses exactly what the tree reader refuses and reads the rest to the
+// same structure or the same error.
+TEST(DeclaredBinaryFormTest, DamagedStreamsReadAsTheTreeReadsThem) {
+  const Bytes good = TreeBytes<WireStrategy>(MakeSample());
+  std::mt19937 random(17);
+  std::uniform_int_distribution<std::size_t> position(0, good.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  int refused = 0, failed = 0, read = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Bytes bytes = good;
+    if (round % 10 == 0) {
+      bytes.resize(position(random));
+    } else {
+      for (int n = 1 + round % 3; n > 0; --n) bytes[position(random)] = static_cast<unsigned char>(byte(random));
+    }
+    Sample by_tree, by_bytes;
+    auto c = StlDTree::CreateContainer(bytes.data(), static_cast<unsigned>(bytes.size()));
+    const std::string tree_outcome =
+        c ? Outcome([&] { Deserialize<WireStrategy>(by_tree, *c); }) : "no stream";
+    const std::string byte_outcome = Outcome([&] {
+      if (!StlDTree::Decode<WireStrategy>(bytes.data(), bytes.size(), by_bytes))
+        throw std::runtime_error("no stream");
+    });
+    ASSERT_EQ(byte_outcome, tree_outcome == "no stream" ? "other: no stream" : tree_outcome)
+        << "round " << round;
+    ASSERT_TRUE(by_bytes == by_tree) << "round " << round;
+    (c ? (tree_outcome == "ok" ? read : failed) : refused)++;
+  }
+  // The damage reached every path: refused streams, failed and good reads.
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(failed, 100);
+  EXPECT_GT(read, 100);
 }
 
 }  // namespace

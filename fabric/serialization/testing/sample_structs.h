@@ -19,7 +19,7 @@ namespace fabric::Serialization::samples {
 
 // An enumeration struct with a name table, as the framework's enumerations are.
 struct Color {
-  enum Type { Red = 1, Green = 2, Blue = 4 };
+  enum Type : int { Red = 1, Green = 2, Blue = 4 };
   Type value = Red;
   static const char* Name(Type t) {
     switch (t) {
