@@ -254,10 +254,14 @@ void AssignStored(const unsigned char* p, F& field) {
   } else {
     K plain{};
     GetKind(p, plain);
-    if constexpr (CheckedValue<F>)
-      field = static_cast<typename F::value_type>(plain);
-    else
+    if constexpr (CheckedValue<F>) {
+      if constexpr (std::is_same_v<K, typename F::value_type>)
+        field = plain;
+      else
+        field = static_cast<typename F::value_type>(plain);
+    } else {
       field = static_cast<F>(plain);
+    }
   }
 }
 
