@@ -380,13 +380,20 @@ void ContainerImpl::Set(const Tag& tag, const version_t& version) {
   node_->InsertValue(tag.Id(), std::move(array));
 }
 
+// Every versioned structure reads this first: straight from the node, without
+// an array handle.
 void ContainerImpl::Get(const Tag& tag, version_t& version) const {
-  ConstArrayPtr array = GetArray(tag);
-  unsigned short major_number = 0;
-  unsigned short minor_number = 0;
-  array->Get(0, major_number);
-  array->Get(1, minor_number);
-  version = version_t(major_number, minor_number);
+  const ArrayValue& array = *GetNode<ArrayValue>(tag);
+  unsigned short numbers[2] = {0, 0};
+  for (unsigned i = 0; i < 2; ++i) {
+    if (i >= array.slots.size() || array.slots[i].index() == 0)
+      throw ArrayElementAccessError(i, ArrayElementAccessError::NotFound, __FILE__, __LINE__);
+    const auto* number = std::get_if<unsigned short>(&array.slots[i]);
+    if (!number)
+      throw ArrayElementAccessError(i, ArrayElementAccessError::InvalidType, __FILE__, __LINE__);
+    numbers[i] = *number;
+  }
+  version = version_t(numbers[0], numbers[1]);
 }
 
 template <class T>
