@@ -339,9 +339,8 @@ bool GetElement(const unsigned char* p, F& field) {
       if (GetBE<4>(p) != ContainerType)
         ThrowElement(static_cast<unsigned>(i), ArrayElementAccessError::InvalidType);
       auto element = std::make_shared<E>();
-      Form<S, E>::ReadBody(p + 4, *element);
+      p = Form<S, E>::ReadBody(p + 4, *element);
       read.push_back(std::move(element));
-      p = SkipValue(ContainerType, p + 4);
     }
     field.swap(read);
   } else if constexpr (IsSimpleVector<F>::value) {
@@ -545,8 +544,9 @@ struct Form {
     }
   };
 
-  // Reads the container body at `p` of a validated stream into `value`.
-  static void ReadBody(const unsigned char* p, T& value) {
+  // Reads the container body at `p` of a validated stream into `value`;
+  // returns the end of the body.
+  static const unsigned char* ReadBody(const unsigned char* p, T& value) {
     Source source;
     const std::size_t count = GetBE<8>(p);
     p += 8;
@@ -558,6 +558,7 @@ struct Form {
       p = SkipValue(type, p + 8);
     }
     ::fabric::Serialization::detail::ReadStruct<S>(value, source);
+    return p;
   }
 
  private:
