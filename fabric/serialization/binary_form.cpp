@@ -115,67 +115,47 @@ void ThrowElement(unsigned index, ArrayElementAccessError::ReasonEnum reason) {
 
 void ThrowUnsupported() { throw UnsupportedOperationError(__FILE__, __LINE__); }
 
-// ---- EntrySink ---------------------------------------------------------------
+// ---- OneEntry ----------------------------------------------------------------
 
-std::size_t EntrySink::Size() const {
+std::size_t OneEntry::Size() const {
   if (size_ == 0) ThrowUnsupported();
   return size_;
 }
 
 template <class K>
-void EntrySink::Put(const Tag& tag, const K& value) {
+void OneEntry::Put(const Tag& tag, const K& value) {
   if (tag.Id() != tag_id_ || size_ != 0) ThrowUnsupported();
   size_ = 8 + KindSize(value);
   if (out_) PutKind(PutBE<4>(PutBE<4>(out_, tag_id_), KindTypeId<K>()), value);
 }
 
-bool EntrySink::Exists(const Tag& tag) const { return tag.Id() == tag_id_ && size_ != 0; }
-void EntrySink::Set(const Tag&, const version_t&) { ThrowUnsupported(); }
-void EntrySink::Get(const Tag&, version_t&) const { ThrowUnsupported(); }
-
-#define FABRIC_SERIALIZATION_DEFINE(T)                                     \
-  void EntrySink::Set(const Tag& tag, const T& value) { Put(tag, value); } \
-  void EntrySink::Get(const Tag&, T&) const { ThrowUnsupported(); }
-FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_SERIALIZATION_DEFINE)
-#undef FABRIC_SERIALIZATION_DEFINE
-
-ArrayPtr EntrySink::CreateArray(const Tag&, unsigned) { ThrowUnsupported(); }
-ConstArrayPtr EntrySink::GetArray(const Tag&) const { ThrowUnsupported(); }
-ArrayPtr EntrySink::GetArray(const Tag&) { ThrowUnsupported(); }
-ContainerPtr EntrySink::CreateContainer(const Tag&) { ThrowUnsupported(); }
-ConstContainerPtr EntrySink::GetContainer(const Tag&) const { ThrowUnsupported(); }
-ContainerPtr EntrySink::GetContainer(const Tag&) { ThrowUnsupported(); }
-bool EntrySink::GetBinary(std::vector<unsigned char>&, bool) const { return false; }
-
-// ---- EntryView ---------------------------------------------------------------
-
 template <class K>
-void EntryView::Take(const Tag& tag, K& value) const {
+void OneEntry::Take(const Tag& tag, K& value) const {
   if (tag.Id() != tag_id_) ThrowUnsupported();
   if (!entry_) ThrowEntry(tag, ContainerElementAccessError::NotFound);
   if (GetBE<4>(entry_) != KindTypeId<K>()) ThrowEntry(tag, ContainerElementAccessError::InvalidType);
   GetKind(entry_ + 4, value);
 }
 
-bool EntryView::Exists(const Tag& tag) const {
+bool OneEntry::Exists(const Tag& tag) const {
   if (tag.Id() != tag_id_) ThrowUnsupported();
-  return entry_ != nullptr;
+  return entry_ != nullptr || size_ != 0;
 }
-void EntryView::Set(const Tag&, const version_t&) { ThrowUnsupported(); }
-void EntryView::Get(const Tag&, version_t&) const { ThrowUnsupported(); }
 
-#define FABRIC_SERIALIZATION_DEFINE(T)                                       \
-  void EntryView::Set(const Tag&, const T&) { ThrowUnsupported(); }          \
-  void EntryView::Get(const Tag& tag, T& value) const { Take(tag, value); }
+#define FABRIC_SERIALIZATION_DEFINE(T)                                    \
+  void OneEntry::Set(const Tag& tag, const T& value) { Put(tag, value); } \
+  void OneEntry::Get(const Tag& tag, T& value) const { Take(tag, value); }
 FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_SERIALIZATION_DEFINE)
 #undef FABRIC_SERIALIZATION_DEFINE
 
-ArrayPtr EntryView::CreateArray(const Tag&, unsigned) { ThrowUnsupported(); }
-ConstArrayPtr EntryView::GetArray(const Tag&) const { ThrowUnsupported(); }
-ArrayPtr EntryView::GetArray(const Tag&) { ThrowUnsupported(); }
-ContainerPtr EntryView::CreateContainer(const Tag&) { ThrowUnsupported(); }
-ConstContainerPtr EntryView::GetContainer(const Tag&) const { ThrowUnsupported(); }
-ContainerPtr EntryView::GetContainer(const Tag&) { ThrowUnsupported(); }
-bool EntryView::GetBinary(std::vector<unsigned char>&, bool) const { return false; }
+void OneEntry::Set(const Tag&, const version_t&) { ThrowUnsupported(); }
+void OneEntry::Get(const Tag&, version_t&) const { ThrowUnsupported(); }
+ArrayPtr OneEntry::CreateArray(const Tag&, unsigned) { ThrowUnsupported(); }
+ConstArrayPtr OneEntry::GetArray(const Tag&) const { ThrowUnsupported(); }
+ArrayPtr OneEntry::GetArray(const Tag&) { ThrowUnsupported(); }
+ContainerPtr OneEntry::CreateContainer(const Tag&) { ThrowUnsupported(); }
+ConstContainerPtr OneEntry::GetContainer(const Tag&) const { ThrowUnsupported(); }
+ContainerPtr OneEntry::GetContainer(const Tag&) { ThrowUnsupported(); }
+bool OneEntry::GetBinary(std::vector<unsigned char>&, bool) const { return false; }
 
 }  // namespace fabric::Serialization::StlDTree::detail

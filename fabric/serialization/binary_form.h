@@ -158,14 +158,19 @@ const unsigned char* SkipValue(std::uint32_t type, const unsigned char* p);
 [[noreturn]] void ThrowElement(unsigned index, ArrayElementAccessError::ReasonEnum reason);
 [[noreturn]] void ThrowUnsupported();
 
-// A container that stands for the one entry a strategy's own accessor writes:
-// measures it (no output) or writes it as tag, type id and value at `out`.
-class EntrySink : public Container {
+// A container that stands for the one entry of a field that a strategy's own
+// accessor writes or reads. Writing measures the entry (tag, type id and
+// value) when `out` is null and writes it at `out` otherwise; reading answers
+// from the entry whose type id is at `entry`, "not found" when that is null.
+// Anything else (another tag, a second entry, arrays, children) throws
+// UnsupportedOperationError.
+class OneEntry : public Container {
  public:
-  EntrySink(std::uint32_t tag_id, unsigned char* out) : tag_id_(tag_id), out_(out) {}
+  OneEntry(std::uint32_t tag_id, unsigned char* out, const unsigned char* entry)
+      : tag_id_(tag_id), out_(out), entry_(entry) {}
 
-  // Bytes of the entry, tag and type id included; throws
-  // UnsupportedOperationError when the accessor wrote nothing.
+  // Bytes of the entry written; throws UnsupportedOperationError when the
+  // accessor wrote nothing.
   std::size_t Size() const;
 
   bool Exists(const Tag& tag) const override;
@@ -183,37 +188,13 @@ class EntrySink : public Container {
  private:
   template <class K>
   void Put(const Tag& tag, const K& value);
-
-  std::uint32_t tag_id_;
-  unsigned char* out_;
-  std::size_t size_ = 0;
-};
-
-// A read-only container that stands for the one entry a strategy's own
-// accessor reads: `entry` points at its type id, or is null when the stream
-// has no entry under the tag.
-class EntryView : public Container {
- public:
-  EntryView(std::uint32_t tag_id, const unsigned char* entry) : tag_id_(tag_id), entry_(entry) {}
-
-  bool Exists(const Tag& tag) const override;
-  void Set(const Tag& tag, const version_t& version) override;
-  void Get(const Tag& tag, version_t& version) const override;
-  FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDES
-  ArrayPtr CreateArray(const Tag& tag, unsigned count) override;
-  ConstArrayPtr GetArray(const Tag& tag) const override;
-  ArrayPtr GetArray(const Tag& tag) override;
-  ContainerPtr CreateContainer(const Tag& tag) override;
-  ConstContainerPtr GetContainer(const Tag& tag) const override;
-  ContainerPtr GetContainer(const Tag& tag) override;
-  bool GetBinary(std::vector<unsigned char>& out, bool append) const override;
-
- private:
   template <class K>
   void Take(const Tag& tag, K& value) const;
 
   std::uint32_t tag_id_;
+  unsigned char* out_;
   const unsigned char* entry_;
+  std::size_t size_ = 0;
 };
 
 // ---- Field kinds ----------------------------------------------------------------
@@ -432,7 +413,7 @@ struct Form {
         using F = typename std::remove_cvref_t<decltype(item)>::Type;
         const F& v = value.*(std::remove_cvref_t<decltype(item)>::kMember);
         if constexpr (WrappedEnum<F>) {
-          EntrySink sink(item.id, nullptr);
+          OneEntry sink(item.id, nullptr, nullptr);
           S::WrappedValueAccessor::WriteValue(sink, item.GetTag(), v,
                                               static_cast<const AdapterFor<F, S>*>(nullptr));
           return sink.Size();
@@ -464,7 +445,7 @@ struct Form {
         using F = typename std::remove_cvref_t<decltype(item)>::Type;
         const F& v = value.*(std::remove_cvref_t<decltype(item)>::kMember);
         if constexpr (WrappedEnum<F>) {
-          EntrySink sink(item.id, p);
+          OneEntry sink(item.id, p, nullptr);
           S::WrappedValueAccessor::WriteValue(sink, item.GetTag(), v,
                                               static_cast<const AdapterFor<F, S>*>(nullptr));
           return p + sink.Size();
@@ -526,7 +507,7 @@ struct Form {
     void ReadField(const Tag& tag, F& v) const {
       const unsigned char* p = Find(tag.Id());
       if constexpr (WrappedEnum<F>) {
-        EntryView view(tag.Id(), p);
+        OneEntry view(tag.Id(), nullptr, p);
         S::WrappedValueAccessor::ReadValue(view, tag, v,
                                            static_cast<const AdapterFor<F, S>*>(nullptr));
       } else {
