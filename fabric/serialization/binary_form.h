@@ -173,17 +173,7 @@ class OneEntry : public Container {
   // accessor wrote nothing.
   std::size_t Size() const;
 
-  bool Exists(const Tag& tag) const override;
-  void Set(const Tag& tag, const version_t& version) override;
-  void Get(const Tag& tag, version_t& version) const override;
-  FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDES
-  ArrayPtr CreateArray(const Tag& tag, unsigned count) override;
-  ConstArrayPtr GetArray(const Tag& tag) const override;
-  ArrayPtr GetArray(const Tag& tag) override;
-  ContainerPtr CreateContainer(const Tag& tag) override;
-  ConstContainerPtr GetContainer(const Tag& tag) const override;
-  ContainerPtr GetContainer(const Tag& tag) override;
-  bool GetBinary(std::vector<unsigned char>& out, bool append) const override;
+  FABRIC_SERIALIZATION_CONTAINER_OVERRIDES
 
  private:
   template <class K>
