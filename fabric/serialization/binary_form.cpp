@@ -125,7 +125,9 @@ std::size_t OneEntry::Size() const {
 template <class K>
 void OneEntry::Put(const Tag& tag, const K& value) {
   if (tag.Id() != tag_id_ || size_ != 0) ThrowUnsupported();
-  size_ = 8 + KindSize(value);
+  const std::size_t size = 8 + KindSize(value);
+  if (out_ && static_cast<std::size_t>(limit_ - out_) < size) ThrowUnsupported();
+  size_ = size;
   if (out_) PutKind(PutBE<4>(PutBE<4>(out_, tag_id_), KindTypeId<K>()), value);
 }
 

@@ -160,14 +160,16 @@ const unsigned char* SkipValue(std::uint32_t type, const unsigned char* p);
 
 // A container that stands for the one entry of a field that a strategy's own
 // accessor writes or reads. Writing measures the entry (tag, type id and
-// value) when `out` is null and writes it at `out` otherwise; reading answers
+// value) when `out` is null and writes it at `out`, before `limit`, otherwise
+// (an accessor that writes more the second time throws); reading answers
 // from the entry whose type id is at `entry`, "not found" when that is null.
 // Anything else (another tag, a second entry, arrays, children) throws
 // UnsupportedOperationError.
 class OneEntry : public Container {
  public:
-  OneEntry(std::uint32_t tag_id, unsigned char* out, const unsigned char* entry)
-      : tag_id_(tag_id), out_(out), entry_(entry) {}
+  OneEntry(std::uint32_t tag_id, unsigned char* out, unsigned char* limit,
+           const unsigned char* entry)
+      : tag_id_(tag_id), out_(out), limit_(limit), entry_(entry) {}
 
   // Bytes of the entry written; throws UnsupportedOperationError when the
   // accessor wrote nothing.
@@ -183,6 +185,7 @@ class OneEntry : public Container {
 
   std::uint32_t tag_id_;
   unsigned char* out_;
+  unsigned char* limit_;
   const unsigned char* entry_;
   std::size_t size_ = 0;
 };
@@ -239,15 +242,24 @@ void AssignStored(const unsigned char* p, F& field) {
 template <class S, class T>
 struct Form;
 
+// The sizes of the entries that strategies' own accessors gave while a value
+// was measured, in writing order; writing must give the same, byte for byte,
+// since the buffer was sized from them. Stays empty (no allocation) for
+// structures without such fields.
+struct Ledger {
+  std::vector<std::size_t> sizes;
+  std::size_t next = 0;
+};
+
 // An element: its type id and its value; the same encoding follows a tag in
 // a container entry.
 template <class S, class F>
-std::size_t ElementSize(const F& v) {
+std::size_t ElementSize(const F& v, Ledger& ledger) {
   if constexpr (PlainField<F>) {
     return 4 + KindSize(StoredValue(v));
   } else if constexpr (IsStructList<F>::value) {
     std::size_t size = 4 + 8;
-    for (const auto& e : v) size += 4 + Form<S, typename F::value_type::element_type>::BodySize(*e);
+    for (const auto& e : v) size += 4 + Form<S, typename F::value_type::element_type>::BodySize(*e, ledger);
     return size;
   } else if constexpr (IsSimpleVector<F>::value) {
     using K = StoredType<typename F::value_type>;
@@ -260,12 +272,12 @@ std::size_t ElementSize(const F& v) {
     }
   } else {
     static_assert(Described<F>, "field type has no serialized form");
-    return 4 + Form<S, F>::BodySize(v);
+    return 4 + Form<S, F>::BodySize(v, ledger);
   }
 }
 
 template <class S, class F>
-unsigned char* PutElement(unsigned char* p, const F& v) {
+unsigned char* PutElement(unsigned char* p, Ledger& ledger, const F& v) {
   if constexpr (PlainField<F>) {
     decltype(auto) stored = StoredValue(v);
     p = PutBE<4>(p, KindTypeId<StoredType<F>>());
@@ -275,17 +287,17 @@ unsigned char* PutElement(unsigned char* p, const F& v) {
     p = PutBE<8>(p, v.size());
     for (const auto& e : v) {
       p = PutBE<4>(p, ContainerType);
-      p = Form<S, typename F::value_type::element_type>::WriteBody(*e, p);
+      p = Form<S, typename F::value_type::element_type>::WriteBody(*e, p, ledger);
     }
     return p;
   } else if constexpr (IsSimpleVector<F>::value) {
     p = PutBE<4>(p, ArrayType);
     p = PutBE<8>(p, v.size());
-    for (const auto& e : v) p = PutElement<S>(p, e);
+    for (const auto& e : v) p = PutElement<S>(p, ledger, e);
     return p;
   } else {
     p = PutBE<4>(p, ContainerType);
-    return Form<S, F>::WriteBody(v, p);
+    return Form<S, F>::WriteBody(v, p, ledger);
   }
 }
 
@@ -391,31 +403,32 @@ struct Form {
   // ---- Writing --------------------------------------------------------------
 
   template <std::size_t I>
-  static std::size_t EntrySize(const T& value) {
+  static std::size_t EntrySize(const T& value, Ledger& ledger) {
     if constexpr (kVersioned && I == kVersionIndex) {
       return 8 + 8 + 2 * (4 + 2);
     } else {
       const auto& item = std::get<I>(decl.items);
       if constexpr (IsBase(item)) {
         using B = typename std::remove_cvref_t<decltype(item)>::Type;
-        return 8 + Form<S, B>::BodySize(static_cast<const B&>(value));
+        return 8 + Form<S, B>::BodySize(static_cast<const B&>(value), ledger);
       } else {
         using F = typename std::remove_cvref_t<decltype(item)>::Type;
         const F& v = value.*(std::remove_cvref_t<decltype(item)>::kMember);
         if constexpr (WrappedEnum<F>) {
-          OneEntry sink(item.id, nullptr, nullptr);
+          OneEntry sink(item.id, nullptr, nullptr, nullptr);
           S::WrappedValueAccessor::WriteValue(sink, item.GetTag(), v,
                                               static_cast<const AdapterFor<F, S>*>(nullptr));
+          ledger.sizes.push_back(sink.Size());
           return sink.Size();
         } else {
-          return 4 + ElementSize<S>(v);
+          return 4 + ElementSize<S>(v, ledger);
         }
       }
     }
   }
 
   template <std::size_t I>
-  static unsigned char* WriteEntry(const T& value, unsigned char* p) {
+  static unsigned char* WriteEntry(const T& value, unsigned char* p, Ledger& ledger) {
     if constexpr (kVersioned && I == kVersionIndex) {
       p = PutBE<4>(p, kVersionTagId);
       p = PutBE<4>(p, ArrayType);
@@ -430,33 +443,41 @@ struct Form {
         using B = typename std::remove_cvref_t<decltype(item)>::Type;
         p = PutBE<4>(p, item.id);
         p = PutBE<4>(p, ContainerType);
-        return Form<S, B>::WriteBody(static_cast<const B&>(value), p);
+        return Form<S, B>::WriteBody(static_cast<const B&>(value), p, ledger);
       } else {
         using F = typename std::remove_cvref_t<decltype(item)>::Type;
         const F& v = value.*(std::remove_cvref_t<decltype(item)>::kMember);
         if constexpr (WrappedEnum<F>) {
-          OneEntry sink(item.id, p, nullptr);
+          // Exactly the room measured for it, or the bytes after it would
+          // not fit.
+          if (ledger.next >= ledger.sizes.size()) ThrowUnsupported();
+          const std::size_t room = ledger.sizes[ledger.next++];
+          OneEntry sink(item.id, p, p + room, nullptr);
           S::WrappedValueAccessor::WriteValue(sink, item.GetTag(), v,
                                               static_cast<const AdapterFor<F, S>*>(nullptr));
-          return p + sink.Size();
+          if (sink.Size() != room) ThrowUnsupported();
+          return p + room;
         } else {
           p = PutBE<4>(p, item.id);
-          return PutElement<S>(p, v);
+          return PutElement<S>(p, ledger, v);
         }
       }
     }
   }
 
-  static std::size_t BodySize(const T& value) {
-    return [&]<std::size_t... K>(std::index_sequence<K...>) {
-      return std::size_t{8} + (std::size_t{0} + ... + EntrySize<kOrder[K]>(value));
+  // Measures in the order WriteBody writes, so the ledger lines up.
+  static std::size_t BodySize(const T& value, Ledger& ledger) {
+    std::size_t size = 8;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      ((size += EntrySize<kOrder[K]>(value, ledger)), ...);
     }(std::make_index_sequence<kEntries>{});
+    return size;
   }
 
-  static unsigned char* WriteBody(const T& value, unsigned char* p) {
+  static unsigned char* WriteBody(const T& value, unsigned char* p, Ledger& ledger) {
     p = PutBE<8>(p, kEntries);
     [&]<std::size_t... K>(std::index_sequence<K...>) {
-      ((p = WriteEntry<kOrder[K]>(value, p)), ...);
+      ((p = WriteEntry<kOrder[K]>(value, p, ledger)), ...);
     }(std::make_index_sequence<kEntries>{});
     return p;
   }
@@ -497,7 +518,7 @@ struct Form {
     void ReadField(const Tag& tag, F& v) const {
       const unsigned char* p = Find(tag.Id());
       if constexpr (WrappedEnum<F>) {
-        OneEntry view(tag.Id(), nullptr, p);
+        OneEntry view(tag.Id(), nullptr, nullptr, p);
         S::WrappedValueAccessor::ReadValue(view, tag, v,
                                            static_cast<const AdapterFor<F, S>*>(nullptr));
       } else {
@@ -548,19 +569,20 @@ struct Form {
 template <class S, Described T>
 void Encode(const T& value, std::vector<unsigned char>& out, bool append) {
   using Form = detail::Form<S, T>;
-  const std::size_t size = Form::BodySize(value);
+  detail::Ledger ledger;
+  const std::size_t size = Form::BodySize(value, ledger);
   if (append) {
     const std::size_t old = out.size();
     out.resize(old + size);
     try {
-      Form::WriteBody(value, out.data() + old);
+      Form::WriteBody(value, out.data() + old, ledger);
     } catch (...) {
       out.resize(old);
       throw;
     }
   } else {
     std::vector<unsigned char> stream(size);
-    Form::WriteBody(value, stream.data());
+    Form::WriteBody(value, stream.data(), ledger);
     out.swap(stream);
   }
 }

@@ -98,10 +98,27 @@ struct StrayStrategy : WireStrategy {
   };
 };
 
+// One that writes a longer value each time it is asked: the room measured
+// first must not be overrun.
+struct GrowingStrategy : WireStrategy {
+  struct WrappedValueAccessor {
+    template <class W, class Adapter>
+    static void WriteValue(Container& c, const Tag& tag, const W&, const Adapter*) {
+      static std::string text;
+      text += "x";
+      c.Set(tag, text);
+    }
+    template <class W, class Adapter>
+    static void ReadValue(const Container&, const Tag&, W&, const Adapter*) {}
+  };
+};
+
 TEST(DeclaredBinaryFormTest, StrayAccessorIsRefusedAndLeavesTheOutputAlone) {
   Bytes out = {1, 2, 3};
   EXPECT_THROW(StlDTree::Encode<StrayStrategy>(MakeSample(), out, true), UnsupportedOperationError);
   EXPECT_THROW(StlDTree::Encode<StrayStrategy>(MakeSample(), out, false), UnsupportedOperationError);
+  EXPECT_THROW(StlDTree::Encode<GrowingStrategy>(MakeSample(), out, true), UnsupportedOperationError);
+  EXPECT_THROW(StlDTree::Encode<GrowingStrategy>(MakeSample(), out, false), UnsupportedOperationError);
   EXPECT_EQ(out, (Bytes{1, 2, 3}));
 }
 
