@@ -135,7 +135,8 @@ template <class K>
 void OneEntry::Take(const Tag& tag, K& value) const {
   if (tag.Id() != tag_id_) ThrowUnsupported();
   if (!entry_) ThrowEntry(tag, ContainerElementAccessError::NotFound);
-  if (GetBE<4>(entry_) != KindTypeId<K>()) ThrowEntry(tag, ContainerElementAccessError::InvalidType);
+  if (GetBE<4>(entry_) != KindTypeId<K>())
+    ThrowEntry(tag, ContainerElementAccessError::InvalidType);
   GetKind(entry_ + 4, value);
 }
 

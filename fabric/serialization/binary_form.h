@@ -98,7 +98,8 @@ template <class K>
 std::size_t KindSize(const K& v) {
   if constexpr (std::is_same_v<K, std::wstring>)
     return 8 + 4 * v.size();
-  else if constexpr (std::is_same_v<K, std::string> || std::is_same_v<K, std::vector<unsigned char>>)
+  else if constexpr (std::is_same_v<K, std::string> ||
+                     std::is_same_v<K, std::vector<unsigned char>>)
     return 8 + v.size();
   else if constexpr (std::is_same_v<K, bool>)
     return 1;
@@ -258,8 +259,9 @@ std::size_t ElementSize(const F& v, Ledger& ledger) {
   if constexpr (PlainField<F>) {
     return 4 + KindSize(StoredValue(v));
   } else if constexpr (IsStructList<F>::value) {
+    using E = typename F::value_type::element_type;
     std::size_t size = 4 + 8;
-    for (const auto& e : v) size += 4 + Form<S, typename F::value_type::element_type>::BodySize(*e, ledger);
+    for (const auto& e : v) size += 4 + Form<S, E>::BodySize(*e, ledger);
     return size;
   } else if constexpr (IsSimpleVector<F>::value) {
     using K = StoredType<typename F::value_type>;
@@ -367,7 +369,8 @@ struct Form {
                 "adapters' own accessor and the basic version entry");
 
   static constexpr auto decl = DeclOf<T>();
-  static constexpr std::size_t kItems = std::tuple_size_v<std::remove_const_t<decltype(decl.items)>>;
+  static constexpr std::size_t kItems =
+      std::tuple_size_v<std::remove_const_t<decltype(decl.items)>>;
   static constexpr bool kVersioned = S::UseVersioning();
   static constexpr std::size_t kEntries = kItems + (kVersioned ? 1 : 0);
   // Index kItems stands for the version entry.
@@ -498,7 +501,8 @@ struct Form {
     void ReadVersion(version_t& stored) const {
       const unsigned char* p = Find(kVersionTagId);
       if (!p) ThrowEntry(kVersionTag, ContainerElementAccessError::NotFound);
-      if (GetBE<4>(p) != ArrayType) ThrowEntry(kVersionTag, ContainerElementAccessError::InvalidType);
+      if (GetBE<4>(p) != ArrayType)
+        ThrowEntry(kVersionTag, ContainerElementAccessError::InvalidType);
       const std::size_t n = GetBE<8>(p + 4);
       p += 12;
       unsigned short numbers[2] = {0, 0};
