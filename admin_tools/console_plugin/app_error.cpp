@@ -20,11 +20,6 @@ application_error::application_error(const char* message, const context& origin)
   init_msg(message);
 }
 
-application_error::application_error(const application_error& other)
-    : std::exception(other), origin_(other.origin_), is_special_(other.is_special_) {
-  std::memcpy(message_, other.message_, sizeof message_);
-}
-
 void application_error::init_msg(const char* message) {
   assert(message != nullptr && *message != '\0' && "Empty error message");
   std::strncpy(message_, message, sizeof message_);

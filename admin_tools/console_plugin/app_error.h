@@ -32,7 +32,8 @@ class application_error : public virtual std::exception {
   // `message` must not be empty.
   application_error(const std::string& message, const context& origin);
   application_error(const char* message, const context& origin);
-  application_error(const application_error& other);
+  application_error(const application_error& other) = default;
+  application_error& operator=(const application_error& other) = default;
   ~application_error() override = default;
 
   const char* what() const noexcept override { return message_; }
