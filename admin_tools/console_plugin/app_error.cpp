@@ -15,8 +15,7 @@ application_error::application_error(const std::string& message, const context& 
   init_msg(message.c_str());
 }
 
-application_error::application_error(const char* message, const context& origin)
-    : origin_(origin) {
+application_error::application_error(const char* message, const context& origin) : origin_(origin) {
   init_msg(message);
 }
 

@@ -14,9 +14,9 @@ TEST(ApplicationErrorTest, MessageIsCutAt255Characters) {
     std::string stored;
   };
   const std::string a252(252, 'a');
-  for (const Case& c : {Case{1, "a"}, Case{254, std::string(254, 'a')},
-                        Case{255, std::string(255, 'a')}, Case{256, a252 + "..."},
-                        Case{1000, a252 + "..."}}) {
+  for (const Case& c :
+       {Case{1, "a"}, Case{254, std::string(254, 'a')}, Case{255, std::string(255, 'a')},
+        Case{256, a252 + "..."}, Case{1000, a252 + "..."}}) {
     const application_error error(std::string(c.length, 'a'), origin);
     EXPECT_EQ(error.what(), c.stored) << c.length;
     // The same text through the standard base.

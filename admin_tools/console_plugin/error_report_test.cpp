@@ -64,13 +64,13 @@ TEST_F(ErrorReportTest, WarningsAtTheirThresholds) {
     std::string warnings;
   };
   const std::vector<Case> cases = {
-      {{false, 512, 100, 100, 10}, ""},                          // exactly 51200 bytes
-      {{false, 1, 51199, 100, 10}, kDiskWarning},                // 51199 bytes
+      {{false, 512, 100, 100, 10}, ""},            // exactly 51200 bytes
+      {{false, 1, 51199, 100, 10}, kDiskWarning},  // 51199 bytes
       {{false, 4096, 0, 100, 10}, kDiskWarning},
-      {{false, 4096, 1ull << 40, 100, 9}, kInodeWarning},        // bytes beyond 32 bits
-      {{false, 4096, 1000, 0, 0}, ""},                           // no inodes reported at all
+      {{false, 4096, 1ull << 40, 100, 9}, kInodeWarning},  // bytes beyond 32 bits
+      {{false, 4096, 1000, 0, 0}, ""},                     // no inodes reported at all
       {{false, 4096, 0, 100, 0}, std::string(kDiskWarning) + kInodeWarning},
-      {{true, 4096, 0, 100, 0}, ""},                             // the folder is missing
+      {{true, 4096, 0, 100, 0}, ""},  // the folder is missing
   };
   const application_error error("Boom", APP_ERROR_CONTEXT());
   for (const Case& c : cases) {

@@ -130,8 +130,7 @@ struct is_std_function<std::function<R(A...)>> : std::true_type {};
 // A catcher for Mapper::argument_type made from a copy of a mapper object.
 template <class Mapper, class To = typename Mapper::result_type,
           class From = typename Mapper::argument_type>
-  requires(!details::is_std_function<Mapper>::value)
-const catcher<To> create(const Mapper& mapper) {
+requires(!details::is_std_function<Mapper>::value) const catcher<To> create(const Mapper& mapper) {
   return catcher<To>(std::make_shared<details::try_catcher<To, From>>(
       typename details::try_catcher<To, From>::converter_type(mapper)));
 }

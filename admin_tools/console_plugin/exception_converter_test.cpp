@@ -69,10 +69,11 @@ TEST(ExceptionConverterTest, FirstMatchingCatcherInListOrderWins) {
   EXPECT_EQ(Converted(catchers, parse_error).substr(0, 4), "std:");
 
   // A mapper that returns its error and one that raises it give the same.
-  CatcherList returning = {exc::create(std::function<const application_error(
-                               const std::runtime_error&)>([](const std::runtime_error& e) {
-    return application_error(std::string("returned: ") + e.what(), APP_ERROR_CONTEXT());
-  }))};
+  CatcherList returning = {
+      exc::create(std::function<const application_error(const std::runtime_error&)>(
+          [](const std::runtime_error& e) {
+            return application_error(std::string("returned: ") + e.what(), APP_ERROR_CONTEXT());
+          }))};
   EXPECT_EQ(Converted(returning, [] { throw std::runtime_error("r"); }), "returned: r");
 }
 

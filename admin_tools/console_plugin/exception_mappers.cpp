@@ -63,8 +63,8 @@ application_error::context convert_context_impl(const std::exception& e, const s
 
 application_error::context convert_context_impl(const std::exception& e,
                                                 const CommonFiles::Exception* self) {
-  return application_error::context(self->File(), static_cast<unsigned>(self->Line()),
-                                    &typeid(e), WhatOf(e));
+  return application_error::context(self->File(), static_cast<unsigned>(self->Line()), &typeid(e),
+                                    WhatOf(e));
 }
 
 application_error::context convert_context_impl(const std::exception& e,
@@ -126,8 +126,8 @@ const application_error IncompatibleVersionErrorMapper(const fs::IncompatibleVer
 const application_error ArrayElementAccessErrorMapper(const fs::ArrayElementAccessError& e) {
   static const char* const kReasons[3] = {"not found", "is of an incorrect type",
                                           "contains incorrect data"};
-  throw application_error(Format("Serialization error: array element #%1% %2%.",
-                                 e.ElementIndex(), ReasonText(e.Reason(), kReasons)),
+  throw application_error(Format("Serialization error: array element #%1% %2%.", e.ElementIndex(),
+                                 ReasonText(e.Reason(), kReasons)),
                           convert_context(e));
 }
 
@@ -135,10 +135,10 @@ const application_error ContainerElementAccessErrorMapper(
     const fs::ContainerElementAccessError& e) {
   static const char* const kReasons[3] = {"is missing", "is of an incorrect type",
                                           "contains incorrect data"};
-  throw application_error(Format("Error parsing the %1% setting. The setting %2%.",
-                                 fabric::text::string_conv<char>(e.ElementName()),
-                                 ReasonText(e.Reason(), kReasons)),
-                          convert_context(e));
+  throw application_error(
+      Format("Error parsing the %1% setting. The setting %2%.",
+             fabric::text::string_conv<char>(e.ElementName()), ReasonText(e.Reason(), kReasons)),
+      convert_context(e));
 }
 
 const application_error ParseErrorMapper(const fs::ParseError& e) {
@@ -171,12 +171,11 @@ const application_error ItemToStringEnumErrorMapper(
 
 const application_error StringToItemEnumErrorMapper(
     const CommonFiles::Util::StringToItemEnumError& e) {
-  throw application_error(
-      e.GetItemName().empty()
-          ? Format("The %1% setting has an empty value.", e.GetEnumName())
-          : Format("The %1% value is not a correct value for the %2% setting.", e.GetItemName(),
-                   e.GetEnumName()),
-      convert_context(e));
+  throw application_error(e.GetItemName().empty()
+                              ? Format("The %1% setting has an empty value.", e.GetEnumName())
+                              : Format("The %1% value is not a correct value for the %2% setting.",
+                                       e.GetItemName(), e.GetEnumName()),
+                          convert_context(e));
 }
 
 const application_error EnumExceptionMapper(const CommonFiles::Util::EnumException& e) {
@@ -191,17 +190,33 @@ const application_error BlifaceErrorMapper(const BLIface::Error& e) {
   }
   std::string because;
   switch (reason) {
-    case BLIface::ErrorReason::NetworkError: because = "a network error occured"; break;
-    case BLIface::ErrorReason::InvalidTaskId: because = "the task ID is incorrect"; break;
-    case BLIface::ErrorReason::OperationNotAllowed: because = "the operation isn't allowed"; break;
-    case BLIface::ErrorReason::TaskAlreadyStarted: because = "the task already started"; break;
-    case BLIface::ErrorReason::TaskNotStarted: because = "the task isn't started"; break;
-    case BLIface::ErrorReason::InvalidSettings: because = "the settings are incorrect"; break;
-    case BLIface::ErrorReason::TaskNameExists: because = "task name already exist"; break;
+    case BLIface::ErrorReason::NetworkError:
+      because = "a network error occured";
+      break;
+    case BLIface::ErrorReason::InvalidTaskId:
+      because = "the task ID is incorrect";
+      break;
+    case BLIface::ErrorReason::OperationNotAllowed:
+      because = "the operation isn't allowed";
+      break;
+    case BLIface::ErrorReason::TaskAlreadyStarted:
+      because = "the task already started";
+      break;
+    case BLIface::ErrorReason::TaskNotStarted:
+      because = "the task isn't started";
+      break;
+    case BLIface::ErrorReason::InvalidSettings:
+      because = "the settings are incorrect";
+      break;
+    case BLIface::ErrorReason::TaskNameExists:
+      because = "task name already exist";
+      break;
     case BLIface::ErrorReason::AVSNotReady:
       because = "AVS task is not ready - need to update virus database";
       break;
-    default: because = Format("Unknown code(%1%)", reason); break;
+    default:
+      because = Format("Unknown code(%1%)", reason);
+      break;
   }
   throw application_error(Format("Couldn't perform the operation because %1%.", because),
                           convert_context(e));
@@ -296,10 +311,9 @@ const application_error InvalidIniFileErrorMapper(const fs::ParseError& e,
     throw application_error(Format("Couldn't open the file %1%.", file_name), APP_ERROR_CONTEXT());
   }
   if (failing_line == 0) {
-    throw application_error(
-        "An internal error occurred.",
-        application_error::context(__FILE__, __LINE__, nullptr,
-                                   "The line number is incorrect (zero)."));
+    throw application_error("An internal error occurred.",
+                            application_error::context(__FILE__, __LINE__, nullptr,
+                                                       "The line number is incorrect (zero)."));
   }
   std::string line;
   for (unsigned long read = 0; !file.eof() && read < failing_line; ++read) {

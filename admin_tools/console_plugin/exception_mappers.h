@@ -95,8 +95,7 @@ namespace details {
 application_error::context convert_context_impl(const std::exception& e, const std::exception*);
 application_error::context convert_context_impl(const std::exception& e,
                                                 const CommonFiles::Exception* self);
-application_error::context convert_context_impl(const std::exception& e,
-                                                const fabric::Error* self);
+application_error::context convert_context_impl(const std::exception& e, const fabric::Error* self);
 }  // namespace details
 
 // The context of an application_error caused by `e`.
@@ -131,27 +130,41 @@ using FabricOplOutOfRangeError = fabric::opl::opl_error<fabric::opl::opl_out_of_
 using FabricOplUnexpectedFieldError =
     fabric::opl::opl_error<fabric::opl::opl_unexpected_filed_type>;
 
-[[noreturn]] const application_error ValidationErrorMapper(const Vigil::Validation::ValidationError& e);
+[[noreturn]] const application_error ValidationErrorMapper(
+    const Vigil::Validation::ValidationError& e);
 [[noreturn]] const application_error OplRuntimeErrorMapper(const FabricOplRuntimeError& e);
-[[noreturn]] const application_error OplInvalidArgumentErrorMapper(const FabricOplInvalidArgumentError& e);
+[[noreturn]] const application_error OplInvalidArgumentErrorMapper(
+    const FabricOplInvalidArgumentError& e);
 [[noreturn]] const application_error OplOutOfRangeErrorMapper(const FabricOplOutOfRangeError& e);
-[[noreturn]] const application_error OplUnexpectedFieldTypeErrorMapper(const FabricOplUnexpectedFieldError& e);
-[[noreturn]] const application_error UnsupportedOperationErrorMapper(const fabric::Serialization::UnsupportedOperationError& e);
-[[noreturn]] const application_error InternalErrorMapper(const fabric::Serialization::InternalError& e);
-[[noreturn]] const application_error IncompatibleVersionErrorMapper(const fabric::Serialization::IncompatibleVersionError& e);
-[[noreturn]] const application_error ArrayElementAccessErrorMapper(const fabric::Serialization::ArrayElementAccessError& e);
-[[noreturn]] const application_error ContainerElementAccessErrorMapper(const fabric::Serialization::ContainerElementAccessError& e);
+[[noreturn]] const application_error OplUnexpectedFieldTypeErrorMapper(
+    const FabricOplUnexpectedFieldError& e);
+[[noreturn]] const application_error UnsupportedOperationErrorMapper(
+    const fabric::Serialization::UnsupportedOperationError& e);
+[[noreturn]] const application_error InternalErrorMapper(
+    const fabric::Serialization::InternalError& e);
+[[noreturn]] const application_error IncompatibleVersionErrorMapper(
+    const fabric::Serialization::IncompatibleVersionError& e);
+[[noreturn]] const application_error ArrayElementAccessErrorMapper(
+    const fabric::Serialization::ArrayElementAccessError& e);
+[[noreturn]] const application_error ContainerElementAccessErrorMapper(
+    const fabric::Serialization::ContainerElementAccessError& e);
 [[noreturn]] const application_error ParseErrorMapper(const fabric::Serialization::ParseError& e);
-[[noreturn]] const application_error InvalidDataErrorMapper(const fabric::Serialization::InvalidDataError& e);
+[[noreturn]] const application_error InvalidDataErrorMapper(
+    const fabric::Serialization::InvalidDataError& e);
 [[noreturn]] const application_error DbliteErrorMapper(const fabric::dblite::dblite_error& e);
-[[noreturn]] const application_error DbliteCastErrorMapper(const fabric::dblite::dblite_cast_error& e);
+[[noreturn]] const application_error DbliteCastErrorMapper(
+    const fabric::dblite::dblite_cast_error& e);
 [[noreturn]] const application_error FabricErrorMapper(const fabric::Error& e);
-[[noreturn]] const application_error ItemToStringEnumErrorMapper(const CommonFiles::Util::ItemToStringEnumError& e);
-[[noreturn]] const application_error StringToItemEnumErrorMapper(const CommonFiles::Util::StringToItemEnumError& e);
+[[noreturn]] const application_error ItemToStringEnumErrorMapper(
+    const CommonFiles::Util::ItemToStringEnumError& e);
+[[noreturn]] const application_error StringToItemEnumErrorMapper(
+    const CommonFiles::Util::StringToItemEnumError& e);
 [[noreturn]] const application_error EnumExceptionMapper(const CommonFiles::Util::EnumException& e);
 [[noreturn]] const application_error BlifaceErrorMapper(const BLIface::Error& e);
-[[noreturn]] const application_error CommonSystemExceptionMapper(const CommonFiles::SystemException& e);
-[[noreturn]] const application_error SettingsValidationErrorMapper(const Vigil::Settings::ValidationError& e);
+[[noreturn]] const application_error CommonSystemExceptionMapper(
+    const CommonFiles::SystemException& e);
+[[noreturn]] const application_error SettingsValidationErrorMapper(
+    const Vigil::Settings::ValidationError& e);
 [[noreturn]] const application_error CommonExceptionMapper(const CommonFiles::Exception& e);
 [[noreturn]] const application_error OplInternalErrorMapper(const opl::internal_error& e);
 [[noreturn]] const application_error OplParserErrorMapper(const opl::parser_error& e);
@@ -162,15 +175,17 @@ using FabricOplUnexpectedFieldError =
 // Settings given on the command line: "An error occurred when parsing the
 // settings.", or for a nested section without its parent "The section <s>
 // doesn't have it's parent section <p>.".
-[[noreturn]] const application_error GeneralIniParseErrorMapper(const fabric::Serialization::ParseError& e);
-[[noreturn]] const application_error IniSectionMissingErrorMapper(const fabric::Serialization::IniFile::IniSectionMissing& e);
+[[noreturn]] const application_error GeneralIniParseErrorMapper(
+    const fabric::Serialization::ParseError& e);
+[[noreturn]] const application_error IniSectionMissingErrorMapper(
+    const fabric::Serialization::IniFile::IniSectionMissing& e);
 
 // Settings read from the file `file_name` (bound when the catcher is made).
-[[noreturn]] const application_error InvalidXmlFileErrorMapper(const fabric::Serialization::InvalidDataError& e,
-                                                               const std::string& file_name);
-[[noreturn]] const application_error IniSectionMissingErrorMapper(const fabric::Serialization::IniFile::IniSectionMissing& e,
-                                                                  const std::string& file_name);
+[[noreturn]] const application_error InvalidXmlFileErrorMapper(
+    const fabric::Serialization::InvalidDataError& e, const std::string& file_name);
+[[noreturn]] const application_error IniSectionMissingErrorMapper(
+    const fabric::Serialization::IniFile::IniSectionMissing& e, const std::string& file_name);
 // Opens the file again to quote the failing line. A file that cannot be
 // opened, or a failing line 0, raises an error of its own instead.
-[[noreturn]] const application_error InvalidIniFileErrorMapper(const fabric::Serialization::ParseError& e,
-                                                               const std::string& file_name);
+[[noreturn]] const application_error InvalidIniFileErrorMapper(
+    const fabric::Serialization::ParseError& e, const std::string& file_name);

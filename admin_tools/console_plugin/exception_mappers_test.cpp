@@ -53,8 +53,8 @@ application_error Convert(const Thrower& thrower, const CatcherList& catchers = 
 }
 
 BLIface::Error BlError(int reason) {
-  return BLIface::Error(static_cast<BLIface::ErrorReason::Type>(reason), "refused", "TaskManagerProxy",
-                        "f()", "bl.cpp", 3, kNoBacktrace);
+  return BLIface::Error(static_cast<BLIface::ErrorReason::Type>(reason), "refused",
+                        "TaskManagerProxy", "f()", "bl.cpp", 3, kNoBacktrace);
 }
 
 struct MessageCase {
@@ -70,8 +70,7 @@ TEST(ExceptionMappersTest, MessageOfEveryCatcher) {
        "Incorrect settings, X is empty."},
       {"validation finding without text", [] { throw Finding(""); },
        "An error occurred applying the settings."},
-      {"object store runtime",
-       [] { throw fabric::opl::opl_runtime_error(1, "m", "s.cpp", 1); },
+      {"object store runtime", [] { throw fabric::opl::opl_runtime_error(1, "m", "s.cpp", 1); },
        "Couldn't parse the specified query."},
       {"object store invalid argument",
        [] { throw fabric::opl::opl_invalid_argument_error(1, "m", "s.cpp", 1); },
@@ -80,7 +79,9 @@ TEST(ExceptionMappersTest, MessageOfEveryCatcher) {
        [] { throw fabric::opl::opl_out_of_range_error(1, "m", "s.cpp", 1); },
        "Couldn't execute the specified query."},
       {"object store field type",
-       [] { throw fabric::opl::opl_unexpected_field_error(1, "unknown type for field", "s.cpp", 1); },
+       [] {
+         throw fabric::opl::opl_unexpected_field_error(1, "unknown type for field", "s.cpp", 1);
+       },
        "Couldn't parse the query filter expression: unknown type for field."},
       {"unsupported operation", [] { throw fs::UnsupportedOperationError("s.cpp", 1); },
        "Internal serialization error: unsupported operation."},
@@ -89,12 +90,14 @@ TEST(ExceptionMappersTest, MessageOfEveryCatcher) {
       {"version", [] { throw fs::IncompatibleVersionError("s.cpp", 1); },
        "Internal serialization error; incompatible version."},
       {"array element",
-       [] { throw fs::ArrayElementAccessError(4, fs::ArrayElementAccessError::InvalidType, "s.cpp", 1); },
+       [] {
+         throw fs::ArrayElementAccessError(4, fs::ArrayElementAccessError::InvalidType, "s.cpp", 1);
+       },
        "Serialization error: array element #4 is of an incorrect type."},
       {"container element",
        [] {
-         throw fs::ContainerElementAccessError(fs::Tag(3, L"Timeout"),
-                                               fs::ContainerElementAccessError::NotFound, "s.cpp", 1);
+         throw fs::ContainerElementAccessError(
+             fs::Tag(3, L"Timeout"), fs::ContainerElementAccessError::NotFound, "s.cpp", 1);
        },
        "Error parsing the Timeout setting. The setting is missing."},
       {"parse", [] { throw fs::ParseError(7, "s.cpp", 1); },
@@ -154,8 +157,7 @@ TEST(ExceptionMappersTest, MessageOfEveryCatcher) {
        "A common facility error occurred."},
       {"network", [] { throw Net::Error("Connection error : refused"); }, "Network error"},
       {"query internal", [] { throw opl::internal_error("stack"); }, "Internal opl parse error"},
-      {"query parse",
-       [] { throw opl::parser_error(opl::parser_error::value_expected, L"= x"); },
+      {"query parse", [] { throw opl::parser_error(opl::parser_error::value_expected, L"= x"); },
        "Couldn't parse query expression because of invalid value format; error at '= x'"},
       {"query parse, unknown code",
        [] { throw opl::parser_error(static_cast<opl::parser_error::type>(7), L"rest"); },
@@ -259,22 +261,22 @@ TEST_F(FileBoundMappersTest, IniFileQuotesTheFailingLine) {
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {path, 3, "Couldn't parse INI file " + path + ". An error occurred at line #3 (bad line)."},
+           {path, 3,
+            "Couldn't parse INI file " + path + ". An error occurred at line #3 (bad line)."},
            {path, 5, "Couldn't parse INI file " + path + ". An error occurred at line #5 (y=3)."},
            {path, 9, "Couldn't parse INI file " + path + ". Data were finished prematurely"},
-           {unterminated, 3, "Couldn't parse INI file " + unterminated +
-                                 ". Data were finished prematurely"},
+           {unterminated, 3,
+            "Couldn't parse INI file " + unterminated + ". Data were finished prematurely"},
            {"", 4, "Couldn't parse the INI file at line #4."},
            {folder_ / "gone.ini", 2, "Couldn't open the file " + (folder_ / "gone.ini") + "."},
            {path, 0, "An internal error occurred."},
        }) {
-    const application_error e =
-        Convert([&] { throw fs::ParseError(c.line, "r.cpp", 1); },
-                With(c.file, &InvalidIniFileErrorMapper));
+    const application_error e = Convert([&] { throw fs::ParseError(c.line, "r.cpp", 1); },
+                                        With(c.file, &InvalidIniFileErrorMapper));
     EXPECT_STREQ(e.what(), c.message.c_str()) << c.line;
   }
-  const application_error zero = Convert([] { throw fs::ParseError(0, "r.cpp", 1); },
-                                         With(path, &InvalidIniFileErrorMapper));
+  const application_error zero =
+      Convert([] { throw fs::ParseError(0, "r.cpp", 1); }, With(path, &InvalidIniFileErrorMapper));
   EXPECT_EQ(zero.details().info, "The line number is incorrect (zero).");
   EXPECT_EQ(zero.details().exception_type, nullptr);
 }
@@ -290,8 +292,8 @@ TEST_F(FileBoundMappersTest, SectionsAndXmlFiles) {
 
   CatcherList command_line = DefaultCatchers();
   command_line.push_front(exc::create(&GeneralIniParseErrorMapper));
-  command_line.push_front(exc::create(
-      static_cast<const application_error (*)(const fs::IniFile::IniSectionMissing&)>(
+  command_line.push_front(
+      exc::create(static_cast<const application_error (*)(const fs::IniFile::IniSectionMissing&)>(
           &IniSectionMissingErrorMapper)));
   EXPECT_STREQ(Convert(missing, command_line).what(),
                "The section a:b doesn't have it's parent section a.");
@@ -302,8 +304,8 @@ TEST_F(FileBoundMappersTest, SectionsAndXmlFiles) {
 
   // Standing first, the XML catcher converts every invalid-data error.
   auto access = [] {
-    throw fs::ContainerElementAccessError(fs::Tag(1, L"a"), fs::ContainerElementAccessError::NotFound,
-                                          "r.cpp", 1);
+    throw fs::ContainerElementAccessError(fs::Tag(1, L"a"),
+                                          fs::ContainerElementAccessError::NotFound, "r.cpp", 1);
   };
   EXPECT_STREQ(Convert(access, With("t.xml", &InvalidXmlFileErrorMapper)).what(),
                "Couldn't parse the following XML file: t.xml.");

@@ -11,8 +11,8 @@ namespace BLIface {
 
 struct ErrorReason {
   enum Type {
-    Unknown = 0,              // a result without meaning to the client
-    NetworkError = 1,         // the transport or the request protocol failed
+    Unknown = 0,       // a result without meaning to the client
+    NetworkError = 1,  // the transport or the request protocol failed
     OperationFailed = 2,
     InvalidTaskId = 3,
     OperationNotAllowed = 4,
@@ -20,7 +20,7 @@ struct ErrorReason {
     TaskNotStarted = 6,
     InvalidSettings = 8,
     TaskNameExists = 9,
-    AVSNotReady = 10,         // the virus database must be updated first
+    AVSNotReady = 10,  // the virus database must be updated first
     NotImplemented = 999,
   };
 };

@@ -95,8 +95,7 @@ void parse_var_option(po::variables_map& args) {
 
 // Tries `desc` against the whole line; true when it fits. When it fits and
 // `values` is given, stores the line's values into it.
-bool Fit(const CommandDesc& desc, int argc, const char* const argv[],
-         po::variables_map* values) {
+bool Fit(const CommandDesc& desc, int argc, const char* const argv[], po::variables_map* values) {
   po::options_description options("Options", kLineLength);
   if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) options.add(prefix);
   options.add(CmdlineOptions::Instance()[cmdline_pos::kDebug]);

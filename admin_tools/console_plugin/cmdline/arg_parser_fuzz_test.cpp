@@ -49,12 +49,39 @@ TEST(ArgParserFuzzTest, ReplaysTrickyLines) {
 
 // Lines made of the tool's own words, in a fixed pseudo-random order.
 TEST(ArgParserFuzzTest, RandomLinesOfKnownWords) {
-  const std::vector<std::string> words = {
-      "--help",   "-H",        "--admin-help", "-T",          "-Q",       "-S",
-      "-E",       "--debug",   "--scan-file",  "--action",    "--query",  "--remove",
-      "--get-stat", "--start-task", "--progress", "--wait-events", "-W", "--file",
-      "--set-settings", "--get-settings", "a.b=c", "a.b", "=", "x", "5", "--st", "-",
-      "--",       "--count",   "--limit",      "--use-name",  "-N",       "--add-object"};
+  const std::vector<std::string> words = {"--help",
+                                          "-H",
+                                          "--admin-help",
+                                          "-T",
+                                          "-Q",
+                                          "-S",
+                                          "-E",
+                                          "--debug",
+                                          "--scan-file",
+                                          "--action",
+                                          "--query",
+                                          "--remove",
+                                          "--get-stat",
+                                          "--start-task",
+                                          "--progress",
+                                          "--wait-events",
+                                          "-W",
+                                          "--file",
+                                          "--set-settings",
+                                          "--get-settings",
+                                          "a.b=c",
+                                          "a.b",
+                                          "=",
+                                          "x",
+                                          "5",
+                                          "--st",
+                                          "-",
+                                          "--",
+                                          "--count",
+                                          "--limit",
+                                          "--use-name",
+                                          "-N",
+                                          "--add-object"};
   std::mt19937 random(20261216);
   for (int run = 0; run < 150; ++run) {
     std::string input;

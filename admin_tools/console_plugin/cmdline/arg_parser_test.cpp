@@ -209,8 +209,7 @@ TEST(ArgParserTest, HungryOptionTakesEveryLaterToken) {
 }
 
 TEST(ArgParserTest, FreeArguments) {
-  const Outcome o =
-      Parse({"--set-settings", "5", " a.b = c ", "a=b=c", "a.b=", "=x", "", "s.n=v"});
+  const Outcome o = Parse({"--set-settings", "5", " a.b = c ", "a=b=c", "a.b=", "=x", "", "s.n=v"});
   EXPECT_EQ(o.result, 2);
   EXPECT_EQ(o.err,
             "Warning: invalid command line option format 'a.b='.\n"

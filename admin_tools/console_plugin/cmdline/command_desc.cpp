@@ -51,12 +51,18 @@ std::ostream& operator<<(std::ostream& out, const CommandDesc& desc) {
 
 const char* selector_letter(ArgParser::Selector selector) {
   switch (selector) {
-    case ArgParser::TaskAndSettings: return "T";
-    case ArgParser::QuarantineBackup: return "Q";
-    case ArgParser::Statistics: return "S";
-    case ArgParser::EventLog: return "E";
-    case ArgParser::General: return nullptr;
-    case ArgParser::NoModule: break;
+    case ArgParser::TaskAndSettings:
+      return "T";
+    case ArgParser::QuarantineBackup:
+      return "Q";
+    case ArgParser::Statistics:
+      return "S";
+    case ArgParser::EventLog:
+      return "E";
+    case ArgParser::General:
+      return nullptr;
+    case ArgParser::NoModule:
+      break;
   }
   throw std::runtime_error("Unknown selector");
 }
@@ -64,12 +70,18 @@ const char* selector_letter(ArgParser::Selector selector) {
 CmdlineOptions::Entry selector_prefix(ArgParser::Selector selector) {
   const CmdlineOptions& table = CmdlineOptions::Instance();
   switch (selector) {
-    case ArgParser::TaskAndSettings: return table[cmdline_pos::kTaskAndSettings];
-    case ArgParser::QuarantineBackup: return table[cmdline_pos::kQuarantineBackup];
-    case ArgParser::Statistics: return table[cmdline_pos::kStatistics];
-    case ArgParser::EventLog: return table[cmdline_pos::kEventLog];
-    case ArgParser::General: return CmdlineOptions::Entry();
-    case ArgParser::NoModule: break;
+    case ArgParser::TaskAndSettings:
+      return table[cmdline_pos::kTaskAndSettings];
+    case ArgParser::QuarantineBackup:
+      return table[cmdline_pos::kQuarantineBackup];
+    case ArgParser::Statistics:
+      return table[cmdline_pos::kStatistics];
+    case ArgParser::EventLog:
+      return table[cmdline_pos::kEventLog];
+    case ArgParser::General:
+      return CmdlineOptions::Entry();
+    case ArgParser::NoModule:
+      break;
   }
   throw std::runtime_error("Unknown module selector");
 }

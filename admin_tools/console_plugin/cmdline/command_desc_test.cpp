@@ -29,25 +29,32 @@ TEST(CommandModulesTest, EveryShapePrintsItsUsageLine) {
       "halvgard-control --register-app --use-path <path> [--use-params <params>] [--use-env <env>]",
       "halvgard-control --unregister-app",
       "halvgard-control [-T] --scan-file <one or more files> [--action <action>]",
-      "halvgard-control [-T] --create-task <name> --use-task-type <task-type> [--file <file>] [--file-format <format>]",
+      "halvgard-control [-T] --create-task <name> --use-task-type <task-type> [--file <file>] "
+      "[--file-format <format>]",
       "halvgard-control [-T] --delete-task <task-id> [--use-name]",
-      "halvgard-control [-T] --set-settings <task-id> [--file <file>] [--file-format <format>] [--use-name]",
-      "halvgard-control [-T] --get-settings <task-id> [--file <file>] [--file-format <format>] [--use-name]",
+      "halvgard-control [-T] --set-settings <task-id> [--file <file>] [--file-format <format>] "
+      "[--use-name]",
+      "halvgard-control [-T] --get-settings <task-id> [--file <file>] [--file-format <format>] "
+      "[--use-name]",
       "halvgard-control [-T] --set-app-settings [--file <file>] [--file-format <format>]",
       "halvgard-control [-T] --get-app-settings [--file <file>] [--file-format <format>]",
       "halvgard-control [-T] --import-settings --file <file>",
       "halvgard-control [-T] --export-settings --file <file>",
       "halvgard-control [-T] --rollback-av-bases",
-      "halvgard-control [-T] --start-task <task-id> [--wait-events] [--file <file>] [--progress] [--use-name]",
+      "halvgard-control [-T] --start-task <task-id> [--wait-events] [--file <file>] [--progress] "
+      "[--use-name]",
       "halvgard-control [-T] --stop-task <task-id> [--use-name]",
       "halvgard-control [-T] --suspend-task <task-id> [--use-name]",
       "halvgard-control [-T] --resume-task <task-id> [--use-name]",
       "halvgard-control [-T] --get-task-list",
       "halvgard-control [-T] --get-task-state <task-id> [--use-name]",
-      "halvgard-control [-T] --get-schedule <task-id> [--file <file>] [--file-format <format>] [--use-name]",
-      "halvgard-control [-T] --set-schedule <task-id> [--file <file>] [--file-format <format>] [--use-name]",
+      "halvgard-control [-T] --get-schedule <task-id> [--file <file>] [--file-format <format>] "
+      "[--use-name]",
+      "halvgard-control [-T] --set-schedule <task-id> [--file <file>] [--file-format <format>] "
+      "[--use-name]",
       "halvgard-control [-T] --del-schedule <task-id> [--use-name]",
-      "halvgard-control [-T] --show-schedule <type> [--from <date>] [--to <date>] [--task-id <task-id>] [--use-name]",
+      "halvgard-control [-T] --show-schedule <type> [--from <date>] [--to <date>] [--task-id "
+      "<task-id>] [--use-name]",
       "halvgard-control [-T] --progress <task-id> [--use-name]",
       "halvgard-control [-Q] --add-object <one or more files>",
       "halvgard-control [-Q] --get-one <object-id> [--detailed]",
@@ -55,16 +62,21 @@ TEST(CommandModulesTest, EveryShapePrintsItsUsageLine) {
       "halvgard-control [-Q] --remove <object-id>",
       "halvgard-control [-Q] --get-stat [--query <filter>]",
       "halvgard-control [-Q] --restore <object-id> [--file <file>]",
-      "halvgard-control [-Q] --export <folder> [--query <filter>] [--limit <number>] [--offset <number>]",
+      "halvgard-control [-Q] --export <folder> [--query <filter>] [--limit <number>] [--offset "
+      "<number>]",
       "halvgard-control [-Q] --import <folder>",
-      "halvgard-control [-Q] --mass-remove [--query <filter>] [--limit <number>] [--offset <number>]",
+      "halvgard-control [-Q] --mass-remove [--query <filter>] [--limit <number>] [--offset "
+      "<number>]",
       "halvgard-control [-S] --app-info [--export-report <file>] [--report-type <format>]",
-      "halvgard-control [-S] --get-stat <task-type> [--from <date>] [--to <date>] [--task-id <task-id>] [--export-report <file>] [--report-type <format>] [--use-name]",
-      "halvgard-control [-S] --top-viruses <number> [--from <date>] [--to <date>] [--export-report <file>] [--report-type <format>]",
+      "halvgard-control [-S] --get-stat <task-type> [--from <date>] [--to <date>] [--task-id "
+      "<task-id>] [--export-report <file>] [--report-type <format>] [--use-name]",
+      "halvgard-control [-S] --top-viruses <number> [--from <date>] [--to <date>] [--export-report "
+      "<file>] [--report-type <format>]",
       "halvgard-control [-S] --clean-stat",
       "halvgard-control [-E] --count <filter> [--db <database-file>]",
       "halvgard-control [-E] --period [--db <database-file>]",
-      "halvgard-control [-E] --query <filter> [--limit <number>] [--offset <number>] [--file <file>] [--file-format <format>] [--db <database-file>]",
+      "halvgard-control [-E] --query <filter> [--limit <number>] [--offset <number>] [--file "
+      "<file>] [--file-format <format>] [--db <database-file>]",
       "halvgard-control [-E] --remove <filter> [--db <database-file>]",
       "halvgard-control [-E] --rotate",
   };
@@ -99,11 +111,11 @@ TEST(CommandModulesTest, ComponentsTypesAndTheHungryOption) {
 TEST(CommandDescTest, MarksPlaceholdersAndCopies) {
   const CmdlineOptions& table = CmdlineOptions::Instance();
   CommandDesc desc(ArgParser::General);
-  desc.Add(table[3]);                                                // start-app, a switch
+  desc.Add(table[3]);  // start-app, a switch
   EXPECT_EQ(Usage(desc), "halvgard-control --start-app");
   EXPECT_EQ(desc.Name(), "start-app");
 
-  desc.Add(table[52], CommandDesc::Props().SetMandatory(false));   // file
+  desc.Add(table[52], CommandDesc::Props().SetMandatory(false));  // file
   EXPECT_EQ(Usage(desc), "halvgard-control --start-app [--file <file>]");
   // A second entry under the same long name replaces its props.
   desc.Add(table[52], CommandDesc::Props());

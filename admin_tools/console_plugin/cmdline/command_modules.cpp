@@ -46,17 +46,22 @@ std::vector<CommandDesc> ArgParser::Impl::InitModules() {
   // 7
   add(ArgParser::TaskAndSettings, {{14, kRequired}, {70, kOptional}}, CommandDesc::Plain, kHungry);
   // 8
-  add(ArgParser::TaskAndSettings, {{15, kRequired}, {56, kRequired}, {52, kOptional}, {57, kOptional}});
+  add(ArgParser::TaskAndSettings,
+      {{15, kRequired}, {56, kRequired}, {52, kOptional}, {57, kOptional}});
   // 9
   add(ArgParser::TaskAndSettings, {{16, kRequired}, {71, kOptional}});
   // 10
-  add(ArgParser::TaskAndSettings, {{17, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::SetVar);
+  add(ArgParser::TaskAndSettings,
+      {{17, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::SetVar);
   // 11
-  add(ArgParser::TaskAndSettings, {{18, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::GetVar);
+  add(ArgParser::TaskAndSettings,
+      {{18, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::GetVar);
   // 12
-  add(ArgParser::TaskAndSettings, {{19, kRequired}, {52, kOptional}, {57, kOptional}}, CommandDesc::SetVar);
+  add(ArgParser::TaskAndSettings, {{19, kRequired}, {52, kOptional}, {57, kOptional}},
+      CommandDesc::SetVar);
   // 13
-  add(ArgParser::TaskAndSettings, {{20, kRequired}, {52, kOptional}, {57, kOptional}}, CommandDesc::GetVar);
+  add(ArgParser::TaskAndSettings, {{20, kRequired}, {52, kOptional}, {57, kOptional}},
+      CommandDesc::GetVar);
   // 14
   add(ArgParser::TaskAndSettings, {{21, kRequired}, {52, kRequired}}, CommandDesc::SetVar);
   // 15
@@ -64,7 +69,8 @@ std::vector<CommandDesc> ArgParser::Impl::InitModules() {
   // 16
   add(ArgParser::TaskAndSettings, {{23, kRequired}});
   // 17
-  add(ArgParser::TaskAndSettings, {{24, kRequired}, {6, kOptional}, {52, kOptional}, {69, kOptional}, {71, kOptional}});
+  add(ArgParser::TaskAndSettings,
+      {{24, kRequired}, {6, kOptional}, {52, kOptional}, {69, kOptional}, {71, kOptional}});
   // 18
   add(ArgParser::TaskAndSettings, {{25, kRequired}, {71, kOptional}});
   // 19
@@ -76,13 +82,16 @@ std::vector<CommandDesc> ArgParser::Impl::InitModules() {
   // 22
   add(ArgParser::TaskAndSettings, {{29, kRequired}, {71, kOptional}});
   // 23
-  add(ArgParser::TaskAndSettings, {{10, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::GetVar);
+  add(ArgParser::TaskAndSettings,
+      {{10, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::GetVar);
   // 24
-  add(ArgParser::TaskAndSettings, {{9, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::SetVar);
+  add(ArgParser::TaskAndSettings,
+      {{9, kRequired}, {52, kOptional}, {57, kOptional}, {71, kOptional}}, CommandDesc::SetVar);
   // 25
   add(ArgParser::TaskAndSettings, {{11, kRequired}, {71, kOptional}});
   // 26
-  add(ArgParser::TaskAndSettings, {{12, kRequired}, {62, kOptional}, {63, kOptional}, {64, kOptional}, {71, kOptional}});
+  add(ArgParser::TaskAndSettings,
+      {{12, kRequired}, {62, kOptional}, {63, kOptional}, {64, kOptional}, {71, kOptional}});
   // 27
   add(ArgParser::TaskAndSettings, {{30, kRequired}, {71, kOptional}});
   // 28
@@ -90,7 +99,8 @@ std::vector<CommandDesc> ArgParser::Impl::InitModules() {
   // 29
   add(ArgParser::QuarantineBackup, {{33, kRequired}, {68, kOptional}});
   // 30
-  add(ArgParser::QuarantineBackup, {{34, kRequired}, {60, kOptional}, {61, kOptional}, {68, kOptional}});
+  add(ArgParser::QuarantineBackup,
+      {{34, kRequired}, {60, kOptional}, {61, kOptional}, {68, kOptional}});
   // 31
   add(ArgParser::QuarantineBackup, {{35, kRequired}});
   // 32
@@ -98,17 +108,26 @@ std::vector<CommandDesc> ArgParser::Impl::InitModules() {
   // 33
   add(ArgParser::QuarantineBackup, {{37, kRequired}, {52, kOptional}});
   // 34
-  add(ArgParser::QuarantineBackup, {{38, kRequired}, {58, kOptional}, {60, kOptional}, {61, kOptional}});
+  add(ArgParser::QuarantineBackup,
+      {{38, kRequired}, {58, kOptional}, {60, kOptional}, {61, kOptional}});
   // 35
   add(ArgParser::QuarantineBackup, {{39, kRequired}});
   // 36
-  add(ArgParser::QuarantineBackup, {{40, kRequired}, {59, kOptional}, {60, kOptional}, {61, kOptional}});
+  add(ArgParser::QuarantineBackup,
+      {{40, kRequired}, {59, kOptional}, {60, kOptional}, {61, kOptional}});
   // 37
   add(ArgParser::Statistics, {{42, kRequired}, {65, kOptional}, {66, kOptional}});
   // 38
-  add(ArgParser::Statistics, {{43, kRequired}, {62, kOptional}, {63, kOptional}, {64, kOptional}, {65, kOptional}, {66, kOptional}, {71, kOptional}});
+  add(ArgParser::Statistics, {{43, kRequired},
+                              {62, kOptional},
+                              {63, kOptional},
+                              {64, kOptional},
+                              {65, kOptional},
+                              {66, kOptional},
+                              {71, kOptional}});
   // 39
-  add(ArgParser::Statistics, {{44, kRequired}, {62, kOptional}, {63, kOptional}, {65, kOptional}, {66, kOptional}});
+  add(ArgParser::Statistics,
+      {{44, kRequired}, {62, kOptional}, {63, kOptional}, {65, kOptional}, {66, kOptional}});
   // 40
   add(ArgParser::Statistics, {{45, kRequired}});
   // 41
@@ -116,7 +135,12 @@ std::vector<CommandDesc> ArgParser::Impl::InitModules() {
   // 42
   add(ArgParser::EventLog, {{47, kRequired}, {67, kOptional}});
   // 43
-  add(ArgParser::EventLog, {{49, kRequired}, {60, kOptional}, {61, kOptional}, {52, kOptional}, {57, kOptional}, {67, kOptional}});
+  add(ArgParser::EventLog, {{49, kRequired},
+                            {60, kOptional},
+                            {61, kOptional},
+                            {52, kOptional},
+                            {57, kOptional},
+                            {67, kOptional}});
   // 44
   add(ArgParser::EventLog, {{50, kRequired}, {67, kOptional}});
   // 45

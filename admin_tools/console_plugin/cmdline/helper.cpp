@@ -88,13 +88,13 @@ bool HelpHandler::PrintCommandHelp(int argc, const char* const argv[]) const {
     const auto& main_option = desc.Options().options().front();
     for (int i = 1; i < argc; ++i) {
       const std::string argument = argv[i];
-      const std::string rest = argument.substr(std::min(argument.find_first_not_of('-'),
-                                                        argument.size()));
+      const std::string rest =
+          argument.substr(std::min(argument.find_first_not_of('-'), argument.size()));
       if (!Names(*main_option, argument) && (rest.empty() || !Names(*main_option, rest))) {
         continue;
       }
-      po::options_description group(
-          boost::str(boost::format("Command %1% help") % desc.Name()), kLineLength);
+      po::options_description group(boost::str(boost::format("Command %1% help") % desc.Name()),
+                                    kLineLength);
       if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) group.add(prefix);
       group.add(main_option);
       std::cout << group << '\n';
@@ -126,8 +126,8 @@ void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) const {
       break;
     default:
       if (admin) {
-        layout = {&admin_options_, &utility_,       &supervisor_, &general_,    &schedule_,
-                  &event_manager_, &task_,          &quarantine_, &statistics_, &log_};
+        layout = {&admin_options_, &utility_, &supervisor_, &general_,    &schedule_,
+                  &event_manager_, &task_,    &quarantine_, &statistics_, &log_};
       } else {
         layout = {&user_options_, &general_,    &schedule_,   &event_manager_,
                   &task_,         &quarantine_, &statistics_, &log_};

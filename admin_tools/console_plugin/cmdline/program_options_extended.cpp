@@ -5,8 +5,7 @@
 namespace boost {
 namespace program_options {
 
-named_value::named_value(std::shared_ptr<const value_semantic> semantic,
-                         std::string display_name)
+named_value::named_value(std::shared_ptr<const value_semantic> semantic, std::string display_name)
     : semantic_(std::move(semantic)), display_name_(std::move(display_name)) {
   assert(semantic_ && "Null value semantic");
 }

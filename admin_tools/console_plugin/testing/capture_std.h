@@ -10,7 +10,8 @@ namespace console_testing {
 
 class CaptureStd {
  public:
-  CaptureStd() : out_(std::cout.rdbuf(out_text_.rdbuf())), err_(std::cerr.rdbuf(err_text_.rdbuf())) {}
+  CaptureStd()
+      : out_(std::cout.rdbuf(out_text_.rdbuf())), err_(std::cerr.rdbuf(err_text_.rdbuf())) {}
   ~CaptureStd() {
     std::cout.rdbuf(out_);
     std::cerr.rdbuf(err_);
