@@ -7,7 +7,7 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/opl/errors.h"
-#include "bl_iface/src/error.h"
+#include "bl_iface/error.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "event_storage/src/db_storage_exception.h"

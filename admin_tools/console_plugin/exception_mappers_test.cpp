@@ -11,7 +11,7 @@
 
 #include "admin_tools/console_plugin/command_context.h"
 #include "admin_tools/console_plugin/opl/errors.h"
-#include "bl_iface/src/error.h"
+#include "bl_iface/error.h"
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "event_storage/src/db_storage_exception.h"
