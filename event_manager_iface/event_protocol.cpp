@@ -1,0 +1,133 @@
+#include "event_manager_iface/event_protocol.h"
+
+#include <cassert>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "Loom/protocol/payload.h"
+
+namespace EventManagerIface {
+namespace Events {
+
+using Loom::protocol::AsyncServer;
+using Loom::protocol::Error;
+namespace fs = fabric::Serialization;
+
+void Ievent_protocolAsyncHandlers::OnUnknownCommand(id_t, id_t id, id_t, id_t, id_t unique_id,
+                                                    const fs::ConstContainerPtr&,
+                                                    const std::weak_ptr<AsyncServer>& server) {
+  OnError(Error(Error::BadMessage, "Unknown command received"));
+  if (auto s = server.lock()) s->SendStatusCommand(id, unique_id, Error::BadMessage);
+}
+
+void Ievent_protocolAsyncHandlers::OnUnknownEvent(id_t, id_t id, id_t, id_t, id_t unique_id,
+                                                  const fs::ConstContainerPtr&,
+                                                  const std::weak_ptr<AsyncServer>& server) {
+  OnError(Error(Error::BadMessage, "Unknow event received"));
+  if (auto s = server.lock()) s->SendStatusEvent(id, unique_id, Error::BadMessage);
+}
+
+std::shared_ptr<event_protocol<AsyncServer>> event_protocol<AsyncServer>::Start(
+    const CommonFiles::Transport::AsyncTransportWeakP& transport,
+    const Ievent_protocolAsyncHandlersP& handler) {
+  assert(handler);
+  std::shared_ptr<event_protocol> self(new event_protocol());
+  self->handler_ = handler;
+  auto server = std::make_shared<AsyncServer>();
+  self->server_ = server;
+  server->Init(self, transport);
+  return self;
+}
+
+namespace {
+
+// Reads the payload; on failure reports and answers status 5 and returns
+// false. Any exception counts: an out-of-table enumeration number raises an
+// error outside the serialization family, and it must be acknowledged too.
+template <class Payload>
+bool ReadPayload(Payload& data, const fs::ConstContainerPtr& payload, id_t id, id_t unique_id,
+                 Ievent_protocolAsyncHandlers& handler, const std::weak_ptr<AsyncServer>& server) {
+  std::string reason;
+  try {
+    if (!payload) throw std::runtime_error("the event has no payload");
+    Loom::protocol::def_deserialize(data, payload);
+    return true;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  handler.OnError(Error(Error::ProcessingError, "Can`t deserialize:" + reason));
+  if (auto s = server.lock()) s->SendStatusEvent(id, unique_id, Error::ProcessingError);
+  return false;
+}
+
+}  // namespace
+
+void event_protocol<AsyncServer>::OnEvent(id_t protocol_id, id_t id, id_t task_id,
+                                          id_t runtime_task_id, id_t unique_id,
+                                          const fs::ConstContainerPtr& payload) {
+  if (protocol_id == kEventProtocolId) {
+    switch (id) {
+#define HALVGARD_EVENT_DISPATCH_(event_id, name, suffix, payload_type)                          \
+  case event_id: {                                                                              \
+    payload_type data;                                                                          \
+    if (!ReadPayload(data, payload, id, unique_id, *handler_, server_)) return;                 \
+    handler_->Event##suffix(id, task_id, runtime_task_id, data);                                \
+    if (auto s = server_.lock()) s->SendStatusEvent(id, unique_id, Error::NoError);             \
+    return;                                                                                     \
+  }
+      HALVGARD_EVENT_TABLE(HALVGARD_EVENT_DISPATCH_)
+#undef HALVGARD_EVENT_DISPATCH_
+      default:
+        break;
+    }
+  }
+  handler_->OnUnknownEvent(protocol_id, id, task_id, runtime_task_id, unique_id, payload, server_);
+}
+
+void event_protocol<AsyncServer>::OnCommand(id_t protocol_id, id_t id, id_t task_id,
+                                            id_t runtime_task_id, id_t unique_id,
+                                            const fs::ConstContainerPtr& payload) {
+  void (Ievent_protocolAsyncHandlers::*operation)(const Ievent_protocolAsyncHandlers::Responder&) =
+      nullptr;
+  if (protocol_id == kEventProtocolId) {
+    if (id == kCommandStop) operation = &Ievent_protocolAsyncHandlers::CommandStop;
+    if (id == kCommandPause) operation = &Ievent_protocolAsyncHandlers::CommandPause;
+    if (id == kCommandResume) operation = &Ievent_protocolAsyncHandlers::CommandResume;
+  }
+  if (!operation) {
+    handler_->OnUnknownCommand(protocol_id, id, task_id, runtime_task_id, unique_id, payload,
+                               server_);
+    return;
+  }
+  auto self = shared_from_this();
+  ((*handler_).*operation)([self, id, unique_id] { self->RespSpecial(id, unique_id); });
+}
+
+void event_protocol<AsyncServer>::RespSpecial(id_t id, id_t unique_id) {
+  auto server = server_.lock();
+  if (!server) {
+    handler_->OnError(Error(Error::TransportError, "Connection has been already closed by client"));
+    return;
+  }
+  server->SendCommandRes(id, unique_id, Loom::protocol::create_container());
+}
+
+void event_protocol<AsyncServer>::OnIPCCommand(id_t id, id_t unique_id,
+                                               const fs::ConstContainerPtr&) {
+  handler_->OnError(Error(Error::BadMessage, "Unknow IPC comannd received"));
+  if (auto s = server_.lock()) s->SendStatusIPCCommand(id, unique_id, Error::BadMessage);
+}
+
+void event_protocol<AsyncServer>::OnIPCEvent(id_t id, id_t unique_id,
+                                             const fs::ConstContainerPtr&) {
+  handler_->OnError(Error(Error::BadMessage, "Unknow IPC event received"));
+  if (auto s = server_.lock()) s->SendStatusIPCEvent(id, unique_id, Error::BadMessage);
+}
+
+void event_protocol<AsyncServer>::OnError(const Error& error) {
+  if (error.IsError()) handler_->OnError(error);
+}
+
+}  // namespace Events
+}  // namespace EventManagerIface
