@@ -1,4 +1,5 @@
-// Replays every file of the corpus through the fuzz target.
+// Replays every file of one corpus folder (FUZZ_CORPUS_DIR) through the fuzz
+// target it is linked with.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,7 @@ int FuzzOne(const uint8_t* data, size_t size);
 
 namespace {
 
-TEST(UserQueryCorpus, EveryInputIsHandled) {
+TEST(FuzzCorpus, EveryInputIsHandled) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(FUZZ_CORPUS_DIR))
     if (entry.is_regular_file()) files.push_back(entry.path());
