@@ -20,6 +20,11 @@ struct Backtrace {
   // Stores up to `capacity` return addresses of the calling thread into
   // `frames`; returns how many were stored.
   static int GetBacktrace(void** frames, int capacity);
+  // One line per frame, "[0x%08x] in %20s %s\n" (address, module, raw
+  // symbol) or "[0x%08x] unknown\n", plus the demangled name on a line of its
+  // own when it has one; cut at the end of the buffer. Returns the bytes
+  // written. Async-signal tolerant: no allocation beyond the demangler's.
+  static int GetBacktraceSymbols(void* const* frames, int count, char* buffer, int size);
 };
 
 // The throw convention: a vector of kBacktraceFrames slots, filled and shrunk

@@ -1,0 +1,105 @@
+#include "supervisor/src/supervisor/process/unix_utils.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "common_files/exception.h"
+
+namespace Loom {
+namespace Supervisor {
+namespace {
+
+void Nothing(int) {}
+
+// SIGCHLD must interrupt the waits, as the watchdogs' handlers make it.
+class UnixStopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct sigaction action {};
+    action.sa_handler = &Nothing;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, &previous_);
+  }
+  void TearDown() override { ::sigaction(SIGCHLD, &previous_, nullptr); }
+
+  // A child that ends on SIGTERM, or ignores it.
+  static pid_t Child(bool ignore_term) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (ignore_term) ::signal(SIGTERM, SIG_IGN);
+      for (;;) ::pause();
+    }
+    ::usleep(50000);  // let the child install its disposition
+    return pid;
+  }
+
+  struct sigaction previous_ {};
+};
+
+TEST_F(UnixStopTest, AChildThatEndsInTheGraceGetsNoSecondSignal) {
+  const pid_t pid = Child(false);
+  int status = 0;
+  const auto start = std::chrono::steady_clock::now();
+  unix_stop(pid, 30, false, [&] { ::waitpid(pid, &status, WNOHANG); });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+      << "returned when the child was reaped, not after the grace";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+TEST_F(UnixStopTest, AChildThatIgnoresTermIsKilledOrAborted) {
+  struct Case {
+    unsigned grace;
+    bool by_abort;
+    int signal;
+  };
+  for (const Case& k : {Case{1, false, SIGKILL}, Case{1, true, SIGABRT}, Case{0, false, SIGKILL}}) {
+    SCOPED_TRACE(k.signal);
+    const pid_t pid = Child(true);
+    int status = 0;
+    unix_stop(pid, k.grace, k.by_abort, [&] { ::waitpid(pid, &status, WNOHANG); });
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), k.signal);
+  }
+}
+
+TEST(SetSigactionTest, ABadSignalStopsTheListAndKeepsTheEarlierHandlers) {
+  struct sigaction saved_usr1 {}, saved_usr2 {};
+  ::sigaction(SIGUSR1, nullptr, &saved_usr1);
+  ::sigaction(SIGUSR2, nullptr, &saved_usr2);
+  const int signals[] = {SIGUSR1, 12345, SIGUSR2};
+  try {
+    set_sigaction(signals, 3, &Nothing);
+    ADD_FAILURE() << "accepted signal 12345";
+  } catch (const CommonFiles::SystemException& e) {
+    EXPECT_EQ(std::string(e.Description()).rfind("sigaction failed:", 0), 0u);
+  }
+  struct sigaction now {};
+  ::sigaction(SIGUSR1, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, &Nothing);
+  EXPECT_EQ(now.sa_flags & SA_NOCLDSTOP, SA_NOCLDSTOP);
+  EXPECT_EQ(now.sa_flags & SA_RESTART, 0);
+  ::sigaction(SIGUSR2, nullptr, &now);
+  EXPECT_NE(now.sa_handler, &Nothing);
+  ::sigaction(SIGUSR1, &saved_usr1, nullptr);
+  ::sigaction(SIGUSR2, &saved_usr2, nullptr);
+}
+
+TEST(UnixSocketpairTest, TheTwoEndsTalk) {
+  int fds[2];
+  unix_socketpair(fds);
+  ASSERT_EQ(::write(fds[0], "P", 1), 1);
+  char byte = 0;
+  EXPECT_EQ(::read(fds[1], &byte, 1), 1);
+  EXPECT_EQ(byte, 'P');
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace Supervisor
+}  // namespace Loom
