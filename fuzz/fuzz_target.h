@@ -27,7 +27,9 @@ namespace fuzz {
   X(base64)                      \
   X(utf_conv)                    \
   X(normalyze_xml)                 \
-  X(trace_config_string)
+  X(trace_config_string)           \
+  X(user_query)                    \
+  X(filter_text)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

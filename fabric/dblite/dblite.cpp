@@ -172,18 +172,40 @@ void parameter::refresh(sqlite3_stmt* stmt) {
   name_ = name ? name : "";
 }
 
-void parameter::blob(const void* data, int size) {
-  ::sqlite3_bind_blob(stmt_, index_, size ? data : "", size, SQLITE_TRANSIENT);
+namespace {
+
+// A statement that has run keeps its old values and refuses new ones until it
+// is reset; commands are run again with new values, so reset it then.
+template <class Bind>
+void bind_ready(sqlite3_stmt* stmt, Bind bind) {
+  if (bind() == SQLITE_MISUSE && ::sqlite3_reset(stmt) != SQLITE_MISUSE) bind();
 }
-void parameter::bind_int(int v) { ::sqlite3_bind_int(stmt_, index_, v); }
-void parameter::bind_int64(long long v) { ::sqlite3_bind_int64(stmt_, index_, v); }
+
+}  // namespace
+
+void parameter::blob(const void* data, int size) {
+  bind_ready(stmt_, [&] {
+    return ::sqlite3_bind_blob(stmt_, index_, size ? data : "", size, SQLITE_TRANSIENT);
+  });
+}
+void parameter::bind_int(int v) {
+  bind_ready(stmt_, [&] { return ::sqlite3_bind_int(stmt_, index_, v); });
+}
+void parameter::bind_int64(long long v) {
+  bind_ready(stmt_, [&] { return ::sqlite3_bind_int64(stmt_, index_, v); });
+}
 void parameter::bind(const std::string& v) {
-  ::sqlite3_bind_text(stmt_, index_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  bind_ready(stmt_, [&] {
+    return ::sqlite3_bind_text(stmt_, index_, v.data(), static_cast<int>(v.size()),
+                               SQLITE_TRANSIENT);
+  });
 }
 void parameter::bind(const std::wstring& v) {
   std::basic_string<unsigned short> units = text::utf32to16(v.c_str());
-  ::sqlite3_bind_text16(stmt_, index_, units.data(), static_cast<int>(units.size() * 2),
-                        SQLITE_TRANSIENT);
+  bind_ready(stmt_, [&] {
+    return ::sqlite3_bind_text16(stmt_, index_, units.data(), static_cast<int>(units.size() * 2),
+                                 SQLITE_TRANSIENT);
+  });
 }
 
 template <class Element>
@@ -376,8 +398,8 @@ void connection<char>::do_open(sqlite3* handle, openmode mode) {
   db_.reset(new detail::db_holder(h));
   ::sqlite3_create_collation(handle, "system", SQLITE_UTF8, db_.get(),
                              &connection<char>::system_default_collate_8);
-  ::sqlite3_create_function(handle, "like", 2, SQLITE_UTF16, nullptr, &connection<char>::like_16,
-                            nullptr, nullptr);
+  ::sqlite3_create_function(handle, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            &connection<char>::like_16, nullptr, nullptr);
   mode_ = mode;
   command<char> pragma(*this, detail::open_mode<char>::get()[mode]);
   command<char>::execute(pragma);
@@ -455,16 +477,36 @@ int connection<char>::system_default_collate_8(void*, int length1, const void* t
                              static_cast<const char*>(text2), length2);
 }
 
+namespace {
+
+// The text of an argument as UTF-32 in `out`, up to its first zero character.
+// Read from the UTF-8 form SQLite keeps, into a buffer reused from row to row;
+// ill-formed UTF-8 goes through SQLite's UTF-16 form, which replaces what it
+// cannot read.
+void argument_text(sqlite3_value* value, std::wstring& out) {
+  const auto* utf8 = static_cast<const unsigned char*>(::sqlite3_value_text(value));
+  int bytes = ::sqlite3_value_bytes(value);
+  out.resize(static_cast<std::size_t>(bytes) + 1);
+  const unsigned char* source = utf8;
+  wchar_t* target = out.data();
+  if (utf8 && text::ConvertUTF8toUTF32(&source, utf8 + bytes, &target, out.data() + bytes,
+                                       text::lenientConversion) == text::conversionOK) {
+    *target = 0;
+    return;
+  }
+  out = text::utf16to32(static_cast<const unsigned short*>(::sqlite3_value_text16(value)));
+}
+
+}  // namespace
+
 void connection<char>::like_16(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (argc != 2) return;
   if (::sqlite3_value_type(argv[0]) == SQLITE_NULL || ::sqlite3_value_type(argv[1]) == SQLITE_NULL)
     return;
-  const void* pattern16 = ::sqlite3_value_text16(argv[0]);
-  const void* text16 = ::sqlite3_value_text16(argv[1]);
-  if (!pattern16 || !text16) return;
   try {
-    std::wstring pattern = text::utf16to32(static_cast<const unsigned short*>(pattern16));
-    std::wstring text = text::utf16to32(static_cast<const unsigned short*>(text16));
+    thread_local std::wstring pattern, text;
+    argument_text(argv[0], pattern);
+    argument_text(argv[1], text);
     bool match =
         like_pattern_matching<wchar_t>(text.c_str(), pattern.c_str(), 0, ctype_t<wchar_t>());
     ::sqlite3_result_int(context, match ? 1 : 0);

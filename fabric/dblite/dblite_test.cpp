@@ -155,6 +155,20 @@ TEST_F(DbliteTest, ParametersAreFoundWithoutMarkerIgnoringCase) {
   EXPECT_THROW(rs["nope"], std::out_of_range);
 }
 
+TEST_F(DbliteTest, CommandsRunAgainWithNewValues) {
+  run({"create table t (a int);"});
+  Command insert(db_, "insert into t values (:a);");
+  for (int a : {1, 2, 3}) {
+    insert["a"] = a;
+    Command::execute(insert);
+  }
+  Command sum(db_, "select sum(a) from t where a >= :min;");
+  sum["min"] = 2;
+  EXPECT_EQ(value_cast<int>(sum.execute()[0u]), 5);
+  sum["min"] = 3;
+  EXPECT_EQ(value_cast<int>(sum.execute()[0u]), 3);
+}
+
 TEST_F(DbliteTest, IntegersKeepTheirBitsAndWidth) {
   db_.execute("create table t (u int, ll int, ul int, l int);");
   Command insert(db_, "insert into t values (:u, :ll, :ul, :l);");
@@ -339,6 +353,7 @@ TEST(LikeTest, PatternFirstCaseFolded) {
       {"'a_%_'", "'abc'", "1"},  {"'a_%_'", "'ab'", "0"},   {"null", "'a'", "null"},
       {"'%%_%'", "'x'", "1"},    {"'%a%b'", "'aXaYb'", "1"}, {"'%ab'", "'aab'", "1"},
       {"'\u00c9t_'", "'\u00e9t\u00e9'", "1"},
+      {"'_a'", "cast(x'ff61' as text)", "1"},  // ill-formed UTF-8: one replaced character
   };
   for (const auto& c : cases) {
     std::string sql = std::string("select coalesce(cast(like(") + c.pattern + ", " + c.text +

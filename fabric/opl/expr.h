@@ -52,15 +52,23 @@ class binary_expr : public expr {
   binary_expr(const binary_expr& other)
       : expr(other), op_(other.op_), left_(other.left_->clone()), right_(other.right_->clone()) {}
 
-  std::string eval() const override {
-    return "(" + left_->eval() + ") " + op_ + " (" + right_->eval() + ")";
-  }
+  std::string eval() const override { return render(left_->eval(), op_, right_->eval()); }
   void resolve(link& binder) const override {
     left_->resolve(binder);
     right_->resolve(binder);
   }
   const expr& left() const { return *left_; }
   const expr& right() const { return *right_; }
+
+ protected:
+  // "(<left>) <op> (<right>)"
+  static std::string render(const std::string& left, const std::string& op,
+                            const std::string& right) {
+    std::string out;
+    out.reserve(left.size() + op.size() + right.size() + 6);
+    out.append("(").append(left).append(") ").append(op).append(" (").append(right).append(")");
+    return out;
+  }
 
  private:
   std::string op_;
@@ -77,7 +85,7 @@ class or_expr final : public binary_expr {
     if (l == "true") return l;
     std::string r = right().eval();
     if (r == "true") return r;
-    return "(" + l + ") or (" + r + ")";
+    return render(l, "or", r);
   }
   expr* clone() const override { return new or_expr(*this); }
 };
@@ -91,7 +99,7 @@ class and_expr final : public binary_expr {
     if (l == "true") return right().eval();
     std::string r = right().eval();
     if (r == "true") return l;
-    return "(" + l + ") and (" + r + ")";
+    return render(l, "and", r);
   }
   expr* clone() const override { return new and_expr(*this); }
 };
