@@ -33,10 +33,14 @@ bool Exists(pid_t pid) { return ::kill(pid, 0) == 0; }
 void unix_stop(pid_t pid, unsigned grace_seconds, bool kill_by_abort,
                const std::function<void()>& between_waits, unsigned probe_period_seconds) {
   ::kill(pid, SIGTERM);
-  unsigned left = grace_seconds;
-  while (left > 0) {
-    left = ::sleep(left);
-    if (left == 0) break;
+  // The grace is slept a second at a time, each slice followed by the
+  // callback and a probe: the SIGCHLD that should cut a long sleep short may
+  // arrive before the sleep begins, and would then be lost for the whole
+  // grace.
+  for (unsigned left = grace_seconds; left > 0;) {
+    const unsigned slice = left < 1 ? left : 1;
+    const unsigned unslept = ::sleep(slice);
+    left -= slice - unslept;
     if (between_waits) between_waits();
     if (!Exists(pid)) return;
   }

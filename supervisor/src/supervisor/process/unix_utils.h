@@ -19,8 +19,8 @@ void unix_socketpair(int fds[2]);
 void set_sigaction(const int* signals, int count, void (*handler)(int));
 
 // Sends SIGTERM, waits up to `grace_seconds` (calling `between_waits` each
-// time a signal cuts the wait short, and returning as soon as the process
-// is gone), then SIGABRT (kill_by_abort) or SIGKILL, then probes once every
+// time a signal cuts the wait short and at least once a second, and
+// returning as soon as the process is gone), then SIGABRT (kill_by_abort) or SIGKILL, then probes once every
 // `probe_period_seconds` until the process no longer exists. A child still
 // exists until it is reaped: the caller reaps in its SIGCHLD handler or in
 // `between_waits`. Throws nothing.

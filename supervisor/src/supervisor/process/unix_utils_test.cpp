@@ -42,6 +42,8 @@ class UnixStopTest : public ::testing::Test {
 };
 
 TEST_F(UnixStopTest, AChildThatEndsInTheGraceGetsNoSecondSignal) {
+  // Also when its SIGCHLD comes before the wait begins: the child is gone
+  // long before the grace ends.
   const pid_t pid = Child(false);
   int status = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -49,6 +51,17 @@ TEST_F(UnixStopTest, AChildThatEndsInTheGraceGetsNoSecondSignal) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
       << "returned when the child was reaped, not after the grace";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+TEST_F(UnixStopTest, AChildWhoseEndCameBeforeTheWaitIsNotWaitedForTheWholeGrace) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::usleep(200000);  // its SIGCHLD has come and gone
+  int status = -1;
+  const auto start = std::chrono::steady_clock::now();
+  unix_stop(pid, 30, false, [&] { ::waitpid(pid, &status, WNOHANG); });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(UnixStopTest, AChildThatIgnoresTermIsKilledOrAborted) {
