@@ -1,0 +1,207 @@
+#include <pwd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/events/event_handler.h"
+#include "admin_tools/console_plugin/events/event_serializer.h"
+#include "admin_tools/console_plugin/events/pw_utils.h"
+#include "admin_tools/console_plugin/events/structure_writer.h"
+#include "common_files/testing/locale.h"
+#include "common_files/testing/temp_folder.h"
+#include "common_files/testing/time_zone.h"
+
+namespace {
+
+using Loom::SerializeUtil::DataFormat;
+using Vigil::Events::EventType;
+using console_events::SaveEvent;
+using console_events::write_structure;
+
+constexpr long k20110512_090507_UTC = 1305191107;
+
+class EventOutputTest : public CommonFiles::testing::Utf8LocaleTest {
+ protected:
+  CommonFiles::testing::ScopedTimeZone utc{"UTC"};
+};
+
+TEST_F(EventOutputTest, StructuresAsRawXmlNormalisedXmlAndIni) {
+  std::ostringstream raw;
+  write_structure(Vigil::Events::ObjectBlockedEventData(), DataFormat::Xml, raw, false);
+  EXPECT_EQ(raw.str().rfind("<root><Object>", 0), 0u) << raw.str();
+  EXPECT_TRUE(raw.str().size() > 16 &&
+              raw.str().compare(raw.str().size() - 16, 16, "</Object></root>") == 0)
+      << raw.str();
+
+  std::ostringstream normalised;
+  write_structure(Vigil::Events::ObjectBlockedEventData(), DataFormat::Xml, normalised, true);
+  EXPECT_EQ(normalised.str().rfind("<?xml", 0), 0u);
+  EXPECT_NE(normalised.str().find("\n  <Object>"), std::string::npos) << normalised.str();
+
+  std::ostringstream empty_ini;
+  write_structure(Loom::Events::Settings::NothingToUpdateEventData(), DataFormat::Ini, empty_ini,
+                  true);
+  EXPECT_EQ(empty_ini.str(), "");
+
+  std::ostringstream ini;
+  write_structure(Vigil::Events::ThreatDetectedEventData(), DataFormat::Ini, ini, false);
+  const std::string text = ini.str();
+  EXPECT_LT(text.find("VerdictType=\"Undefined\""), text.find("[Object]")) << text;
+  EXPECT_EQ(text.find("__VersionInfo"), std::string::npos);
+
+  for (int format : {0, 1, 4}) {
+    std::ostringstream out;
+    try {
+      write_structure(Vigil::Events::ObjectBlockedEventData(), DataFormat::Type(format), out, true);
+      ADD_FAILURE() << format;
+    } catch (const application_error& e) {
+      EXPECT_STREQ(e.what(), "The data serialization format is unknown.");
+    }
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST_F(EventOutputTest, TextRecordsExactly) {
+  std::ostringstream out;
+  SaveEvent(out, DataFormat::Ini, EventType::etNothingToUpdateEvent,
+            Loom::Events::Settings::NothingToUpdateEventData(), 7, 0, k20110512_090507_UTC);
+  EXPECT_EQ(out.str(),
+            "EventType=NothingToUpdate\nEventId=0\nDate=\"2011-05-12 09:05:07\"\nTaskID=7\n\n");
+
+  std::ostringstream own_id;
+  SaveEvent(own_id, DataFormat::Ini, EventType::etTaskSettingsChangedEvent,
+            Loom::Events::Settings::TaskSettingsChangedEventData(12), 7, 4294967295u,
+            k20110512_090507_UTC);
+  EXPECT_EQ(own_id.str(),
+            "EventType=TaskSettingsChanged\nEventId=4294967295\nDate=\"2011-05-12 09:05:07\"\n"
+            "PersistentTaskId=12\n\n");
+}
+
+TEST_F(EventOutputTest, XmlRecordsCarryNoDeclaration) {
+  std::ostringstream out;
+  SaveEvent(out, DataFormat::Xml, EventType::etObjectAddedToQuarantine,
+            Vigil::Quarantine::Server::Events::AddObject(), 7, 3, k20110512_090507_UTC);
+  const std::string text = out.str();
+  EXPECT_EQ(text.rfind("<Event>", 0), 0u) << text;
+  EXPECT_EQ(text.find("<?xml"), std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_NE(text.find("<EventType>ObjectSavedToQuarantine</EventType>"), std::string::npos);
+  EXPECT_NE(text.find("<Date>2011-05-12 09:05:07</Date>"), std::string::npos);
+  EXPECT_LT(text.find("<root>"), text.find("<TaskID>")) << "only the payload's own TaskID";
+
+  std::ostringstream bad;
+  EXPECT_THROW(SaveEvent(bad, DataFormat::Type(4), EventType::etNothingToUpdateEvent,
+                         Loom::Events::Settings::NothingToUpdateEventData(), 0, 0, 0),
+               application_error);
+  EXPECT_EQ(bad.str(), "");
+}
+
+// A file name from a scanned disk may hold line breaks: they must not start
+// lines of their own in the output.
+TEST_F(EventOutputTest, LineBreaksInValuesCannotForgeRecords) {
+  Vigil::Events::ThreatDetectedEventData threat;
+  threat.Object.FileName = L"/tmp/a\n\nEventType=Forged\r\nEventId=9\\x";
+  threat.ObjectName = L"x\ny";
+  std::ostringstream out;
+  SaveEvent(out, DataFormat::Ini, EventType::etThreatDetectedEvent, threat, 1, 0,
+            k20110512_090507_UTC);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("FileName=\"/tmp/a\\n\\nEventType=Forged\\r\\nEventId=9\\\\x\""),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("ObjectName=\"x\\ny\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nEventType=Forged"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  // Settings files keep their format: the line break stays a line break.
+  std::ostringstream plain;
+  write_structure(threat, DataFormat::Ini, plain, false);
+  EXPECT_NE(plain.str().find("x\ny"), std::string::npos);
+}
+
+TEST(PwUtilsTest, UserNamesFromTheUserDatabase) {
+  Vigil::Events::ObjectProcessingData object(L"f", Vigil::Events::ObjectProcessedSource::LocalFile,
+                                             "host", 0, -1);
+  object.FileOwner = "received";
+  Vigil::PwUtils::PatchUserNames(object);
+  EXPECT_EQ(object.AccessUser, "root");
+  EXPECT_EQ(object.FileOwner, "received") << "-1 is 4294967295, which has no entry";
+
+  std::string name = "kept";
+  EXPECT_FALSE(Vigil::PwUtils::GetUserName(name, 3999999999u));
+  EXPECT_EQ(name, "kept");
+
+  Vigil::Events::ObjectActionsCompletedEventData completed;
+  completed.Object.AccessUserId = 0;
+  completed.Object.AccessUser = "as received";
+  Vigil::PwUtils::PatchUserNames(completed);
+  EXPECT_EQ(completed.Object.AccessUser, "as received");
+  Vigil::Events::ThreatDetectedEventData threat;
+  threat.Object.AccessUserId = 0;
+  Vigil::PwUtils::PatchUserNames(threat);
+  EXPECT_EQ(threat.Object.AccessUser, "root");
+}
+
+class CallbackEventHandlerTest : public EventOutputTest {
+ protected:
+  std::ostringstream out, err;
+  int shutdowns = 0;
+  std::function<void()> shutdown = [this] { ++shutdowns; };
+};
+
+TEST_F(CallbackEventHandlerTest, NumbersEventsAndWritesThemToStandardOutput) {
+  CallbackEventHandler handler(shutdown, "", DataFormat::Ini, out, err);
+  EXPECT_EQ(err.str(), "Waiting for events from EventManager.\n");
+  handler.EventNothingToUpdateEvent(2054, 4294967298ull, 0,
+                                    Loom::Events::Settings::NothingToUpdateEventData());
+  handler.EventAVBasesAppliedEvent(2065, 1, 0, Loom::Events::Settings::AVBasesAppliedEventData());
+  const std::string text = out.str();
+  EXPECT_NE(text.find("EventId=0\n"), std::string::npos);
+  EXPECT_NE(text.find("TaskID=2\n"), std::string::npos) << "the low 32 bits";
+  EXPECT_NE(text.find("EventType=AVBasesApplied\nEventId=1\n"), std::string::npos);
+
+  bool answered = false;
+  handler.CommandStop([&] { answered = true; });
+  handler.CommandPause([&] { answered = true; });
+  handler.CommandResume([&] { answered = true; });
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(out.str(), text) << "commands write nothing";
+
+  handler.OnError(Loom::protocol::Error(Loom::protocol::Error::BadMessage, "x"));
+  EXPECT_EQ(shutdowns, 1);
+  EXPECT_EQ(handler.EventsHandled(), 2u);
+}
+
+TEST_F(CallbackEventHandlerTest, WritesToATruncatedFileWithTheDeclarationFirst) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "events.xml";
+  std::ofstream(path) << "old content\n";
+  {
+    CallbackEventHandler handler(shutdown, path, DataFormat::Xml, out, err);
+    handler.EventNothingToUpdateEvent(2054, 7, 0, Loom::Events::Settings::NothingToUpdateEventData());
+  }
+  std::ifstream in(path);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Event>", 0), 0u) << text;
+  EXPECT_EQ(text.find("old content"), std::string::npos);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "Waiting for events from EventManager; the events will be saved to " +
+                           path + ".\n");
+
+  std::ostringstream err2;
+  try {
+    CallbackEventHandler failing(shutdown, folder / "missing/events.xml", DataFormat::Xml, out,
+                                 err2);
+    ADD_FAILURE();
+  } catch (const application_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Couldn't open for output the file " + (folder / "missing/events.xml") + ".");
+  }
+  EXPECT_EQ(err2.str(), "") << "nothing before the error";
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Writing one serializable structure as text: XML (data format 2) or INI
+// name=value text (data format 3), the forms of the control tool's event
+// output and settings files.
+//
+// XML: the XML container's element "root" with one child per field; raw
+// (no declaration, no line breaks) or normalised (declaration, indented).
+// INI: the INI container's text, the structure's own fields first as
+// Name=value lines, then one section per nested structure, converted to the
+// locale's multibyte text ("?" for what the locale cannot express).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "Loom/serialize_util/data_format.h"
+#include "Loom/serialize_util/normalyze_xml.h"
+#include "Loom/serialize_util/serialize_util.h"
+#include "Loom/settings/checked_file_strategy.h"
+#include "admin_tools/console_plugin/app_error.h"
+#include "common_files/conv.h"
+#include "fabric/serialization/container.h"
+
+namespace console_events {
+
+namespace detail {
+// The INI container's bytes (wide characters, four bytes each) as
+// multibyte text of the current locale.
+std::string IniText(const Loom::SerializeUtil::BinaryBuffer& bytes);
+// The INI text with every CR and LF inside a quoted value written as the two
+// characters \r or \n (backslashes are already doubled by the writer): a
+// value from outside (a scanned file's name) can then never start a line of
+// its own.
+std::string EscapeLineBreaksInQuotes(const std::string& ini);
+[[noreturn]] void ThrowUnknownFormat(const char* file, unsigned line);
+}  // namespace detail
+
+// How INI text values are written: as they are (settings files keep their
+// format), or with line breaks escaped (event records). XML needs no such
+// care: its structure does not depend on lines.
+enum class LineBreaks { Keep, Escape };
+
+// Writes `value` in `format` to `out` and flushes it. Throws application_error
+// "The data serialization format is unknown." for any other format, before
+// anything is written; the serializer's and the normaliser's errors pass
+// through with nothing written.
+template <class T>
+void write_structure(const T& value, Loom::SerializeUtil::DataFormat::Type format,
+                     std::ostream& out, bool normalize, LineBreaks breaks = LineBreaks::Keep) {
+  using Loom::SerializeUtil::ContainerSelector;
+  using Loom::SerializeUtil::DataFormat;
+  using Strategy = Loom::Settings::CheckedFileSerializationStrategy;
+  if (format == DataFormat::Xml) {
+    auto container = ContainerSelector<DataFormat::Xml>::Create();
+    auto bytes = Loom::SerializeUtil::Serialize<T, Strategy>(value, container);
+    if (normalize) {
+      std::string text;
+      Loom::Xml::NormalyzeXML(bytes->data(), bytes->size(), text);
+      out << text;
+    } else {
+      out.write(reinterpret_cast<const char*>(bytes->data()),
+                static_cast<std::streamsize>(bytes->size()));
+    }
+  } else if (format == DataFormat::Ini) {
+    auto container = ContainerSelector<DataFormat::Ini>::Create();
+    const std::string text =
+        detail::IniText(*Loom::SerializeUtil::Serialize<T, Strategy>(value, container));
+    out << (breaks == LineBreaks::Escape ? detail::EscapeLineBreaksInQuotes(text) : text);
+  } else {
+    detail::ThrowUnknownFormat(__FILE__, __LINE__);
+  }
+  out.flush();
+}
+
+}  // namespace console_events
