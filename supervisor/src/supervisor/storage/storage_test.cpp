@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "fabric/dblite/dblite_error.h"
+#include "spoor/recording_sink_for_test.h"
+#include "spoor/trace_manager.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -341,6 +344,53 @@ TEST_F(StorageTest, BusinessLogicRowsAndTheirSocketFiles) {
   EXPECT_FALSE(Exists(address));
   EXPECT_FALSE(Exists(control));
   EXPECT_EQ(Failure([&] { storage.GetBL(1415, bl); }), "GetBL failed, object not found");
+}
+
+TEST_F(StorageTest, ThreadsGetDistinctIdsAndEveryRowIsWritten) {
+  Storage storage(db);
+  constexpr int kThreads = 4, kEach = 10;
+  std::vector<std::vector<TaskProcessID>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        ids[t].push_back(storage.AddTaskProcess(t, L"/bin/t", TaskProcessType::Task));
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<bool> seen(kThreads * kEach + 1, false);
+  for (const auto& list : ids)
+    for (TaskProcessID id : list) {
+      ASSERT_TRUE(id >= 1 && id <= kThreads * kEach) << id;
+      EXPECT_FALSE(seen[id]) << id;
+      seen[id] = true;
+    }
+  EXPECT_EQ(Sqlite(db, "select count(distinct task_process_id), max(task_process_id) "
+                       "from task_process;"),
+            "40|40\n");
+}
+
+TEST_F(StorageTest, TracesTheEntryAndTheCauseOfAGenericFailure) {
+  auto log = std::make_shared<spoor::testing::RecordLog>();
+  spoor::TraceManager::GetInstance().Init(
+      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Debug));
+  spoor::TraceManager::Enable();
+  Storage storage(db);
+  storage.CreateProduct(Product(3, {}, {}, true));
+  EXPECT_THROW(storage.CreateProduct(Product(3, {}, {}, true)), CommonFiles::Exception);
+  const std::string signature =
+      "virtual void Loom::Supervisor::Storage::CreateProduct(const Loom::Supervisor::IStorage::"
+      "ProductType&)";
+  const std::vector<std::string> lines = log->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "t/storage:storage:1:" + signature +
+                          " product.product_id=3 bl_path=/opt/product/bl-3 startup enable=1");
+  EXPECT_EQ(lines[1], lines[0]);
+  // SQLite's own words, then the product.
+  EXPECT_EQ(lines[2].rfind("t/storage:storage:4:", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("UNIQUE constraint failed: product_config.product_id"),
+            std::string::npos)
+      << lines[2];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 21), " product.product_id=3");
 }
 
 TEST(StorageSchemaTest, TheRenderedTexts) {
