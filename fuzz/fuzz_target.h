@@ -29,7 +29,9 @@ namespace fuzz {
   X(normalyze_xml)                 \
   X(trace_config_string)           \
   X(user_query)                    \
-  X(filter_text)
+  X(filter_text)                   \
+  X(sv_config)                     \
+  X(app_info)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

@@ -185,7 +185,7 @@ void bind_ready(sqlite3_stmt* stmt, Bind bind) {
 
 void parameter::blob(const void* data, int size) {
   bind_ready(stmt_, [&] {
-    return ::sqlite3_bind_blob(stmt_, index_, size ? data : "", size, SQLITE_TRANSIENT);
+    return ::sqlite3_bind_blob(stmt_, index_, data, size, SQLITE_TRANSIENT);
   });
 }
 void parameter::bind_int(int v) {

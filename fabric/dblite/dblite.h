@@ -239,7 +239,7 @@ class parameter : public value<parameter> {
   int index() const { return index_; }
   void refresh(sqlite3_stmt* stmt);
 
-  // Binds raw bytes as a blob; `set` is the same.
+  // Binds raw bytes as a blob (null data binds NULL); `set` is the same.
   void blob(const void* data, int size);
   void set(const void* data, int size) { blob(data, size); }
 
@@ -254,12 +254,16 @@ class parameter : public value<parameter> {
   }
   void bind(const std::string& v);
   void bind(const std::wstring& v);
-  void bind(const std::vector<char>& v) { blob(v.data(), static_cast<int>(v.size())); }
-  void bind(const std::vector<unsigned char>& v) { blob(v.data(), static_cast<int>(v.size())); }
+  // An empty vector binds NULL, which reads back as an empty vector.
+  void bind(const std::vector<char>& v) { bind_bytes(v.data(), v.size()); }
+  void bind(const std::vector<unsigned char>& v) { bind_bytes(v.data(), v.size()); }
 
  private:
   void bind_int(int v);
   void bind_int64(long long v);
+  void bind_bytes(const void* data, std::size_t size) {
+    blob(size ? data : nullptr, static_cast<int>(size));
+  }
 
   sqlite3_stmt* stmt_;
   int index_;       // counted from 1

@@ -1,0 +1,510 @@
+#include "supervisor/src/supervisor/storage/storage.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "common_files/conv.h"
+#include "common_files/exception.h"
+#include "fabric/opl/trans.h"
+#include "fabric/serialization/binary_container.h"
+#include "fabric/serialization/strategy.h"
+#include "fabric/serialization/struct_decl.h"
+#include "spoor/trace.h"
+
+namespace Loom {
+namespace Supervisor {
+
+struct storage_logger {
+  static const char* name() { return "storage"; }
+};
+using logger_storage = spoor::Category<storage_logger>;
+
+namespace {
+
+using fabric::opl::equal;
+using fabric::opl::trans;
+using Schema = Storage::StorageSchema;
+
+template <class Unit>
+using Mapping = fabric::opl::schema<Schema>::mapping<Unit>;
+
+// The command line and environment of a product, as stored in bl_params.
+struct BLParams {
+  std::vector<std::wstring> cmd_line;
+  std::vector<std::wstring> env;
+
+  FABRIC_STRUCT(BLParams, (1, 0), FABRIC_FIELD(cmd_line, 1), FABRIC_FIELD(env, 2))
+};
+
+// bl_params carries its two fields and nothing else: no version entry.
+struct BLParamsStrategy : fabric::Serialization::BasicSerializationStrategy {
+  static constexpr bool UseVersioning() { return false; }
+};
+
+std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
+
+template <class Unit>
+equal<long long> KeyIs(const char* column, long long value) {
+  return equal<long long>(Mapping<Unit>::field(column), value);
+}
+
+// Runs `body` (which opens and commits its own transaction). The registry's
+// own CommonFiles::Exception passes unchanged; any other failure is traced
+// with `detail` appended, then raised again as the generic failure whose
+// description and function are the operation's signature.
+template <class Body, class Detail>
+void Guarded(const char* signature, Body&& body, Detail&& detail) {
+  try {
+    body();
+  } catch (const CommonFiles::Exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    SPOOR_TRACE(logger_storage, spoor::TraceLevel::Error) << e.what() << detail();
+    throw CommonFiles::Exception(signature, signature, __FILE__, __LINE__,
+                                 CommonFiles::bt::Capture());
+  }
+}
+
+const auto kNoDetail = [] { return std::string(); };
+
+std::string ProductDetail(const char* label, long long id) {
+  return label + std::to_string(id);
+}
+
+[[noreturn]] void Throw(const std::string& description, const char* signature, int line) {
+  throw CommonFiles::Exception(description, signature, __FILE__, line,
+                               CommonFiles::bt::Capture());
+}
+
+// Reads every row of the query's snapshot into `list`, sized by a second
+// count of the same query; never writes past that size.
+template <class Unit, class Row, class Translate, class PerRow>
+void ReadAll(const fabric::opl::query<Unit>& query, std::vector<Row>& list, Translate translate,
+             PerRow per_row) {
+  fabric::opl::cursor<Unit> cursor = query.all();
+  list.assign(query.count(), Row());
+  for (std::size_t index = 0; index < list.size() && !cursor.at_end(); ++index) {
+    Unit unit;
+    cursor.object(unit);
+    per_row(unit);
+    Row row;
+    translate(unit, row);
+    list[index] = std::move(row);
+    cursor.next();
+  }
+}
+
+}  // namespace
+
+Storage::StorageSchema::StorageSchema() {
+  fabric::opl::table<TaskProcessStorageUnit, StorageSchema>("task_process", this)
+      .primary_key(&TaskProcessStorageUnit::task_process_id, "task_process_id", false)
+      .field(&TaskProcessStorageUnit::product_id, "product_id", false)
+      .field(&TaskProcessStorageUnit::task_process_state, "task_process_state", false)
+      .field(&TaskProcessStorageUnit::task_process_type, "task_process_type", false)
+      .field(&TaskProcessStorageUnit::task_process_path, "task_process_path", false);
+  fabric::opl::table<ProductRegistrationStorageUnit, StorageSchema>("product_config", this)
+      .primary_key(&ProductRegistrationStorageUnit::product_id, "product_id", false)
+      .field(&ProductRegistrationStorageUnit::bl_path, "bl_path", false)
+      .field(&ProductRegistrationStorageUnit::bl_params, "bl_params", false)
+      .field(&ProductRegistrationStorageUnit::startup_enable, "startup_enable", false);
+  fabric::opl::table<BLStorageUnit, StorageSchema>("bl_config", this)
+      .primary_key(&BLStorageUnit::product_id, "product_id", false)
+      .field(&BLStorageUnit::bl_address, "bl_address", false)
+      .field(&BLStorageUnit::bl_control_address, "bl_control_address", false);
+}
+
+Storage::TaskProcessStorageUnit::TaskProcessStorageUnit(TaskProcessID id, ProductID product,
+                                                        Loom::Settings::TaskProcessType::Type type,
+                                                        const PathType& path)
+    : task_process_id(id),
+      product_id(product),
+      task_process_type(type),
+      task_process_state(Loom::Settings::TaskProcessState::Starting),
+      task_process_path(path) {}
+
+Storage::ProductRegistrationStorageUnit::ProductRegistrationStorageUnit(const ProductType& product)
+    : product_id(product.product_id),
+      bl_path(product.bl_path),
+      startup_enable(product.startup_enable) {
+  BLParams params{product.cmd_line, product.env};
+  fabric::Serialization::ContainerPtr container = fabric::Serialization::StlDTree::CreateContainer();
+  fabric::Serialization::Serializer<BLParams>::Serialize(
+      params, *container, static_cast<const BLParamsStrategy*>(nullptr));
+  bl_params.clear();
+  container->GetBinary(bl_params, false);
+}
+
+Storage::Storage(const std::string& path)
+    : mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {
+  datasource_.open(path, fabric::opl::create_if_missing);
+  trans tran(datasource_, true);
+  fabric::opl::cursor<TaskProcessStorageUnit> cursor =
+      datasource_.select<TaskProcessStorageUnit>().all();
+  for (; !cursor.at_end(); cursor.next()) {
+    TaskProcessStorageUnit unit;
+    cursor.object(unit);
+    if (unit.task_process_id > last_task_process_id_) last_task_process_id_ = unit.task_process_id;
+  }
+  tran.commit();
+}
+
+Storage::~Storage() {
+  try {
+    datasource_.close();
+  } catch (...) {
+  }
+}
+
+TaskProcessID Storage::GetNextTaskProcessID() {
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  return ++last_task_process_id_;
+}
+
+void Storage::TranslateTask(const TaskProcessStorageUnit& unit, TaskProcessType& row) {
+  row.task_process_id = unit.task_process_id;
+  row.product_id = unit.product_id;
+  row.path = unit.task_process_path;
+  row.type = static_cast<Loom::Settings::TaskProcessType::Type>(unit.task_process_type);
+  row.state = static_cast<Loom::Settings::TaskProcessState::Type>(unit.task_process_state);
+}
+
+void Storage::TranslateBL(const BLStorageUnit& unit, BLType& row) {
+  row.product_id = unit.product_id;
+  row.bl_address = unit.bl_address;
+  row.bl_control_address = unit.bl_control_address;
+}
+
+void Storage::TranslateProduct(const ProductRegistrationStorageUnit& unit, ProductType& row) {
+  row.product_id = unit.product_id;
+  row.bl_path = unit.bl_path;
+  row.startup_enable = unit.startup_enable;
+  if (unit.bl_params.empty()) return;
+  fabric::Serialization::ConstContainerPtr container = fabric::Serialization::StlDTree::CreateContainer(
+      unit.bl_params.data(), static_cast<unsigned>(unit.bl_params.size()));
+  if (!container) throw std::runtime_error("bl_params is not a serialized container");
+  BLParams params;
+  fabric::Serialization::Serializer<BLParams>::Deserialize(
+      params, *container, static_cast<const BLParamsStrategy*>(nullptr));
+  row.cmd_line = std::move(params.cmd_line);
+  row.env = std::move(params.env);
+}
+
+TaskProcessID Storage::AddTaskProcess(ProductID product_id, const PathType& path,
+                                      Loom::Settings::TaskProcessType::Type type) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature << " path=" << Narrow(path);
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  const TaskProcessID id = GetNextTaskProcessID();
+  TaskProcessStorageUnit unit(id, product_id, type, path);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        fabric::opl::insert(datasource_, &unit);
+        tran.commit();
+      },
+      kNoDetail);
+  return id;
+}
+
+void Storage::GetTaskProcess(TaskProcessID id, TaskProcessType& task_process) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature << "task_process_id=" << id;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        TaskProcessStorageUnit unit;
+        if (!datasource_.select<TaskProcessStorageUnit>()
+                 .where(KeyIs<TaskProcessStorageUnit>("task_process_id", id))
+                 .one(unit))
+          Throw(signature, signature, __LINE__);
+        tran.commit();
+        TranslateTask(unit, task_process);
+      },
+      [&] { return ProductDetail(" task_id=", id); });
+}
+
+void Storage::UpdateTaskProcessState(TaskProcessID id,
+                                     Loom::Settings::TaskProcessState::Type state) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+      << signature << " task_process_id=" << id << " state=" << state;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        TaskProcessStorageUnit unit;
+        if (!datasource_.select<TaskProcessStorageUnit>()
+                 .where(KeyIs<TaskProcessStorageUnit>("task_process_id", id))
+                 .one(unit))
+          Throw(signature, signature, __LINE__);
+        unit.task_process_state = state;
+        if (!fabric::opl::update(datasource_, &unit)) Throw(signature, signature, __LINE__);
+        tran.commit();
+      },
+      [&] { return ProductDetail(" task_id=", id); });
+}
+
+void Storage::GetTaskProcesses(ProductID product_id, std::vector<TaskProcessType>& list) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+      << signature << " product_id=" << product_id;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        try {
+          trans tran(datasource_, true);
+          ReadAll(datasource_.select<TaskProcessStorageUnit>().where(
+                      KeyIs<TaskProcessStorageUnit>("product_id", product_id)),
+                  list, &Storage::TranslateTask, [](const TaskProcessStorageUnit& unit) {
+                    SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+                        << "task_process_id=" << unit.task_process_id;
+                  });
+          tran.commit();
+        } catch (...) {
+          list.clear();
+          throw;
+        }
+      },
+      kNoDetail);
+}
+
+void Storage::GetTaskProcesses(std::vector<TaskProcessType>& list) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        try {
+          trans tran(datasource_, true);
+          ReadAll(datasource_.select<TaskProcessStorageUnit>(), list, &Storage::TranslateTask,
+                  [](const TaskProcessStorageUnit& unit) {
+                    SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+                        << "task_process_id=" << unit.task_process_id;
+                  });
+          tran.commit();
+        } catch (...) {
+          list.clear();
+          throw;
+        }
+      },
+      kNoDetail);
+}
+
+void Storage::RemoveTaskProcess(TaskProcessID id) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+      << signature << " task_process_id=" << id;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        const auto condition = KeyIs<TaskProcessStorageUnit>("task_process_id", id);
+        if (fabric::opl::remove(datasource_, &condition,
+                                static_cast<const TaskProcessStorageUnit*>(nullptr)) == 0)
+          Throw("delete_task failed, object not found", signature, __LINE__);
+        tran.commit();
+      },
+      kNoDetail);
+}
+
+void Storage::RemoveTaskProcesses() {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        fabric::opl::remove(datasource_, static_cast<const TaskProcessStorageUnit*>(nullptr));
+        tran.commit();
+      },
+      kNoDetail);
+}
+
+void Storage::CreateProduct(const ProductType& product) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+      << signature << " product.product_id=" << product.product_id
+      << " bl_path=" << Narrow(product.bl_path) << " startup enable=" << product.startup_enable;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  ProductRegistrationStorageUnit unit(product);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        fabric::opl::insert(datasource_, &unit);
+        tran.commit();
+      },
+      [&] { return ProductDetail(" product.product_id=", product.product_id); });
+}
+
+void Storage::SetProduct(const ProductType& product) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+      << signature << " product_id=" << product.product_id
+      << " startup enable=" << product.startup_enable;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  ProductRegistrationStorageUnit unit(product);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        if (!fabric::opl::update(datasource_, &unit)) Throw(signature, signature, __LINE__);
+        tran.commit();
+      },
+      [&] { return ProductDetail(" product_id=", product.product_id); });
+}
+
+void Storage::DeleteProduct(ProductID product_id) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+      << signature << " product_id=" << product_id;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        const auto condition = KeyIs<ProductRegistrationStorageUnit>("product_id", product_id);
+        if (fabric::opl::remove(datasource_, &condition,
+                                static_cast<const ProductRegistrationStorageUnit*>(nullptr)) == 0)
+          Throw(std::string(signature) + "delete_product failed, object not found", signature,
+                __LINE__);
+        tran.commit();
+      },
+      [&] { return ProductDetail(" product_id=", product_id); });
+}
+
+void Storage::GetProduct(ProductID product_id, ProductType& product) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+      << signature << " product_id=" << product_id;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        ProductRegistrationStorageUnit unit;
+        if (!datasource_.select<ProductRegistrationStorageUnit>()
+                 .where(KeyIs<ProductRegistrationStorageUnit>("product_id", product_id))
+                 .one(unit))
+          Throw("read_product failed, object not found", signature, __LINE__);
+        tran.commit();
+        TranslateProduct(unit, product);
+      },
+      [&] { return ProductDetail(" product_id=", product_id); });
+}
+
+void Storage::GetProducts(std::vector<ProductType>& list) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        ReadAll(datasource_.select<ProductRegistrationStorageUnit>(), list,
+                &Storage::TranslateProduct, [](const ProductRegistrationStorageUnit&) {});
+        tran.commit();
+      },
+      kNoDetail);
+}
+
+void Storage::AddBL(ProductID product_id, const PathType& bl_address,
+                    const PathType& bl_control_address) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  BLStorageUnit unit(product_id, bl_address, bl_control_address);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        fabric::opl::insert(datasource_, &unit);
+        tran.commit();
+      },
+      [&] { return ProductDetail(" product_id=", product_id); });
+}
+
+void Storage::GetBL(ProductID product_id, BLType& bl) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        BLStorageUnit unit;
+        if (!datasource_.select<BLStorageUnit>()
+                 .where(KeyIs<BLStorageUnit>("product_id", product_id))
+                 .one(unit))
+          Throw("GetBL failed, object not found", signature, __LINE__);
+        tran.commit();
+        TranslateBL(unit, bl);
+      },
+      [&] { return ProductDetail(" product_id=", product_id); });
+}
+
+void Storage::GetBLs(std::vector<BLType>& list) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        ReadAll(datasource_.select<BLStorageUnit>(), list, &Storage::TranslateBL,
+                [](const BLStorageUnit&) {});
+        tran.commit();
+      },
+      kNoDetail);
+}
+
+void Storage::RemoveBL(ProductID product_id) {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  BLType bl;
+  static_cast<IStorage*>(this)->GetBL(product_id, bl);
+  ::unlink(Narrow(bl.bl_address).c_str());
+  ::unlink(Narrow(bl.bl_control_address).c_str());
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        const auto condition = KeyIs<BLStorageUnit>("product_id", product_id);
+        if (fabric::opl::remove(datasource_, &condition,
+                                static_cast<const BLStorageUnit*>(nullptr)) == 0)
+          Throw(std::string(signature) + "delete_product failed, object not found", signature,
+                __LINE__);
+        tran.commit();
+      },
+      [&] { return ProductDetail(" product_id=", product_id); });
+}
+
+void Storage::RemoveBLs() {
+  const char* signature = __PRETTY_FUNCTION__;
+  SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  Guarded(
+      signature,
+      [&] {
+        trans tran(datasource_, true);
+        fabric::opl::remove(datasource_, static_cast<const BLStorageUnit*>(nullptr));
+        tran.commit();
+      },
+      kNoDetail);
+}
+
+}  // namespace Supervisor
+}  // namespace Loom

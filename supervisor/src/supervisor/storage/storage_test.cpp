@@ -1,0 +1,443 @@
+#include "supervisor/src/supervisor/storage/storage.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common_files/exception.h"
+#include "common_files/testing/temp_folder.h"
+#include "fabric/dblite/dblite_error.h"
+#include "spoor/recording_sink_for_test.h"
+#include "spoor/trace_manager.h"
+
+namespace Loom {
+namespace Supervisor {
+namespace {
+
+using CommonFiles::testing::TempFolder;
+using Loom::Settings::TaskProcessState;
+using Loom::Settings::TaskProcessType;
+
+// What the sqlite3 tool prints for `sql` on the file (list mode, "|"
+// between columns); every test checks the file through an outside reader.
+std::string Sqlite(const std::string& db, const std::string& sql) {
+  std::string command = "sqlite3 '" + db + "' \"" + sql + "\" 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "popen failed";
+  std::string out;
+  char buffer[512];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The description of the CommonFiles::Exception that `f` throws.
+template <class F>
+std::string Failure(F&& f) {
+  try {
+    f();
+  } catch (const CommonFiles::Exception& e) {
+    return e.Description();
+  }
+  return "(no exception)";
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+const std::string kTables = "select name from sqlite_master where type='table' order by name;";
+
+class StorageTest : public ::testing::Test {
+ protected:
+  TempFolder dir;
+  std::string db = dir / "registry.db";
+};
+
+TEST_F(StorageTest, ANewFileHasTheThreeTablesAndOpensInTheSqliteTool) {
+  // SQLite keeps each creation text as it ran, its first two words in capitals.
+  { Storage storage(db); }
+  EXPECT_EQ(Sqlite(db, "pragma page_size; select type, name, coalesce(sql, '') from sqlite_master;"),
+            "4096\n"
+            "table|task_process|CREATE TABLE task_process (task_process_id int primary key,"
+            "product_id int,task_process_state int,task_process_type int,task_process_path text)\n"
+            "index|sqlite_autoindex_task_process_1|\n"
+            "table|product_config|CREATE TABLE product_config (product_id int primary key,"
+            "bl_path text,bl_params blob,startup_enable int)\n"
+            "index|sqlite_autoindex_product_config_1|\n"
+            "table|bl_config|CREATE TABLE bl_config (product_id int primary key,"
+            "bl_address text,bl_control_address text)\n"
+            "index|sqlite_autoindex_bl_config_1|\n");
+  // Opened again: nothing is created, the rows stay.
+  {
+    Storage storage(db);
+    storage.AddBL(1, L"a", L"b");
+  }
+  Storage again(db);
+  IStorage::BLType bl;
+  again.GetBL(1, bl);
+  EXPECT_EQ(bl.bl_address, L"a");
+}
+
+TEST_F(StorageTest, AFileWithSomeOfTheTablesIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* create;
+    const char* tables;  // after the refused open
+  } cases[] = {
+      {"create table task_process (x int);", "task_process\n"},
+      {"create table bl_config (x int); create table product_config (y int);",
+       "bl_config\nproduct_config\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.create);
+    TempFolder folder;
+    const std::string path = folder / "partial.db";
+    ASSERT_EQ(Sqlite(path, c.create), "");
+    EXPECT_THROW(Storage storage(path), fabric::dblite::dblite_error);
+    EXPECT_EQ(Sqlite(path, kTables), c.tables);
+  }
+}
+
+TEST_F(StorageTest, UnrelatedTablesStayAndFilesThatAreNoDatabaseAreRefused) {
+  ASSERT_EQ(Sqlite(db, "create table other (x int); insert into other values (5);"), "");
+  { Storage storage(db); }
+  EXPECT_EQ(Sqlite(db, kTables), "bl_config\nother\nproduct_config\ntask_process\n");
+  EXPECT_EQ(Sqlite(db, "select x from other;"), "5\n");
+
+  const std::string junk = dir / "junk.db";
+  std::ofstream(junk) << std::string(4096, 'x');
+  EXPECT_THROW(Storage storage(junk), fabric::dblite::dblite_error);
+  EXPECT_THROW(Storage storage(dir / "missing/registry.db"), fabric::dblite::dblite_error);
+}
+
+TEST_F(StorageTest, TaskProcessIdsContinueAboveTheLargestStoredAndAreNeverReused) {
+  {
+    Storage fresh(db);
+    EXPECT_EQ(fresh.AddTaskProcess(1, L"/bin/a", TaskProcessType::Task), 1);
+    EXPECT_EQ(fresh.AddTaskProcess(1, L"/bin/b", TaskProcessType::Task), 2);
+  }
+  ASSERT_EQ(Sqlite(db, "delete from task_process;"
+                       "insert into task_process values (7, 1, 3, 1, 'x');"
+                       "insert into task_process values (3, 1, 3, 1, 'y');"),
+            "");
+  Storage storage(db);
+  storage.RemoveTaskProcesses();
+  EXPECT_EQ(Sqlite(db, "select count(*) from task_process;"), "0\n");
+  EXPECT_EQ(storage.AddTaskProcess(2, L"/bin/c", TaskProcessType::Task), 8);
+  storage.RemoveTaskProcess(8);
+  EXPECT_EQ(storage.AddTaskProcess(2, L"/bin/c", TaskProcessType::Task), 9);
+
+  // Someone else took id 10: the insert fails, rolls back, and 10 is gone.
+  ASSERT_EQ(Sqlite(db, "insert into task_process values (10, 5, 1, 1, 'other');"), "");
+  EXPECT_EQ(Failure([&] { storage.AddTaskProcess(2, L"/bin/d", TaskProcessType::Task); }),
+            "virtual Loom::Supervisor::TaskProcessID Loom::Supervisor::Storage::AddTaskProcess("
+            "Loom::Supervisor::ProductID, const Loom::Supervisor::PathType&, "
+            "Loom::Settings::TaskProcessType::Type)");
+  EXPECT_EQ(Sqlite(db, "select task_process_id, task_process_path from task_process "
+                       "order by task_process_id;"),
+            "9|/bin/c\n10|other\n");
+  EXPECT_EQ(storage.AddTaskProcess(2, L"/bin/d", TaskProcessType::Task), 11);
+}
+
+TEST_F(StorageTest, TaskProcessRowsRoundTripAndOnlyTheStateChanges) {
+  Storage storage(db);
+  // A character above U+FFFF travels as a surrogate pair and comes back whole.
+  const std::wstring path = L"/opt/\U0001F600/task";
+  const TaskProcessID id = storage.AddTaskProcess(42, path, TaskProcessType::BusinessLogic);
+  IStorage::TaskProcessType row;
+  storage.GetTaskProcess(id, row);
+  EXPECT_EQ(row.task_process_id, id);
+  EXPECT_EQ(row.product_id, 42);
+  EXPECT_EQ(row.type, TaskProcessType::BusinessLogic);
+  EXPECT_EQ(row.state, TaskProcessState::Starting);
+  EXPECT_EQ(row.path, path);
+  EXPECT_EQ(Sqlite(db, "select hex(task_process_path) from task_process;"),
+            "2F6F70742FF09F98802F7461736B\n");
+
+  storage.UpdateTaskProcessState(id, TaskProcessState::Started);
+  EXPECT_EQ(Sqlite(db, "select rowid, * from task_process;"), "1|1|42|3|2|/opt/\xF0\x9F\x98\x80/task\n");
+}
+
+TEST_F(StorageTest, MissingTaskProcessesGiveTheirErrors) {
+  Storage storage(db);
+  storage.AddTaskProcess(1, L"/bin/a", TaskProcessType::Task);
+  IStorage::TaskProcessType row;
+  row.product_id = 77;
+  EXPECT_EQ(Failure([&] { storage.GetTaskProcess(5, row); }),
+            "virtual void Loom::Supervisor::Storage::GetTaskProcess(Loom::Supervisor::"
+            "TaskProcessID, Loom::Supervisor::IStorage::TaskProcessType&)");
+  EXPECT_EQ(row.product_id, 77);
+  EXPECT_EQ(Failure([&] { storage.UpdateTaskProcessState(5, TaskProcessState::Stopped); }),
+            "virtual void Loom::Supervisor::Storage::UpdateTaskProcessState(Loom::Supervisor::"
+            "TaskProcessID, Loom::Settings::TaskProcessState::Type)");
+  EXPECT_EQ(Failure([&] { storage.RemoveTaskProcess(5); }),
+            "delete_task failed, object not found");
+  EXPECT_EQ(Sqlite(db, "select task_process_id, task_process_state from task_process;"), "1|4\n");
+}
+
+TEST_F(StorageTest, TaskProcessListsAreReplacedAndClearedOnFailure) {
+  Storage storage(db);
+  storage.AddTaskProcess(1, L"/bin/a", TaskProcessType::Task);
+  storage.AddTaskProcess(2, L"/bin/b", TaskProcessType::Task);
+  storage.AddTaskProcess(1, L"/bin/c", TaskProcessType::Task);
+
+  std::vector<IStorage::TaskProcessType> list(5);
+  storage.GetTaskProcesses(1, list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].path, L"/bin/a");
+  EXPECT_EQ(list[1].path, L"/bin/c");
+  storage.GetTaskProcesses(list);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[1].path, L"/bin/b");
+  storage.GetTaskProcesses(9, list);
+  EXPECT_TRUE(list.empty());
+
+  // A state that is no number cannot be read: the generic failure, an empty list.
+  ASSERT_EQ(Sqlite(db, "update task_process set task_process_state='bad' where product_id=2;"), "");
+  list.resize(4);
+  EXPECT_EQ(Failure([&] { storage.GetTaskProcesses(list); }),
+            "virtual void Loom::Supervisor::Storage::GetTaskProcesses(std::vector<Loom::Supervisor::"
+            "IStorage::TaskProcessType>&)");
+  EXPECT_TRUE(list.empty());
+}
+
+IStorage::ProductType Product(ProductID id, std::vector<std::wstring> cmd_line,
+                              std::vector<std::wstring> env, bool autostart) {
+  IStorage::ProductType p;
+  p.product_id = id;
+  p.bl_path = L"/opt/product/bl-" + std::to_wstring(id);
+  p.cmd_line = std::move(cmd_line);
+  p.env = std::move(env);
+  p.startup_enable = autostart;
+  return p;
+}
+
+TEST_F(StorageTest, ProductsRoundTripInRowOrder) {
+  Storage storage(db);
+  storage.CreateProduct(Product(1415, {L"-x", L"\U00010348"}, {}, true));
+  storage.CreateProduct(Product(7, {}, {}, false));
+  storage.CreateProduct(Product(300, {L"a"}, {L"A=1", L"B=2"}, false));
+
+  IStorage::ProductType got;
+  storage.GetProduct(1415, got);
+  EXPECT_EQ(got.bl_path, L"/opt/product/bl-1415");
+  EXPECT_EQ(got.cmd_line, (std::vector<std::wstring>{L"-x", L"\U00010348"}));
+  EXPECT_TRUE(got.env.empty());
+  EXPECT_TRUE(got.startup_enable);
+
+  // bl_params: count 2, tag 1 and tag 2 each an array (13) of wide strings.
+  EXPECT_EQ(Sqlite(db, "select startup_enable, hex(bl_params) from product_config where product_id=7;"),
+            "0|0000000000000002"
+            "000000010000000D0000000000000000"
+            "000000020000000D0000000000000000\n");
+
+  std::vector<IStorage::ProductType> all(1);
+  storage.GetProducts(all);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].product_id, 1415);
+  EXPECT_EQ(all[1].product_id, 7);
+  EXPECT_EQ(all[2].product_id, 300);
+  EXPECT_EQ(all[2].env, (std::vector<std::wstring>{L"A=1", L"B=2"}));
+
+  IStorage::ProductType changed = Product(7, {L"new"}, {}, true);
+  storage.SetProduct(changed);
+  storage.GetProduct(7, got);
+  EXPECT_EQ(got.cmd_line, std::vector<std::wstring>{L"new"});
+  EXPECT_TRUE(got.startup_enable);
+
+  storage.DeleteProduct(300);
+  storage.GetProducts(all);
+  EXPECT_EQ(all.size(), 2u);
+}
+
+TEST_F(StorageTest, ProductErrorsLeaveTheFileAsItWas) {
+  Storage storage(db);
+  storage.CreateProduct(Product(1, {L"keep"}, {}, true));
+  const std::string before = Sqlite(db, "select rowid, product_id, bl_path, hex(bl_params), "
+                                        "startup_enable from product_config;");
+
+  const std::string create =
+      "virtual void Loom::Supervisor::Storage::CreateProduct(const Loom::Supervisor::IStorage::"
+      "ProductType&)";
+  EXPECT_EQ(Failure([&] { storage.CreateProduct(Product(1, {L"other"}, {}, false)); }), create);
+  EXPECT_EQ(Failure([&] { storage.SetProduct(Product(2, {}, {}, false)); }),
+            "virtual void Loom::Supervisor::Storage::SetProduct(const Loom::Supervisor::IStorage::"
+            "ProductType&)");
+  EXPECT_EQ(Failure([&] { storage.DeleteProduct(2); }),
+            "virtual void Loom::Supervisor::Storage::DeleteProduct(Loom::Supervisor::ProductID)"
+            "delete_product failed, object not found");
+  IStorage::ProductType got;
+  EXPECT_EQ(Failure([&] { storage.GetProduct(2, got); }), "read_product failed, object not found");
+  EXPECT_EQ(Sqlite(db, "select rowid, product_id, bl_path, hex(bl_params), startup_enable "
+                       "from product_config;"),
+            before);
+
+  // A bl_params value that is no container fails the read as a whole.
+  ASSERT_EQ(Sqlite(db, "update product_config set bl_params=x'0102';"), "");
+  EXPECT_EQ(Failure([&] { storage.GetProduct(1, got); }),
+            "virtual void Loom::Supervisor::Storage::GetProduct(Loom::Supervisor::ProductID, "
+            "Loom::Supervisor::IStorage::ProductType&)");
+}
+
+TEST_F(StorageTest, EmptyParametersAreNullAndLeaveTheListsAsTheyWere) {
+  { Storage storage(db); }
+  {
+    // A row written by the object store itself with no BL parameters.
+    fabric::opl::datasource<Storage::StorageSchema> ds;
+    ds.open(db, fabric::opl::create_if_missing);
+    Storage::ProductRegistrationStorageUnit unit;
+    unit.product_id = 5;
+    fabric::opl::insert(ds, &unit);
+  }
+  EXPECT_EQ(Sqlite(db, "select typeof(bl_params), typeof(bl_path), startup_enable from product_config;"),
+            "null|text|0\n");
+  ASSERT_EQ(Sqlite(db, "update product_config set startup_enable=7;"), "");
+
+  Storage storage(db);
+  IStorage::ProductType got;
+  got.cmd_line = {L"left"};
+  got.env = {L"alone"};
+  storage.GetProduct(5, got);
+  EXPECT_EQ(got.cmd_line, std::vector<std::wstring>{L"left"});
+  EXPECT_EQ(got.env, std::vector<std::wstring>{L"alone"});
+  EXPECT_TRUE(got.startup_enable);
+  EXPECT_TRUE(got.bl_path.empty());
+}
+
+TEST_F(StorageTest, BusinessLogicRowsAndTheirSocketFiles) {
+  Storage storage(db);
+  const std::string address = dir / "bl.sock", control = dir / "bl_control.sock";
+  std::ofstream(address) << "";
+  std::ofstream(control) << "";
+  const std::wstring waddress(address.begin(), address.end()),
+      wcontrol(control.begin(), control.end());
+  storage.AddBL(1415, waddress, wcontrol);
+  storage.AddBL(2, L"/nonexistent/a", L"/nonexistent/b");
+  EXPECT_EQ(Failure([&] { storage.AddBL(2, L"x", L"y"); }),
+            "virtual void Loom::Supervisor::Storage::AddBL(Loom::Supervisor::ProductID, const "
+            "Loom::Supervisor::PathType&, const Loom::Supervisor::PathType&)");
+
+  IStorage::BLType bl;
+  storage.GetBL(1415, bl);
+  EXPECT_EQ(bl.bl_address, waddress);
+  EXPECT_EQ(bl.bl_control_address, wcontrol);
+  std::vector<IStorage::BLType> all;
+  storage.GetBLs(all);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].bl_address, L"/nonexistent/a");
+
+  EXPECT_EQ(Failure([&] { storage.RemoveBL(9); }), "GetBL failed, object not found");
+  storage.RemoveBL(2);  // its files are gone already: no error
+  storage.RemoveBLs();  // leaves the files in place
+  EXPECT_TRUE(Exists(address));
+  EXPECT_EQ(Sqlite(db, "select count(*) from bl_config;"), "0\n");
+
+  storage.AddBL(1415, waddress, wcontrol);
+  storage.RemoveBL(1415);
+  EXPECT_FALSE(Exists(address));
+  EXPECT_FALSE(Exists(control));
+  EXPECT_EQ(Failure([&] { storage.GetBL(1415, bl); }), "GetBL failed, object not found");
+}
+
+TEST_F(StorageTest, ThreadsGetDistinctIdsAndEveryRowIsWritten) {
+  Storage storage(db);
+  constexpr int kThreads = 4, kEach = 10;
+  std::vector<std::vector<TaskProcessID>> ids(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        ids[t].push_back(storage.AddTaskProcess(t, L"/bin/t", TaskProcessType::Task));
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<bool> seen(kThreads * kEach + 1, false);
+  for (const auto& list : ids)
+    for (TaskProcessID id : list) {
+      ASSERT_TRUE(id >= 1 && id <= kThreads * kEach) << id;
+      EXPECT_FALSE(seen[id]) << id;
+      seen[id] = true;
+    }
+  EXPECT_EQ(Sqlite(db, "select count(distinct task_process_id), max(task_process_id) "
+                       "from task_process;"),
+            "40|40\n");
+}
+
+TEST_F(StorageTest, TracesTheEntryAndTheCauseOfAGenericFailure) {
+  auto log = std::make_shared<spoor::testing::RecordLog>();
+  spoor::TraceManager::GetInstance().Init(
+      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Debug));
+  spoor::TraceManager::Enable();
+  Storage storage(db);
+  storage.CreateProduct(Product(3, {}, {}, true));
+  EXPECT_THROW(storage.CreateProduct(Product(3, {}, {}, true)), CommonFiles::Exception);
+  const std::string signature =
+      "virtual void Loom::Supervisor::Storage::CreateProduct(const Loom::Supervisor::IStorage::"
+      "ProductType&)";
+  const std::vector<std::string> lines = log->Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "t/storage:storage:1:" + signature +
+                          " product.product_id=3 bl_path=/opt/product/bl-3 startup enable=1");
+  EXPECT_EQ(lines[1], lines[0]);
+  // SQLite's own words, then the product.
+  EXPECT_EQ(lines[2].rfind("t/storage:storage:4:", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("UNIQUE constraint failed: product_config.product_id"),
+            std::string::npos)
+      << lines[2];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 21), " product.product_id=3");
+}
+
+TEST(StorageSchemaTest, TheRenderedTexts) {
+  const auto& schema = fabric::opl::schema<Storage::StorageSchema>::get();
+  EXPECT_EQ(schema.exists(),
+            "select count(*)==3 as cnt from sqlite_master where type='table' and tbl_name in "
+            "('task_process','product_config','bl_config');");
+  EXPECT_EQ(schema.create_index(), "");
+  struct Row {
+    const char* table;
+    const char* insert;
+    const char* update;
+    const char* remove;
+  } rows[] = {
+      {"task_process",
+       "insert into task_process (task_process_id,product_id,task_process_state,task_process_type,"
+       "task_process_path) values(:task_process_id,:product_id,:task_process_state,"
+       ":task_process_type,:task_process_path);",
+       "update task_process set task_process_id=:task_process_id,product_id=:product_id,"
+       "task_process_state=:task_process_state,task_process_type=:task_process_type,"
+       "task_process_path=:task_process_path where task_process_id=:task_process_id;",
+       "delete from task_process where task_process_id=:task_process_id;"},
+      {"product_config",
+       "insert into product_config (product_id,bl_path,bl_params,startup_enable) "
+       "values(:product_id,:bl_path,:bl_params,:startup_enable);",
+       "update product_config set product_id=:product_id,bl_path=:bl_path,bl_params=:bl_params,"
+       "startup_enable=:startup_enable where product_id=:product_id;",
+       "delete from product_config where product_id=:product_id;"},
+      {"bl_config",
+       "insert into bl_config (product_id,bl_address,bl_control_address) "
+       "values(:product_id,:bl_address,:bl_control_address);",
+       "update bl_config set product_id=:product_id,bl_address=:bl_address,"
+       "bl_control_address=:bl_control_address where product_id=:product_id;",
+       "delete from bl_config where product_id=:product_id;"},
+  };
+  ASSERT_EQ(schema.tables().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const fabric::opl::table_base& t = *schema.tables()[i];
+    SCOPED_TRACE(rows[i].table);
+    EXPECT_STREQ(t.name(), rows[i].table);
+    EXPECT_EQ(t.insert(), rows[i].insert);
+    EXPECT_EQ(t.update(), rows[i].update);
+    EXPECT_EQ(t.remove(), rows[i].remove);
+    EXPECT_EQ(t.create_index(), "");
+  }
+}
+
+}  // namespace
+}  // namespace Supervisor
+}  // namespace Loom
