@@ -65,7 +65,7 @@ int FuzzOne(const uint8_t* data, size_t size) {
   Q::QuarantineProtocol<Loom::protocol::SyncClient> quarantine(1, 2, transport);
   S::StatisticsProtocol<Loom::protocol::SyncClient> statistics(1, 2, transport);
   try {
-    command.call(quarantine.Commands(), statistics.Commands());
+    command.call(quarantine.GetCommands(), statistics.GetCommands());
   } catch (const Loom::protocol::Error&) {
   } catch (const fabric::Error&) {
   } catch (const CommonFiles::Util::EnumException&) {

@@ -28,10 +28,7 @@ using Loom::protocol::testing::FromHex;
 using Loom::protocol::testing::MemoryTransport;
 using Loom::protocol::testing::WireBytes;
 
-// A request of the product's protocol to the task with these ids.
-Bytes RequestHeader(unsigned long long task, unsigned long long runtime, unsigned long long cmd) {
-  return Loom::protocol::testing::CommandHeader(1415, task, runtime, cmd);
-}
+constexpr auto RequestHeader = Loom::protocol::testing::ProductCommandHeader;
 
 using Loom::protocol::testing::Concat;
 constexpr auto Answer = Loom::protocol::testing::CommandAnswer;
@@ -145,7 +142,7 @@ TEST_F(QuarantineProtocolTest, EveryOperationSendsItsCommandAndRequest) {
     SCOPED_TRACE(k.cmd);
     transport->sent.clear();
     transport->answers.push_back(Answer(k.cmd, 0, k.reply));
-    EXPECT_TRUE(k.call(protocol.Commands()));
+    EXPECT_TRUE(k.call(protocol.GetCommands()));
     ASSERT_EQ(transport->sent.size(), 1u);
     EXPECT_EQ(transport->sent[0], Concat(RequestHeader(7, 12, k.cmd), k.request));
   }

@@ -4,14 +4,10 @@
 
 #include <memory>
 
-#include "Loom/protocol/sync_client.h"
-#include "Loom/protocol/task_address.h"
+#include "Loom/protocol/task_protocol.h"
 #include "statistics_iface/src/settings/statistics_types.h"
 
 namespace Vigil::Statistics {
-
-// The product's services answer under this protocol id.
-inline constexpr Loom::protocol::id_t kStatisticsProtocolId = 1415;
 
 // Command ids; 8 to 13 are not used here.
 struct StatisticsCommand {
@@ -32,19 +28,13 @@ struct StatisticsCommand {
   };
 };
 
-// One synchronous exchange per command. Every failure is an exception; a
-// reply that fails to read is left as far as it was read.
-class StatisticsProtocolCommandsSync {
+// One synchronous exchange per command.
+class StatisticsProtocolCommandsSync : public Loom::protocol::TaskCommands {
  public:
-  StatisticsProtocolCommandsSync(unsigned long long task_id, unsigned long long runtime_task_id,
-                                 Loom::protocol::ISyncClientP client)
-      : task_id_(task_id), runtime_task_id_(runtime_task_id), client_(std::move(client)) {}
+  using TaskCommands::TaskCommands;
 
   void GetProductInfo(AVProductInfo& reply) const {
-    Loom::protocol::ISyncClientP client = client_;
-    Loom::protocol::SyncClientHelpers::SendCommand(client, kStatisticsProtocolId,
-                                                   StatisticsCommand::GetProductInfo, task_id_,
-                                                   runtime_task_id_, reply);
+    Send(StatisticsCommand::GetProductInfo, reply);
   }
   void GetProductStatistics(const DateInterval& request, AVProductStatistics& reply) const {
     Send(StatisticsCommand::GetProductStatistics, request, reply);
@@ -80,48 +70,15 @@ class StatisticsProtocolCommandsSync {
     Send(StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId, request, reply);
   }
   // Any answer with status 0 completes it; its payload is not read.
-  void DropStatistics() const {
-    Loom::protocol::ISyncClientP client = client_;
-    client->SendCommand(kStatisticsProtocolId, StatisticsCommand::DropStatistics, task_id_,
-                        runtime_task_id_, Loom::protocol::create_container());
-  }
+  void DropStatistics() const { SendUnanswered(StatisticsCommand::DropStatistics); }
   void GetTasksStatisticsByRuntimeTaskId(const RuntimeTaskId& request,
                                          AVTasksStatisticsByTaskId& reply) const {
     Send(StatisticsCommand::GetTasksStatisticsByRuntimeTaskId, request, reply);
   }
-
- private:
-  template <class Request, class Reply>
-  void Send(Loom::protocol::id_t command, const Request& request, Reply& reply) const {
-    Loom::protocol::ISyncClientP client = client_;
-    Loom::protocol::SyncClientHelpers::SendCommand(client, kStatisticsProtocolId, command,
-                                                   task_id_, runtime_task_id_, request, reply);
-  }
-
-  unsigned long long task_id_;
-  unsigned long long runtime_task_id_;
-  Loom::protocol::ISyncClientP client_;
 };
 
-// What callers create: a sync client over their connection to the
-// business-logic service, and the commands bound to it. The product's task
-// ids are 32-bit; an id of 2^32 or more throws std::out_of_range rather than
-// address whichever task its low half names.
+// What callers create, over their connection to the business-logic service.
 template <class Client>
-class StatisticsProtocol {
- public:
-  StatisticsProtocol(unsigned long long task_id, unsigned long long runtime_task_id,
-                     CommonFiles::Transport::SyncTransportP transport)
-      : client_(std::make_shared<Client>(std::move(transport))),
-        commands_(Loom::protocol::CheckedTaskId(task_id, "task id"),
-                  Loom::protocol::CheckedTaskId(runtime_task_id, "runtime task id"), client_) {}
-
-  const StatisticsProtocolCommandsSync& Commands() const { return commands_; }
-  const StatisticsProtocolCommandsSync* operator->() const { return &commands_; }
-
- private:
-  Loom::protocol::ISyncClientP client_;
-  StatisticsProtocolCommandsSync commands_;
-};
+using StatisticsProtocol = Loom::protocol::TaskProtocol<Client, StatisticsProtocolCommandsSync>;
 
 }  // namespace Vigil::Statistics

@@ -28,6 +28,12 @@ inline Bytes CommandHeader(unsigned long long protocol, unsigned long long task,
   return out;
 }
 
+// The same under the product's protocol id, 1415.
+inline Bytes ProductCommandHeader(unsigned long long task, unsigned long long runtime,
+                                  unsigned long long command) {
+  return CommandHeader(1415, task, runtime, command);
+}
+
 // A command answer: type 4, the command, unique id 0, the status, then the
 // payload's bytes.
 inline Bytes CommandAnswer(unsigned long long command, unsigned status, const Bytes& payload) {

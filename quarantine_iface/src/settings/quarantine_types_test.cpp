@@ -17,13 +17,7 @@ namespace {
 namespace fs = fabric::Serialization;
 using namespace Loom::Settings::testing;
 
-template <class T>
-std::vector<std::wstring> TagNames() {
-  std::vector<std::wstring> names;
-  std::apply([&](const auto&... field) { (names.push_back(field.name), ...); },
-             fs::DeclOf<T>().items);
-  return names;
-}
+using Loom::protocol::testing::TagNames;
 
 // The number of entries at the top of a written container.
 unsigned long long EntryCount(const std::vector<unsigned char>& bytes) {

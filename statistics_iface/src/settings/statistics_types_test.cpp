@@ -16,13 +16,7 @@ namespace {
 namespace fs = fabric::Serialization;
 using namespace Loom::Settings::testing;
 
-template <class T>
-std::vector<std::wstring> TagNames() {
-  std::vector<std::wstring> names;
-  std::apply([&](const auto&... field) { (names.push_back(field.name), ...); },
-             fs::DeclOf<T>().items);
-  return names;
-}
+using Loom::protocol::testing::TagNames;
 
 template <class T>
 fs::ContainerPtr Reply(const T& value, unsigned short major, unsigned short minor) {
