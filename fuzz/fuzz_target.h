@@ -31,7 +31,8 @@ namespace fuzz {
   X(user_query)                    \
   X(filter_text)                   \
   X(sv_config)                     \
-  X(app_info)
+  X(app_info)                      \
+  X(product_replies)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

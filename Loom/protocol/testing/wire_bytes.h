@@ -2,6 +2,8 @@
 // protocol's own container and strategy.
 #pragma once
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,15 @@ std::vector<unsigned char> WireBytes(const T& value) {
   std::vector<unsigned char> bytes;
   EXPECT_TRUE(c->GetBinary(bytes, false));
   return bytes;
+}
+
+// The tag names of a declared structure, in declaration order.
+template <class T>
+std::vector<std::wstring> TagNames() {
+  std::vector<std::wstring> names;
+  std::apply([&](const auto&... field) { (names.push_back(field.name), ...); },
+             fabric::Serialization::DeclOf<T>().items);
+  return names;
 }
 
 }  // namespace testing

@@ -1,0 +1,16 @@
+#include "quarantine_iface/src/settings/quarantine_types.h"
+
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::QuarantineID)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::Object)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::ImportInfo)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::StatFilter)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::SQLFilter)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::ExportInfo)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::RestoreInfo)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::CommandError)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::QuarantineObject)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::QuarantineIDResult)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::QuarantineObjectResult)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::QuarantineObjectsArrayResult)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::StatResult)
+LOOM_WIRE_INSTANCES(, Vigil::Quarantine::MassRemoveResult)

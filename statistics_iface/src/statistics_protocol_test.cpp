@@ -1,0 +1,203 @@
+#include "statistics_iface/src/statistics_protocol.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Loom/protocol/error.h"
+#include "Loom/protocol/testing/command_bytes.h"
+#include "Loom/protocol/testing/memory_transport.h"
+#include "Loom/protocol/testing/wire_bytes.h"
+#include "libnet/sync_transport.h"
+#include "libnet/testing/peer_socket.h"
+
+namespace Vigil::Statistics {
+namespace {
+
+using Loom::protocol::testing::Bytes;
+using Loom::protocol::testing::FromHex;
+using Loom::protocol::testing::MemoryTransport;
+using Loom::protocol::testing::WireBytes;
+
+constexpr auto RequestHeader = Loom::protocol::testing::ProductCommandHeader;
+
+using Loom::protocol::testing::Concat;
+constexpr auto Answer = Loom::protocol::testing::CommandAnswer;
+
+const Bytes kEmptyContainer = FromHex("0000000000000000");
+
+class StatisticsProtocolTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<MemoryTransport> transport = std::make_shared<MemoryTransport>();
+  StatisticsProtocol<Loom::protocol::SyncClient> protocol{7, 9, transport};
+};
+
+// Each command: its number, the request it must send and a call that reads
+// the scripted reply and says whether it came back whole.
+TEST_F(StatisticsProtocolTest, EveryCommandSendsItsNumberAndRequest) {
+  const DateInterval interval(1600000000, 1700000000);
+  AVProductInfo info;
+  info.AVProductName = L"Halvgard";
+  AVProductStatistics product;
+  product.ThreatsFound = 3;
+  AVQuarantineStatistics quarantine;
+  quarantine.ManualySavedObjects = 2;
+  AVOASTasksStatistics oas;
+  oas.ScanErrors = 4;
+  AVODSTasksStatistics ods;
+  ods.CuredObjects = 5;
+  AVBackupStatistics backup;
+  backup.RestoredObjects = 6;
+  AVUpdateStatistics update;
+  update.CurrentBasesState = Loom::Update::AVBasesState::UpToDate;
+  AVVirusesStatisticsArray top;
+  top.StatisticsArray.push_back(std::make_shared<AVVirusesStatistics>());
+  top.StatisticsArray[0]->VirusName = L"EICAR";
+  AVODSTasksStatisticsByTaskId by_task;
+  by_task.NotCuredObjects = 7;
+  AVTasksStatisticsByTaskId run;
+  run.TaskState = Loom::Settings::TaskState::Stopping;
+  run.Date = 1700000001;
+  const DateIntervalSegments segments(interval, 10);
+  const DateIntervalTaskId interval_task(interval, TaskId(33));
+
+  struct Case {
+    unsigned long long cmd;
+    Bytes request;
+    Bytes reply;
+    std::function<bool(const StatisticsProtocolCommandsSync&)> call;
+  };
+#define CALL(Method, Request, Reply, expected)                        \
+  [&](const StatisticsProtocolCommandsSync& c) {                      \
+    Reply r;                                                          \
+    c.Method(Request, r);                                             \
+    return r == expected;                                             \
+  }
+  const Case cases[] = {
+      {1, kEmptyContainer, WireBytes(info),
+       [&](const StatisticsProtocolCommandsSync& c) {
+         AVProductInfo r;
+         c.GetProductInfo(r);
+         return r == info;
+       }},
+      {2, WireBytes(interval), WireBytes(product),
+       CALL(GetProductStatistics, interval, AVProductStatistics, product)},
+      {3, WireBytes(interval), WireBytes(quarantine),
+       CALL(GetQuarantineStatistics, interval, AVQuarantineStatistics, quarantine)},
+      {4, WireBytes(interval), WireBytes(oas),
+       CALL(GetOASTasksStatistics, interval, AVOASTasksStatistics, oas)},
+      {5, WireBytes(interval), WireBytes(ods),
+       CALL(GetODSTasksStatistics, interval, AVODSTasksStatistics, ods)},
+      {6, WireBytes(interval), WireBytes(backup),
+       CALL(GetBackupStatistics, interval, AVBackupStatistics, backup)},
+      {7, WireBytes(interval), WireBytes(update),
+       CALL(GetUpdateStatistics, interval, AVUpdateStatistics, update)},
+      {14, WireBytes(segments), WireBytes(top),
+       CALL(GetTopViruses, segments, AVVirusesStatisticsArray, top)},
+      {15, WireBytes(TaskId(33)), WireBytes(by_task),
+       CALL(GetODSTasksStatisticsByTaskId, TaskId(33), AVODSTasksStatisticsByTaskId, by_task)},
+      {16, WireBytes(interval_task), WireBytes(update),
+       CALL(GetUpdateTasksStatisticsByTaskId, interval_task, AVUpdateStatistics, update)},
+      {17, WireBytes(RuntimeTaskId(44)), WireBytes(by_task),
+       CALL(GetODSTasksStatisticsByRuntimeTaskId, RuntimeTaskId(44), AVODSTasksStatisticsByTaskId,
+            by_task)},
+      {18, kEmptyContainer, {},
+       [](const StatisticsProtocolCommandsSync& c) {
+         c.DropStatistics();  // an answer without any payload completes it
+         return true;
+       }},
+      {19, WireBytes(RuntimeTaskId(44)), WireBytes(run),
+       CALL(GetTasksStatisticsByRuntimeTaskId, RuntimeTaskId(44), AVTasksStatisticsByTaskId, run)},
+  };
+#undef CALL
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cmd);
+    transport->sent.clear();
+    transport->answers.push_back(Answer(k.cmd, 0, k.reply));
+    EXPECT_TRUE(k.call(protocol.GetCommands()));
+    ASSERT_EQ(transport->sent.size(), 1u);
+    EXPECT_EQ(transport->sent[0], Concat(RequestHeader(7, 9, k.cmd), k.request));
+  }
+}
+
+TEST_F(StatisticsProtocolTest, FailedAnswersLeaveTheReplyUntouched) {
+  AVQuarantineStatistics earlier;
+  earlier.RestoredObjects = 11;
+  AVQuarantineStatistics sent;
+  sent.RestoredObjects = 99;
+  struct Case {
+    const char* name;
+    Bytes answer;
+    Loom::protocol::Error::type_t code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"status 3", Answer(3, 3, WireBytes(sent)), static_cast<Loom::protocol::Error::type_t>(3),
+       ""},
+      {"answer for command 2", Answer(2, 0, WireBytes(sent)), Loom::protocol::Error::IdMismatch,
+       "Received cmd id don`t match to expected cmd id"},
+      {"payload that is no container", Answer(3, 0, FromHex("0102")),
+       Loom::protocol::Error::BadMessage, "Internal data deserialize error"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    transport->answers.push_back(k.answer);
+    AVQuarantineStatistics reply = earlier;
+    try {
+      protocol->GetQuarantineStatistics(DateInterval(), reply);
+      ADD_FAILURE() << "no error";
+    } catch (const Loom::protocol::Error& e) {
+      EXPECT_EQ(e.Code(), k.code);
+      EXPECT_EQ(e.Descr(), k.text);
+    }
+    EXPECT_TRUE(reply == earlier);
+  }
+  // Dropping fails only on the answer itself.
+  transport->answers.push_back(Answer(18, 3, {}));
+  EXPECT_THROW(protocol->DropStatistics(), Loom::protocol::Error);
+  transport->answers.push_back(Answer(18, 0, FromHex("0102")));
+  EXPECT_NO_THROW(protocol->DropStatistics());
+}
+
+TEST(StatisticsProtocolIdsTest, IdsBeyond32BitsAreRefused) {
+  auto transport = std::make_shared<MemoryTransport>();
+  EXPECT_THROW(StatisticsProtocol<Loom::protocol::SyncClient>(1ULL << 32, 1, transport),
+               std::out_of_range);
+  EXPECT_THROW(StatisticsProtocol<Loom::protocol::SyncClient>(1, ~0ULL, transport),
+               std::out_of_range);
+  EXPECT_TRUE(transport->sent.empty());
+}
+
+using StatisticsProtocolSocketTest = Net::testing::PeerSocketTest;
+
+TEST_F(StatisticsProtocolSocketTest, TopVirusesTravelOverALocalSocket) {
+  AVVirusesStatisticsArray top;
+  for (const wchar_t* name : {L"EICAR", L"Trojan.\u00c5"}) {
+    top.StatisticsArray.push_back(std::make_shared<AVVirusesStatistics>());
+    top.StatisticsArray.back()->VirusName = name;
+    top.StatisticsArray.back()->InfectedObjects = 1ULL << 40;
+  }
+  const DateIntervalSegments request(DateInterval(0, 1700000000), 2);
+  Bytes received;
+  std::thread peer = Peer([&](Net::LocalSocketP socket) {
+    auto server = Net::CreateSyncServerTransport(socket);
+    auto got = server->Recv();
+    received.assign(got.first, got.second);
+    const Bytes answer = Answer(14, 0, WireBytes(top));
+    server->Send({answer.data(), answer.data() + answer.size()});
+  });
+  StatisticsProtocol<Loom::protocol::SyncClient> protocol(
+      262, 4000000000u, Net::CreateSyncClientTransport(Net::Net_addr<1>(path_), 10000));
+  AVVirusesStatisticsArray reply;
+  protocol->GetTopViruses(request, reply);
+  peer.join();
+  EXPECT_EQ(received, Concat(RequestHeader(262, 4000000000u, 14), WireBytes(request)));
+  EXPECT_TRUE(reply == top);
+}
+
+}  // namespace
+}  // namespace Vigil::Statistics
