@@ -1,13 +1,31 @@
-// Request/answer round trips over a local socket: blocking SyncClient ->
-// AsyncServer on a poll loop -> answer; beside a plain blocking ping-pong of
-// the same byte sizes over a Unix socket pair, the floor this path is
-// measured against. Also one 10 MB answer.
+// The request path measured against the socket's own cost. Each protocol
+// figure stands beside a bare baseline of the same bytes over the same kind
+// of socket (a local stream socket bound to a path), measured in the same
+// run:
+//
+//   1 client   SyncClient -> AsyncServer on a poll loop -> answer, a ~100-byte
+//              request; latency p50/p99   | bare blocking ping-pong
+//   16 clients the same from 16 threads at once; requests/s and latency
+//              p50/p99                    | bare thread-per-connection server
+//                                         | bare single-thread poll server
+//   10 MB      one answer of 10 MB        | bare 10 MB transfer
+//
+// Latencies are those of single round trips, measured one by one; the
+// 16-client figures come from one run of 16 threads, not from wall time
+// divided by iterations.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +39,15 @@
 namespace {
 
 using namespace Loom::protocol;
+using Clock = std::chrono::steady_clock;
 
-std::string TempPath(const char* name) {
+constexpr int kClients = 16;
+constexpr int kRequestsPerClient = 5000;
+constexpr std::size_t kLargeAnswer = 10 * 1024 * 1024;
+// Bytes of the blob that makes the request's framed size about 100.
+constexpr std::size_t kRequestBlob = 48;
+
+std::string TempPath(const std::string& name) {
   static const std::string folder = [] {
     std::string pattern = "/tmp/halvgard_bench_XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
@@ -31,49 +56,74 @@ std::string TempPath(const char* name) {
   return folder + "/" + name;
 }
 
-testing::EchoService& SmallService() {
-  static testing::EchoService service(TempPath("small"));
-  return service;
+// ---- The protocol path --------------------------------------------------
+
+testing::EchoService& Service(std::size_t blob) {
+  static testing::EchoService small(TempPath("small"));
+  static testing::EchoService large(TempPath("large"), kLargeAnswer);
+  return blob ? large : small;
+}
+std::string ServicePath(std::size_t blob) { return TempPath(blob ? "large" : "small"); }
+
+fabric::Serialization::ConstContainerPtr RequestBody() {
+  auto body = create_container();
+  body->Set(fabric::Serialization::Tag(3, L"3"), std::vector<unsigned char>(kRequestBlob, 0x11));
+  return body;
 }
 
-testing::EchoService& LargeService() {
-  static testing::EchoService service(TempPath("large"), 10 * 1024 * 1024);
-  return service;
-}
-
-void RoundTrips(benchmark::State& state, testing::EchoService&, const std::string& path) {
-  SyncClient client(Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));
-  Loom::protocol::id_t id = 1;  // odd: answered on the loop thread
-  for (auto _ : state) {
-    auto result = client.SendIPCCommand(id, nullptr);
-    benchmark::DoNotOptimize(result.get());
-    id += 2;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-
-void BM_SyncClientToAsyncServer(benchmark::State& state) {
-  RoundTrips(state, SmallService(), TempPath("small"));
-}
-BENCHMARK(BM_SyncClientToAsyncServer)->Threads(1)->Threads(16)->UseRealTime();
-
-void BM_SyncClientToAsyncServer_10MB(benchmark::State& state) {
-  RoundTrips(state, LargeService(), TempPath("large"));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 10 * 1024 * 1024);
-}
-BENCHMARK(BM_SyncClientToAsyncServer_10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same framed sizes as the protocol path: an IPC command without payload
-// out, its answer with one unsigned long long back.
-std::size_t RequestBytes() {
+// Framed sizes of the protocol's request and answer, which the bare
+// baselines move.
+std::size_t FramedRequest() {
   IPCCommandReq header;
-  return 4 + Serialize(header, nullptr)->size();
+  return 4 + Serialize(header, RequestBody())->size();
 }
-std::size_t AnswerBytes() {
+std::size_t FramedAnswer(std::size_t blob) {
   IPCCommandResp header;
   auto result = create_container();
   result->Set(fabric::Serialization::Tag(1, L"1"), 1ULL);
+  if (blob) result->Set(fabric::Serialization::Tag(2, L"2"), std::vector<unsigned char>(blob, 0x5A));
   return 4 + Serialize(header, result)->size();
+}
+
+class ProtocolClient {
+ public:
+  explicit ProtocolClient(std::size_t blob)
+      : client_(Net::CreateSyncClientTransport(Net::Net_addr<1>(ServicePath(blob)), -1)),
+        body_(blob ? nullptr : RequestBody()) {}
+  void RoundTrip() {
+    auto result = client_.SendIPCCommand(id_, body_);
+    benchmark::DoNotOptimize(result.get());
+    id_ += 2;  // odd: answered on the loop's thread
+  }
+
+ private:
+  SyncClient client_;
+  fabric::Serialization::ConstContainerPtr body_;
+  Loom::protocol::id_t id_ = 1;
+};
+
+// ---- Bare sockets ---------------------------------------------------------
+
+int Listen(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ::unlink(path.c_str());
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 64) != 0)
+    std::abort();
+  return fd;
+}
+
+int Connect(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    std::abort();
+  return fd;
 }
 
 bool ReadFull(int fd, char* p, std::size_t n) {
@@ -85,9 +135,10 @@ bool ReadFull(int fd, char* p, std::size_t n) {
   }
   return true;
 }
+
 bool WriteFull(int fd, const char* p, std::size_t n) {
   while (n) {
-    ssize_t r = ::write(fd, p, n);
+    ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
     if (r <= 0) return false;
     p += r;
     n -= static_cast<std::size_t>(r);
@@ -95,29 +146,252 @@ bool WriteFull(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-void BM_SocketPairPingPong(benchmark::State& state) {
-  const std::size_t request = RequestBytes(), answer = AnswerBytes();
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
-  std::thread peer([&] {
-    std::vector<char> in(request), out(answer, 'a');
-    while (ReadFull(fds[1], in.data(), request) && WriteFull(fds[1], out.data(), answer)) {
-    }
-  });
-  std::vector<char> out(request, 'r'), in(answer);
-  for (auto _ : state) {
-    WriteFull(fds[0], out.data(), request);
-    ReadFull(fds[0], in.data(), answer);
+// A server that answers every request of `request` bytes with `answer`
+// bytes: one blocking thread per connection, or one thread polling all.
+class BareServer {
+ public:
+  enum Kind { ThreadPerConnection, SingleThreadPoll };
+
+  BareServer(Kind kind, const std::string& path, std::size_t request, std::size_t answer)
+      : path_(path), request_(request), answer_(answer, 'a'), listener_(Listen(path)) {
+    thread_ = std::thread([this, kind] { kind == SingleThreadPoll ? Poll() : Accept(); });
   }
-  ::shutdown(fds[0], SHUT_RDWR);
-  peer.join();
-  ::close(fds[0]);
-  ::close(fds[1]);
-  state.SetItemsProcessed(state.iterations());
-  state.counters["request_bytes"] = static_cast<double>(request);
-  state.counters["answer_bytes"] = static_cast<double>(answer);
+  ~BareServer() {
+    stop_.store(true);
+    ::close(Connect(path_));  // ends a waiting accept or poll
+    thread_.join();
+    for (auto& t : workers_) t.join();
+    ::close(listener_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  void Accept() {
+    for (;;) {
+      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0 || stop_.load()) {
+        if (fd >= 0) ::close(fd);
+        return;
+      }
+      workers_.emplace_back([this, fd] {
+        std::vector<char> in(request_);
+        while (ReadFull(fd, in.data(), request_) && WriteFull(fd, answer_.data(), answer_.size())) {
+        }
+        ::close(fd);
+      });
+    }
+  }
+
+  void Poll() {
+    struct Connection {
+      std::size_t got = 0;
+    };
+    std::vector<pollfd> set{{listener_, POLLIN, 0}};
+    std::vector<Connection> state{{}};
+    std::vector<char> in(64 * 1024);
+    while (!stop_.load()) {
+      if (::poll(set.data(), set.size(), -1) <= 0) continue;
+      if (set[0].revents & POLLIN) {
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+          set.push_back({fd, POLLIN, 0});
+          state.push_back({});
+        }
+      }
+      for (std::size_t i = 1; i < set.size(); ++i) {
+        if (!(set[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t r = ::read(set[i].fd, in.data(), request_ - state[i].got);
+        if (r <= 0) {
+          ::close(set[i].fd);
+          set.erase(set.begin() + static_cast<long>(i));
+          state.erase(state.begin() + static_cast<long>(i));
+          --i;
+          continue;
+        }
+        state[i].got += static_cast<std::size_t>(r);
+        if (state[i].got < request_) continue;
+        state[i].got = 0;
+        // Small answers: the socket takes them whole.
+        WriteFull(set[i].fd, answer_.data(), answer_.size());
+      }
+    }
+    for (std::size_t i = 1; i < set.size(); ++i) ::close(set[i].fd);
+  }
+
+  std::string path_;
+  std::size_t request_;
+  std::string answer_;
+  int listener_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<std::thread> workers_;
+};
+
+class BareClient {
+ public:
+  BareClient(const std::string& path, std::size_t request, std::size_t answer)
+      : fd_(Connect(path)), out_(request, 'r'), in_(answer) {}
+  ~BareClient() { ::close(fd_); }
+  void RoundTrip() {
+    if (!WriteFull(fd_, out_.data(), out_.size()) || !ReadFull(fd_, in_.data(), in_.size()))
+      std::abort();
+  }
+
+ private:
+  int fd_;
+  std::vector<char> out_, in_;
+};
+
+// ---- Measuring -------------------------------------------------------------
+
+double Percentile(std::vector<double>& samples, double p) {
+  if (samples.empty()) return 0;
+  std::size_t k = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1));
+  std::nth_element(samples.begin(), samples.begin() + static_cast<long>(k), samples.end());
+  return samples[k];
 }
-BENCHMARK(BM_SocketPairPingPong)->Threads(1)->Threads(16)->UseRealTime();
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+void Report(benchmark::State& state, std::vector<double>& latencies) {
+  state.counters["p50_us"] = Percentile(latencies, 0.50);
+  state.counters["p99_us"] = Percentile(latencies, 0.99);
+  state.counters["request_bytes"] = static_cast<double>(FramedRequest());
+  state.counters["answer_bytes"] = static_cast<double>(FramedAnswer(0));
+}
+
+// One client: every iteration is one round trip, timed on its own.
+template <class Client>
+void OneClient(benchmark::State& state, Client& client) {
+  for (int i = 0; i < 1000; ++i) client.RoundTrip();  // warm up
+  std::vector<double> latencies;
+  latencies.reserve(1 << 20);
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    client.RoundTrip();
+    latencies.push_back(Micros(Clock::now() - start));
+  }
+  state.SetItemsProcessed(state.iterations());
+  Report(state, latencies);
+}
+
+// 16 clients at once, each on its own thread and connection, each doing
+// kRequestsPerClient round trips timed one by one. One benchmark iteration is
+// the whole run.
+template <class MakeClient>
+void ManyClients(benchmark::State& state, MakeClient make) {
+  std::vector<double> latencies;
+  double requests_per_second = 0;
+  for (auto _ : state) {
+    std::vector<std::vector<double>> per_client(kClients);
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point start;
+    for (int c = 0; c < kClients; ++c) {
+      threads.emplace_back([&, c] {
+        auto client = make();
+        for (int i = 0; i < 100; ++i) client->RoundTrip();  // warm up
+        per_client[c].reserve(kRequestsPerClient);
+        ++ready;
+        while (!go.load()) std::this_thread::yield();
+        for (int i = 0; i < kRequestsPerClient; ++i) {
+          const auto t0 = Clock::now();
+          client->RoundTrip();
+          per_client[c].push_back(Micros(Clock::now() - t0));
+        }
+      });
+    }
+    while (ready.load() < kClients) std::this_thread::yield();
+    start = Clock::now();
+    go.store(true);
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    requests_per_second = kClients * kRequestsPerClient / seconds;
+    for (auto& v : per_client) latencies.insert(latencies.end(), v.begin(), v.end());
+  }
+  state.counters["req_per_s"] = requests_per_second;
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kClients * kRequestsPerClient);
+  Report(state, latencies);
+}
+
+// ---- 1 client ---------------------------------------------------------------
+
+void BM_1Client_Protocol(benchmark::State& state) {
+  Service(0);
+  ProtocolClient client(0);
+  OneClient(state, client);
+}
+BENCHMARK(BM_1Client_Protocol)->UseRealTime();
+
+void BM_1Client_BareBlockingPingPong(benchmark::State& state) {
+  BareServer server(BareServer::ThreadPerConnection, TempPath("bare1"), FramedRequest(),
+                    FramedAnswer(0));
+  BareClient client(server.path(), FramedRequest(), FramedAnswer(0));
+  OneClient(state, client);
+}
+BENCHMARK(BM_1Client_BareBlockingPingPong)->UseRealTime();
+
+// ---- 16 clients ---------------------------------------------------------------
+
+void BM_16Clients_Protocol(benchmark::State& state) {
+  Service(0);
+  ManyClients(state, [] { return std::make_unique<ProtocolClient>(0); });
+}
+BENCHMARK(BM_16Clients_Protocol)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_16Clients_BareThreadPerConnection(benchmark::State& state) {
+  BareServer server(BareServer::ThreadPerConnection, TempPath("bare16t"), FramedRequest(),
+                    FramedAnswer(0));
+  ManyClients(state, [&] {
+    return std::make_unique<BareClient>(server.path(), FramedRequest(), FramedAnswer(0));
+  });
+}
+BENCHMARK(BM_16Clients_BareThreadPerConnection)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_16Clients_BareSingleThreadPoll(benchmark::State& state) {
+  BareServer server(BareServer::SingleThreadPoll, TempPath("bare16p"), FramedRequest(),
+                    FramedAnswer(0));
+  ManyClients(state, [&] {
+    return std::make_unique<BareClient>(server.path(), FramedRequest(), FramedAnswer(0));
+  });
+}
+BENCHMARK(BM_16Clients_BareSingleThreadPoll)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- 10 MB answer ----------------------------------------------------------------
+
+template <class Client>
+void LargeAnswer(benchmark::State& state, Client& client) {
+  for (int i = 0; i < 5; ++i) client.RoundTrip();  // the heap warms up
+  for (auto _ : state) client.RoundTrip();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kLargeAnswer));
+}
+
+void BM_10MBAnswer_Protocol(benchmark::State& state) {
+  Service(kLargeAnswer);
+  ProtocolClient client(kLargeAnswer);
+  LargeAnswer(state, client);
+}
+BENCHMARK(BM_10MBAnswer_Protocol)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_10MBAnswer_BareTransfer(benchmark::State& state) {
+  // The protocol's request here carries no body: its framed size is the
+  // header's.
+  IPCCommandReq header;
+  const std::size_t request = 4 + Serialize(header, nullptr)->size();
+  BareServer server(BareServer::ThreadPerConnection, TempPath("bare10m"), request,
+                    FramedAnswer(kLargeAnswer));
+  BareClient client(server.path(), request, FramedAnswer(kLargeAnswer));
+  LargeAnswer(state, client);
+}
+BENCHMARK(BM_10MBAnswer_BareTransfer)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

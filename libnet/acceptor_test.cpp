@@ -79,14 +79,14 @@ TEST_F(AcceptorTest, DestroyedWhileTheLoopRunsNoFurtherCallback) {
 
   LoopThread loop(manager_);
   auto early = Connect();
-  waiter.Wait([&] { return calls == 1; });
+  waiter.Wait([&] { return calls == 1; }, "the early connection to be accepted");
 
   acceptor.reset();
   auto late = Connect();  // the backlog takes it; nobody accepts
   // A cycle that starts after the removal and ends after the connection.
   auto kick = std::static_pointer_cast<CountingHandler>(kick_.near->get_handler());
   manager_->SetPoll(std::weak_ptr<Fd>(kick_.near), PollMask::Write);
-  waiter.Wait([&] { return kick->out > 0; });
+  waiter.Wait([&] { return kick->out > 0; }, "the kick's write event");
   manager_->Stop();
   loop.Join();
   EXPECT_EQ(calls, 1);

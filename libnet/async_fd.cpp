@@ -21,6 +21,9 @@ std::shared_ptr<AsyncFdDef> AsyncFdHandlerDef::get_fd(std::weak_ptr<Fd> fd) cons
 }
 
 void AsyncFdHandlerDef::arm(const std::shared_ptr<AsyncFdDef>& fd, long mask) {
+  // Close marks the descriptor under this handler's lock, which every arm
+  // holds: once closing has begun, nothing registers it again.
+  if (fd->closing()) throw Error("Invalid fd number");
   std::shared_ptr<IPoller> poller = poller_.lock();
   if (!poller) throw Error("AsyncFd: the poll loop is gone");
   poller->SetPoll(std::weak_ptr<Fd>(fd), mask);
@@ -130,6 +133,45 @@ void AsyncFdHandlerDef::AsyncWrite(FdWeak fd, MemBuff& buffer) {
     write_queue_.pop_back();
     throw;
   }
+}
+
+AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const iovec* vectors,
+                                                              int count) {
+  std::shared_ptr<AsyncFdDef> async = fd.lock();
+  if (!async) throw Error("Cannot convert fd into AsyncFd");
+  Guard guard(lock_);
+  if (async->closing() || async->get_fd() < 0) throw Error("Invalid fd number");
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) total += vectors[i].iov_len;
+  std::size_t written = 0;
+  if (write_queue_.empty() && in_flight_.empty() && !async->write_progress()) {
+    const int result = async->writev(vectors, count, written);
+    if (result == IoResult::Done && written == total) return WriteNowResult::Written;
+    if (result != IoResult::Done && result != IoResult::Retry) return WriteNowResult::Failed;
+  }
+  // What the socket did not take, in one buffer that the queue owns.
+  MemBuff rest;
+  rest.Impl().PreAlloc(static_cast<int>(total - written));
+  for (int i = 0; i < count; ++i) {
+    const std::size_t length = vectors[i].iov_len;
+    if (written >= length) {
+      written -= length;
+      continue;
+    }
+    rest.Append(static_cast<const char*>(vectors[i].iov_base) + written,
+                static_cast<int>(length - written));
+    written = 0;
+  }
+  write_queue_.push_back(rest);
+  // With a write in flight, its completion arms the next one.
+  if (!in_flight_.empty()) return WriteNowResult::Queued;
+  try {
+    arm(async, PollMask::Write);
+  } catch (...) {
+    write_queue_.pop_back();
+    throw;
+  }
+  return WriteNowResult::Queued;
 }
 
 void AsyncFdHandlerDef::write_ready_locked(const std::shared_ptr<AsyncFdDef>& fd,
@@ -252,6 +294,14 @@ void AsyncFdDef::AsyncWrite(MemBuff buffer) {
   typed_handler()->AsyncWrite(shared_from_this(), buffer);
 }
 
+AsyncFdHandlerDef::WriteNowResult AsyncFdDef::WriteNow(const iovec* vectors, int count) {
+  return typed_handler()->WriteNow(shared_from_this(), vectors, count);
+}
+
+int AsyncFdDef::writev(const iovec* vectors, int count, std::size_t& written) {
+  return fd_->WriteV(vectors, count, written);
+}
+
 int AsyncFdDef::read(MemBuff buffer, int n) {
   return fd_->Read(buffer, static_cast<unsigned int>(n));
 }
@@ -265,11 +315,24 @@ bool AsyncFdDef::write_progress() { return fd_->WriteProgress(); }
 void AsyncFdDef::reset_write() { fd_->reset_post_write(); }
 
 int AsyncFdDef::Close() {
-  if (auto poller = poller_.lock()) poller->RemovePoll(std::weak_ptr<Fd>(shared_from_this()));
-  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
-  if (!handler) return fd_->Close();
-  Guard guard(handler->lock());
-  return fd_->Close();
+  std::shared_ptr<IPoller> poller = poller_.lock();
+  auto close = [&] {
+    closing_.store(true);
+    if (poller) poller->RemovePoll(std::weak_ptr<Fd>(shared_from_this()));
+    return fd_->Close();
+  };
+  int result;
+  if (auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_)) {
+    Guard guard(handler->lock());
+    result = close();
+  } else {
+    result = close();
+  }
+  // The loop may have entered poll with this number between the removal and
+  // the close; a closed number does not end that wait, and the wait keeps
+  // the connection open. Wake it so that it polls without the descriptor.
+  if (poller) poller->Wake();
+  return result;
 }
 
 std::string AsyncFdDef::LastErrStr() const {

@@ -16,6 +16,7 @@
 // protocol object may hold its own lock while it starts reads and writes.
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <string>
@@ -101,6 +102,21 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   // Queues `buffer` for writing and arms the descriptor unless a write is in
   // flight. Throws what the poller's SetPoll throws.
   void AsyncWrite(FdWeak fd, MemBuff& buffer);
+
+  // What WriteNow did with the bytes.
+  enum class WriteNowResult {
+    Written,  // all went out; nothing will be reported for them
+    Queued,   // the rest is queued as by AsyncWrite and reported as its buffer
+    Failed,   // nothing is queued; the descriptor's last error says why
+  };
+  // For senders that complete their own work: when nothing is queued or in
+  // flight, writes the `count` vectors at once, in one system call, from the
+  // caller's memory; only what the socket does not take is copied (into one
+  // buffer, queued as by AsyncWrite). Behind other writes, everything is
+  // copied and queued. Calls nothing of the protocol object. Throws Net::Error
+  // "Invalid fd number" for a closing or closed descriptor, and what
+  // AsyncWrite throws.
+  WriteNowResult WriteNow(FdWeak fd, const iovec* vectors, int count);
   // Writes the oldest queued buffer; the loop's thread only.
   void write_ready(FdWeak fd);
   // Ends the buffer in flight; the loop's thread only.
@@ -161,17 +177,23 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
   // replaced by another kind.
   void AsyncRead(MemBuff buffer, unsigned int n);
   void AsyncWrite(MemBuff buffer);
+  // The handler's WriteNow for this descriptor.
+  AsyncFdHandlerDef::WriteNowResult WriteNow(const iovec* vectors, int count);
 
   // The wrapped descriptor's operations (Read, AsyncWrite, post_write,
   // WriteProgress, Close, LastErrStr, LastErrno).
   int read(MemBuff buffer, int n);
   int write(MemBuff buffer, bool& done);
+  int writev(const iovec* vectors, int count, std::size_t& written);
   bool post_write();
   bool write_progress();
   void reset_write();
-  // Leaves the poll loop first (waking it, so that it lets go of this
-  // descriptor at once), then closes the wrapped descriptor.
+  // Marks the descriptor as closing (from then on no read or write can arm
+  // it: they throw Net::Error "Invalid fd number"), leaves the poll loop,
+  // closes the wrapped descriptor and then wakes the loop, so that a wait
+  // that began before the close lets go of the connection at once.
   int Close();
+  bool closing() const { return closing_.load(); }
   std::string LastErrStr() const;
   int LastErrno() const;
 
@@ -181,6 +203,7 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
   HandlerP handler_;
   std::shared_ptr<Fd_IO> fd_;
   std::weak_ptr<IPoller> poller_;
+  std::atomic<bool> closing_{false};
 };
 
 }  // namespace Net

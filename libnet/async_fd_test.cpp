@@ -2,16 +2,25 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
 #include "libnet/loop_clock.h"
+#include "libnet/testing/manual_loop_clock.h"
 #include "libnet/poll_loop.h"
+#include "libnet/testing/loop_helpers.h"
 
 namespace Net {
 namespace {
@@ -209,6 +218,176 @@ TEST_F(AsyncFdTest, ShutdownReachesTheProtocol) {
   fd_->AsyncRead(buffer, 100);
   manager_->Shutdown();
   EXPECT_THAT(proto_->events, ElementsAre("Shutdown"));
+}
+
+// Reads whatever comes and arms the next read at once, from the loop's
+// thread, counting the reads and the refused re-arms.
+class ReArmingProto : public AsyncFdProtoDef {
+ public:
+  std::atomic<int> reads{0}, refused{0};
+
+  void ReadDone(FdWeak fd, MemBuff& buffer) override {
+    ++reads;
+    buffer.Clear();
+    auto strong = fd.lock();
+    if (!strong) return;
+    try {
+      strong->AsyncRead(buffer, 4096);
+    } catch (const Error&) {
+      ++refused;  // closing: nothing may arm it again
+    }
+  }
+  void WriteDone(FdWeak, MemBuff&) override {}
+  void WriteError(FdWeak) override {}
+  void ReadError(FdWeak) override {}
+  void Eof(FdWeak) override {}
+  void ReadTimeout(FdWeak) override {}
+  void WriteTimeout(FdWeak) override {}
+  bool Busy(FdWeak) const override { return false; }
+  void Shutdown(FdWeak) override {}
+};
+
+// True when the end of data arrives within `limit` (nothing else ever comes
+// from the near end).
+bool SeesEnd(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char c;
+    if (recv(fd, &c, 1, MSG_DONTWAIT) == 0) return true;
+  }
+}
+
+// Another thread closes while the loop's thread re-arms the read after every
+// chunk. However the two interleave, the close reaches the peer: the loop
+// neither revives a closing descriptor nor goes on waiting on a number that
+// was closed under it.
+TEST(AsyncFdCloseTest, CloseFromAnotherThreadWhileTheLoopReArmsReachesThePeer) {
+  auto manager = std::make_shared<Manager>();
+  testing::LoopThread loop(manager);
+  for (int round = 0; round < 100; ++round) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, fds[0], false);
+    auto proto = std::make_shared<ReArmingProto>();
+    auto fd = std::make_shared<AsyncFdDef>(manager, proto, socket);
+    fd->AsyncRead(MemBuff(), 4096);
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+      while (!stop.load())
+        if (send(fds[1], "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) break;
+    });
+    // A varying number of re-arms before the close, so that it falls into
+    // every part of the loop's cycle.
+    const auto spin_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (proto->reads.load() < round % 7 + 1 && std::chrono::steady_clock::now() < spin_until) {
+    }
+    fd->Close();
+    stop.store(true);
+    writer.join();
+
+    const bool ended = SeesEnd(fds[1], std::chrono::seconds(10));
+    close(fds[1]);
+    ASSERT_TRUE(ended) << "round " << round << ": the peer never saw the close";
+  }
+  manager->Stop();
+  loop.Join();
+}
+
+// The same race made certain. The poller lets the test act right after the
+// close has taken the descriptor out of the loop: the loop's thread, held in
+// ReadDone until then, re-arms the read at that moment, and the socket's
+// close lingers long enough for the loop to enter its next wait.
+class SteppingPoller : public IPoller {
+ public:
+  explicit SteppingPoller(std::shared_ptr<Manager> loop) : loop_(std::move(loop)) {}
+  void SetPoll(std::weak_ptr<ListenSocket> listener) override { loop_->SetPoll(listener); }
+  void SetPoll(std::weak_ptr<Fd> fd, long mask) override { loop_->SetPoll(fd, mask); }
+  void RemovePoll(std::weak_ptr<Fd> fd) override {
+    loop_->RemovePoll(fd);
+    if (after_remove) after_remove();
+  }
+  void Wake() override { loop_->Wake(); }
+
+  std::function<void()> after_remove;
+
+ private:
+  std::shared_ptr<Manager> loop_;
+};
+
+class LingeringSocket : public LocalSocket {
+ public:
+  explicit LingeringSocket(int fd) : LocalSocket(nullptr, -1, -1, fd, false) {}
+  int Close() override {
+    // Not a time-out: room for the loop to reach its wait before the close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return LocalSocket::Close();
+  }
+};
+
+class HeldProto : public ReArmingProto {
+ public:
+  void ReadDone(FdWeak fd, MemBuff& buffer) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      in_read_done_ = true;
+      changed_.notify_all();
+      CommonFiles::testing::WaitUntil(changed_, lock, [&] { return go_; }, "the removal");
+    }
+    ReArmingProto::ReadDone(fd, buffer);
+    std::lock_guard<std::mutex> lock(mutex_);
+    re_armed_ = true;
+    changed_.notify_all();
+  }
+  void WaitInReadDone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    CommonFiles::testing::WaitUntil(changed_, lock, [&] { return in_read_done_; }, "ReadDone");
+  }
+  void WaitReArmed() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    CommonFiles::testing::WaitUntil(changed_, lock, [&] { return re_armed_; }, "the re-arm");
+  }
+  // Lets ReadDone re-arm; waits a moment for the re-arm to finish, which it
+  // cannot while the closing thread holds the handler.
+  void Go() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    go_ = true;
+    changed_.notify_all();
+    changed_.wait_for(lock, std::chrono::milliseconds(200), [&] { return re_armed_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool in_read_done_ = false, go_ = false, re_armed_ = false;
+};
+
+TEST(AsyncFdCloseTest, ReArmBetweenRemovalAndCloseCannotKeepTheConnectionOpen) {
+  auto manager = std::make_shared<Manager>();
+  auto poller = std::make_shared<SteppingPoller>(manager);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  auto proto = std::make_shared<HeldProto>();
+  auto fd = std::make_shared<AsyncFdDef>(poller, proto, std::make_shared<LingeringSocket>(fds[0]));
+  poller->after_remove = [&] { proto->Go(); };
+  fd->AsyncRead(MemBuff(), 4096);
+  testing::LoopThread loop(manager);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  proto->WaitInReadDone();
+
+  fd->Close();
+  const bool ended = SeesEnd(fds[1], std::chrono::seconds(5));
+  EXPECT_TRUE(ended) << "the peer never saw the close";
+  proto->WaitReArmed();
+  EXPECT_EQ(proto->refused, 1);
+  close(fds[1]);
+  manager->Stop();
+  loop.Join();
 }
 
 }  // namespace

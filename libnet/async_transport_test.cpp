@@ -16,6 +16,7 @@
 #include "libnet/detail/transport_async.h"
 #include "libnet/local_socket.h"
 #include "libnet/loop_clock.h"
+#include "libnet/testing/manual_loop_clock.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
 #include "common_files/testing/temp_folder.h"
@@ -66,7 +67,7 @@ class Log {
   }
   // Waits for the n-th outcome (1-based) and returns a copy.
   Outcome Wait(std::size_t n) {
-    waiter_.Wait([&] { return size() >= n; });
+    waiter_.Wait([&] { return size() >= n; }, "outcome " + std::to_string(n));
     std::lock_guard<std::mutex> lock(mutex_);
     return items_[n - 1];
   }

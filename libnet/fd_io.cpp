@@ -100,6 +100,21 @@ int Fd_IO::Write(const char* data, unsigned int n, int& count) {
   return 0;
 }
 
+ssize_t Fd_IO::writev_data(const iovec* vectors, int count) {
+  return detail::writev_fd(fd_, vectors, count);
+}
+
+int Fd_IO::WriteV(const iovec* vectors, int count, std::size_t& written) {
+  if (write_in_progress_) throw Error("Write operation in progress");
+  ssize_t result = writev_data(vectors, count);
+  written = result < 0 ? 0 : static_cast<std::size_t>(result);
+  if (result < 0) {
+    fail_with_errno("write(): ");
+    return RetryOrError();
+  }
+  return 0;
+}
+
 int Fd_IO::Write(MemBuff buffer, int& count) {
   return Write(buffer.Get(), static_cast<unsigned int>(buffer.Length()), count);
 }

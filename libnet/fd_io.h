@@ -9,6 +9,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <memory>
@@ -56,6 +57,9 @@ class Fd_IO : public Fd, public std::enable_shared_from_this<Fd_IO> {
   // Throws Net::Error "Write operation in progress" during an AsyncWrite.
   virtual int Write(MemBuff buffer, int& count);
   virtual int Write(const char* data, unsigned int n, int& count);
+  // Writes the bytes of `count` vectors once, in one system call; `written`
+  // says how many went out. Results and errors as Write.
+  int WriteV(const iovec* vectors, int count, std::size_t& written);
   // Waits until the descriptor is ready for `mask` (2 read, 4 write, 6 both)
   // or `milliseconds` pass (-1: no limit). 0 ready (also on hang-up or
   // error, which the next read or write reports), 3 time-out, 4 error.
@@ -89,6 +93,7 @@ class Fd_IO : public Fd, public std::enable_shared_from_this<Fd_IO> {
   // Return the system call's result (-1 with errno on failure).
   virtual ssize_t read_data(char* buffer, unsigned int n);
   virtual ssize_t write_data(const char* data, unsigned int n);
+  virtual ssize_t writev_data(const iovec* vectors, int count);
   // Stores errno as the last error number.
   virtual void set_errno();
   // Sets the last error number to 0; the text stays.

@@ -17,6 +17,8 @@ inline constexpr int kMemBuffCompactThreshold = 3 * 1024 * 1024;
 // buffer capacity above which a nearly empty buffer gives its memory back.
 inline constexpr unsigned int kSyncReadChunk = 65536;
 inline constexpr std::size_t kSyncShrinkCapacity = 1024 * 1024;
+// ...once this many packets below kSyncReadChunk came in a row.
+inline constexpr int kSyncShrinkAfterSmallPackets = 16;
 
 // Asynchronous transport: most bytes one read may take from the socket.
 inline constexpr unsigned int kAsyncReadChunk = 65536;

@@ -1,5 +1,6 @@
-// The networking library's lock: recursive, so that handlers running on the
-// poll loop's thread can call back into the objects that called them.
+// The networking library's locks: Lock<true> is recursive, so that handlers
+// running on the poll loop's thread can call back into the objects that
+// called them; Lock<false> is not.
 #pragma once
 
 #include <mutex>
@@ -21,6 +22,21 @@ class Lock<true> {
 
  private:
   std::recursive_mutex mutex_;
+};
+
+// For data whose holder never calls out while holding it.
+template <>
+class Lock<false> {
+ public:
+  Lock() = default;
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
 };
 
 // Scoped guard: locks on construction; unlock() and lock() release and retake

@@ -1,18 +1,26 @@
 #include "libnet/loop_clock.h"
 
+#include <time.h>
+
 #include <gtest/gtest.h>
 
-#include "common_files/uptime.h"
+#include "libnet/testing/manual_loop_clock.h"
 
 namespace Net {
 namespace {
 
-TEST(LoopClockTest, FollowsUptimeWhenUpdated) {
-  long before = static_cast<long>(CommonFiles::Util::GetUpTime());
+long Monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<long>(now.tv_sec);
+}
+
+TEST(LoopClockTest, FollowsTheMonotonicClockWhenUpdated) {
+  long before = Monotonic();
   long now = LoopClock::Update();
   EXPECT_GE(now, before);
   EXPECT_EQ(LoopClock::Now(), now);
-  EXPECT_LE(now, static_cast<long>(CommonFiles::Util::GetUpTime()));
+  EXPECT_LE(now, Monotonic());
 }
 
 TEST(LoopClockTest, ManualClockHoldsUntilReleased) {
@@ -25,9 +33,9 @@ TEST(LoopClockTest, ManualClockHoldsUntilReleased) {
     clock.Set(7);
     EXPECT_EQ(LoopClock::Update(), 7);
   }
-  long uptime = static_cast<long>(CommonFiles::Util::GetUpTime());
-  EXPECT_LE(LoopClock::Now(), uptime);
-  EXPECT_GE(LoopClock::Now(), uptime - 1);
+  long real = Monotonic();
+  EXPECT_LE(LoopClock::Now(), real);
+  EXPECT_GE(LoopClock::Now(), real - 1);
 }
 
 }  // namespace

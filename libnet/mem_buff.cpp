@@ -28,7 +28,9 @@ MemBuffImpl::MemBuffImpl(const char* data, int length) {
 void MemBuffImpl::Resize(int n) {
   assert(n >= 0);
   const std::size_t size = storage_.size();
-  if (2 * static_cast<std::size_t>(Length()) < size &&
+  // Nothing consumed, nothing to move: a buffer filling up for one big
+  // packet would otherwise move everything it holds on every read.
+  if (read_ > 0 && 2 * static_cast<std::size_t>(Length()) < size &&
       size > static_cast<std::size_t>(kMemBuffCompactThreshold)) {
     std::memmove(storage_.data(), storage_.data() + read_, Length());
     write_ = Length();

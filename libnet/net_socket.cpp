@@ -32,4 +32,8 @@ ssize_t NetSocket::write_data(const char* data, unsigned int n) {
   return detail::send_fd(get_fd(), data, n, nullptr, 0);
 }
 
+ssize_t NetSocket::writev_data(const iovec* vectors, int count) {
+  return detail::sendv_fd(get_fd(), vectors, count);
+}
+
 }  // namespace Net

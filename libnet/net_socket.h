@@ -26,6 +26,7 @@ class NetSocket : public Fd_IO {
 
  protected:
   ssize_t write_data(const char* data, unsigned int n) override;
+  ssize_t writev_data(const iovec* vectors, int count) override;
 
  private:
   SockCommon<sockaddr_in, NetSocket> common_;

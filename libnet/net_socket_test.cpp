@@ -50,7 +50,7 @@ TEST(NetSocketTest, ListenConnectAcceptAndNames) {
 
   NetSocket unconnected;
   EXPECT_EQ(unconnected.PeerName(peer), 4);
-  EXPECT_EQ(unconnected.LastErrStr(), "getsockname(): " + errno_str(EBADF));
+  EXPECT_EQ(unconnected.LastErrStr(), "getpeername(): " + errno_str(EBADF));
 
   // The peer has gone: no SIGPIPE.
   accepted->Close();

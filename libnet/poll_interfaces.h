@@ -38,6 +38,11 @@ class IPoller {
   // Adds `mask` (a PollMask, not None) to the descriptor's interest.
   virtual void SetPoll(std::weak_ptr<Fd> fd, long mask) = 0;
   virtual void RemovePoll(std::weak_ptr<Fd> fd) = 0;
+  // Makes a loop that waits in poll build its poll set again: after a
+  // registered descriptor was closed, its number may still sit in the set
+  // being waited on, keeping the connection open. Pollers without a waiting
+  // thread need do nothing.
+  virtual void Wake() {}
 };
 
 // What the loop calls for a descriptor: when it became ready, when a time-out

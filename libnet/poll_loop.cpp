@@ -35,6 +35,8 @@ void Manager::SetPoll(std::weak_ptr<Fd> fd, long mask) { imp_->SetPoll(fd, mask)
 
 void Manager::RemovePoll(std::weak_ptr<Fd> fd) { imp_->RemovePoll(fd); }
 
+void Manager::Wake() { imp_->Wake(); }
+
 void Manager::Start(bool once) { imp_->Start(once); }
 
 void Manager::Stop() { imp_->Stop(); }

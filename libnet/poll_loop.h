@@ -9,6 +9,10 @@
 // dropped, with the loop's reference to it, at the end of the cycle whose
 // dispatch reaches it. Listening sockets keep their interest until removed.
 //
+// Registrations, removals and wake-ups from other threads wake a waiting
+// loop; those of the loop's own thread (its handlers and timer events) cost
+// no wake-up, since the loop builds its poll set again before it waits.
+//
 // Time-outs count whole seconds of the loop clock (libnet/loop_clock.h) and
 // start when the interest is registered; each is reported once, and clears
 // the interest it belongs to.
@@ -51,6 +55,9 @@ class Manager : public IPoller {
   // Drops all interest of a descriptor or a listening socket; unknown or
   // closed descriptors are ignored.
   void RemovePoll(std::weak_ptr<Fd> fd) override;
+  // Wakes a waiting loop unless called from the loop's own thread, which
+  // builds its poll set again before it waits.
+  void Wake() override;
 
   // Runs the loop on the calling thread until it is stopped. With `once`,
   // returns after the first cycle that ended in a poll time-out or handled a

@@ -16,6 +16,7 @@
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
 #include "libnet/loop_clock.h"
+#include "libnet/testing/manual_loop_clock.h"
 #include "libnet/testing/loop_helpers.h"
 #include "common_files/testing/temp_folder.h"
 
@@ -213,7 +214,7 @@ TEST_F(PollLoopTest, StopFromAnotherThreadWakesTheLoopAndStopsItForGood) {
   auto cycles = std::make_shared<CycleCounter>(waiter);
   manager_->GetEvents().lock()->AddEvent(cycles, nullptr);
   LoopThread loop(manager_);
-  waiter.Wait([&] { return cycles->before > 0; });  // nothing registered: waits for ever
+  waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");  // nothing registered: waits for ever
   manager_->Stop();
   loop.Join();
 
@@ -233,7 +234,7 @@ TEST_F(PollLoopTest, RegistrationFromAnotherThreadEndsAStartOnce) {
   // before the loop fills its poll set; after that, only the wake-up ends it.
   pair.WriteFar("x");
   LoopThread loop(manager_, /*once=*/true);
-  waiter.Wait([&] { return cycles->before > 0; });
+  waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");
   manager_->SetPoll(std::weak_ptr<Fd>(pair.near), PollMask::Read);
   loop.Join();
 }
@@ -243,7 +244,7 @@ TEST_F(PollLoopTest, TimedEventAddedFromAnotherThreadWakesTheLoop) {
   auto cycles = std::make_shared<CycleCounter>(waiter);
   manager_->GetEvents().lock()->AddEvent(cycles, nullptr);
   LoopThread loop(manager_, /*once=*/true);
-  waiter.Wait([&] { return cycles->before > 0; });
+  waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");
 
   struct Once : Events::Callback {
     std::atomic<int> fired{0};
@@ -272,7 +273,7 @@ TEST_F(PollLoopTest, BusyQuestionsFromAnotherThreadLoseNoWakeUp) {
   });
   for (int i = 1; i <= 500; ++i) {
     manager_->SetPoll(std::weak_ptr<Fd>(pair.near), PollMask::Write);
-    waiter.Wait([&] { return h->out == i; });
+    waiter.Wait([&] { return h->out == i; }, "write event " + std::to_string(i));
   }
   done = true;
   asker.join();
@@ -299,21 +300,21 @@ TEST_F(PollLoopTest, ShutdownWaitsForBusyHandlersAndIgnoresListeners) {
   manager_->GetEvents().lock()->AddEvent(cycles, nullptr);
 
   LoopThread loop(manager_);
-  waiter.Wait([&] { return cycles->before > 0; });
+  waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");
   int seen = cycles->after;
   manager_->Shutdown();
   EXPECT_EQ(h->shutdowns, 1);
   // The wait that still watched the listener ends with the shutdown.
-  waiter.Wait([&] { return cycles->after > seen; });
+  waiter.Wait([&] { return cycles->after > seen; }, "the next cycle to end");
 
   auto client = std::make_shared<LocalSocket>();
   ASSERT_EQ(client->Connect(Net_addr<1>(folder / "sock")), 0);
   seen = cycles->after;
   Kick();
-  waiter.Wait([&] { return cycles->after > seen; });
+  waiter.Wait([&] { return cycles->after > seen; }, "the next cycle to end");
   seen = cycles->after;
   Kick();
-  waiter.Wait([&] { return cycles->after > seen; });
+  waiter.Wait([&] { return cycles->after > seen; }, "the next cycle to end");
   EXPECT_FALSE(loop.done());  // still busy
 
   h->is_busy = false;
@@ -397,7 +398,7 @@ TEST_F(PollLoopTest, InterruptedWaitIsNotAnError) {
   auto cycles = std::make_shared<CycleCounter>(waiter);
   manager_->GetEvents().lock()->AddEvent(cycles, nullptr);
   LoopThread loop(manager_);
-  waiter.Wait([&] { return cycles->before > 0; });
+  waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");
   // The signal may land outside poll; send it until a cycle has ended.
   while (cycles->after == 0) {
     pthread_kill(loop.handle(), SIGUSR1);
@@ -407,6 +408,21 @@ TEST_F(PollLoopTest, InterruptedWaitIsNotAnError) {
   manager_->Stop();
   EXPECT_NO_THROW(loop.Join());
   sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// A wake-up that never comes fails the waiting test, naming what it waited
+// for, instead of hanging until the test program is killed.
+TEST(WaiterTest, WaitThatNeverEndsFailsNamingWhatItAwaited) {
+  Waiter waiter;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    waiter.Wait([] { return false; }, "the answer", std::chrono::milliseconds(20));
+    ADD_FAILURE() << "no time-out";
+  } catch (const CommonFiles::testing::WaitTimedOut& e) {
+    EXPECT_STREQ(e.what(), "waited 20 ms for the answer");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  waiter.Wait([] { return true; }, "nothing");
 }
 
 }  // namespace

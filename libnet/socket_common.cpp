@@ -99,7 +99,7 @@ template <class Addr, class Sock>
 int SockCommon<Addr, Sock>::PeerName(Addr& address) {
   socklen_t size = sizeof address;
   if (::getpeername(socket_->fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    socket_->fail_with_errno("getsockname(): ");
+    socket_->fail_with_errno("getpeername(): ");
     return 4;
   }
   return 0;

@@ -52,7 +52,8 @@ class SockCommon {
   // on-exec, and non-blocking when this listening socket is. Failures:
   // "accept() cannot accept socket=-1" (not listening), "accept():" + text.
   int Accept(std::shared_ptr<Sock> client);
-  // getsockname / getpeername; "getsockname(): " + text on failure.
+  // getsockname / getpeername; "getsockname(): " or "getpeername(): " +
+  // text on failure.
   int SockName(Addr& address);
   int PeerName(Addr& address);
 

@@ -10,6 +10,7 @@
 
 #include "libnet/error.h"
 #include "libnet/loop_clock.h"
+#include "libnet/testing/manual_loop_clock.h"
 
 namespace Net {
 namespace {

@@ -21,6 +21,7 @@ const char kUnknownUniqueId[] = "Received unique id doesn`t match to any in wait
 const char kIdMismatch[] = "Received cmd id don`t match to expected cmd id";
 const char kShortAnswer[] = "Internal data deserialize error";
 const char kReceiveError[] = "receive error";
+const char kUnknownFailure[] = "Unknown exception";
 
 bool IsAnswer(ReqType::Type type) {
   return type == ReqType::CommandResp || type == ReqType::EventResp ||
@@ -113,7 +114,7 @@ void AsyncClient::Send(Header header, const ConstContainerPtr& body, const Eleme
   std::weak_ptr<AsyncClient> self = weak_from_this();
   if (self.expired()) throw Error(Error::TransportError, kNotShared);
   {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     header.unique_id = element->unique_id = ++counter_;
     queue_.push_back(element);
   }
@@ -121,7 +122,7 @@ void AsyncClient::Send(Header header, const ConstContainerPtr& body, const Eleme
   try {
     message = Serialize(header, body);
   } catch (...) {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     Take(element);
     throw;
   }
@@ -130,10 +131,25 @@ void AsyncClient::Send(Header header, const ConstContainerPtr& body, const Eleme
   const unsigned char* first = message->data();
   // Without the lock: the transport may complete at once, and the loop thread
   // must be free to deliver answers meanwhile.
-  transport_->AsyncSend(ByteRange(first, first + message->size()),
-                        [proxy, weak](const Transport::Error& outcome) {
-                          proxy->SentHandler(outcome, weak);
-                        });
+  std::string failure;
+  try {
+    transport_->AsyncSend(ByteRange(first, first + message->size()),
+                          [proxy, weak](const Transport::Error& outcome) {
+                            proxy->SentHandler(outcome, weak);
+                          });
+    return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = kUnknownFailure;
+  }
+  // The transport never took the request: nothing else will complete it.
+  bool taken;
+  {
+    Locker<false> locker(lock_);
+    taken = Take(element);
+  }
+  if (taken) Invoke(element->error_callback, Error(Error::TransportError, failure));
 }
 
 void AsyncClient::AsyncClientProxy::SentHandler(const Transport::Error& outcome,
@@ -164,16 +180,19 @@ void AsyncClient::SentHandler(const Transport::Error& outcome,
   if (!element) return;
   bool receive = false;
   {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     // Answered or failed meanwhile: nothing is left to do for it.
     if (element->finished) return;
     if (outcome.IsError()) {
       Take(element);
-      Invoke(element->error_callback, Error(outcome));
-      return;
+    } else {
+      element->sent = true;
+      if (!receiving_) receiving_ = receive = true;
     }
-    element->sent = true;
-    if (!receiving_) receiving_ = receive = true;
+  }
+  if (outcome.IsError()) {
+    Invoke(element->error_callback, Error(outcome));
+    return;
   }
   if (receive) Receive();
 }
@@ -184,7 +203,7 @@ void AsyncClient::SentHandler(const Transport::Error& outcome,
 // together; whichever thread is inside the loop asks again for the others.
 void AsyncClient::Receive() {
   {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     if (issuing_) {
       receive_again_ = true;
       return;
@@ -196,7 +215,7 @@ void AsyncClient::Receive() {
     transport_->AsyncRecv([proxy](const Transport::Error& outcome, ByteRange packet) {
       proxy->RecvHandler(outcome, packet);
     });
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     if (!receive_again_) {
       issuing_ = false;
       return;
@@ -207,25 +226,43 @@ void AsyncClient::Receive() {
 
 void AsyncClient::RecvHandler(const Transport::Error& outcome, ByteRange packet) {
   if (outcome.IsError()) return ClearOnError(Error(outcome));
-  bool receive = false;
+  Completion done;
+  bool unmatched = false;
+  Error failure(Error::NoError, "");
   {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     receiving_ = false;  // this receive is used up
     try {
-      Answer(packet);
+      done = Answer(packet);
     } catch (const DeserializeError&) {
       // Too short to name its request: no single request can be blamed.
-      return ClearOnError(Error(Error::ProcessingError, kShortAnswer));
+      unmatched = true;
+      failure = Error(Error::ProcessingError, kShortAnswer);
     } catch (const Error& error) {
-      return ClearOnError(error);
+      unmatched = true;
+      failure = error;
     }
-    // A callback that sent a new request may have started the next receive.
+  }
+  if (unmatched) return ClearOnError(failure);
+  done.Run();
+  bool receive = false;
+  {
+    Locker<false> locker(lock_);
+    // The callback may have sent a new request and started the next receive.
     if (!queue_.empty() && !receiving_) receiving_ = receive = true;
   }
   if (receive) Receive();
 }
 
-void AsyncClient::Answer(ByteRange packet) {
+void AsyncClient::Completion::Run() const {
+  if (!element) return;
+  if (as_error)
+    Invoke(element->error_callback, error);
+  else
+    Invoke(element->result_callback, result);
+}
+
+AsyncClient::Completion AsyncClient::Answer(ByteRange packet) {
   const unsigned char* cursor = packet.first;
   const auto type = DeserializeEnum<ReqType::Type>(cursor, packet.second);
   if (!IsAnswer(type)) throw Error(Error::IdMismatch, kUnknownType);
@@ -244,28 +281,32 @@ void AsyncClient::Answer(ByteRange packet) {
 
   // The answer's type decides, not the request's: a command answered with an
   // event answer completes as an event.
-  ConstContainerPtr result;
-  if (!IsEventAnswer(type)) result = create_container(cursor, packet.second);
-
+  Completion done;
+  done.element = element;
+  if (IsEventAnswer(type) || header.status != Error::NoError) {
+    done.as_error = true;
+    done.error = Error(header.status, header.status != Error::NoError ? kReceiveError : "");
+  } else {
+    // Read now: the packet's bytes are valid only during this receive.
+    done.result = create_container(cursor, packet.second);
+  }
   // Out of the queue before its callback: the callback may send, and the
   // queue must not change under an iterator or complete this one twice.
   Take(element);
-  if (IsEventAnswer(type) || header.status != Error::NoError)
-    Invoke(element->error_callback,
-           Error(header.status, header.status != Error::NoError ? kReceiveError : ""));
-  else
-    Invoke(element->result_callback, result);
+  return done;
 }
 
 void AsyncClient::ClearOnError(const Error& error) {
-  Locker<true> locker(lock_);
-  receiving_ = false;
   // Every waiting request is taken out first: a callback below may send a
   // new request (which then waits as any other) or be reached again through
   // a nested completion, and neither may touch the requests being failed.
   std::deque<ElementP> failed;
-  failed.swap(queue_);
-  for (const ElementP& element : failed) element->finished = true;
+  {
+    Locker<false> locker(lock_);
+    receiving_ = false;
+    failed.swap(queue_);
+    for (const ElementP& element : failed) element->finished = true;
+  }
   for (const ElementP& element : failed) Invoke(element->error_callback, Error(error));
 }
 

@@ -46,9 +46,10 @@ class IAsyncClient {
   // Each Send queues the request, hands it to the transport and returns at
   // once; exactly one of its callbacks is called exactly once later (or from
   // inside the call, when the transport completes at once), unless the client
-  // is destroyed first. A null body sends the header alone. Throws only when
-  // the request cannot be queued or encoded; its callbacks are then never
-  // called.
+  // is destroyed first. A null body sends the header alone. A transport that
+  // throws instead of taking the request completes it: the error callback
+  // gets Error 1 with the exception's text. Throws only when the request
+  // cannot be queued or encoded; its callbacks are then never called.
   virtual void SendCommand(id_t protocol_id, id_t command_id, id_t first_id, id_t second_id,
                            const fabric::Serialization::ConstContainerPtr& body,
                            ResultCallback result, ErrorCallback error) = 0;
@@ -69,13 +70,12 @@ typedef std::shared_ptr<IAsyncClient> IAsyncClientP;
 //
 // Threads: sends may come from any thread; the transport's completions come
 // on its poll loop's thread. The waiting queue, the receiving state and the
-// counter are guarded by one recursive lock, and every callback runs while
-// that lock is held: a callback may send on this client again (the request
-// is queued and sent as any other), but must not wait for another thread that
-// uses the client. A request leaves the queue before its callback runs, so a
-// callback never sees its own request still waiting. An exception thrown by a
-// callback is swallowed: the request counts as completed and the client
-// carries on.
+// counter are guarded by one lock, and no callback runs while it is held: a
+// callback may send on this client again (the request is queued and sent as
+// any other) and may wait for other threads that use the client. A request
+// leaves the queue before its callback runs, so a callback never sees its own
+// request still waiting. An exception thrown by a callback is swallowed: the
+// request counts as completed and the client carries on.
 class AsyncClient : public IAsyncClient, public std::enable_shared_from_this<AsyncClient> {
  public:
   // Throws Error 1 "Async client over no transport" for a null transport.
@@ -131,10 +131,19 @@ class AsyncClient : public IAsyncClient, public std::enable_shared_from_this<Asy
                    const std::weak_ptr<element_t>& element);
   void RecvHandler(const CommonFiles::Transport::Error& outcome,
                    CommonFiles::Transport::ByteRange packet);
-  // Under the lock: matches the answer to its request, takes the request out
-  // of the queue and completes it. Throws Error (or DeserializeError) when
-  // the answer fits no request.
-  void Answer(CommonFiles::Transport::ByteRange packet);
+  // A request taken out of the queue, to be completed once the lock is
+  // released.
+  struct Completion {
+    ElementP element;  // none: nothing to complete
+    bool as_error = false;
+    Error error{Error::NoError, ""};
+    fabric::Serialization::ConstContainerPtr result;
+    void Run() const;
+  };
+  // Under the lock: matches the answer to its request and takes the request
+  // out of the queue. Throws Error (or DeserializeError) when the answer fits
+  // no request.
+  Completion Answer(CommonFiles::Transport::ByteRange packet);
   // Takes every waiting request out of the queue, then fails each of them
   // once with `error`; requests sent by those callbacks stay queued.
   void ClearOnError(const Error& error);
@@ -145,7 +154,7 @@ class AsyncClient : public IAsyncClient, public std::enable_shared_from_this<Asy
   void Receive();
 
   CommonFiles::Transport::AsyncTransportP transport_;
-  Lock<true> lock_;
+  Lock<false> lock_;
   std::deque<ElementP> queue_;  // in send order
   bool receiving_ = false;      // a receive is outstanding (or being asked for)
   bool issuing_ = false;        // some thread is inside Receive's loop

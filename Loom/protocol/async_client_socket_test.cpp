@@ -62,7 +62,7 @@ TEST(AsyncClientSocketTest, RequestsFromTwoThreadsCompleteWithTheirOwnAnswers) {
   client->SendCommand(1415, 1000, 0, 0, nullptr, nullptr,
                       [&record](const Error& e) { record(1000, "error " + std::to_string(e.Code())); });
 
-  waiter.Wait([&] { return outcomes.size() == 2 * kPerThread + 1; });
+  waiter.Wait([&] { return outcomes.size() == 2 * kPerThread + 1; }, "every request's outcome");
   manager->Stop();
   loop->Join();
 

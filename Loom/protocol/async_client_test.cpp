@@ -1,6 +1,9 @@
 #include "Loom/protocol/async_client.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -238,6 +241,48 @@ TEST_F(AsyncClientTest, FailedSendFailsOnlyItsOwnRequest) {
   client->SendIPCEvent(8, nullptr, Err("D"));
   EXPECT_EQ(log.back(), "D error 2 ");
   EXPECT_EQ(transport->receives, receives);
+}
+
+TEST_F(AsyncClientTest, SendThatThrowsCompletesItsRequestWithTheFailure) {
+  transport->throw_on_send = "transport gone";
+  client->SendIPCCommand(5, nullptr, Res("A"), Err("A"));
+  EXPECT_THAT(log, ElementsAre("A error 1 transport gone"));
+  EXPECT_EQ(transport->receives, 0);
+
+  // It left the queue: the next request is the only one waiting, and an
+  // answer naming the failed one is unknown.
+  transport->throw_on_send.clear();
+  client->SendIPCCommand(6, nullptr, Res("B"), Err("B"));
+  transport->Deliver(AnswerBytes(ReqType::IPCCommandResp, 5, 1, 0));
+  EXPECT_THAT(log, ElementsAre("A error 1 transport gone",
+                               "B error 6 Received unique id doesn`t match to any in waiting queue"));
+}
+
+// Callbacks run without the client's lock: one that waits for another thread
+// sending on the same client does not dead-lock.
+TEST_F(AsyncClientTest, CallbackMayWaitForAnotherThreadUsingTheClient) {
+  bool other_thread_sent = false;
+  client->SendIPCCommand(
+      5, nullptr,
+      [&](const ConstContainerPtr&) {
+        std::atomic<bool> sent{false};
+        std::thread other([&] {
+          client->SendIPCEvent(6, nullptr, Err("B"));
+          sent = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!sent && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        other_thread_sent = sent;
+        if (sent)
+          other.join();
+        else
+          other.detach();  // blocked on the client: the failure below says so
+      },
+      Err("A"));
+  transport->Deliver(AnswerBytes(ReqType::IPCCommandResp, 5, 1, 0, Value(1)));
+  EXPECT_TRUE(other_thread_sent) << "the other thread could not send while the callback ran";
+  ASSERT_EQ(transport->sent.size(), 2u);
+  EXPECT_EQ(SentUniqueId(1), 2u);
 }
 
 TEST_F(AsyncClientTest, DestroyedClientCallsNoCallback) {

@@ -1,5 +1,7 @@
 #include "Loom/protocol/async_server.h"
 
+#include <algorithm>
+
 #include "Loom/protocol/payload.h"
 #include "fabric/error/error.h"
 
@@ -42,7 +44,7 @@ void Send(const Transport::AsyncTransportP& transport, const MessageP& message,
 void AsyncServer::Init(const IAsyncServerHandlersP& handlers,
                        const Transport::AsyncTransportWeakP& transport) {
   {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     handlers_ = handlers;
     transport_ = transport;
   }
@@ -55,7 +57,7 @@ void AsyncServer::Init(const IAsyncServerHandlersP& handlers,
 // requests arrived together.
 void AsyncServer::ReadNext() {
   {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     if (shut_down_) return;
     if (receiving_) {
       read_again_ = true;
@@ -72,7 +74,7 @@ void AsyncServer::ReadNext() {
             self->RecvHandler(outcome, packet);
           });
     }
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     if (!transport || !read_again_ || shut_down_) {
       receiving_ = false;
       read_again_ = false;
@@ -95,6 +97,7 @@ void AsyncServer::RecvHandler(const Transport::Error& outcome, ByteRange packet)
     Report(Error(Error::BadMessage, "Internal data deserialize error"));
   } catch (const fabric::Error& e) {
     Report(Error(Error::ProcessingError, e.what()));
+    FailRequest(request);
   } catch (const std::exception& e) {
     Report(Error(Error::ProcessingError, e.what()));
     FailRequest(request);
@@ -146,7 +149,7 @@ void AsyncServer::Dispatch(ByteRange packet, Received& request) {
 }
 
 std::uint64_t AsyncServer::PushToQueue(id_t unique_id) {
-  Locker<true> locker(lock_);
+  Locker<false> locker(lock_);
   queue_.push_back(Waiting{unique_id, next_serial_, nullptr});
   return next_serial_++;
 }
@@ -155,27 +158,46 @@ void AsyncServer::FailRequest(const Received& request) {
   if (request.serial == 0) return;
   const MessageP answer =
       StatusAnswer(request.type, request.id, request.unique_id, Error::ProcessingError);
-  Locker<true> locker(lock_);
-  if (shut_down_) return;
-  for (auto it = queue_.begin(); it != queue_.end(); ++it)
-    if (it->serial == request.serial) return SendLocked(it, answer);
+  Outgoing out;
+  {
+    Locker<false> locker(lock_);
+    if (shut_down_) return;
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [&](const Waiting& w) { return w.serial == request.serial; });
+    // Answered before the handler threw: nothing more to send.
+    if (it == queue_.end()) return;
+    out = TakeLocked(it);
+  }
+  SendOut(out, answer);
 }
 
 void AsyncServer::ProcessQueue(id_t unique_id, const MessageP& answer) {
-  Locker<true> locker(lock_);
-  if (shut_down_) return;
-  for (auto it = queue_.begin(); it != queue_.end(); ++it)
-    if (it->unique_id == unique_id) return SendLocked(it, answer);
-  Report(Error(Error::IdMismatch, "Can`t find unique_id in queue"));
+  Outgoing out;
+  {
+    Locker<false> locker(lock_);
+    if (shut_down_) return;
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [&](const Waiting& w) { return w.unique_id == unique_id; });
+    if (it != queue_.end()) out = TakeLocked(it);
+  }
+  if (!out.taken) {
+    Report(Error(Error::IdMismatch, "Can`t find unique_id in queue"));
+    return;
+  }
+  SendOut(out, answer);
 }
 
-void AsyncServer::SendLocked(std::deque<Waiting>::iterator entry, const MessageP& answer) {
-  // Out of the queue first: the completion may run at once and call back in.
+AsyncServer::Outgoing AsyncServer::TakeLocked(std::deque<Waiting>::iterator entry) {
   queue_.erase(entry);
-  Transport::AsyncTransportP transport = transport_.lock();
-  if (!transport) return;  // the connection is gone: the answer is dropped
-  IAsyncServerHandlersP handlers = handlers_;
-  Send(transport, answer, [handlers](const Transport::Error& outcome) {
+  return Outgoing{true, transport_.lock(), handlers_};
+}
+
+void AsyncServer::SendOut(const Outgoing& out, const MessageP& answer) {
+  // Without the lock: the transport may complete the send at once, and the
+  // completion reports to the handlers, which may answer again.
+  if (!out.transport) return;  // the connection is gone: the answer is dropped
+  IAsyncServerHandlersP handlers = out.handlers;
+  Send(out.transport, answer, [handlers](const Transport::Error& outcome) {
     try {
       ErrorConvert(outcome, [&handlers](const Error& error) { handlers->OnError(error); });
     } catch (...) {
@@ -220,7 +242,7 @@ void AsyncServer::SendStatusIPCEvent(id_t id, id_t unique_id, Error::type_t stat
 void AsyncServer::Shutdown() {
   Transport::AsyncTransportP transport;
   {
-    Locker<true> locker(lock_);
+    Locker<false> locker(lock_);
     shut_down_ = true;
     transport = transport_.lock();
   }

@@ -87,13 +87,22 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
   // Answers status 5 for a request whose handler threw, unless it was
   // answered before the throw.
   void FailRequest(const Received& request);
-  // Under the lock: takes `entry` out of the queue and writes its answer.
-  void SendLocked(std::deque<Waiting>::iterator entry, const MessageP& answer);
+  // An answer's way out, taken under the lock and used after it.
+  struct Outgoing {
+    bool taken = false;
+    CommonFiles::Transport::AsyncTransportP transport;
+    IAsyncServerHandlersP handlers;
+  };
+  // Under the lock: takes `entry` out of the queue.
+  Outgoing TakeLocked(std::deque<Waiting>::iterator entry);
+  // Without the lock: writes the answer.
+  void SendOut(const Outgoing& out, const MessageP& answer);
   void Report(const Error& error);
 
   IAsyncServerHandlersP handlers_;
   CommonFiles::Transport::AsyncTransportWeakP transport_;
-  Lock<true> lock_;
+  // Guards the queue and the state flags; nothing is called under it.
+  Lock<false> lock_;
   std::deque<Waiting> queue_;
   std::uint64_t next_serial_ = 1;
   bool shut_down_ = false;

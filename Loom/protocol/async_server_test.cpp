@@ -1,8 +1,11 @@
 #include "Loom/protocol/async_server.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -157,14 +160,21 @@ TEST_F(AsyncServerTest, BadPacketsAreReportedAndReadingGoesOn) {
 }
 
 TEST_F(AsyncServerTest, HandlerFailures) {
-  // A fabric::Error is reported with its text; the request stays unanswered.
+  // A fabric::Error is reported with its text and answered with status 5,
+  // once; its queue entry goes with the answer.
   handler->on_request = [](const Call&) { FABRIC_THROW_ERROR(1, "x"); };
   transport->Deliver(IpcCommand(1, 1));
-  ASSERT_EQ(handler->errors.size(), 1u);
+  ASSERT_EQ(handler->errors.size(), 2u);
   EXPECT_EQ(handler->errors[0].substr(0, 2), "5 ");
   EXPECT_NE(handler->errors[0].find("Description: x."), std::string::npos);
-  EXPECT_TRUE(transport->sent.empty());
+  EXPECT_EQ(handler->errors[1], "0 ");
+  ASSERT_EQ(transport->sent.size(), 1u);
+  EXPECT_EQ(transport->sent[0], FromHex("06000000 0100000000000000 0100000000000000 05000000"));
   EXPECT_TRUE(transport->Receiving());
+  server->SendStatusIPCCommand(1, 1, Error::NoError);
+  EXPECT_EQ(handler->errors.back(), "6 Can`t find unique_id in queue");
+  EXPECT_EQ(transport->sent.size(), 1u);
+  transport->sent.clear();
 
   // Anything else is reported and answered with status 5, once.
   handler->errors.clear();
@@ -234,6 +244,49 @@ TEST(AsyncServerLifetimeTest, ManyBufferedRequestsAreHandledWithoutRecursion) {
   server->Init(handler, transport);
   EXPECT_EQ(handler->calls.size(), static_cast<std::size_t>(kRequests));
   EXPECT_TRUE(transport->Receiving());
+}
+
+// The report of a written answer runs without the server's lock: a handler
+// may wait there for another thread that answers on the same server.
+class WaitingHandler : public Handler {
+ public:
+  void OnError(const Error& error) override {
+    Handler::OnError(error);
+    if (waited_) return;
+    waited_ = true;
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+      if (auto s = server.lock()) s->SendStatusIPCCommand(2, 2, Error::NoError);
+      done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    other_answered = done;
+    if (done)
+      other.join();
+    else
+      other.detach();  // blocked on the server: the test's failure says so
+  }
+
+  std::weak_ptr<AsyncServer> server;
+  bool other_answered = false;
+
+ private:
+  bool waited_ = false;
+};
+
+TEST(AsyncServerLockTest, ReportOfAWrittenAnswerMayWaitForAnotherThreadAnswering) {
+  auto transport = std::make_shared<MemoryAsyncTransport>();
+  auto handler = std::make_shared<WaitingHandler>();
+  auto server = std::make_shared<AsyncServer>();
+  handler->server = server;
+  server->Init(handler, transport);
+  transport->Deliver(IpcCommand(1, 1));
+  transport->Deliver(IpcCommand(2, 2));
+  server->SendStatusIPCCommand(1, 1, Error::NoError);
+  EXPECT_TRUE(handler->other_answered) << "the other thread could not answer meanwhile";
+  EXPECT_EQ(transport->sent.size(), 2u);
+  EXPECT_EQ(handler->errors, (std::vector<std::string>{"0 ", "0 "}));
 }
 
 }  // namespace

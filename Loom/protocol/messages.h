@@ -89,9 +89,15 @@ void Serialize(const RespParams& header, MessageWriter& out);
 
 // The whole message: type, header fields in wire order and, when `payload`
 // is set, its binary stream.
+// Room reserved for a message before its header is written: the header and
+// a small payload fit, so building one costs a single allocation (a bigger
+// payload reserves its own size once).
+inline constexpr std::size_t kMessageReserve = 256;
+
 template <class Header>
 MessageP Serialize(const Header& header, const fabric::Serialization::ConstContainerPtr& payload) {
   auto message = std::make_shared<Message>();
+  message->reserve(kMessageReserve);
   MessageWriter out(*message);
   SerializeEnum(Header::kType, out);
   Serialize(header, out);

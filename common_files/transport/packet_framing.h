@@ -35,6 +35,16 @@ namespace Transport {
 // True when a payload of n bytes may be framed.
 inline constexpr bool IsValidPacketLength(std::size_t n) { return n <= kMaxPacketLength; }
 
+// Writes the length field of a packet of n payload bytes into `field`
+// (kPacketLengthFieldSize bytes). For writers that send the field and the
+// payload from separate places.
+inline void PutPacketLength(std::uint32_t n, unsigned char* field) {
+  field[0] = static_cast<unsigned char>(n >> 24);
+  field[1] = static_cast<unsigned char>(n >> 16);
+  field[2] = static_cast<unsigned char>(n >> 8);
+  field[3] = static_cast<unsigned char>(n);
+}
+
 template <class Buffer>
 class ProtocolWriter {
  public:
@@ -45,9 +55,8 @@ class ProtocolWriter {
   void add_packet(unsigned char const* first, unsigned char const* last) {
     std::size_t n = static_cast<std::size_t>(last - first);
     assert(first <= last && IsValidPacketLength(n));
-    unsigned char field[kPacketLengthFieldSize] = {
-        static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
-        static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+    unsigned char field[kPacketLengthFieldSize];
+    PutPacketLength(static_cast<std::uint32_t>(n), field);
     buffer_.append(field, field + kPacketLengthFieldSize);
     buffer_.append(first, last);
   }

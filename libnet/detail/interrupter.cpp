@@ -46,7 +46,9 @@ void Interrupter::break_() {
   if (broken_.exchange(true)) return;
   const char byte = 'x';
   for (;;) {
-    if (detail::write_fd(write_fd_, &byte, 1) == 1) break;
+    // A plain write: the read end lives as long as the write end, so this
+    // write can never raise SIGPIPE, and needs no signal masking.
+    if (detail::retry_eintr([&] { return ::write(write_fd_, &byte, 1); }) == 1) break;
     // A full pipe cannot last: the loop drains it.
     if (errno != EAGAIN) {
       const int error = errno;
@@ -57,6 +59,7 @@ void Interrupter::break_() {
 }
 
 void Interrupter::clear() {
+  // No system call unless a wake-up is pending.
   if (!broken_.load()) return;
   char bytes[10];
   if (detail::read_fd(read_fd_, bytes, sizeof bytes) >= 0) {

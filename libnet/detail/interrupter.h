@@ -31,7 +31,8 @@ class NullFd : public Fd {
 
 // A non-blocking pipe with a "broken" flag meaning "a wake-up byte is
 // pending". break_ may be called from any thread; clear and set only by the
-// loop's thread. Failures throw Net::Error: "fcntl(): " or "Interrupter: "
+// loop's thread. The flag keeps every break_ after the first of a cycle, and
+// every clear without a pending byte, free of system calls. Failures throw Net::Error: "fcntl(): " or "Interrupter: "
 // followed by the system's text.
 class Interrupter : public NullHandler, public std::enable_shared_from_this<Interrupter> {
  public:

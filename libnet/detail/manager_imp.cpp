@@ -52,6 +52,7 @@ class ManagerImp::StartExit {
   ~StartExit() {
     FdList dropped;
     Locker<Lock<true>> data(m_.data_lock_);
+    m_.loop_thread_.store(std::thread::id());
     dropped = m_.take_erased();
     m_.pass_listens_.clear();
     m_.pass_fds_.clear();
@@ -153,7 +154,7 @@ void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {
     found->removed = false;
     found->mask = kRead;
   }
-  interrupter_->break_();
+  wake_locked();
 }
 
 void ManagerImp::SetPoll(std::weak_ptr<Fd> fd, long mask) {
@@ -175,7 +176,7 @@ void ManagerImp::SetPoll(std::weak_ptr<Fd> fd, long mask) {
     index_[strong.get()] = it;
     set_timeouts(*it);
   }
-  interrupter_->break_();
+  wake_locked();
 }
 
 void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
@@ -195,7 +196,7 @@ void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
     found->second->removed = true;
     found->second->mask = 0;
   }
-  interrupter_->break_();
+  wake_locked();
 }
 
 bool ManagerImp::Watches(const FdP& fd) {
@@ -205,8 +206,14 @@ bool ManagerImp::Watches(const FdP& fd) {
 }
 
 void ManagerImp::Wake() {
+  if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed)) return;
   Locker<Lock<true>> data(data_lock_);
   interrupter_->break_();
+}
+
+void ManagerImp::wake_locked() {
+  if (std::this_thread::get_id() != loop_thread_.load(std::memory_order_relaxed))
+    interrupter_->break_();
 }
 
 void ManagerImp::Stop() {
@@ -394,6 +401,7 @@ void ManagerImp::Start(bool once) {
   StartExit exit(*this);
   {
     Locker<Lock<true>> data(data_lock_);
+    loop_thread_.store(std::this_thread::get_id());
     interrupter_->clear();
     stop_interrupter_->clear();
   }
@@ -427,7 +435,8 @@ void ManagerImp::Start(bool once) {
       wait = timer != -1 ? std::min(fill.timeout, timer) : fill.timeout;
       timeouts_present_ = true;
     }
-    interrupter_->break_();
+    // Wake-ups of other threads up to now are in the poll set: drain them
+    // (no system call when there were none); later ones wake the poll.
     interrupter_->clear();
     data.unlock();
 
@@ -438,7 +447,6 @@ void ManagerImp::Start(bool once) {
     FdList dropped;
     data.lock();
     poll_result_ = result;
-    stop_interrupter_->break_();
     stop_interrupter_->clear();
     for (auto it = listens_.begin(); it != listens_.end();) {
       auto next = std::next(it);

@@ -22,6 +22,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "libnet/listen_socket.h"
@@ -79,7 +80,8 @@ class ManagerImp {
   std::shared_ptr<EventsImp> events() const { return events_; }
   // Whether the descriptor has a live entry with read interest.
   bool Watches(const FdP& fd);
-  // Wakes a waiting loop so that it computes its wait again.
+  // Wakes a waiting loop so that it computes its wait again; nothing on the
+  // loop's own thread.
   void Wake();
 
  private:
@@ -93,6 +95,10 @@ class ManagerImp {
   static constexpr int kEntrySlot = -2;
 
   static bool empty(const fd_type& e);
+  // Under the data lock: breaks the registration interrupter unless the
+  // caller is the loop's thread, which fills its poll set again before it
+  // waits.
+  void wake_locked();
   // Puts the entry into the next slot of `set`; returns the slot.
   int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
   // place, and remember the slot in the entry (-1 when skipped).
@@ -127,6 +133,8 @@ class ManagerImp {
   std::vector<pollfd> poll_set_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> shutdown_{false};
+  // The thread inside Start, or none.
+  std::atomic<std::thread::id> loop_thread_{};
   std::shared_ptr<EventsImp> events_;
   int poll_result_ = 0;
   bool handled_ = false;

@@ -14,7 +14,13 @@ ssize_t read_fd(int fd, void* buffer, size_t n) {
   return retry_eintr([&] { return ::read(fd, buffer, n); });
 }
 
-ssize_t write_fd(int fd, const void* data, size_t n) {
+namespace {
+
+// Runs `write` (a write to a descriptor of any kind) with SIGPIPE blocked for
+// this thread; a SIGPIPE the call raised is taken back before it is
+// unblocked. The process's signal dispositions are not touched.
+template <class Write>
+ssize_t without_sigpipe(Write write) {
   sigset_t sigpipe, previous, pending;
   sigemptyset(&sigpipe);
   sigaddset(&sigpipe, SIGPIPE);
@@ -23,7 +29,7 @@ ssize_t write_fd(int fd, const void* data, size_t n) {
   const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
   pthread_sigmask(SIG_BLOCK, &sigpipe, &previous);
 
-  ssize_t result = retry_eintr([&] { return ::write(fd, data, n); });
+  ssize_t result = retry_eintr(write);
   const int error = errno;
   if (result < 0 && error == EPIPE && !already_pending) {
     // Take back the signal this write raised (none when SIGPIPE is ignored).
@@ -33,6 +39,23 @@ ssize_t write_fd(int fd, const void* data, size_t n) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = error;
   return result;
+}
+
+}  // namespace
+
+ssize_t write_fd(int fd, const void* data, size_t n) {
+  return without_sigpipe([&] { return ::write(fd, data, n); });
+}
+
+ssize_t writev_fd(int fd, const iovec* vectors, int count) {
+  return without_sigpipe([&] { return ::writev(fd, vectors, count); });
+}
+
+ssize_t sendv_fd(int fd, const iovec* vectors, int count) {
+  msghdr message{};
+  message.msg_iov = const_cast<iovec*>(vectors);
+  message.msg_iovlen = static_cast<size_t>(count);
+  return retry_eintr([&] { return ::sendmsg(fd, &message, MSG_NOSIGNAL); });
 }
 
 ssize_t send_fd(int fd, const void* data, size_t n, const sockaddr* to, socklen_t to_size) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -27,6 +28,13 @@ ssize_t read_fd(int fd, void* buffer, size_t n);
 // during the call and a SIGPIPE the call raised is taken back before it is
 // unblocked. The process's signal dispositions are not touched.
 ssize_t write_fd(int fd, const void* data, size_t n);
+
+// writev(2), without SIGPIPE as write_fd.
+ssize_t writev_fd(int fd, const iovec* vectors, int count);
+
+// sendmsg(2) of the vectors with MSG_NOSIGNAL: one system call for a header
+// and its payload, and a peer that has gone gives EPIPE.
+ssize_t sendv_fd(int fd, const iovec* vectors, int count);
 
 // send(2)/sendto(2) with MSG_NOSIGNAL: a peer that has gone gives EPIPE.
 ssize_t send_fd(int fd, const void* data, size_t n, const sockaddr* to, socklen_t to_size);

@@ -21,13 +21,8 @@ namespace {
 const char kCommunicationError[] = "Communication error";
 const ByteRange kNoPayload{nullptr, nullptr};
 
-ByteRange RangeOf(const std::vector<unsigned char>& bytes) {
-  return {bytes.data(), bytes.data() + bytes.size()};
-}
-
-// Frames `payload` into a fresh buffer; false, with the reason in `error`,
-// when it cannot be framed.
-bool Frame(ByteRange payload, MemBuff& framed, std::string& error) {
+// False, with the reason in `error`, when `payload` cannot be framed.
+bool CheckPayload(ByteRange payload, std::string& error) {
   if (payload.second < payload.first) {
     error = "Send error : invalid payload range";
     return false;
@@ -37,6 +32,13 @@ bool Frame(ByteRange payload, MemBuff& framed, std::string& error) {
     error = "Send error : " + PacketLimitText(length);
     return false;
   }
+  return true;
+}
+
+// Frames `payload` into a fresh buffer; false, with the reason in `error`,
+// when it cannot be framed.
+bool Frame(ByteRange payload, MemBuff& framed, std::string& error) {
+  if (!CheckPayload(payload, error)) return false;
   TransportBuffer_Libnet buffer;
   CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(buffer).add_packet(
       payload.first, payload.second);
@@ -68,13 +70,41 @@ std::shared_ptr<AsyncFdDef> Transport_Libnet_async::current_or_new() {
 }
 
 void Transport_Libnet_async::AsyncSend(ByteRange payload, SendCallback done) {
-  MemBuff framed;
   std::string error;
-  if (!Frame(payload, framed, error)) {
+  if (!CheckPayload(payload, error)) {
     if (done) done(Error(ErrorReason::Failure, error));
     return;
   }
-  AsyncSend(framed, std::move(done));
+  const auto length = static_cast<std::uint32_t>(payload.second - payload.first);
+  unsigned char field[CommonFiles::Transport::kPacketLengthFieldSize];
+  CommonFiles::Transport::PutPacketLength(length, field);
+  const iovec vectors[2] = {{field, sizeof field},
+                            {const_cast<unsigned char*>(payload.first), length}};
+
+  Guard guard(lock_);
+  std::string failure;
+  try {
+    // Under the lock, so that the packets leave in the order of the calls
+    // even when several threads send. Nothing queued: straight from the
+    // caller's bytes to the socket.
+    std::shared_ptr<AsyncFdDef> fd = current_or_new();
+    switch (fd->WriteNow(vectors, length ? 2 : 1)) {
+      case AsyncFdHandlerDef::WriteNowResult::Queued:
+        send_callbacks_.push_back(std::move(done));
+        return;
+      case AsyncFdHandlerDef::WriteNowResult::Written:
+        guard.unlock();
+        if (done) done(Error());
+        return;
+      case AsyncFdHandlerDef::WriteNowResult::Failed:
+        failure = fd->LastErrStr();
+        break;
+    }
+  } catch (const Net::Error& e) {
+    failure = e.what();
+  }
+  guard.unlock();
+  if (done) done(Error(ErrorReason::Failure, failure));
 }
 
 void Transport_Libnet_async::AsyncSend(MemBuff packet, SendCallback done) {
@@ -95,22 +125,35 @@ void Transport_Libnet_async::AsyncSend(MemBuff packet, SendCallback done) {
   if (mine) mine(Error(ErrorReason::Failure, failure));
 }
 
-bool Transport_Libnet_async::take_packet(std::vector<unsigned char>& payload) {
-  ByteRange packet;
-  if (!reader_.try_process_next_packet(packet)) return false;
-  // A copy, so that the callback runs without the lock while the receive
-  // buffer may grow.
-  payload.assign(packet.first, packet.second);
-  return true;
+void Transport_Libnet_async::deliver(const RecvCallback& callback, ByteRange packet) {
+  // Ends the delivery also when the callback throws; a read asked for
+  // meanwhile starts then.
+  struct Delivery {
+    Transport_Libnet_async& transport;
+    ~Delivery() { transport.end_delivery(); }
+  } delivery{*this};
+  if (callback) callback(Error(), packet);
+}
+
+void Transport_Libnet_async::end_delivery() {
+  std::shared_ptr<AsyncFdDef> fd;
+  {
+    Guard guard(lock_);
+    if (--delivering_ > 0 || !read_deferred_) return;
+    read_deferred_ = false;
+    fd = current_or_new();
+  }
+  start_read(fd);
 }
 
 void Transport_Libnet_async::AsyncRecv(RecvCallback on_packet) {
   Guard guard(lock_);
   if (!read_pending_) {
-    std::vector<unsigned char> payload;
-    if (take_packet(payload)) {
+    ByteRange packet;
+    if (reader_.try_process_next_packet(packet)) {
+      ++delivering_;
       guard.unlock();
-      if (on_packet) on_packet(Error(), RangeOf(payload));
+      deliver(on_packet, packet);
       return;
     }
     if (reader_.oversized()) {
@@ -125,6 +168,12 @@ void Transport_Libnet_async::AsyncRecv(RecvCallback on_packet) {
   if (read_pending_ && !current_.expired()) return;
   std::shared_ptr<AsyncFdDef> fd = current_or_new();
   read_pending_ = true;
+  if (delivering_ > 0) {
+    // A read would append to the buffer that the range being delivered
+    // points into: it starts when the delivery ends.
+    read_deferred_ = true;
+    return;
+  }
   guard.unlock();
   // Armed without the transport's lock: whoever calls from another thread
   // then never holds it while waiting for the descriptor's.
@@ -146,6 +195,7 @@ void Transport_Libnet_async::fail_receive(const Error& error) {
   {
     Guard guard(lock_);
     read_pending_ = false;
+    read_deferred_ = false;
     callback.swap(recv_callback_);
   }
   if (callback) callback(error, kNoPayload);
@@ -155,12 +205,13 @@ void Transport_Libnet_async::ReadDone(FdWeak fd, MemBuff&) {
   Guard guard(lock_);
   read_pending_ = false;
   if (!recv_callback_) return;  // the bytes wait for the next AsyncRecv
-  std::vector<unsigned char> payload;
-  if (take_packet(payload)) {
+  ByteRange packet;
+  if (reader_.try_process_next_packet(packet)) {
     RecvCallback callback;
     callback.swap(recv_callback_);
+    ++delivering_;
     guard.unlock();
-    callback(Error(), RangeOf(payload));
+    deliver(callback, packet);
     return;
   }
   if (reader_.oversized()) {
@@ -258,12 +309,13 @@ ClientTransport_Libnet::ClientTransport_Libnet(std::weak_ptr<IPoller> poller,
 
 std::shared_ptr<Transport_Libnet_async> ClientTransport_Libnet::inner() const {
   Guard guard(lock_);
-  return inner_;
+  return connected_;
 }
 
 void ClientTransport_Libnet::Connect() {
   typedef Proxy::ConnectCallback_Proxy<LocalSocket> ConnectProxy;
-  Guard guard(lock_);
+  // Without the lock: the connect reports through on_connect or
+  // on_connect_error before it returns, and they run queued callbacks.
   auto socket = std::make_shared<LocalSocket>(nullptr, timeout_, timeout_, -1, false);
   std::shared_ptr<ClientTransport_Libnet> self = shared_from_this();
   auto proxy = std::make_shared<ConnectProxy>(
@@ -273,23 +325,44 @@ void ClientTransport_Libnet::Connect() {
 }
 
 void ClientTransport_Libnet::on_connect(std::shared_ptr<LocalSocket> socket) {
-  Guard guard(lock_);
-  inner_ = std::make_shared<Transport_Libnet_async>(poller_, socket);
-  socket_ = socket;
+  auto transport = std::make_shared<Transport_Libnet_async>(poller_, socket);
+  {
+    Guard guard(lock_);
+    socket_ = socket;
+    connected_ = transport;
+  }
   process_wait_queue();
 }
 
 void ClientTransport_Libnet::on_connect_error(std::shared_ptr<LocalSocket> socket) {
-  Guard guard(lock_);
+  {
+    Guard guard(lock_);
+    // First: a failure callback below that sends again must meet a failed
+    // client, not a queue that nobody drains any more.
+    usable_ = false;
+  }
   process_error_queue(Error(ErrorReason::Failure, socket->LastErrStr()));
-  usable_ = false;
 }
 
 void ClientTransport_Libnet::process_wait_queue() {
-  Guard guard(lock_);
-  std::list<std::pair<MemBuff, SendCallback>> queued;
-  queued.swap(wait_queue_);
-  for (auto& entry : queued) inner_->AsyncSend(entry.first, std::move(entry.second));
+  // The queued packets go first, without the lock (a failing send calls its
+  // callback at once); sends that arrive meanwhile queue behind them, until
+  // a round finds the queue empty and hands the inner transport out.
+  for (;;) {
+    std::shared_ptr<Transport_Libnet_async> transport;
+    std::list<std::pair<MemBuff, SendCallback>> queued;
+    {
+      Guard guard(lock_);
+      transport = connected_;
+      if (!transport) return;
+      if (wait_queue_.empty()) {
+        inner_ = transport;
+        return;
+      }
+      queued.swap(wait_queue_);
+    }
+    for (auto& entry : queued) transport->AsyncSend(entry.first, std::move(entry.second));
+  }
 }
 
 void ClientTransport_Libnet::process_error_queue(const Error& error) {
@@ -303,22 +376,27 @@ void ClientTransport_Libnet::process_error_queue(const Error& error) {
 }
 
 void ClientTransport_Libnet::AsyncSend(ByteRange payload, SendCallback done) {
+  std::shared_ptr<Transport_Libnet_async> transport;
   std::list<std::pair<MemBuff, SendCallback>> failed;
   {
     Guard guard(lock_);
-    if (inner_) {
-      inner_->AsyncSend(payload, std::move(done));
-      return;
+    transport = inner_;
+    if (!transport) {
+      MemBuff framed;
+      std::string error;
+      if (!Frame(payload, framed, error)) {
+        guard.unlock();
+        if (done) done(Error(ErrorReason::Failure, error));
+        return;
+      }
+      wait_queue_.emplace_back(framed, std::move(done));
+      if (!usable_) failed.swap(wait_queue_);
     }
-    MemBuff framed;
-    std::string error;
-    if (!Frame(payload, framed, error)) {
-      guard.unlock();
-      if (done) done(Error(ErrorReason::Failure, error));
-      return;
-    }
-    wait_queue_.emplace_back(framed, std::move(done));
-    if (!usable_) failed.swap(wait_queue_);
+  }
+  // Outside the lock: the inner transport may complete the send at once.
+  if (transport) {
+    transport->AsyncSend(payload, std::move(done));
+    return;
   }
   for (auto& entry : failed)
     if (entry.second) entry.second(Error(ErrorReason::Failure, kCommunicationError));

@@ -2,8 +2,9 @@
 // in libnet/async_transport.h). Packets are framed as described in
 // common_files/transport/packet_framing.h.
 //
-// Locking. Each transport has one recursive lock. No callback of a user is
-// ever called with it held. The order is transport, then the asynchronous
+// Locking. Each transport has one lock. No callback of a user is ever called
+// with it held: sends completed at once and packets already buffered are
+// handed out after it is released. The order is transport, then the asynchronous
 // descriptor's handler, then the poll loop's data lock; nothing takes them
 // the other way round (the handler reports to the transport after releasing
 // its lock, the loop calls handlers without its data lock), so sends and
@@ -78,9 +79,12 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   // Under the lock.
   std::shared_ptr<AsyncFdDef> current_or_new();
   void close_locked();
-  // Takes a whole buffered packet (copied) and the receive callback; false
-  // when none is buffered.
-  bool take_packet(std::vector<unsigned char>& payload);
+  // Hands `packet`, a range inside the receive buffer, to the callback
+  // without the lock and without a copy; the caller has counted the delivery
+  // in delivering_. No read appends to the buffer until every delivery has
+  // ended, so the range stays valid while the callback runs, on any thread.
+  void deliver(const RecvCallback& callback, ByteRange packet);
+  void end_delivery();
   // Arms a read into the receive buffer; on failure the receive callback
   // gets it. Called without the lock.
   void start_read(std::shared_ptr<AsyncFdDef> fd);
@@ -97,6 +101,8 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   mutable Lock<true> lock_;
   bool shutting_down_ = false;
   bool read_pending_ = false;
+  int delivering_ = 0;          // packets being handed out now
+  bool read_deferred_ = false;  // a read waits for the deliveries to end
 };
 
 // The client side: connects in Connect, queues sends until then, and hands
@@ -121,7 +127,8 @@ class ClientTransport_Libnet : public CommonFiles::Transport::IAsyncTransport,
 
   void on_connect(std::shared_ptr<LocalSocket> socket);
   void on_connect_error(std::shared_ptr<LocalSocket> socket);
-  // Hands the queued packets to the inner transport, in order.
+  // Hands the queued packets to the inner transport, in order, without the
+  // lock.
   void process_wait_queue();
   // Fails every queued send with `error`, in order.
   void process_error_queue(const CommonFiles::Transport::Error& error);
@@ -131,6 +138,9 @@ class ClientTransport_Libnet : public CommonFiles::Transport::IAsyncTransport,
 
   std::weak_ptr<IPoller> poller_;
   Net_addr<1> address_;
+  // Set once connected; inner_ follows once the packets queued before the
+  // connection have been handed to it.
+  std::shared_ptr<Transport_Libnet_async> connected_;
   std::shared_ptr<Transport_Libnet_async> inner_;
   std::list<std::pair<MemBuff, SendCallback>> wait_queue_;
   mutable Lock<true> lock_;

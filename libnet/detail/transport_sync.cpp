@@ -1,5 +1,7 @@
 #include "libnet/detail/transport_sync.h"
 
+#include <cstdint>
+
 #include "libnet/detail/packet_limit.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
@@ -16,48 +18,71 @@ Transport_Libnet_sync::Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd)
 }
 
 void Transport_Libnet_sync::Send(ByteRange payload) {
-  Locker<Lock<true>> guard(lock_);
+  Locker<Lock<false>> guard(lock_);
   const std::size_t length = static_cast<std::size_t>(payload.second - payload.first);
   if (!CommonFiles::Transport::IsValidPacketLength(length))
     throw Error("Send error : " + PacketLimitText(length));
 
-  TransportBuffer_Libnet framed;
-  CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(framed).add_packet(
+  // Framed into the transport's own buffer, which keeps its storage from one
+  // request to the next.
+  MemBuff out = send_buffer_.get_buffer();
+  out.Clear();
+  CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(send_buffer_).add_packet(
       payload.first, payload.second);
-  MemBuff out = framed.get_buffer();
 
   while (out.Length() > 0) {
-    if (fd_->Poll(PollMask::Write, -1) != 0)
-      throw Error("Send() error : " + fd_->LastErrStr(), fd_->LastErrno());
     int written = 0;
-    int result = fd_->Write(out, written);
-    if (result == 1) continue;  // would block: wait again
-    if (result != 0) throw Error("Send error : " + fd_->LastErrStr(), fd_->LastErrno());
+    const int result = fd_->Write(out, written);
+    if (result == IoResult::Retry) {
+      // A descriptor someone made non-blocking: wait until it takes more.
+      if (fd_->Poll(PollMask::Write, -1) != 0)
+        throw Error("Send() error : " + fd_->LastErrStr(), fd_->LastErrno());
+      continue;
+    }
+    if (result != IoResult::Done)
+      throw Error("Send error : " + fd_->LastErrStr(), fd_->LastErrno());
     // A signal may cut a large write short; the rest follows, so the peer
     // never sees half a packet reported as sent.
     out.Erase(written);
   }
+  send_buffer_.shrink_if_idle(kSyncShrinkCapacity, 0);
 }
 
 ByteRange Transport_Libnet_sync::Recv() {
-  Locker<Lock<true>> guard(lock_);
-  // The range handed out last expires now, so a buffer that once held a big
-  // packet can give its memory back.
-  buffer_.shrink_if_idle(kSyncShrinkCapacity, kSyncReadChunk - 1);
+  Locker<Lock<false>> guard(lock_);
+  // The range handed out last expires now. A buffer that grew for a big
+  // packet keeps its memory while big packets keep coming (regrowing it for
+  // each would cost more than the packet's own transfer) and gives it back
+  // after a run of small ones.
+  if (small_packets_ >= kSyncShrinkAfterSmallPackets)
+    buffer_.shrink_if_idle(kSyncShrinkCapacity, kSyncReadChunk - 1);
   ByteRange packet{nullptr, nullptr};
   for (;;) {
-    if (reader_.try_process_next_packet(packet)) return packet;
+    if (reader_.try_process_next_packet(packet)) {
+      const auto length = static_cast<std::size_t>(packet.second - packet.first);
+      small_packets_ = length < kSyncReadChunk ? small_packets_ + 1 : 0;
+      return packet;
+    }
     if (reader_.oversized())
       throw Error("Recv() error : " + PacketLimitText(reader_.get_next_packet_len()), EMSGSIZE);
+    // What the packet at the front still lacks, in one read when the socket
+    // has it: the buffer grows once for a big packet, not once per chunk.
+    unsigned int want = kSyncReadChunk;
+    if (buffer_.size() >= CommonFiles::Transport::kPacketLengthFieldSize) {
+      const std::uint64_t missing = std::uint64_t{CommonFiles::Transport::kPacketLengthFieldSize} +
+                                    reader_.get_next_packet_len() - buffer_.size();
+      if (missing > want) want = static_cast<unsigned int>(missing);
+    }
     for (;;) {
-      int waited = fd_->Poll(PollMask::Read, -1);
-      if (waited == 1) continue;
-      if (waited != 0)
+      // A blocking read waits by itself; only a descriptor that would block
+      // needs a wait first.
+      const int result = fd_->Read(buffer_.get_buffer(), want);
+      if (result == IoResult::Done) break;
+      if (result != IoResult::Retry)
+        throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
+      const int waited = fd_->Poll(PollMask::Read, -1);
+      if (waited != 0 && waited != IoResult::Retry)
         throw Error("Recv() error in poll : " + fd_->LastErrStr(), fd_->LastErrno());
-      int result = fd_->Read(buffer_.get_buffer(), kSyncReadChunk);
-      if (result == 0) break;
-      if (result == 1) continue;
-      throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
     }
   }
 }

@@ -13,7 +13,8 @@ namespace Net {
 namespace detail {
 
 // Send and Recv each hold the transport's lock for their whole run, so a Send
-// from another thread waits while a Recv blocks. Both throw Net::Error; a
+// from another thread waits while a Recv blocks. Neither waits in poll on a
+// blocking descriptor: the write or read itself waits. Both throw Net::Error; a
 // failure leaves the socket open and what was buffered stays buffered.
 class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
  public:
@@ -35,7 +36,10 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
   std::shared_ptr<Fd_IO> fd_;
   TransportBuffer_Libnet buffer_;
   CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_;
-  Lock<true> lock_;
+  TransportBuffer_Libnet send_buffer_;
+  int small_packets_ = 0;  // packets below kSyncReadChunk received in a row
+  // Nothing under it calls out: it need not be recursive.
+  Lock<false> lock_;
 };
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "common_files/testing/bounded_wait.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_interfaces.h"
 #include "libnet/poll_loop.h"
@@ -103,10 +105,13 @@ class Waiter {
     std::lock_guard<std::mutex> lock(mutex_);
     cv_.notify_all();
   }
+  // Throws CommonFiles::testing::WaitTimedOut naming `what` when the
+  // predicate is still false after `limit`.
   template <class Pred>
-  void Wait(Pred pred) {
+  void Wait(Pred pred, const std::string& what,
+            std::chrono::milliseconds limit = CommonFiles::testing::kTestWaitLimit) {
     std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, pred);
+    CommonFiles::testing::WaitUntil(cv_, lock, pred, what, limit);
   }
   std::mutex& mutex() { return mutex_; }
 

@@ -69,7 +69,12 @@ class Worker {
 
 class EchoHandler : public IAsyncServerHandlers {
  public:
-  EchoHandler(Worker& worker, std::size_t blob_size) : worker_(worker), blob_size_(blob_size) {}
+  // The blob is made once: what is measured is the answer's way out, not
+  // the making of its content.
+  EchoHandler(Worker& worker, std::size_t blob_size)
+      : worker_(worker),
+        blob_size_(blob_size),
+        blob_(std::make_shared<const std::vector<unsigned char>>(blob_size, 0x5A)) {}
 
   void SetServer(const std::weak_ptr<AsyncServer>& server) { server_ = server; }
 
@@ -84,11 +89,11 @@ class EchoHandler : public IAsyncServerHandlers {
   void OnIPCCommand(id_t id, id_t unique_id,
                     const fabric::Serialization::ConstContainerPtr&) override {
     std::weak_ptr<AsyncServer> server = server_;
-    const std::size_t blob = blob_size_;
+    std::shared_ptr<const std::vector<unsigned char>> blob = blob_;
     auto answer = [server, id, unique_id, blob] {
       auto result = create_container();
       result->Set(fabric::Serialization::Tag(1, L"1"), static_cast<unsigned long long>(id));
-      if (blob) result->Set(fabric::Serialization::Tag(2, L"2"), std::vector<unsigned char>(blob, 0x5A));
+      if (!blob->empty()) result->Set(fabric::Serialization::Tag(2, L"2"), *blob);
       if (auto s = server.lock()) s->SendIPCCommandRes(id, unique_id, result);
     };
     if (id % 2) answer();
@@ -103,6 +108,7 @@ class EchoHandler : public IAsyncServerHandlers {
  private:
   Worker& worker_;
   std::size_t blob_size_;
+  std::shared_ptr<const std::vector<unsigned char>> blob_;
   std::weak_ptr<AsyncServer> server_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <deque>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "common_files/transport/async_transport.h"
@@ -22,6 +24,7 @@ class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
     CommonFiles::Transport::Error outcome;
     {
       std::lock_guard<std::mutex> guard(mutex_);
+      if (!throw_on_send.empty()) throw std::runtime_error(throw_on_send);
       sent.emplace_back(payload.first, payload.second);
       outcome = send_outcome;
       if (hold_sends) {
@@ -93,6 +96,9 @@ class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
   std::vector<Bytes> sent;
   CommonFiles::Transport::Error send_outcome;
   bool hold_sends = false;
+  // When set, AsyncSend throws std::runtime_error with this text and takes
+  // nothing.
+  std::string throw_on_send;
   bool shut_down = false;
   int receives = 0;
 

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/testing/bounded_wait.h"
 #include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
@@ -49,7 +50,9 @@ class Log {
   // Waits until `line` has been written `times` times.
   void WaitFor(const std::string& line, std::size_t times = 1) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return Count(line) >= times; });
+    CommonFiles::testing::WaitUntil(
+        changed_, lock, [&] { return Count(line) >= times; },
+        std::to_string(times) + " x \"" + line + "\"");
   }
   std::size_t CountOf(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
