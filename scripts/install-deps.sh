@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need.
+# Installs every Debian package the build and the tests need; with --bench
+# (or HALVGARD_BENCH_DEPS=1) also what only the benchmarks in bench/ build
+# against, so the test run stays lean.
 # Idempotent: when everything is already there it returns without touching apt.
 set -euo pipefail
 
@@ -10,6 +12,14 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+
+bench_packages=(
+  libprotobuf-dev protobuf-compiler
+)
+
+if [[ "${1:-}" == "--bench" || "${HALVGARD_BENCH_DEPS:-0}" == "1" ]]; then
+  packages+=("${bench_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,28 +8,12 @@
 #include <variant>
 #include <vector>
 
+#include "fabric/serialization/binary_form.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/format.h"
 
 namespace fabric::Serialization::StlDTree {
 namespace detail {
-
-enum TypeIdEnum : std::uint32_t {
-  CharType = 1,
-  UCharType = 2,
-  ShortType = 3,
-  UShortType = 4,
-  IntType = 5,
-  UIntType = 6,
-  LongLongType = 7,
-  ULongLongType = 8,
-  StringType = 9,
-  WStringType = 10,
-  BoolType = 11,
-  BinaryType = 12,
-  ArrayType = 13,
-  ContainerType = 14,
-};
 
 // A node of the tree. The alternative's index is its type id; index 0 is an
 // array slot that was never filled.
@@ -39,24 +23,6 @@ using Value = std::variant<std::monostate, char, unsigned char, short, unsigned 
                            std::shared_ptr<ArrayValue>, std::shared_ptr<ContainerValue>>;
 
 static_assert(std::variant_size_v<Value> == ContainerType + 1);
-
-template <class T>
-constexpr std::uint32_t TypeIdOf() {
-  if constexpr (std::is_same_v<T, char>) return CharType;
-  else if constexpr (std::is_same_v<T, unsigned char>) return UCharType;
-  else if constexpr (std::is_same_v<T, short>) return ShortType;
-  else if constexpr (std::is_same_v<T, unsigned short>) return UShortType;
-  else if constexpr (std::is_same_v<T, int>) return IntType;
-  else if constexpr (std::is_same_v<T, unsigned int>) return UIntType;
-  else if constexpr (std::is_same_v<T, long long>) return LongLongType;
-  else if constexpr (std::is_same_v<T, unsigned long long>) return ULongLongType;
-  else if constexpr (std::is_same_v<T, std::string>) return StringType;
-  else if constexpr (std::is_same_v<T, std::wstring>) return WStringType;
-  else if constexpr (std::is_same_v<T, bool>) return BoolType;
-  else if constexpr (std::is_same_v<T, std::vector<unsigned char>>) return BinaryType;
-  else if constexpr (std::is_same_v<T, std::shared_ptr<ArrayValue>>) return ArrayType;
-  else return ContainerType;
-}
 
 struct ArrayValue {
   ArrayValue() = default;
@@ -78,19 +44,35 @@ struct ContainerValue {
   bool ValueExists(std::uint32_t tag) const { return FindValue(tag) != nullptr; }
 
   // Inserts the entry, or replaces the value of an existing one whatever its type.
-  void InsertValue(std::uint32_t tag, Value value) { Insert(entries, tag, std::move(value)); }
-
-  static void Insert(std::vector<Entry>& into, std::uint32_t tag, Value value) {
-    if (into.empty() || into.back().first < tag) {
-      into.emplace_back(tag, std::move(value));
+  void InsertValue(std::uint32_t tag, Value value) {
+    if (entries.empty() || entries.back().first < tag) {
+      entries.emplace_back(tag, std::move(value));
       return;
     }
-    auto it = std::lower_bound(into.begin(), into.end(), tag,
+    auto it = std::lower_bound(entries.begin(), entries.end(), tag,
                                [](const Entry& e, std::uint32_t t) { return e.first < t; });
-    if (it != into.end() && it->first == tag)
+    if (it != entries.end() && it->first == tag)
       it->second = std::move(value);
     else
-      into.emplace(it, tag, std::move(value));
+      entries.emplace(it, tag, std::move(value));
+  }
+
+  // Orders entries read in arrival order by tag; of several entries under one
+  // tag the last one read stays. One sort, so a peer that sends tags in
+  // descending order costs no more than one that sends them ascending.
+  static void SortKeepingLast(std::vector<Entry>& entries) {
+    const auto by_tag = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+    const auto not_ascending = [](const Entry& a, const Entry& b) { return a.first >= b.first; };
+    if (std::adjacent_find(entries.begin(), entries.end(), not_ascending) == entries.end())
+      return;
+    std::stable_sort(entries.begin(), entries.end(), by_tag);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
   }
 
   std::vector<Entry>::const_iterator LowerBound(std::uint32_t tag) const {
@@ -281,10 +263,10 @@ class BinaryReader {
     entries.reserve(std::min<unsigned long long>(count, Remaining() / 8));
     for (unsigned long long i = 0; i < count; ++i) {
       unsigned int tag;
-      Value value;
-      if (!Read(tag) || !Element(value, depth)) return false;
-      ContainerValue::Insert(entries, tag, std::move(value));
+      if (!Read(tag)) return false;
+      if (!Element(entries.emplace_back(tag, Value()).second, depth)) return false;
     }
+    ContainerValue::SortKeepingLast(entries);
     node.entries.swap(entries);
     return true;
   }
@@ -398,13 +380,20 @@ void ContainerImpl::Set(const Tag& tag, const version_t& version) {
   node_->InsertValue(tag.Id(), std::move(array));
 }
 
+// Every versioned structure reads this first: straight from the node, without
+// an array handle.
 void ContainerImpl::Get(const Tag& tag, version_t& version) const {
-  ConstArrayPtr array = GetArray(tag);
-  unsigned short major_number = 0;
-  unsigned short minor_number = 0;
-  array->Get(0, major_number);
-  array->Get(1, minor_number);
-  version = version_t(major_number, minor_number);
+  const ArrayValue& array = *GetNode<ArrayValue>(tag);
+  unsigned short numbers[2] = {0, 0};
+  for (unsigned i = 0; i < 2; ++i) {
+    if (i >= array.slots.size() || array.slots[i].index() == 0)
+      throw ArrayElementAccessError(i, ArrayElementAccessError::NotFound, __FILE__, __LINE__);
+    const auto* number = std::get_if<unsigned short>(&array.slots[i]);
+    if (!number)
+      throw ArrayElementAccessError(i, ArrayElementAccessError::InvalidType, __FILE__, __LINE__);
+    numbers[i] = *number;
+  }
+  version = version_t(numbers[0], numbers[1]);
 }
 
 template <class T>

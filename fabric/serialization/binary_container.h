@@ -42,20 +42,8 @@ class ContainerImpl : public Container {
   ContainerImpl();
   explicit ContainerImpl(std::shared_ptr<detail::ContainerValue> node);
 
-  bool Exists(const Tag& tag) const override;
-  void Set(const Tag& tag, const version_t& version) override;
-  void Get(const Tag& tag, version_t& version) const override;
   using Container::Set;
-
-  FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDES
-
-  ArrayPtr CreateArray(const Tag& tag, unsigned count) override;
-  ConstArrayPtr GetArray(const Tag& tag) const override;
-  ArrayPtr GetArray(const Tag& tag) override;
-  ContainerPtr CreateContainer(const Tag& tag) override;
-  ConstContainerPtr GetContainer(const Tag& tag) const override;
-  ContainerPtr GetContainer(const Tag& tag) override;
-  bool GetBinary(std::vector<unsigned char>& out, bool append) const override;
+  FABRIC_SERIALIZATION_CONTAINER_OVERRIDES
 
   // Exactly the number of bytes GetBinary produces for this subtree.
   std::size_t GetBinarySize() const;

@@ -38,6 +38,19 @@
   void Get(const Tag& tag, T& value) const override;
 #define FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDES \
   FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDE)
+// Every override of a back end's container handle.
+#define FABRIC_SERIALIZATION_CONTAINER_OVERRIDES                                        \
+  bool Exists(const Tag& tag) const override;                                           \
+  void Set(const Tag& tag, const version_t& version) override;                          \
+  void Get(const Tag& tag, version_t& version) const override;                          \
+  FABRIC_SERIALIZATION_CONTAINER_KIND_OVERRIDES                                         \
+  ArrayPtr CreateArray(const Tag& tag, unsigned count) override;                        \
+  ConstArrayPtr GetArray(const Tag& tag) const override;                                \
+  ArrayPtr GetArray(const Tag& tag) override;                                           \
+  ContainerPtr CreateContainer(const Tag& tag) override;                                \
+  ConstContainerPtr GetContainer(const Tag& tag) const override;                        \
+  ContainerPtr GetContainer(const Tag& tag) override;                                   \
+  bool GetBinary(std::vector<unsigned char>& out, bool append) const override;
 #define FABRIC_SERIALIZATION_ARRAY_KIND_OVERRIDE(T)          \
   void Set(unsigned index, const T& value) override; \
   void Get(unsigned index, T& value) const override;

@@ -55,6 +55,7 @@ struct FieldDecl {
   using Owner = typename MemberTraits<decltype(Member)>::Owner;
   using Type = typename MemberTraits<decltype(Member)>::Type;
   static constexpr bool kOptional = !std::is_same_v<Absent, NoDefault>;
+  static constexpr auto kMember = Member;
 
   std::uint32_t id;
   const wchar_t* name;
@@ -84,6 +85,7 @@ struct FieldDecl {
 
 template <class B>
 struct BaseDecl {
+  using Type = B;
   std::uint32_t id;
   const wchar_t* name;
   unsigned short since_minor = 0;
@@ -155,33 +157,72 @@ bool SkippedByVersion(unsigned short since_minor, const version_t& stored) {
   return S::UseVersioning() && stored.second < since_minor;
 }
 
-template <class S, class T, auto Member, class A>
-void ReadItem(const declare::FieldDecl<Member, A>& field, T& value, const Container& c,
+// Where a structure is read from: a container, through the strategy's
+// accessors. The byte form has a source of its own (binary_form.h) that
+// follows the same reading rules below.
+struct ContainerSource {
+  const Container& c;
+
+  template <class S>
+  void ReadVersion(version_t& stored) const {
+    S::ReadVersion(c, kVersionTag, stored.first, stored.second);
+  }
+  bool Exists(const Tag& tag) const { return c.Exists(tag); }
+
+  template <class S, class F>
+  void ReadField(const Tag& tag, F& v) const {
+    if constexpr (WrappedEnum<F>)
+      S::WrappedValueAccessor::ReadValue(c, tag, v,
+                                         static_cast<const AdapterFor<F, S>*>(nullptr));
+    else
+      S::OrdinaryValueAccessor::ReadValue(c, tag, v,
+                                          static_cast<const AdapterFor<F, S>*>(nullptr));
+  }
+
+  template <class S, class B>
+  void ReadBase(const Tag& tag, B& base) const {
+    ConstContainerPtr child = S::GetBaseClassContainer(c, tag);
+    Serializer<B>::Deserialize(base, *child, static_cast<const S*>(nullptr));
+  }
+};
+
+template <class S, class T, auto Member, class A, class Source>
+void ReadItem(const declare::FieldDecl<Member, A>& field, T& value, const Source& source,
               const version_t& stored) {
   using D = declare::FieldDecl<Member, A>;
-  using F = typename D::Type;
   if (SkippedByVersion<S>(field.since_minor, stored)) return;
-  F& v = value.*Member;
+  typename D::Type& v = value.*Member;
   if constexpr (D::kOptional) {
-    if (!c.Exists(field.GetTag())) {
+    if (!source.Exists(field.GetTag())) {
       field.AssignAbsent(v);
       return;
     }
   }
-  if constexpr (WrappedEnum<F>)
-    S::WrappedValueAccessor::ReadValue(c, field.GetTag(), v,
-                                       static_cast<const AdapterFor<F, S>*>(nullptr));
-  else
-    S::OrdinaryValueAccessor::ReadValue(c, field.GetTag(), v,
-                                        static_cast<const AdapterFor<F, S>*>(nullptr));
+  source.template ReadField<S>(field.GetTag(), v);
 }
 
-template <class S, class T, class B>
-void ReadItem(const declare::BaseDecl<B>& base, T& value, const Container& c,
+template <class S, class T, class B, class Source>
+void ReadItem(const declare::BaseDecl<B>& base, T& value, const Source& source,
               const version_t& stored) {
   if (SkippedByVersion<S>(base.since_minor, stored)) return;
-  ConstContainerPtr child = S::GetBaseClassContainer(c, base.GetTag());
-  Serializer<B>::Deserialize(static_cast<B&>(value), *child, static_cast<const S*>(nullptr));
+  source.template ReadBase<S>(base.GetTag(), static_cast<B&>(value));
+}
+
+// The reading rules of every declared structure, whatever the source: the
+// version check, then the fields in declaration order (optional fields take
+// their absent value, fields of a later minor version than the one stored
+// keep theirs).
+template <class S, class T, class Source>
+void ReadStruct(T& value, const Source& source) {
+  static constexpr auto decl = DeclOf<T>();
+  version_t stored(0, 0);
+  if constexpr (S::UseVersioning()) {
+    source.template ReadVersion<S>(stored);
+    if (stored.first > decl.version.first) throw IncompatibleVersionError(__FILE__, __LINE__);
+    if (stored.first < decl.version.first) throw IncompatibleVersionError(__FILE__, __LINE__);
+  }
+  std::apply([&](const auto&... item) { (ReadItem<S>(item, value, source, stored), ...); },
+             decl.items);
 }
 
 template <class T, auto Member, class A>
@@ -213,15 +254,7 @@ struct Serializer {
   // a checked field throws; lists are replaced only when read whole.
   template <class S>
   static void Deserialize(T& value, const Container& c, const S* = nullptr) {
-    static constexpr auto decl = DeclOf<T>();
-    version_t stored(0, 0);
-    if constexpr (S::UseVersioning()) {
-      S::ReadVersion(c, kVersionTag, stored.first, stored.second);
-      if (stored.first > decl.version.first) throw IncompatibleVersionError(__FILE__, __LINE__);
-      if (stored.first < decl.version.first) throw IncompatibleVersionError(__FILE__, __LINE__);
-    }
-    std::apply([&](const auto&... item) { (detail::ReadItem<S>(item, value, c, stored), ...); },
-               decl.items);
+    detail::ReadStruct<S>(value, detail::ContainerSource{c});
   }
 };
 
