@@ -1,8 +1,14 @@
 // Payloads of the request protocol: structures written with the wire strategy
-// into a binary tree container, whose stream follows the message header.
+// in the binary container's byte form, which follows the message header.
 #pragma once
 
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "fabric/serialization/adapters.h"
 #include "fabric/serialization/binary_container.h"
+#include "fabric/serialization/binary_form.h"
 #include "fabric/serialization/strategy.h"
 #include "fabric/serialization/struct_decl.h"
 
@@ -32,9 +38,50 @@ struct ProtocolSerializationStrategy : fabric::Serialization::BasicSerialization
   };
 };
 
+// A payload container: it keeps a declared structure's byte form as written
+// (def_serialize into a fresh one) or as received (create_container over
+// bytes), so the usual case, one structure in and one out, never builds a
+// tree. Any other use builds the binary tree from the bytes on first need and
+// works on it from then on, with the tree container's behaviour.
+class PayloadContainer final : public fabric::Serialization::Container {
+ public:
+  PayloadContainer() = default;
+  // `size` bytes at `data` that form a valid stream, copied.
+  PayloadContainer(const unsigned char* data, std::size_t size);
+
+  // The byte form kept, or null once the tree has been written to.
+  const std::vector<unsigned char>* Stream() const { return has_stream_ ? &stream_ : nullptr; }
+  // True while nothing has been written into this container.
+  bool Pristine() const { return !has_stream_ && !written_; }
+  // Takes `stream`, the byte form of a structure, as this container's content.
+  void Adopt(std::vector<unsigned char>&& stream);
+
+  // The names the back ends' override list uses.
+  using Tag = fabric::Serialization::Tag;
+  using version_t = fabric::Serialization::version_t;
+  using ArrayPtr = fabric::Serialization::ArrayPtr;
+  using ConstArrayPtr = fabric::Serialization::ConstArrayPtr;
+  using ContainerPtr = fabric::Serialization::ContainerPtr;
+  using ConstContainerPtr = fabric::Serialization::ConstContainerPtr;
+
+  using Container::Set;
+  FABRIC_SERIALIZATION_CONTAINER_OVERRIDES
+
+ private:
+  const fabric::Serialization::ContainerPtr& Tree() const;
+  const fabric::Serialization::ContainerPtr& WritableTree();
+
+  std::vector<unsigned char> stream_;
+  bool has_stream_ = false;
+  bool canonical_ = false;  // stream_ is exactly what the tree would write
+  bool written_ = false;
+  mutable std::mutex mutex_;  // readers on several threads may build the tree at once
+  mutable fabric::Serialization::ContainerPtr tree_;
+};
+
 // A new, empty container for a request or result structure.
 inline fabric::Serialization::ContainerPtr create_container() {
-  return fabric::Serialization::StlDTree::CreateContainer();
+  return std::make_shared<PayloadContainer>();
 }
 
 // The container in [first, last), or empty when the bytes are not a valid
@@ -44,12 +91,31 @@ fabric::Serialization::ConstContainerPtr create_container(const unsigned char* f
 
 template <class T>
 void def_serialize(const T& value, const fabric::Serialization::ContainerPtr& container) {
+  if constexpr (fabric::Serialization::Described<T>) {
+    auto* payload = dynamic_cast<PayloadContainer*>(container.get());
+    if (payload && payload->Pristine()) {
+      std::vector<unsigned char> stream;
+      fabric::Serialization::StlDTree::Encode<ProtocolSerializationStrategy>(value, stream, false);
+      payload->Adopt(std::move(stream));
+      return;
+    }
+  }
   fabric::Serialization::Serializer<T>::Serialize(
       value, *container, static_cast<const ProtocolSerializationStrategy*>(nullptr));
 }
 
 template <class T, class ContainerP>
 void def_deserialize(T& value, const ContainerP& container) {
+  if constexpr (fabric::Serialization::Described<T>) {
+    const auto* payload = dynamic_cast<const PayloadContainer*>(&*container);
+    const std::vector<unsigned char>* stream = payload ? payload->Stream() : nullptr;
+    // A kept stream was checked when it was taken: read it without a second pass.
+    if (stream) {
+      fabric::Serialization::StlDTree::detail::Form<ProtocolSerializationStrategy, T>::ReadBody(
+          stream->data(), value);
+      return;
+    }
+  }
   fabric::Serialization::Serializer<T>::Deserialize(
       value, *container, static_cast<const ProtocolSerializationStrategy*>(nullptr));
 }
