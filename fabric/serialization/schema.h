@@ -68,6 +68,7 @@ struct SchemaValidator {
     static constexpr auto names = Names();
     static constexpr auto decl = DeclOf<T>();
     constexpr SchemaValidationStrategyTag* marker = nullptr;
+    [[maybe_unused]] const auto scope = EnterCall<S>();
     SchemaValidatorBase::CheckSchema<S>(c, names.data(), names.data() + names.size(), marker);
     std::apply([&](const auto&... item) { (ValidateNested<S>(item, c), ...); }, decl.items);
     std::apply([&](const auto&... item) { (ValidateList<S>(item, c), ...); }, decl.items);

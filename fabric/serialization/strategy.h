@@ -9,6 +9,19 @@
 
 namespace fabric::Serialization {
 
+// A strategy that keeps state across the fields of one call declares a nested
+// `CallScope` (default-constructible): one lives through every Serialize,
+// Deserialize and schema check of a structure under that strategy, nested
+// structures included, so the outermost one on a thread spans one top-level
+// call. Other strategies get a plain value.
+template <class S>
+auto EnterCall() {
+  if constexpr (requires { typename S::CallScope; })
+    return typename S::CallScope();
+  else
+    return 0;
+}
+
 struct BasicSerializationStrategy {
   static constexpr bool UseVersioning() { return true; }
 

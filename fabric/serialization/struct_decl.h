@@ -34,6 +34,7 @@
 #include "fabric/serialization/adapters.h"
 #include "fabric/serialization/container.h"
 #include "fabric/serialization/errors.h"
+#include "fabric/serialization/strategy.h"
 #include "fabric/serialization/tag.h"
 
 namespace fabric::Serialization {
@@ -202,6 +203,7 @@ struct Serializer {
   template <class S>
   static void Serialize(const T& value, Container& c, const S* = nullptr) {
     static constexpr auto decl = DeclOf<T>();
+    [[maybe_unused]] const auto scope = EnterCall<S>();
     if constexpr (S::UseVersioning())
       S::WriteVersion(c, kVersionTag, decl.version.first, decl.version.second);
     std::apply([&](const auto&... item) { (detail::WriteItem<S>(item, value, c), ...); },
@@ -214,6 +216,7 @@ struct Serializer {
   template <class S>
   static void Deserialize(T& value, const Container& c, const S* = nullptr) {
     static constexpr auto decl = DeclOf<T>();
+    [[maybe_unused]] const auto scope = EnterCall<S>();
     version_t stored(0, 0);
     if constexpr (S::UseVersioning()) {
       S::ReadVersion(c, kVersionTag, stored.first, stored.second);
