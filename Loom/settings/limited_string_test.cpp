@@ -88,5 +88,25 @@ TEST_F(LimitedStringTest, ConstructionChecksAndCopiesCarryTheMaximum) {
   static_assert(fabric::Serialization::CheckedValue<Text>);
 }
 
+TEST_F(LimitedStringTest, MaskedTextNeverShowsInItsError) {
+  const std::wstring secret(65, L's');
+  Text password(64, L"old", TextDisclosure::Masked);
+  EXPECT_EQ(LengthError(password, secret), "String is too long: '***'. Max. allowed size is 64.");
+  EXPECT_EQ(password.GetValue(), L"old");
+
+  // Masking travels with the object, as its maximum does.
+  Text copy(1, L"");
+  copy = password;
+  EXPECT_TRUE(copy.IsMasked());
+  EXPECT_EQ(LengthError(copy, secret), "String is too long: '***'. Max. allowed size is 64.");
+  try {
+    Text(3, L"hunter2", TextDisclosure::Masked);
+    ADD_FAILURE() << "accepted";
+  } catch (const CommonFiles::Exception& e) {
+    EXPECT_EQ(std::string(e.what()).find("hunter2"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Text(64, L"a", TextDisclosure::Masked), Text(64, L"a"));  // texts only
+}
+
 }  // namespace
 }  // namespace Loom::Settings
