@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bl_iface/bl_types.h"
@@ -75,7 +76,8 @@ void RunGuarded(const RaiseSite& site, void (*send)(void*), void* context);
 
 template <class Send>
 void Guarded(const RaiseSite& site, Send&& send) {
-  RunGuarded(site, [](void* f) { (*static_cast<Send*>(f))(); }, &send);
+  using Fn = std::remove_reference_t<Send>;
+  RunGuarded(site, [](void* f) { (*static_cast<Fn*>(f))(); }, &send);
 }
 
 }  // namespace Proxy
