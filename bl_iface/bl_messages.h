@@ -130,21 +130,30 @@ struct Proto_TaskName {
                 FABRIC_FIELD_N(TaskSettings, 2))
 };
 
-struct Proto_TaskDescription {
-  TaskDescription Description;
+// A reply of one description or a list of them, with the outcome.
+template <class D>
+struct Proto_Description {
+  D Description;
   CommandError Error;
 
-  FABRIC_STRUCT(Proto_TaskDescription, (1, 0), FABRIC_FIELD_N(Description, 1),
+  FABRIC_STRUCT(Proto_Description, (1, 0), FABRIC_FIELD_N(Description, 1),
                 FABRIC_FIELD_N(Error, 2))
 };
 
-struct Proto_TaskDescriptions {
-  StructList<TaskDescription> Descriptions;
+template <class D>
+struct Proto_Descriptions {
+  StructList<D> Descriptions;
   CommandError Error;
 
-  FABRIC_STRUCT(Proto_TaskDescriptions, (1, 0), FABRIC_FIELD_N(Descriptions, 1),
+  FABRIC_STRUCT(Proto_Descriptions, (1, 0), FABRIC_FIELD_N(Descriptions, 1),
                 FABRIC_FIELD_N(Error, 2))
 };
+
+using Proto_TaskDescription = Proto_Description<TaskDescription>;
+using Proto_TaskDescriptions = Proto_Descriptions<TaskDescription>;
+using Proto_RuntimeTaskDescription = Proto_Description<RuntimeTaskDescription>;
+using Proto_RuntimeTaskDescriptions = Proto_Descriptions<RuntimeTaskDescription>;
+using Proto_HistoryTaskDescription = Proto_Description<HistoryTaskDescription>;
 
 // Carried by no command: it has no serializer instance.
 struct Proto_TaskClass_Settings {
@@ -166,30 +175,6 @@ struct Proto_StartTaskDescription {
   CommandError Error;
 
   FABRIC_STRUCT(Proto_StartTaskDescription, (1, 0), FABRIC_FIELD_N(TaskId, 1),
-                FABRIC_FIELD_N(Error, 2))
-};
-
-struct Proto_RuntimeTaskDescription {
-  RuntimeTaskDescription Description;
-  CommandError Error;
-
-  FABRIC_STRUCT(Proto_RuntimeTaskDescription, (1, 0), FABRIC_FIELD_N(Description, 1),
-                FABRIC_FIELD_N(Error, 2))
-};
-
-struct Proto_RuntimeTaskDescriptions {
-  StructList<RuntimeTaskDescription> Descriptions;
-  CommandError Error;
-
-  FABRIC_STRUCT(Proto_RuntimeTaskDescriptions, (1, 0), FABRIC_FIELD_N(Descriptions, 1),
-                FABRIC_FIELD_N(Error, 2))
-};
-
-struct Proto_HistoryTaskDescription {
-  HistoryTaskDescription Description;
-  CommandError Error;
-
-  FABRIC_STRUCT(Proto_HistoryTaskDescription, (1, 0), FABRIC_FIELD_N(Description, 1),
                 FABRIC_FIELD_N(Error, 2))
 };
 

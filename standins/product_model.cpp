@@ -111,26 +111,23 @@ BLS::CommandError ProductModel::Stop(unsigned long long runtime_id) {
   return BLS::CommandError();
 }
 
-BLS::CommandError ProductModel::Suspend(unsigned long long runtime_id) {
+BLS::CommandError ProductModel::Move(unsigned long long runtime_id, TaskState::Type from,
+                                     TaskState::Type to) {
   std::lock_guard<std::mutex> guard(mutex_);
   Run* run = FindRun(runtime_id);
   if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
-  if (run->current != TaskState::Started)
-    return Refusal(ErrorType::OperationNotAllowed, L"run is not going");
-  run->previous = run->current;
-  run->current = TaskState::Suspended;
+  if (run->current != from) return Refusal(ErrorType::OperationNotAllowed, L"not in that state");
+  run->previous = from;
+  run->current = to;
   return BLS::CommandError();
 }
 
+BLS::CommandError ProductModel::Suspend(unsigned long long runtime_id) {
+  return Move(runtime_id, TaskState::Started, TaskState::Suspended);
+}
+
 BLS::CommandError ProductModel::Resume(unsigned long long runtime_id) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  Run* run = FindRun(runtime_id);
-  if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
-  if (run->current != TaskState::Suspended)
-    return Refusal(ErrorType::OperationNotAllowed, L"run is not suspended");
-  run->previous = run->current;
-  run->current = TaskState::Started;
-  return BLS::CommandError();
+  return Move(runtime_id, TaskState::Suspended, TaskState::Started);
 }
 
 BLS::CommandError ProductModel::Runtime(unsigned long long id,

@@ -94,9 +94,12 @@ class ProductModel {
   template <class S>
   static constexpr TaskClassType ClassOf();
 
-  // Under mutex_.
+  // Under mutex_ (but Move).
   bool NameInUse(const std::wstring& name) const;
   Run* FindRun(unsigned long long runtime_id);
+  // Takes the lock: a run in state `from` goes to `to`.
+  BLS::CommandError Move(unsigned long long runtime_id, Loom::Settings::TaskState::Type from,
+                         Loom::Settings::TaskState::Type to);
   void EndRun(unsigned long long runtime_id, Loom::Settings::TaskStateReason::Type reason);
   void AddTask(unsigned long long id, const std::wstring& name, TaskClassType task_class);
 

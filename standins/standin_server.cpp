@@ -49,11 +49,14 @@ class StandinServer::Connection : public Loom::protocol::IAsyncServerHandlers {
       }
     }
     const Command command{protocol_id, id, task_id, runtime_task_id, payload};
-    for (const auto& service : owner_.services_) {
-      // A service that throws (an unreadable request, say) makes the server
-      // answer status 5.
-      if (auto body = service->Serve(command, refusal))
-        return server->SendCommandRes(id, unique_id, *body);
+    try {
+      for (const auto& service : owner_.services_) {
+        if (auto body = service->Serve(command, refusal))
+          return server->SendCommandRes(id, unique_id, *body);
+      }
+    } catch (const std::exception&) {
+      // An unreadable request: answered like one no service takes (the
+      // protocol server leaves a request unanswered when reading fails).
     }
     server->SendStatusCommand(id, unique_id, Loom::protocol::Error::ProcessingError);
   }

@@ -62,7 +62,8 @@ class IService {
   virtual ~IService() = default;
   // The body of the answer to `command` (status 0), or nothing when this
   // service does not take it. `refusal` is set when the script refuses the
-  // command: the service answers with that outcome. Throwing answers status 5.
+  // command: the service answers with that outcome. Throwing (an unreadable
+  // request) answers status 5.
   virtual std::optional<fabric::Serialization::ContainerPtr> Serve(
       const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) = 0;
 };
