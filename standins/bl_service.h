@@ -1,0 +1,25 @@
+// The stand-in business-logic service: the settings-manager and task-manager
+// commands (interface 0) over a ProductModel. A scripted refusal makes a
+// command answer with that outcome instead of acting.
+#pragma once
+
+#include <memory>
+
+#include "standins/product_model.h"
+#include "standins/standin_server.h"
+
+namespace Standins {
+
+class BLService : public IService {
+ public:
+  explicit BLService(std::shared_ptr<ProductModel> model);
+
+  std::optional<fabric::Serialization::ContainerPtr> Serve(
+      const Command& command,
+      const std::optional<BLIface::Settings::CommandError>& refusal) override;
+
+ private:
+  std::shared_ptr<ProductModel> model_;
+};
+
+}  // namespace Standins

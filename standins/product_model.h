@@ -1,0 +1,169 @@
+// The stand-in product's memory: its configured tasks with their settings,
+// the product-wide settings, the current run of each running task and the
+// last run of each task that has run. One lock guards it all, so the services
+// and a test may use it from any thread.
+//
+// Runs: Start gives a new runtime identifier and state Started; Suspend and
+// Resume move between Started and Suspended; Stop ends the run with Stopped.
+// Each progress read of a running task advances it by the progress step; the
+// read that reaches 100 ends the run (state Stopped, reason Completion).
+// Refusals are the service's result types (bl_types.h): an unknown persistent
+// identifier is InvalidTaskId, a runtime identifier that names no current run
+// TaskNotStarted.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bl_iface/bl_messages.h"
+
+namespace Standins {
+
+namespace BLS = BLIface::Settings;
+using TaskClassType = BLIface::Task::TaskClass::Type;
+
+class ProductModel {
+ public:
+  // Seconds since the epoch; tests may fix it.
+  using Clock = std::function<long long()>;
+
+  // The product's preset tasks: one per task class, named after its class,
+  // identifiers 1, 2, ... in class order, settings at their defaults.
+  explicit ProductModel(Clock clock = nullptr);
+
+  // ---- Settings manager ----
+  std::vector<BLS::TaskDescription> Tasks() const;
+  ConfiguratorIface::Settings::ProductSettings GetProductSettings() const;
+  void SetProductSettings(const ConfiguratorIface::Settings::ProductSettings& settings);
+  BLS::CommandError Rename(unsigned long long id, const std::wstring& name);
+  // A running task cannot be deleted (OperationNotAllowed).
+  BLS::CommandError Delete(unsigned long long id);
+
+  // Per class: the settings of task `id`, which must be of the class of S
+  // (otherwise InvalidTaskId); a creation refuses a name in use
+  // (TaskNameExists) and an empty one (InvalidSettings).
+  template <class S>
+  BLS::CommandError GetSettings(unsigned long long id, S& settings) const;
+  template <class S>
+  BLS::CommandError SetSettings(unsigned long long id, const S& settings);
+  template <class S>
+  BLS::CommandError Create(const std::wstring& name, const S& settings,
+                           BLS::TaskDescription& created);
+
+  // ---- Task manager ----
+  BLS::CommandError Start(unsigned long long id, unsigned long long& runtime_id);
+  BLS::CommandError Stop(unsigned long long runtime_id);
+  BLS::CommandError Suspend(unsigned long long runtime_id);
+  BLS::CommandError Resume(unsigned long long runtime_id);
+  BLS::CommandError Runtime(unsigned long long id, BLS::RuntimeTaskDescription& run) const;
+  std::vector<BLS::RuntimeTaskDescription> RuntimeList() const;
+  BLS::CommandError History(unsigned long long id, BLS::HistoryTaskDescription& history) const;
+  BLS::CommandError Progress(unsigned long long runtime_id, int& percent);
+
+  void SetProgressStep(int step);
+
+ private:
+  struct Task {
+    std::wstring name;
+    TaskClassType task_class;
+  };
+  struct Run {
+    unsigned long long persistent_id;
+    Loom::Settings::TaskState::Type current;
+    Loom::Settings::TaskState::Type previous;
+    long long start_time;
+    int percent;
+  };
+
+  // The settings of every task, one map per class.
+  struct ClassSettings {
+#define STANDINS_CLASS_MAP_(Name, Number, S) std::map<unsigned long long, S> Name;
+    BLIFACE_TASK_CLASSES(STANDINS_CLASS_MAP_)
+#undef STANDINS_CLASS_MAP_
+  };
+  template <class S>
+  std::map<unsigned long long, S>& MapOf();
+  template <class S>
+  const std::map<unsigned long long, S>& MapOf() const {
+    return const_cast<ProductModel*>(this)->MapOf<S>();
+  }
+  template <class S>
+  static constexpr TaskClassType ClassOf();
+
+  // Under mutex_ (but Move).
+  bool NameInUse(const std::wstring& name) const;
+  Run* FindRun(unsigned long long runtime_id);
+  // Takes the lock: a run in state `from` goes to `to`.
+  BLS::CommandError Move(unsigned long long runtime_id, Loom::Settings::TaskState::Type from,
+                         Loom::Settings::TaskState::Type to);
+  void EndRun(unsigned long long runtime_id, Loom::Settings::TaskStateReason::Type reason);
+  void AddTask(unsigned long long id, const std::wstring& name, TaskClassType task_class);
+
+  Clock clock_;
+  mutable std::mutex mutex_;
+  std::map<unsigned long long, Task> tasks_;
+  ClassSettings settings_;
+  ConfiguratorIface::Settings::ProductSettings product_;
+  std::map<unsigned long long, Run> runs_;  // by runtime identifier
+  std::map<unsigned long long, BLS::TaskSessionSettings> history_;  // by persistent identifier
+  unsigned long long next_task_id_ = 1;
+  unsigned long long next_runtime_id_ = 1001;
+  int progress_step_ = 10;
+};
+
+// ---- Templates ----
+
+#define STANDINS_CLASS_OF_(Name, Number, S)                                   \
+  template <>                                                                 \
+  inline std::map<unsigned long long, S>& ProductModel::MapOf<S>() {          \
+    return settings_.Name;                                                    \
+  }                                                                           \
+  template <>                                                                 \
+  constexpr TaskClassType ProductModel::ClassOf<S>() {                        \
+    return static_cast<TaskClassType>(Number);                                \
+  }
+BLIFACE_TASK_CLASSES(STANDINS_CLASS_OF_)
+#undef STANDINS_CLASS_OF_
+
+template <class S>
+BLS::CommandError ProductModel::GetSettings(unsigned long long id, S& settings) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto& map = MapOf<S>();
+  auto found = map.find(id);
+  if (found == map.end())
+    return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidTaskId, L"no such task of this class");
+  settings = found->second;
+  return BLS::CommandError();
+}
+
+template <class S>
+BLS::CommandError ProductModel::SetSettings(unsigned long long id, const S& settings) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto& map = MapOf<S>();
+  auto found = map.find(id);
+  if (found == map.end())
+    return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidTaskId, L"no such task of this class");
+  found->second = settings;
+  return BLS::CommandError();
+}
+
+template <class S>
+BLS::CommandError ProductModel::Create(const std::wstring& name, const S& settings,
+                                       BLS::TaskDescription& created) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (name.empty())
+    return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidSettings, L"empty task name");
+  if (NameInUse(name))
+    return BLS::CommandError(BLIface::Protocol::ErrorType::TaskNameExists, L"task name exists");
+  const unsigned long long id = next_task_id_;
+  AddTask(id, name, ClassOf<S>());
+  MapOf<S>()[id] = settings;
+  created = BLS::TaskDescription(Loom::Settings::TaskID(id), name, ClassOf<S>());
+  return BLS::CommandError();
+}
+
+}  // namespace Standins

@@ -1,0 +1,107 @@
+// The stand-in program started as a process on a socket in a temporary
+// folder, and the serving loop's answers to requests no service takes.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bl_iface/settings_manager_proxy.h"
+#include "common_files/testing/temp_folder.h"
+#include "libnet/sync_transport.h"
+#include "standins/bl_service.h"
+#include "standins/standin_server.h"
+
+namespace Standins {
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(STANDIN_PRODUCT, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit status, or -1 when the process has not ended within 30 seconds.
+int WaitExit(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST(StandinProgramTest, ServesUntilTerminated) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "bl";
+  const pid_t pid = Spawn({STANDIN_PRODUCT, path});
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Exists(path) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Exists(path)) << "the socket did not appear within 30 s";
+
+  {
+    BLIface::Proxy::SettingsManagerSync settings(BLIface::Proxy::CreateBLSyncClient(
+        Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1)));
+    std::vector<BLIface::Proxy::TaskP> tasks;
+    settings.GetTaskList(tasks);
+    EXPECT_EQ(tasks.size(), 12u);
+  }
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_FALSE(Exists(path));
+}
+
+TEST(StandinProgramTest, RefusesABadCommandLine) {
+  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT})), 2);
+  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "--help"})), 2);
+  CommonFiles::testing::TempFolder folder;
+  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "no/such/dir/bl"})), 1);
+}
+
+// A request no service can read or take is answered with status 5; the
+// connection goes on serving.
+TEST(StandinServerTest, UnreadableAndUnknownCommands) {
+  CommonFiles::testing::TempFolder folder;
+  StandinServer server(folder / "bl", {std::make_shared<BLService>(std::make_shared<ProductModel>())});
+  Loom::protocol::SyncClient client(Net::CreateSyncClientTransport(Net::Net_addr<1>(folder / "bl"), -1));
+  const auto empty = Loom::protocol::create_container();
+  for (Loom::protocol::id_t command : {Loom::protocol::id_t(BLIface::Commands::Start_Task),
+                                       Loom::protocol::id_t(0x12345), Loom::protocol::id_t(8)}) {
+    SCOPED_TRACE(command);
+    try {
+      client.SendCommand(0, command, 0, 0, empty);  // Start_Task needs a task identifier
+      ADD_FAILURE() << "answered";
+    } catch (const Loom::protocol::Error& e) {
+      EXPECT_EQ(e.Code(), Loom::protocol::Error::ProcessingError);
+    }
+  }
+  // Another interface is not the business-logic service's.
+  EXPECT_THROW(client.SendCommand(1415, BLIface::Commands::Get_Task_List, 0, 0, empty),
+               Loom::protocol::Error);
+  EXPECT_TRUE(client.SendCommand(0, BLIface::Commands::Get_Task_List, 0, 0, empty));
+}
+
+}  // namespace
+}  // namespace Standins

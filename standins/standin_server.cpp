@@ -1,0 +1,114 @@
+#include "standins/standin_server.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "Loom/protocol/payload.h"
+#include "libnet/async_transport.h"
+
+namespace Standins {
+
+void FailureScript::Add(id_t command, const Failure& failure, unsigned times) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  entries_.push_back(Entry{command, failure, times});
+}
+
+void FailureScript::Clear() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  entries_.clear();
+}
+
+std::optional<Failure> FailureScript::Take(id_t command) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->command != command) continue;
+    const Failure failure = it->failure;
+    if (it->left == 1) entries_.erase(it);
+    else if (it->left > 1) --it->left;
+    return failure;
+  }
+  return std::nullopt;
+}
+
+// Serves one connection; runs on the loop thread.
+class StandinServer::Connection : public Loom::protocol::IAsyncServerHandlers {
+ public:
+  Connection(StandinServer& owner) : owner_(owner) {}
+  void SetServer(const std::weak_ptr<Loom::protocol::AsyncServer>& server) { server_ = server; }
+
+  void OnCommand(id_t protocol_id, id_t id, id_t task_id, id_t runtime_task_id, id_t unique_id,
+                 const fabric::Serialization::ConstContainerPtr& payload) override {
+    auto server = server_.lock();
+    if (!server) return;
+    std::optional<BLIface::Settings::CommandError> refusal;
+    if (const std::optional<Failure> failure = owner_.script_.Take(id)) {
+      switch (failure->kind) {
+        case Failure::Close: return server->Shutdown();
+        case Failure::Status: return server->SendStatusCommand(id, unique_id, failure->status);
+        case Failure::Refuse: refusal = failure->refusal; break;
+      }
+    }
+    const Command command{protocol_id, id, task_id, runtime_task_id, payload};
+    try {
+      for (const auto& service : owner_.services_) {
+        if (auto body = service->Serve(command, refusal))
+          return server->SendCommandRes(id, unique_id, *body);
+      }
+    } catch (const std::exception&) {
+      // An unreadable request: answered like one no service takes (the
+      // protocol server leaves a request unanswered when reading fails).
+    }
+    server->SendStatusCommand(id, unique_id, Loom::protocol::Error::ProcessingError);
+  }
+  void OnEvent(id_t, id_t id, id_t, id_t, id_t unique_id,
+               const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto server = server_.lock())
+      server->SendStatusEvent(id, unique_id, Loom::protocol::Error::ProcessingError);
+  }
+  void OnIPCCommand(id_t id, id_t unique_id, const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto server = server_.lock())
+      server->SendStatusIPCCommand(id, unique_id, Loom::protocol::Error::ProcessingError);
+  }
+  void OnIPCEvent(id_t id, id_t unique_id, const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto server = server_.lock())
+      server->SendStatusIPCEvent(id, unique_id, Loom::protocol::Error::ProcessingError);
+  }
+  void OnError(const Loom::protocol::Error&) override {}
+
+ private:
+  StandinServer& owner_;
+  std::weak_ptr<Loom::protocol::AsyncServer> server_;
+};
+
+StandinServer::StandinServer(const std::string& path,
+                             std::vector<std::shared_ptr<IService>> services)
+    : manager_(std::make_shared<Net::Manager>()), services_(std::move(services)) {
+  listener_ = std::make_shared<Net::LocalSocket>();
+  if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
+    throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
+  acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
+      listener_, manager_,
+      [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+        auto transport = Net::CreateAsyncServerTransport(socket, poller);
+        auto handler = std::make_shared<Connection>(*this);
+        auto server = std::make_shared<Loom::protocol::AsyncServer>();
+        handler->SetServer(server);
+        transports_.push_back(transport);
+        server->Init(handler, transport);
+      });
+  loop_ = std::thread([this] { manager_->Start(false); });
+}
+
+StandinServer::~StandinServer() {
+  Stop();
+  Wait();
+  acceptor_.reset();
+}
+
+void StandinServer::Stop() { manager_->Stop(); }
+
+void StandinServer::Wait() {
+  if (loop_.joinable()) loop_.join();
+}
+
+}  // namespace Standins

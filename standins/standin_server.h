@@ -1,0 +1,97 @@
+// The stand-in product's serving side: a listening local socket served by a
+// poll loop on a thread of its own; every accepted connection gets a protocol
+// server that hands each command to the first service that takes it. A
+// command no service takes is answered with status 5 (processing error).
+//
+// Failures can be scripted per command identifier, for the next `times`
+// requests with that identifier (every request when `times` is 0): refuse
+// (answer with a result type and message, for the services that read a
+// FailureScript), fail (answer with a protocol status and no body) or close
+// the connection without an answer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Loom/protocol/async_server.h"
+#include "bl_iface/bl_types.h"
+#include "libnet/acceptor.h"
+#include "libnet/local_socket.h"
+#include "libnet/poll_loop.h"
+
+namespace Standins {
+
+using Loom::protocol::id_t;
+
+struct Failure {
+  enum Kind { Refuse, Status, Close } kind = Refuse;
+  BLIface::Settings::CommandError refusal;  // Refuse: the outcome the answer carries
+  Loom::protocol::Error::type_t status = Loom::protocol::Error::ProcessingError;  // Status
+};
+
+class FailureScript {
+ public:
+  void Add(id_t command, const Failure& failure, unsigned times = 1);
+  void Clear();
+  // The failure for this request of `command`, consuming one of its times.
+  std::optional<Failure> Take(id_t command);
+
+ private:
+  struct Entry {
+    id_t command;
+    Failure failure;
+    unsigned left;  // 0: every time
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+// One decoded command and the way to answer it.
+struct Command {
+  id_t protocol_id, id, task_id, runtime_task_id;
+  fabric::Serialization::ConstContainerPtr payload;  // empty when none or unreadable
+};
+
+class IService {
+ public:
+  virtual ~IService() = default;
+  // The body of the answer to `command` (status 0), or nothing when this
+  // service does not take it. `refusal` is set when the script refuses the
+  // command: the service answers with that outcome. Throwing (an unreadable
+  // request) answers status 5.
+  virtual std::optional<fabric::Serialization::ContainerPtr> Serve(
+      const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) = 0;
+};
+
+class StandinServer {
+ public:
+  // Listens on `path` and serves at once. Throws std::runtime_error when the
+  // socket cannot listen.
+  StandinServer(const std::string& path, std::vector<std::shared_ptr<IService>> services);
+  // Stops the loop and joins its thread; open connections are dropped.
+  ~StandinServer();
+
+  FailureScript& Script() { return script_; }
+
+  // Blocks until the loop ends (Stop from another thread or a signal handler).
+  void Wait();
+  void Stop();
+
+ private:
+  class Connection;
+
+  std::shared_ptr<Net::Manager> manager_;
+  std::vector<std::shared_ptr<IService>> services_;
+  FailureScript script_;
+  std::shared_ptr<Net::LocalSocket> listener_;
+  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
+  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;  // loop thread only
+  std::thread loop_;
+};
+
+}  // namespace Standins
