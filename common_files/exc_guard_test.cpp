@@ -19,6 +19,8 @@ struct AppError {
 // into an AppError; anything else it declines. Records that it was asked.
 class TestCatcher {
  public:
+  using exception_to = AppError;
+
   template <class Source>
   static TestCatcher For(std::string label, std::vector<std::string>* asked) {
     TestCatcher catcher;
@@ -52,7 +54,7 @@ class GuardTest : public ::testing::Test {
   // nothing was thrown. Other exceptions leave.
   std::string Run(const std::function<void()>& func) {
     try {
-      exc::guard<AppError>(catchers_, func);
+      exc::guard(catchers_, func);
     } catch (const AppError& e) {
       return e.message;
     }
@@ -65,7 +67,7 @@ class GuardTest : public ::testing::Test {
 
 TEST_F(GuardTest, ReturnsWhatTheFunctionReturns) {
   catchers_.push_back(TestCatcher::For<std::exception>("std", &asked_));
-  EXPECT_EQ((exc::guard<AppError, int>(catchers_, [] { return 42; })), 42);
+  EXPECT_EQ(exc::guard<int>(catchers_, [] { return 42; }), 42);
   EXPECT_EQ(Run([] {}), "");
   EXPECT_TRUE(asked_.empty());
 }

@@ -1,0 +1,1 @@
+#include "Loom/opl/parse_error.h"

@@ -1,0 +1,1 @@
+#include "admin_tools/console_plugin/opl/errors.h"
