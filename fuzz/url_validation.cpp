@@ -1,0 +1,16 @@
+// Fuzz target: the address check of update sources, on the bytes taken one
+// by one as characters and on their multibyte decoding.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common_files/conv.h"
+#include "settings/pondix/settings/url_validation.h"
+
+int FuzzOne(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::wstring wide(bytes.begin(), bytes.end());
+  Vigil::Validation::ValidateUrl(wide);
+  Vigil::Validation::ValidateUrl(CommonFiles::conv::ConvertStringW()(bytes));
+  return 0;
+}
