@@ -49,6 +49,9 @@ class Validator {
   const ValidationContext::Findings& GetErrors() const { return context_.GetErrors(); }
   const ValidationContext::Findings& GetWarnings() const { return context_.GetWarnings(); }
 
+ protected:
+  ValidationContext& MutableContext() { return context_; }
+
  private:
   ValidationContext context_;
 };
