@@ -32,7 +32,9 @@ namespace fuzz {
   X(filter_text)                   \
   X(sv_config)                     \
   X(app_info)                      \
-  X(product_replies)
+  X(product_replies)               \
+  X(url_validation)                \
+  X(mask_matchers)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \
