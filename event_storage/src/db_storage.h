@@ -1,0 +1,85 @@
+// The event log opened directly as its SQLite file: counting, paging and
+// removing stored events chosen by an object-store filter text, and
+// inserting rows. Rows go to the caller through an IObjectNotifier.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common_files/exception.h"
+
+namespace db_storage {
+
+class DBStorageException : public CommonFiles::Exception {
+ public:
+  DBStorageException(const std::string& description, const char* function, const char* file,
+                     int line, const std::vector<void*>& backtrace)
+      : CommonFiles::Exception(description, function, file, line, backtrace) {}
+};
+
+// A filter text that cannot become a query.
+class ParseErrorDBStorageException : public DBStorageException {
+ public:
+  using DBStorageException::DBStorageException;
+};
+
+}  // namespace db_storage
+
+namespace Vigil {
+namespace EventStorage {
+
+using ID_t = std::int32_t;
+using BinaryBuffer_t = std::vector<unsigned char>;
+
+// The sink of extracted rows: called once per row, in delivery order; the
+// bytes are lent for the call. Owned by whoever extracts, never deleted
+// through this interface.
+class IObjectNotifier {
+ public:
+  virtual void Receive(ID_t object_id, ID_t instance_id, const BinaryBuffer_t& record) = 0;
+
+ protected:
+  ~IObjectNotifier() = default;
+};
+
+namespace detail {
+struct GlobalTable;
+}
+
+class DBStorageImpl;
+
+class DBStorage {
+ public:
+  // Opens the file, creating it and the event table when missing. Raises
+  // DBStorageException when the file cannot be opened or prepared.
+  explicit DBStorage(const std::string& path);
+  virtual ~DBStorage();
+  DBStorage(const DBStorage&) = delete;
+  DBStorage& operator=(const DBStorage&) = delete;
+
+  // "" selects every row; a text of blanks only is a parse error.
+  virtual std::size_t Count(const std::wstring& filter);
+  // Hands one page of the selected rows to `notifier`; returns its size.
+  virtual std::size_t Extract(IObjectNotifier& notifier, const std::wstring& filter,
+                              std::size_t offset, std::size_t limit);
+  // The row of that InstanceID, if any.
+  virtual std::size_t Extract(IObjectNotifier& notifier, int id);
+  virtual std::size_t Remove(const std::wstring& filter);
+  virtual std::size_t Remove(const int& id);
+
+  // Inserts the row (its InstanceID is ignored); returns the new InstanceID,
+  // which also becomes the row's ouid. Raises the object store's errors.
+  long long InsertGlobalTableRow(detail::GlobalTable& row);
+
+  void CallNotifier(IObjectNotifier& notifier, int object_id, int instance_id,
+                    const std::vector<unsigned char>& record);
+
+ private:
+  std::shared_ptr<DBStorageImpl> impl_;
+};
+
+}  // namespace EventStorage
+}  // namespace Vigil
