@@ -135,6 +135,7 @@ struct Counter : IObjectNotifier {
 
 void BM_Count_IndexedEquality(benchmark::State& state) {
   std::size_t n = 0;
+  Storage();
   for (auto _ : state) n = Storage().Count(L"(TaskId == i'5')");
   state.counters["rows"] = static_cast<double>(n);
 }
@@ -146,6 +147,7 @@ void BM_Sqlite3Tool_Count_IndexedEquality(benchmark::State& state) {
 
 void BM_Count_Like(benchmark::State& state) {
   std::size_t n = 0;
+  Storage();
   for (auto _ : state) n = Storage().Count(L"(FileName like s'%user7/%')");
   state.counters["rows"] = static_cast<double>(n);
 }
@@ -158,6 +160,7 @@ void BM_Sqlite3Tool_Count_Like(benchmark::State& state) {
 // One page in the event log's order: count, snapshot, every row to the sink.
 void BM_Page(benchmark::State& state) {
   Counter sink;
+  Storage();
   for (auto _ : state)
     Storage().Extract(sink, L"{rowid,d}", static_cast<std::size_t>(state.range(0)), kPage);
   benchmark::DoNotOptimize(sink.last);
