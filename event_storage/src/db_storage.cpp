@@ -1,7 +1,9 @@
 #include "event_storage/src/db_storage.h"
 
 #include "Loom/opl/filter.h"
+#include "event_storage/src/column_map.h"
 #include "event_storage/src/global_table.h"
+#include "event_storage/src/stored_events.h"
 #include "fabric/dblite/dblite.h"
 #include "fabric/opl/datasource.h"
 
@@ -121,6 +123,50 @@ std::size_t DBStorage::Remove(const std::wstring& filter) {
 }
 
 std::size_t DBStorage::Remove(const int& id) { return Remove(IdFilter(id)); }
+
+namespace {
+
+template <class Stored>
+struct ColumnMap;
+#define HALVGARD_COLUMN_MAP(suffix, filler)                                   \
+  template <>                                                                 \
+  struct ColumnMap<suffix> {                                                  \
+    template <class D>                                                        \
+    static void Fill(GlobalTable& row, const D& data) { columns::filler(row, data); } \
+  };
+HALVGARD_EVENT_COLUMN_MAP(HALVGARD_COLUMN_MAP)
+#undef HALVGARD_COLUMN_MAP
+
+template <class Stored>
+GlobalTable MakeRow(const Stored& event) {
+  const auto& box = event.GetObject();
+  GlobalTable row;
+  row.Date = box.Header.Date;
+  row.TaskId = box.Header.TaskId;
+  row.RuntimeTaskId = box.Header.RuntimeTaskId;
+  row.TaskType = box.Header.TaskType;
+  row.TaskName = box.Header.TaskName;
+  row.Severity = box.Header.Severity;
+  ColumnMap<Stored>::Fill(row, box.EventData);
+  auto bytes = event.GetBinaryBuffer();
+  row.Instance.assign(bytes.first, bytes.second);
+  row.ObjectID = event.GetObjectId();
+  return row;
+}
+
+}  // namespace
+
+#define HALVGARD_DEFINE_INSERT(id, name, suffix, payload)            \
+  ID_t DBStorage::Insert(const suffix& event) {                     \
+    GlobalTable row = MakeRow(event);                               \
+    try {                                                           \
+      return static_cast<ID_t>(InsertGlobalTableRow(row));          \
+    } catch (const fabric::Error& e) {                              \
+      CF_THROW(db_storage::DBStorageException, e.what());           \
+    }                                                               \
+  }
+HALVGARD_EVENT_TABLE(HALVGARD_DEFINE_INSERT)
+#undef HALVGARD_DEFINE_INSERT
 
 long long DBStorage::InsertGlobalTableRow(GlobalTable& row) {
   return impl_->write.insert<GlobalTable>(&row);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common_files/exception.h"
+#include "event_manager_iface/event_table.h"
 
 namespace db_storage {
 
@@ -49,6 +50,10 @@ namespace detail {
 struct GlobalTable;
 }
 
+#define HALVGARD_DECLARE_STORED(id, name, suffix, payload) class suffix;
+HALVGARD_EVENT_TABLE(HALVGARD_DECLARE_STORED)
+#undef HALVGARD_DECLARE_STORED
+
 class DBStorageImpl;
 
 class DBStorage {
@@ -69,6 +74,13 @@ class DBStorage {
   virtual std::size_t Extract(IObjectNotifier& notifier, int id);
   virtual std::size_t Remove(const std::wstring& filter);
   virtual std::size_t Remove(const int& id);
+
+  // One row per stored event: the record bytes unchanged, the header's and
+  // the type's own filter columns. Returns the new InstanceID (its low 32
+  // bits); a decoding failure passes unchanged and writes nothing.
+#define HALVGARD_DECLARE_INSERT(id, name, suffix, payload) virtual ID_t Insert(const suffix& event);
+  HALVGARD_EVENT_TABLE(HALVGARD_DECLARE_INSERT)
+#undef HALVGARD_DECLARE_INSERT
 
   // Inserts the row (its InstanceID is ignored); returns the new InstanceID,
   // which also becomes the row's ouid. Raises the object store's errors.
