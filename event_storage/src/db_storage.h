@@ -54,31 +54,47 @@ struct GlobalTable;
 HALVGARD_EVENT_TABLE(HALVGARD_DECLARE_STORED)
 #undef HALVGARD_DECLARE_STORED
 
+// The event log as its users see it, whether a file or the service.
+class IDatabase {
+ public:
+  virtual ~IDatabase() = default;
+  virtual std::size_t Count(const std::wstring& filter) = 0;
+#define HALVGARD_DECLARE_PURE_INSERT(id, name, suffix, payload) \
+  virtual ID_t Insert(const suffix& event) = 0;
+  HALVGARD_EVENT_TABLE(HALVGARD_DECLARE_PURE_INSERT)
+#undef HALVGARD_DECLARE_PURE_INSERT
+  virtual std::size_t Extract(IObjectNotifier& notifier, const std::wstring& filter,
+                              std::size_t offset, std::size_t limit) = 0;
+  virtual std::size_t Extract(IObjectNotifier& notifier, int id) = 0;
+  virtual std::size_t Remove(const std::wstring& filter) = 0;
+  virtual std::size_t Remove(const int& id) = 0;
+};
+
 class DBStorageImpl;
 
-class DBStorage {
+class DBStorage : public IDatabase {
  public:
   // Opens the file, creating it and the event table when missing. Raises
   // DBStorageException when the file cannot be opened or prepared.
   explicit DBStorage(const std::string& path);
-  virtual ~DBStorage();
+  ~DBStorage() override;
   DBStorage(const DBStorage&) = delete;
   DBStorage& operator=(const DBStorage&) = delete;
 
   // "" selects every row; a text of blanks only is a parse error.
-  virtual std::size_t Count(const std::wstring& filter);
+  std::size_t Count(const std::wstring& filter) override;
   // Hands one page of the selected rows to `notifier`; returns its size.
-  virtual std::size_t Extract(IObjectNotifier& notifier, const std::wstring& filter,
-                              std::size_t offset, std::size_t limit);
+  std::size_t Extract(IObjectNotifier& notifier, const std::wstring& filter,
+                      std::size_t offset, std::size_t limit) override;
   // The row of that InstanceID, if any.
-  virtual std::size_t Extract(IObjectNotifier& notifier, int id);
-  virtual std::size_t Remove(const std::wstring& filter);
-  virtual std::size_t Remove(const int& id);
+  std::size_t Extract(IObjectNotifier& notifier, int id) override;
+  std::size_t Remove(const std::wstring& filter) override;
+  std::size_t Remove(const int& id) override;
 
   // One row per stored event: the record bytes unchanged, the header's and
   // the type's own filter columns. Returns the new InstanceID (its low 32
   // bits); a decoding failure passes unchanged and writes nothing.
-#define HALVGARD_DECLARE_INSERT(id, name, suffix, payload) virtual ID_t Insert(const suffix& event);
+#define HALVGARD_DECLARE_INSERT(id, name, suffix, payload) ID_t Insert(const suffix& event) override;
   HALVGARD_EVENT_TABLE(HALVGARD_DECLARE_INSERT)
 #undef HALVGARD_DECLARE_INSERT
 
