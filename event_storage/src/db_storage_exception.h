@@ -1,7 +1,7 @@
-// The event database's errors. The database operations themselves come with
-// the event storage.
+// The event database's errors.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common_files/exception.h"
@@ -12,8 +12,8 @@ namespace db_storage {
 // text, source file, line and backtrace.
 class DBStorageException : public CommonFiles::Exception {
  public:
-  DBStorageException(const char* description, const char* function, const char* file, int line,
-                     const std::vector<void*>& backtrace)
+  DBStorageException(const std::string& description, const char* function, const char* file,
+                     int line, const std::vector<void*>& backtrace)
       : CommonFiles::Exception(description, function, file, line, backtrace) {}
 };
 

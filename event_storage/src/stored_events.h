@@ -1,0 +1,140 @@
+// Stored event records: the record header, one box per stored event type
+// (header plus the event's data), the record bytes they are written to, and
+// the stored event objects that hold record bytes and decode their box on
+// first request. Every type list is generated from the one event table.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Loom/protocol/payload.h"
+#include "event_manager_iface/event_payloads.h"
+#include "event_manager_iface/event_table.h"
+#include "fabric/serialization/binary_container.h"
+#include "fabric/serialization/errors.h"
+#include "fabric/serialization/struct_decl.h"
+
+namespace Vigil {
+namespace EventStorage {
+
+namespace detail {
+// The entry name of a box's event data: the last component of its type name.
+constexpr const wchar_t* LastComponent(const wchar_t* name) {
+  const wchar_t* last = name;
+  for (const wchar_t* p = name; *p; ++p)
+    if (*p == L':') last = p + 1;
+  return last;
+}
+}  // namespace detail
+
+struct Severity {
+  enum Type { Info = 1, Warning = 2, Critical = 3 };
+};
+
+struct Metadata {
+  Metadata() = default;
+  Metadata(unsigned long long date, int task_id, int runtime_task_id, int task_type,
+           std::wstring task_name, int severity)
+      : Date(date), TaskId(task_id), RuntimeTaskId(runtime_task_id), TaskType(task_type),
+        TaskName(std::move(task_name)), Severity(severity) {}
+
+  unsigned long long Date = 0;
+  int TaskId = 0;
+  int RuntimeTaskId = 0;
+  int TaskType = 0;
+  std::wstring TaskName;
+  int Severity = 0;  // 0 names no severity
+
+  FABRIC_STRUCT(Metadata, (1, 1), FABRIC_FIELD(Date, 1), FABRIC_FIELD(TaskId, 2),
+                FABRIC_FIELD(RuntimeTaskId, 3), FABRIC_FIELD(TaskType, 4),
+                FABRIC_FIELD(TaskName, 5), FABRIC_FIELD(Severity, 6))
+};
+
+// Boxes: <Stored class>Box { Metadata, the event data }.
+#define HALVGARD_STORED_BOX(id, name, suffix, payload)                                          \
+  struct suffix##Box {                                                                        \
+    using Data = payload;                                                                     \
+    suffix##Box() = default;                                                                  \
+    suffix##Box(const Metadata& header, const payload& data) : Header(header), EventData(data) {} \
+    Metadata Header;                                                                          \
+    payload EventData;                                                                        \
+    FABRIC_STRUCT(suffix##Box, (1, 0), FABRIC_FIELD_AS(Header, 1, L"Metadata"),               \
+                  FABRIC_FIELD_AS(EventData, 2, detail::LastComponent(L"" #payload)))         \
+  };
+HALVGARD_EVENT_TABLE(HALVGARD_STORED_BOX)
+#undef HALVGARD_STORED_BOX
+
+// Record bytes of a box.
+template <class Box, class S = fabric::Serialization::Serializer<Box>>
+std::vector<unsigned char> GetBinaryBuffer(const Box& box) {
+  auto container = fabric::Serialization::StlDTree::CreateContainer();
+  S::Serialize(box, *container, static_cast<const Loom::protocol::ProtocolSerializationStrategy*>(nullptr));
+  std::vector<unsigned char> bytes;
+  container->GetBinary(bytes, false);
+  return bytes;
+}
+
+// The box of record bytes; bytes that are no binary container at all raise
+// the container's invalid-data error.
+template <class Box, class S = fabric::Serialization::Serializer<Box>>
+Box GetObject(const std::vector<unsigned char>& bytes) {
+  auto container = fabric::Serialization::StlDTree::CreateContainer(
+      bytes.data(), static_cast<unsigned>(bytes.size()));
+  if (!container) throw fabric::Serialization::InvalidDataError(__FILE__, __LINE__);
+  Box box;
+  S::Deserialize(box, *container, static_cast<const Loom::protocol::ProtocolSerializationStrategy*>(nullptr));
+  return box;
+}
+
+class Object {
+ public:
+  Object(std::vector<unsigned char> bytes, int object_id)
+      : bytes_(std::move(bytes)), object_id_(object_id) {}
+  virtual ~Object() = default;
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  int GetObjectId() const { return object_id_; }
+  const std::vector<unsigned char>& GetBuffer() const { return bytes_; }
+  std::pair<const unsigned char*, const unsigned char*> GetBinaryBuffer() const {
+    return {bytes_.data(), bytes_.data() + bytes_.size()};
+  }
+
+ private:
+  const std::vector<unsigned char> bytes_;
+  const int object_id_;
+};
+
+// The behaviour every stored class shares: lazy decoding into a cached box.
+template <class Box, int Id>
+class StoredObject : public Object {
+ public:
+  static constexpr int kObjectId = Id;
+  using BoxType = Box;
+
+  explicit StoredObject(std::vector<unsigned char> bytes) : Object(std::move(bytes), Id) {}
+  explicit StoredObject(const Box& box)
+      : Object(EventStorage::GetBinaryBuffer(box), Id), box_(std::make_shared<Box>(box)) {}
+
+  // Decodes on the first call; a failed decoding leaves nothing cached.
+  const Box& GetObject() const {
+    if (!box_) box_ = std::make_shared<Box>(EventStorage::GetObject<Box>(GetBuffer()));
+    return *box_;
+  }
+
+ private:
+  mutable std::shared_ptr<Box> box_;
+};
+
+#define HALVGARD_STORED_CLASS(id, name, suffix, payload)        \
+  class suffix : public StoredObject<suffix##Box, id> {         \
+   public:                                                      \
+    using StoredObject::StoredObject;                           \
+  };
+HALVGARD_EVENT_TABLE(HALVGARD_STORED_CLASS)
+#undef HALVGARD_STORED_CLASS
+
+}  // namespace EventStorage
+}  // namespace Vigil
