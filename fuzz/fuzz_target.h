@@ -34,7 +34,8 @@ namespace fuzz {
   X(app_info)                      \
   X(product_replies)               \
   X(url_validation)                \
-  X(mask_matchers)
+  X(mask_matchers)                 \
+  X(command_line)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \
