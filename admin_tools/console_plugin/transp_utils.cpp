@@ -1,6 +1,51 @@
 #include "admin_tools/console_plugin/transp_utils.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+
+#include <boost/format.hpp>
+
+#include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/command_args.h"
+#include "admin_tools/console_plugin/ini_helpers.h"
+#include "common_files/ini_parser.h"
+
+namespace {
+
+std::string& AppInfoFile() {
+  static std::string path = kAppInfoFile;
+  return path;
+}
+
+CommonFiles::IniParser::IniFileStructure ReadConfig(const std::string& path, const char* failure) {
+  TryAccess(path, R_OK, true);
+  CommonFiles::IniParser::IniFileStructure document;
+  if (!CommonFiles::IniParser::parseIniFile(path, document))
+    throw application_error((boost::format(failure) % path).str(), APP_ERROR_CONTEXT());
+  return document;
+}
+
+}  // namespace
+
+#ifdef HALVGARD_CONSOLE_TEST_HOOKS
+void transp_utils_testing::SetAppInfoFile(const std::string& path) {
+  AppInfoFile() = path.empty() ? std::string(kAppInfoFile) : path;
+}
+#endif
+
+std::string get_supervisor_addr_from_config() {
+  const auto app_info =
+      ReadConfig(AppInfoFile(), "Couldn't parse the application configuration file %1%.");
+  std::string conf;
+  ParseValue(app_info, conf, "conf", "bvfw");
+  const auto sv_config = ReadConfig(conf, "Couldn't parse the supervisor configuration file %1%.");
+  std::string address;
+  ParseValue(sv_config, address, "listenaddress", "");
+  if (address.size() >= 2 && address.front() == '"' && address.back() == '"')
+    address = address.substr(1, address.size() - 2);
+  return address;
+}
 
 const char* sv_error_type_to_str(Loom::Supervisor::Protocol::ErrorType::Type type) {
   using E = Loom::Supervisor::Protocol::ErrorType;
