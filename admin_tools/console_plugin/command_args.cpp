@@ -1,0 +1,171 @@
+#include "admin_tools/console_plugin/command_args.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/format.hpp>
+#include <boost/lexical_cast.hpp>
+
+#include "admin_tools/console_plugin/app_error.h"
+#include "common_files/exception.h"
+
+namespace po = boost::program_options;
+using Loom::SerializeUtil::DataFormat;
+
+namespace {
+
+[[noreturn]] void Raise(const boost::format& message, const application_error::context& where) {
+  throw application_error(message.str(), where);
+}
+
+}  // namespace
+
+FileArgs::FileArgs(const po::variables_map& options) {
+  if (options.count("file")) {
+    file = options["file"].as<std::string>();
+    if (file->empty()) throw application_error("The filename is empty.", APP_ERROR_CONTEXT());
+    if (boost::iends_with(*file, ".xml")) format = DataFormat::Xml;
+  }
+  if (options.count("file-format")) {
+    const std::string& text = options["file-format"].as<std::string>();
+    if (boost::iequals(text, "XML"))
+      format = DataFormat::Xml;
+    else if (boost::iequals(text, "INI"))
+      format = DataFormat::Ini;
+    else
+      Raise(boost::format("The file format %1% is unknown.") % text, APP_ERROR_CONTEXT());
+  }
+}
+
+TaskIdArgs::TaskIdArgs(const char* command, const po::variables_map& options) {
+  assert(command && "The task's option must be named");
+  const std::string text = options.count(command) ? options[command].as<std::string>() : "";
+  if (options.count("use-name")) {
+    if (text.empty()) throw application_error("The task name is empty", APP_ERROR_CONTEXT());
+    name_ = text;
+    return;
+  }
+  try {
+    id_ = boost::lexical_cast<long long>(text);
+  } catch (const boost::bad_lexical_cast&) {
+    Raise(boost::format("The task ID %1% is not a correct task ID.") % text, APP_ERROR_CONTEXT());
+  }
+}
+
+GetSettingsArgs::GetSettingsArgs(const char* command, const po::variables_map& options)
+    : task(command, options), file(options) {
+  if (options.count("get-var")) items = options["get-var"].as<std::vector<std::string>>();
+}
+
+OutputStream::OutputStream(const std::optional<std::string>& file) : target_(&std::cout) {
+  if (!file || *file == "-") return;
+  path_ = *file;
+  // Written beside the target and renamed over it on success, so a failed
+  // command leaves the user's file as it was.
+  std::string pattern = path_ + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0)
+    Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
+  // mkstemp makes 0600; a new result file gets the usual umask rights.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  temporary_ = pattern;
+  auto stream = std::make_unique<std::ofstream>(temporary_, std::ios::out | std::ios::trunc);
+  if (stream->fail()) {
+    std::remove(temporary_.c_str());
+    Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
+  }
+  target_ = stream.get();
+  file_ = std::move(stream);
+}
+
+void OutputStream::Commit() {
+  if (!file_) {
+    target_->flush();
+    return;
+  }
+  auto& stream = static_cast<std::ofstream&>(*file_);
+  stream.close();
+  const bool written = !stream.fail();
+  if (!written || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    std::remove(temporary_.c_str());
+    temporary_.clear();
+    file_.reset();
+    target_ = &std::cout;
+    Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
+  }
+  temporary_.clear();
+  file_.reset();
+  target_ = &std::cout;
+}
+
+OutputStream::~OutputStream() {
+  file_.reset();
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
+}
+
+PathNormalizer& PathNormalizer::Cwd(const std::string& directory) {
+  std::string trimmed = boost::trim_copy(directory);
+  if (!boost::starts_with(trimmed, "/"))
+    throw PathException("Invalid current directory - must be absolute path");
+  cwd_ = std::move(trimmed);
+  return *this;
+}
+
+std::string PathNormalizer::Normalize(const std::string& path) const {
+  const std::string trimmed = boost::trim_copy(path);
+  if (boost::starts_with(trimmed, "/")) return trimmed;
+  if (cwd_.empty()) throw PathException("Couldn't derive absolute path without current directory");
+  std::vector<std::string> names;
+  const std::string combined = cwd_ + "/" + trimmed;
+  std::size_t begin = 0;
+  while (begin <= combined.size()) {
+    std::size_t end = combined.find('/', begin);
+    if (end == std::string::npos) end = combined.size();
+    const std::string element = combined.substr(begin, end - begin);
+    if (element == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!element.empty() && element != ".") {
+      names.push_back(element);
+    }
+    begin = end + 1;
+  }
+  std::string result;
+  for (const auto& name : names) result += "/" + name;
+  return result.empty() ? "/" : result;
+}
+
+std::string GetFullPath(const std::string& path) {
+  if (boost::starts_with(path, "/")) return path;
+  static const std::string initial = std::filesystem::current_path().string();
+  return initial == "/" ? "/" + path : initial + "/" + path;
+}
+
+bool TryAccess(const std::string& path, int mode, bool regular_file) {
+  struct stat64 info;
+  if (::stat64(path.c_str(), &info) == 0) {
+    if (regular_file && !S_ISREG(info.st_mode))
+      Raise(boost::format("'%1%' is not a regular file.") % path, APP_ERROR_CONTEXT());
+    if (!regular_file && !S_ISDIR(info.st_mode))
+      Raise(boost::format("'%1%' is not a directory.") % path, APP_ERROR_CONTEXT());
+  }
+  if (::eaccess(path.c_str(), mode) != 0) {
+    const int error = errno;
+    Raise(boost::format("Couldn't access '%1%': %2%.") % path %
+              CommonFiles::Util::GetErrnoMsg(error),
+          APP_ERROR_CONTEXT());
+  }
+  return true;
+}

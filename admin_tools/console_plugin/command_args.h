@@ -1,0 +1,111 @@
+// The arguments of the control tool's commands: small holders that read the
+// parsed options once, in their constructors, and the checks of the paths
+// that users give. Every refusal is an application_error raised here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/program_options/variables_map.hpp>
+
+#include "Loom/serialize_util/data_format.h"
+
+// --file and --file-format. The format is INI unless the file name ends in
+// ".xml" (any case); --file-format "XML" or "INI" (any case) overrides it.
+// Throws "The filename is empty." and "The file format %1% is unknown.".
+class FileArgs {
+ public:
+  explicit FileArgs(const boost::program_options::variables_map& options);
+
+  std::optional<std::string> file;
+  Loom::SerializeUtil::DataFormat::Type format = Loom::SerializeUtil::DataFormat::Ini;
+};
+
+// The task a command names: by identifier, or by name with --use-name.
+// `command` is the long name of the option whose value names the task and
+// must not be null. Throws "The task name is empty" and
+// "The task ID %1% is not a correct task ID.".
+class TaskIdArgs {
+ public:
+  using IdType = std::int64_t;
+
+  TaskIdArgs(const char* command, const boost::program_options::variables_map& options);
+
+  IdType Id() const { return id_; }  // meaningful only without a name
+  const std::string& Name() const { return name_; }
+  bool UseTaskName() const { return !name_.empty(); }
+
+ private:
+  IdType id_ = 0;
+  std::string name_;
+};
+
+// get-settings and get-schedule: the task, the output file and the wanted
+// "section.name" items (empty when none were given).
+class GetSettingsArgs {
+ public:
+  GetSettingsArgs(const char* command, const boost::program_options::variables_map& options);
+
+  TaskIdArgs task;
+  FileArgs file;
+  std::optional<std::vector<std::string>> items;
+};
+
+// Where a command writes its result: standard output for no file or "-",
+// otherwise a new file beside the target, which Commit() renames onto the
+// target once the command has succeeded. Without Commit() (the command
+// failed) the new file is removed and an existing target stays untouched.
+// Throws "Couldn't open for write the file %1%." when the file cannot be
+// made, and from Commit() when it cannot be written or renamed.
+class OutputStream {
+ public:
+  explicit OutputStream(const std::optional<std::string>& file);
+  ~OutputStream();
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  operator std::ostream&() { return *target_; }
+  void Commit();
+
+ private:
+  std::ostream* target_;
+  std::unique_ptr<std::ostream> file_;
+  std::string path_;
+  std::string temporary_;
+};
+
+// Makes user-given paths absolute against a current directory.
+class PathNormalizer {
+ public:
+  class PathException : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+
+  // Trims blanks; throws PathException "Invalid current directory - must be
+  // absolute path" for a relative one.
+  PathNormalizer& Cwd(const std::string& directory);
+  // Trims blanks; an absolute path comes back unchanged; a relative one is
+  // joined to the current directory with "." and ".." resolved (".." at the
+  // root stays at the root). Throws PathException "Couldn't derive absolute
+  // path without current directory" when none is set.
+  std::string Normalize(const std::string& path) const;
+
+ private:
+  std::string cwd_;
+};
+
+// An absolute path unchanged; otherwise joined to the process's initial
+// working directory, nothing resolved.
+std::string GetFullPath(const std::string& path);
+
+// Checks that `path` is a regular file (`regular_file`) or a directory and
+// accessible with `mode` (R_OK, W_OK, X_OK or F_OK) for the effective user.
+// Returns true or throws "'%1%' is not a regular file.", "'%1%' is not a
+// directory." or "Couldn't access '%1%': %2%.".
+bool TryAccess(const std::string& path, int mode, bool regular_file);

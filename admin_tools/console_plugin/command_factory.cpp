@@ -1,0 +1,100 @@
+#include "admin_tools/console_plugin/command_factory.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/event_processor.h"
+
+namespace {
+
+// Stands for a command whose family the tool does not have yet.
+class NotAvailableHandler : public CommandHandler {
+ public:
+  NotAvailableHandler(std::shared_ptr<CommandContext> context, const char* name)
+      : CommandHandler(std::move(context)), name_(name) {}
+  const char* GetName() const override { return name_; }
+
+ protected:
+  int doExecute() override {
+    throw application_error("The command " + std::string(name_) + " is not available yet.",
+                            APP_ERROR_CONTEXT());
+  }
+
+ private:
+  const char* name_;
+};
+
+using S = ArgParser::Selector;
+
+// Within a component the first present option decides, so a command that
+// takes another command's option as its own argument (start-task with
+// progress, export and mass-remove with query) comes before it.
+constexpr CommandRow kCommands[] = {
+    {S::TaskAndSettings, "scan-file", "ScanFileHandler", false, nullptr},
+    {S::TaskAndSettings, "create-task", "CreateTaskHandler", false, nullptr},
+    {S::TaskAndSettings, "delete-task", "DeleteTaskHandler", false, nullptr},
+    {S::TaskAndSettings, "set-settings", "SetSettingsHandler", false, nullptr},
+    {S::TaskAndSettings, "get-settings", "GetSettingsHandler", false, nullptr},
+    {S::TaskAndSettings, "set-app-settings", "SetProductSettingsHandler", false, nullptr},
+    {S::TaskAndSettings, "get-app-settings", "GetProductSettingsHandler", false, nullptr},
+    {S::TaskAndSettings, "import-settings", "ImportProductHandler", false, nullptr},
+    {S::TaskAndSettings, "export-settings", "ExportProductHandler", false, nullptr},
+    {S::TaskAndSettings, "start-task", "StartTaskHandler", true, nullptr},
+    {S::TaskAndSettings, "stop-task", "StopTaskHandler", false, nullptr},
+    {S::TaskAndSettings, "suspend-task", "SuspendTaskHandler", false, nullptr},
+    {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, nullptr},
+    {S::TaskAndSettings, "get-task-list", "GetTaskListHandler", false, nullptr},
+    {S::TaskAndSettings, "get-task-state", "GetTaskStateHandler", false, nullptr},
+    {S::TaskAndSettings, "rollback-av-bases", "RollbackAVBasesHandler", false, nullptr},
+    {S::TaskAndSettings, "progress", "ProgressHandler", false, nullptr},
+    {S::TaskAndSettings, "set-schedule", "SetScheduleHandler", false, nullptr},
+    {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, nullptr},
+    {S::TaskAndSettings, "del-schedule", "DelScheduleHandler", false, nullptr},
+    {S::TaskAndSettings, "show-schedule", "ShowScheduleHandler", false, nullptr},
+    {S::QuarantineBackup, "add-object", "AddCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "get-stat", "GetStatCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "restore", "RestoreCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "export", "ExportCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "import", "ImportCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "query", "QueryCommandHandler", false, nullptr},
+    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, nullptr},
+    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, nullptr},
+    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, nullptr},
+    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, nullptr},
+    {S::EventLog, "period", "ELPeriodHandler", false, nullptr},
+    {S::EventLog, "count", "ELCountHandler", false, nullptr},
+    {S::EventLog, "query", "ELQueryHandler", false, nullptr},
+    {S::EventLog, "remove", "ELRemoveHandler", false, nullptr},
+    {S::EventLog, "rotate", "ELRotateHandler", false, nullptr},
+    {S::General, "register-app", "RegisterProductCommandHandler", false, nullptr},
+    {S::General, "unregister-app", "UnregisterProductCommandHandler", false, nullptr},
+    {S::General, "stop-app", "StopProductCommandHandler", false, nullptr},
+    {S::General, "restart-app", "RestartProductCommandHandler", false, nullptr},
+    {S::General, "start-app", "StartProductCommandHandler", false, nullptr},
+    {S::General, "wait-events", "SubscribeAndWaitEventsHandler", true, nullptr},
+};
+
+}  // namespace
+
+std::span<const CommandRow> CommandTable() { return kCommands; }
+
+CommandHandlerPtr GetCommand(ArgParser::Selector selector,
+                             const boost::program_options::variables_map& options) {
+  if (selector == S::NoModule)
+    throw std::logic_error("Specified component prefix is not a correct component prefix.");
+  auto context = std::make_shared<CommandContext>(options);
+  for (const CommandRow& row : kCommands) {
+    if (row.selector != selector || options.count(row.option) == 0) continue;
+    CommandHandlerPtr handler = row.create
+                                    ? row.create(context)
+                                    : std::make_shared<NotAvailableHandler>(context, row.option);
+    if (row.wrapped) return std::make_shared<EventProcessor>(std::move(handler));
+    return handler;
+  }
+  throw std::logic_error("Unknown command.");
+}

@@ -1,0 +1,34 @@
+// Turns the parser's verdict into the one command handler of the run.
+#pragma once
+
+#include <span>
+
+#include <boost/program_options/variables_map.hpp>
+
+#include "admin_tools/console_plugin/cmdline/arg_parser.h"
+#include "admin_tools/console_plugin/command_handler.h"
+
+// Makes the run's context (a copy of `options` with the default catchers) and
+// the handler of the first command option of `selector`'s component present
+// in `options`, in the component's fixed order; start-task and wait-events
+// come wrapped in an EventProcessor. Never returns an empty pointer.
+// Throws std::logic_error "Specified component prefix is not a correct
+// component prefix." for NoModule and "Unknown command." when no option of
+// the component is present.
+CommandHandlerPtr GetCommand(ArgParser::Selector selector,
+                             const boost::program_options::variables_map& options);
+
+// One row of the command table.
+struct CommandRow {
+  ArgParser::Selector selector;
+  const char* option;        // long name of the command option
+  const char* handler;       // handler class
+  bool wrapped;              // run inside an EventProcessor
+  // Builds the handler; null while the command's family is not part of the
+  // tool yet: its handler then fails with "The command <option> is not
+  // available yet.".
+  CommandHandlerPtr (*create)(std::shared_ptr<CommandContext>);
+};
+
+// The 45 rows, in test order within each component.
+std::span<const CommandRow> CommandTable();

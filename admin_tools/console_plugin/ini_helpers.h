@@ -1,0 +1,15 @@
+// Reading single values of parsed INI files.
+#pragma once
+
+#include <string>
+
+#include "common_files/ini_parser.h"
+
+// Stores in `value` and returns the value text, verbatim (quotes included),
+// of the first entry called `name` (any letter case) in the first section
+// called `section` (any letter case; empty: the entries before the first
+// section header). Throws application_error "Couldn't find the %1% section."
+// or "Couldn't find the %1% setting in the %2% section.".
+std::string& ParseValue(const CommonFiles::IniParser::IniFileStructure& document,
+                        std::string& value, const std::string& name,
+                        const std::string& section);

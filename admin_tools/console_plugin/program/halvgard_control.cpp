@@ -1,0 +1,10 @@
+// halvgard-control: command-line administration of the product.
+#include <clocale>
+
+#include "admin_tools/console_plugin/run.h"
+
+int main(int argc, char* argv[]) {
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
+  return RunControl(argc, argv);
+}
