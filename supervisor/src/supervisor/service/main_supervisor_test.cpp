@@ -1,0 +1,449 @@
+// The main supervisor against a stand-in big watchdog (the test's ends of its
+// two socket pairs) and control clients on its listening socket in a
+// temporary folder.
+#include "supervisor/src/supervisor/service/main_supervisor.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "common_files/testing/temp_folder.h"
+#include "libnet/async_transport.h"
+#include "libnet/error.h"
+#include "libnet/sync_transport.h"
+#include "libnet/testing/loop_helpers.h"
+#include "libnet/testing/manual_loop_clock.h"
+#include "supervisor/src/supervisor/protocol/watchdog_in.h"
+#include "supervisor/src/supervisor/protocol/watchdog_out.h"
+
+namespace Loom {
+namespace Supervisor {
+namespace {
+
+namespace S = Settings;
+using Protocol::ErrorType;
+
+struct AppInfo : IAppInfoConfig {
+  std::wstring config, folder;
+  int user = 0, group = 0;
+  const std::wstring& GetSupervisorConfig() const override { return config; }
+  const std::wstring& GetSocketsFolder() const override { return folder; }
+  int GetUser() const override { return user; }
+  int GetGroup() const override { return group; }
+};
+
+// What the big watchdog hears on the link the main supervisor sends on.
+class Recorder : public IWatchdogInAsyncHandlers {
+ public:
+  void WaitFor(const std::function<bool()>& done, const std::string& what) {
+    waiter_.Wait(done, what);
+  }
+  std::mutex& mutex() { return waiter_.mutex(); }
+  std::vector<S::CommandError> init_results;  // under mutex()
+  int pings = 0;                               // under mutex()
+
+  void CommandStop(std::function<void()>) override {}
+  void IPCEventStartTaskProcess(const S::WatchdogStartTaskData&) override {}
+  void IPCEventStopTaskProcess(const S::TaskProcessIdData&) override {}
+  void IPCEventInitResult(const S::CommandError& result) override {
+    {
+      std::lock_guard<std::mutex> lock(waiter_.mutex());
+      init_results.push_back(result);
+    }
+    waiter_.Notify();
+  }
+  void IPCEventPing() override {
+    {
+      std::lock_guard<std::mutex> lock(waiter_.mutex());
+      ++pings;
+    }
+    waiter_.Notify();
+  }
+  void OnError(const protocol::Error&) override {}
+
+ private:
+  Net::testing::Waiter waiter_;
+};
+
+// The big watchdog's side of both links, served on a loop of its own.
+class StandInBigWatchdog {
+ public:
+  int supervisor_out = -1, supervisor_in = -1;  // the main supervisor's ends
+  std::shared_ptr<Recorder> heard = std::make_shared<Recorder>();
+
+  StandInBigWatchdog() : loop_(std::make_shared<Net::Manager>()) {
+    int out[2], in[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) != 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
+      throw std::runtime_error("socketpair failed");
+    supervisor_out = out[0];
+    supervisor_in = in[0];
+    out_transport_ = Transport(out[1]);
+    in_transport_ = Transport(in[1]);
+    out_client_ = std::make_shared<WatchdogOut<protocol::AsyncClient>>(out_transport_);
+    WatchdogIn<protocol::AsyncServer>::Start(in_transport_, heard);
+    thread_ = std::make_unique<Net::testing::LoopThread>(loop_);
+  }
+  ~StandInBigWatchdog() {
+    loop_->Stop();
+    thread_->Join();
+  }
+
+  WatchdogOut<protocol::AsyncClient>& Out() { return *out_client_; }
+  // Closes the big watchdog's end of the link the main supervisor sends on.
+  void CloseIn() { in_transport_->Shutdown(); }
+
+ private:
+  CommonFiles::Transport::AsyncTransportP Transport(int fd) {
+    return Net::CreateAsyncServerTransport(
+        std::make_shared<Net::LocalSocket>(nullptr, -1, -1, fd, false), loop_);
+  }
+
+  std::shared_ptr<Net::Manager> loop_;
+  CommonFiles::Transport::AsyncTransportP out_transport_, in_transport_;
+  std::shared_ptr<WatchdogOut<protocol::AsyncClient>> out_client_;
+  std::unique_ptr<Net::testing::LoopThread> thread_;
+};
+
+typedef Supervisor<protocol::SyncClient> Client;
+
+class MainSupervisorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto config = std::make_shared<SupervisorConfig>();
+    config->ListenAddress = folder / "sv.sock";
+    config->PathToStorage = folder / "registry.db";
+    config->TraceFileName = folder / "trace";
+    supervisor::svr_config_ = config;
+    auto appinfo = std::make_shared<AppInfo>();
+    appinfo->folder = std::wstring(folder.path().begin(), folder.path().end());
+    appinfo->user = static_cast<int>(::getuid());
+    appinfo->group = static_cast<int>(::getgid());
+    supervisor::appinfo_config_ = appinfo;
+    appinfo_ = appinfo;
+  }
+  void TearDown() override {
+    if (runner_.joinable()) {
+      Stop();
+      runner_.join();
+    }
+    main_.reset();
+    watchdog.reset();
+    supervisor::svr_config_.reset();
+    supervisor::appinfo_config_.reset();
+  }
+
+  // Builds the supervisor and runs it on a thread of its own.
+  void Start() {
+    main_ = std::make_unique<supervisor>(watchdog->supervisor_out, watchdog->supervisor_in);
+    runner_ = std::thread([this] {
+      main_->run(false);
+      ran_out_ = true;
+    });
+    // Answered only once run() has registered its stop handler and started
+    // the command server.
+    S::ProductListResultData list;
+    Connect()->Commands().GetProductList(list);
+  }
+  std::unique_ptr<Client> Connect() {
+    return std::make_unique<Client>(Net::CreateSyncClientTransport(
+        Net::Net_addr<1>(supervisor::svr_config_->ListenAddress), -1));
+  }
+  void Stop() { Connect()->Commands().Stop(); }
+  void Join() { runner_.join(); }
+
+  CommonFiles::testing::TempFolder folder;
+  std::unique_ptr<StandInBigWatchdog> watchdog = std::make_unique<StandInBigWatchdog>();
+  std::shared_ptr<AppInfo> appinfo_;
+  std::unique_ptr<supervisor> main_;
+  std::thread runner_;
+  std::atomic<bool> ran_out_{false};
+};
+
+TEST_F(MainSupervisorTest, StartUpClearsTheRegistryAndReportsItsStart) {
+  {
+    Storage earlier(supervisor::svr_config_->PathToStorage);
+    IStorage::ProductType product;
+    product.product_id = 5;
+    product.bl_path = L"/opt/bl";
+    earlier.CreateProduct(product);
+    earlier.AddBL(5, L"/run/bl", L"/run/bl_control");
+    earlier.AddTaskProcess(5, L"/opt/task", Loom::Settings::TaskProcessType::Task);
+  }
+  // A stale socket file nobody listens on.
+  {
+    Net::LocalSocket stale;
+    ASSERT_EQ(stale.Listen(Net::Net_addr<1>(supervisor::svr_config_->ListenAddress), 1), 0);
+  }
+  Start();
+  watchdog->heard->WaitFor([&] { return !watchdog->heard->init_results.empty(); }, "the init result");
+  {
+    std::lock_guard<std::mutex> lock(watchdog->heard->mutex());
+    EXPECT_TRUE(watchdog->heard->init_results[0].IsOk());
+  }
+
+  Storage registry(supervisor::svr_config_->PathToStorage);
+  std::vector<IStorage::BLType> bls;
+  registry.GetBLs(bls);
+  EXPECT_TRUE(bls.empty());
+  std::vector<IStorage::TaskProcessType> tasks;
+  registry.GetTaskProcesses(tasks);
+  EXPECT_TRUE(tasks.empty());
+
+  struct stat info {};
+  ASSERT_EQ(::stat(supervisor::svr_config_->ListenAddress.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
+
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+  EXPECT_TRUE(list.error.IsOk());
+  ASSERT_EQ(list.products.size(), 1u);
+  EXPECT_EQ(list.products[0]->productId, 5);
+}
+
+TEST_F(MainSupervisorTest, AnswersForAnUnregisteredProduct) {
+  Start();
+  std::unique_ptr<Client> client = Connect();
+  SupervisorCommandsSync& commands = client->Commands();
+  const S::ProductIdData unknown(99);
+
+  S::ResultData started;
+  {
+    S::StartTaskProcessData request;
+    request.productId = 99;
+    request.path = L"/bin/true";
+    protocol::SyncClientHelpers::SendCommand(client->Client(), 0, Commands::StartTaskProcess, 0,
+                                             0, request, started);
+  }
+  EXPECT_EQ(started, S::ResultData(-1, S::CommandError(ErrorType::ProductNotFound)));
+
+  S::CommandError error;
+  protocol::SyncClientHelpers::SendCommand(client->Client(), 0, Commands::StopTaskProcess, 0, 0,
+                                           S::TaskProcessIdData(12345), error);
+  EXPECT_EQ(error.type, ErrorType::TaskProcessNotFound);
+
+  S::TaskListResultData tasks;
+  commands.GetTaskProcessList(unknown, tasks);
+  EXPECT_TRUE(tasks.tasks.empty());
+  EXPECT_EQ(tasks.error.type, ErrorType::ProductNotFound);
+
+  S::BLAddress address;
+  commands.GetBLAddress(unknown, address);
+  EXPECT_EQ(address.address, L"");
+  EXPECT_EQ(address.error.type, ErrorType::ProductNotStarted);
+
+  for (auto send : {&SupervisorCommandsSync::StartProduct, &SupervisorCommandsSync::StopProduct,
+                    &SupervisorCommandsSync::UnregisterProduct}) {
+    S::CommandError outcome;
+    (commands.*send)(unknown, outcome);
+    EXPECT_EQ(outcome.type, ErrorType::ProductNotFound);
+  }
+
+  S::ProductResultData settings;
+  commands.GetProductSettings(unknown, settings);
+  EXPECT_EQ(settings.data, S::ProductData());
+  EXPECT_EQ(settings.error.type, ErrorType::ProductNotFound);
+
+  S::ProductData product;
+  product.productId = 99;
+  protocol::SyncClientHelpers::SendCommand(client->Client(), 0, Commands::SetProductSettings, 0,
+                                           0, product, error);
+  EXPECT_EQ(error.type, ErrorType::ProductNotFound);
+
+  S::TaskProcessStateData state;
+  commands.GetProductState(unknown, state);
+  EXPECT_EQ(state.state, Loom::Settings::TaskProcessState::Stopped);
+
+  S::ProductListResultData list;
+  commands.GetProductList(list);
+  EXPECT_TRUE(list.products.empty());
+  EXPECT_TRUE(list.error.IsOk());
+
+  // Registered without autostart: answered at once, stays stopped; a second
+  // registration of the id is refused.
+  product.path = L"/opt/bl";
+  product.autostart = false;
+  commands.RegisterProduct(product, error);
+  EXPECT_TRUE(error.IsOk());
+  commands.RegisterProduct(product, error);
+  EXPECT_EQ(error.type, ErrorType::ProductAlreadyExists);
+  commands.GetProductSettings(S::ProductIdData(99), settings);
+  EXPECT_TRUE(settings.error.IsOk());
+  EXPECT_EQ(settings.data, product);
+  commands.GetProductState(S::ProductIdData(99), state);
+  EXPECT_EQ(state.state, Loom::Settings::TaskProcessState::Stopped);
+  commands.UnregisterProduct(S::ProductIdData(99), error);
+  EXPECT_TRUE(error.IsOk());
+}
+
+TEST_F(MainSupervisorTest, StopIsAnsweredOnceAndTheSupervisorEnds) {
+  Start();
+  std::atomic<int> first{0}, second{0};
+  // Two stops: only the first is handled (and answered).
+  GetSignalManager()->DispatchSignal(StopSupervisor([&] { ++first; }));
+  GetSignalManager()->DispatchSignal(StopSupervisor([&] { ++second; }));
+  Join();
+  EXPECT_TRUE(ran_out_);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  main_.reset();
+}
+
+TEST_F(MainSupervisorTest, StopCommandOfAClient) {
+  Start();
+  Stop();  // returns once answered: every product has stopped
+  Join();
+  EXPECT_TRUE(ran_out_);
+}
+
+TEST_F(MainSupervisorTest, PingsEveryFiveSecondsAndStopsWhenADeliveryFails) {
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  watchdog->heard->WaitFor([&] { return !watchdog->heard->init_results.empty(); }, "the init result");
+  // A message on the other link makes the loop run a cycle, in which it
+  // looks at its timers.
+  auto nudge = [&] {
+    watchdog->Out().Events().TaskFinished(S::ResultData(424242, S::CommandError()),
+                                          [](const protocol::Error&) {});
+  };
+  clock.Advance(4);
+  nudge();
+  clock.Advance(1);
+  nudge();
+  watchdog->heard->WaitFor([&] { return watchdog->heard->pings == 1; }, "the first ping");
+  clock.Advance(5);
+  nudge();
+  watchdog->heard->WaitFor([&] { return watchdog->heard->pings == 2; }, "the second ping");
+
+  watchdog->CloseIn();
+  clock.Advance(5);
+  nudge();
+  Join();  // the failed ping stopped the supervisor
+  EXPECT_TRUE(ran_out_);
+}
+
+TEST_F(MainSupervisorTest, StopSupervisorFromTheBigWatchdogIsNeverAnswered) {
+  Start();
+  std::atomic<bool> answered{false};
+  watchdog->Out().Commands().StopSupervisor([&](const S::CommandError&) { answered = true; },
+                                            [](const protocol::Error&) {});
+  Join();
+  EXPECT_TRUE(ran_out_);
+  EXPECT_FALSE(answered);
+}
+
+TEST_F(MainSupervisorTest, ASecondSupervisorFindsTheFirst) {
+  Start();
+  try {
+    StandInBigWatchdog other;
+    supervisor second(other.supervisor_out, other.supervisor_in);
+    ADD_FAILURE() << "a second supervisor was built";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Supervisor is already started");
+  }
+  // The process form ends with status 1.
+  StandInBigWatchdog other;
+  const pid_t child = ::fork();
+  if (child == 0) supervisor_main(other.supervisor_out, other.supervisor_in, false);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(MainSupervisorTest, RefusesPeersOutsideTheServiceAccount) {
+  const bool root = ::getuid() == 0;
+  // Configured for an account the test does not run as.
+  appinfo_->user = 54321;
+  appinfo_->group = 54321;
+  Start();
+  auto refused = [&]() -> bool {
+    try {
+      S::ProductListResultData list;
+      Connect()->Commands().GetProductList(list);
+      return false;
+    } catch (const std::exception&) {
+      return true;
+    }
+  };
+  if (!root) {
+    EXPECT_TRUE(refused());
+    return;
+  }
+  // Root may always; another account only as the configured user or group.
+  EXPECT_FALSE(refused());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(refused() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ListenerProbeTest, BoundedAgainstAListenerThatDoesNotAccept) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "sv.sock";
+  EXPECT_EQ(ProbeListener(path, std::chrono::milliseconds(0)), ListenerProbe::NotListening);
+  {
+    Net::LocalSocket stale;
+    ASSERT_EQ(stale.Listen(Net::Net_addr<1>(path), 1), 0);
+  }
+  EXPECT_EQ(ProbeListener(path, std::chrono::milliseconds(0)), ListenerProbe::NotListening);
+  ::unlink(path.c_str());
+
+  // A listener that never accepts, its backlog filled.
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> fillers;
+  while (ProbeListener(path, std::chrono::milliseconds(0)) == ListenerProbe::Answering) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;
+    }
+    fillers.push_back(fd);
+    ASSERT_LT(fillers.size(), 1000u);
+  }
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(ProbeListener(path, std::chrono::milliseconds(300)), ListenerProbe::NotAnswering);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+
+  EXPECT_THROW(ProbeListener(std::string(200, 'x'), std::chrono::milliseconds(0)), Net::Error);
+}
+
+TEST(PeerCheckTest, RootTheUserOrTheGroup) {
+  const struct {
+    uid_t uid;
+    gid_t gid;
+    bool allowed;
+  } cases[] = {{0, 999, true}, {500, 999, true}, {999, 600, true}, {999, 999, false}};
+  for (const auto& c : cases) {
+    PeerCredentials peer;
+    peer.uid = c.uid;
+    peer.gid = c.gid;
+    EXPECT_EQ(PeerMayControl(peer, 500, 600), c.allowed) << c.uid << " " << c.gid;
+  }
+}
+
+}  // namespace
+}  // namespace Supervisor
+}  // namespace Loom
