@@ -59,6 +59,10 @@ class AppInfoConfiguration : public IAppInfoConfig {
   static void ParseValue(const CommonFiles::IniParser::IniFileStructure& ini, std::wstring& out,
                          const std::string& key, const std::string& section);
 
+ protected:
+  // The parsed file, for readers of further keys.
+  const CommonFiles::IniParser::IniFileStructure& Ini() const { return ini_; }
+
  private:
   void Resolve();
 

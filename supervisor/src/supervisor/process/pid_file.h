@@ -1,0 +1,62 @@
+// The service's pid file: the decimal process id of the small watchdog, with
+// no line end, and the advisory lock (flock) that keeps the control tool and
+// a starting service from racing each other.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace Loom {
+namespace Supervisor {
+
+class PidFile {
+ public:
+  // Opens the file read-write, creating it with mode 0640 (close-on-exec).
+  // Throws CommonFiles::Exception "<path> : <system's error text>".
+  explicit PidFile(const std::string& path);
+  ~PidFile();
+  PidFile(const PidFile&) = delete;
+  PidFile& operator=(const PidFile&) = delete;
+
+  // Replaces the whole content with `pid` in decimal ("%d"), no line end.
+  // Throws CommonFiles::SystemException when the file cannot be written.
+  void WritePid(pid_t pid);
+
+  // The process id at the start of the file: the leading run of decimal
+  // digits (of at most the first 100 bytes). -1 when the file is empty or
+  // unreadable, when there is no leading digit, and when the number is 0 or
+  // above INT_MAX: such a value names no single process, and signalling it
+  // would reach a whole process group.
+  int GetPid() const;
+
+  const std::string& GetFileName() const { return path_; }
+  int GetHandle() const { return fd_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+typedef std::shared_ptr<PidFile> PidFileP;
+
+// An exclusive flock on a pid file for the object's lifetime. Waits while
+// another open file holds the lock; a wait cut short by a signal goes on
+// without the lock (the result is not looked at).
+class PidLocker {
+ public:
+  explicit PidLocker(PidFileP file);
+  ~PidLocker();
+  PidLocker(const PidLocker&) = delete;
+  PidLocker& operator=(const PidLocker&) = delete;
+
+ private:
+  PidFileP file_;
+};
+
+// The leading-digits rule of PidFile::GetPid over `size` bytes of `text`.
+int ParsePid(const char* text, std::size_t size);
+
+}  // namespace Supervisor
+}  // namespace Loom

@@ -1,0 +1,75 @@
+#include "supervisor/src/supervisor/process/pid_file.h"
+
+#include <sys/file.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common_files/exception.h"
+#include "common_files/testing/temp_folder.h"
+
+namespace Loom {
+namespace Supervisor {
+namespace {
+
+TEST(PidFileTest, GetPid) {
+  CommonFiles::testing::TempFolder folder;
+  const struct {
+    std::string text;
+    int pid;
+  } cases[] = {
+      {"", -1},
+      {"1234\n", 1234},
+      {"12ab", 12},
+      {"ab12", -1},
+      {"-5", -1},
+      {"0", -1},   // names no process: would signal the caller's own group
+      {"000", -1},
+      {"2147483647", 2147483647},
+      {"2147483648", -1},
+      {"4294967297", -1},  // 2^32 + 1: 1 when cut to 32 bits
+      {std::string(100, '9'), -1},
+      {"00042", 42},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder / "pid";
+    std::ofstream(path, std::ios::trunc) << c.text;
+    PidFile file(path);
+    EXPECT_EQ(file.GetPid(), c.pid) << c.text;
+  }
+
+  PidFile file(folder / "written");
+  file.WritePid(77);
+  file.WritePid(5);
+  std::ifstream in(folder / "written");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "5");
+  EXPECT_EQ(file.GetPid(), 5);
+}
+
+TEST(PidFileTest, OpenFailureAndLock) {
+  CommonFiles::testing::TempFolder folder;
+  try {
+    PidFile file(folder / "no/such/pid");
+    ADD_FAILURE() << "opened";
+  } catch (const CommonFiles::Exception& e) {
+    EXPECT_EQ(std::string(e.Description()), folder / "no/such/pid" + " : No such file or directory");
+  }
+
+  // The lock belongs to the open file: a second open file cannot take it
+  // while the first holds it.
+  auto first = std::make_shared<PidFile>(folder / "pid");
+  auto second = std::make_shared<PidFile>(folder / "pid");
+  {
+    PidLocker lock(first);
+    EXPECT_NE(::flock(second->GetHandle(), LOCK_EX | LOCK_NB), 0);
+  }
+  EXPECT_EQ(::flock(second->GetHandle(), LOCK_EX | LOCK_NB), 0);
+}
+
+}  // namespace
+}  // namespace Supervisor
+}  // namespace Loom
