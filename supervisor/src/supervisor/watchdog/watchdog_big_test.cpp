@@ -33,6 +33,7 @@
 #include "libnet/testing/loop_helpers.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
+#include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
 #include "supervisor/src/supervisor/watchdog/watchdog_big.h"
 
 namespace Loom {
@@ -46,142 +47,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 namespace S = Settings;
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The main supervisor's side of both links, in the forked main child. Lines
-// go to the log file (shared by every cycle) and to memory, where the script
-// waits for them.
-class MainStandin : public IWatchdogOutAsyncHandlers {
- public:
-  MainStandin(std::string log_path) : log_path_(std::move(log_path)) {}
-
-  void Open(int out_fd, int in_fd) {
-    manager_ = std::make_shared<Net::Manager>();
-    out_ = Net::CreateAsyncServerTransport(
-        std::make_shared<Net::LocalSocket>(nullptr, -1, -1, out_fd, false), manager_);
-    in_ = Net::CreateAsyncServerTransport(
-        std::make_shared<Net::LocalSocket>(nullptr, -1, -1, in_fd, false), manager_);
-    self_ = std::shared_ptr<MainStandin>(this, [](MainStandin*) {});
-    WatchdogOut<protocol::AsyncServer>::Start(out_, self_);
-    to_watchdog_ = std::make_unique<WatchdogIn<protocol::AsyncClient>>(in_);
-    loop_ = std::make_unique<Net::testing::LoopThread>(manager_);
-    pinger_ = std::thread([this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      while (!exiting_) {
-        if (pinging_) to_watchdog_->Events().Ping([](const protocol::Error&) {});
-        changed_.wait_for(lock, std::chrono::milliseconds(300));
-      }
-    });
-  }
-
-  // Every line is also appended to the log file at once.
-  void Log(const std::string& line) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      lines_.push_back(line);
-      std::ofstream(log_path_, std::ios::app) << line << "\n";
-    }
-    changed_.notify_all();
-  }
-  // Waits for a line that begins with `prefix`; a stand-in that waits in
-  // vain logs it and exits with status 3.
-  void WaitFor(const std::string& prefix) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const bool seen = changed_.wait_for(lock, std::chrono::seconds(20), [&] {
-      for (const auto& line : lines_)
-        if (line.rfind(prefix, 0) == 0) return true;
-      return false;
-    });
-    if (!seen) {
-      lock.unlock();
-      Log("TIMEOUT waiting for " + prefix);
-      ::_exit(3);
-    }
-  }
-
-  void SetPinging(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pinging_ = on;
-  }
-  void Init(Protocol::ErrorType::Type type) {
-    to_watchdog_->Events().InitResult(S::CommandError(type, L"init"),
-                                      [](const protocol::Error&) {});
-  }
-  void StartTask(long long id, const std::vector<std::string>& script,
-                 const std::vector<std::string>& environment = {},
-                 const std::string& path = SV_TASK_STANDIN) {
-    S::WatchdogStartTaskData data;
-    data.taskProcessId = id;
-    data.path = Wide(path);
-    for (const auto& step : script) data.commandLine.push_back(Wide(step));
-    for (const auto& entry : environment) data.environment.push_back(Wide(entry));
-    to_watchdog_->Events().StartTaskProcess(data, [](const protocol::Error&) {});
-  }
-  void StopTask(long long id) {
-    to_watchdog_->Events().StopTaskProcess(S::TaskProcessIdData(id),
-                                           [](const protocol::Error&) {});
-  }
-  // Ends the process with `status` once what was sent has gone out.
-  [[noreturn]] void Exit(int status) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::_exit(status);
-  }
-  // After the script: keep pinging until StopSupervisor, then exit 0.
-  [[noreturn]] void ServeUntilStopped() {
-    WaitFor("StopSupervisor");
-    Exit(0);
-  }
-
-  void CommandStop(std::function<void()>) override {}
-  void IPCCommandStopSupervisor(StopSupervisorReply reply) override {
-    reply(S::CommandError(Protocol::ErrorType::Ok));
-    Log("StopSupervisor");
-  }
-  void IPCEventTaskFinished(const S::ResultData& result) override {
-    Log(Describe("TaskFinished", result));
-  }
-  void IPCEventTaskStarted(const S::ResultData& result) override {
-    Log(Describe("TaskStarted", result));
-  }
-  void OnError(const protocol::Error&) override {}
-
- private:
-  static std::string Describe(const std::string& what, const S::ResultData& result) {
-    std::string line = what + " " + std::to_string(result.taskProcessId) + " " +
-                       std::to_string(result.error.type);
-    if (!result.error.message.empty()) line += " " + Narrow(result.error.message);
-    return line;
-  }
-
-  std::string log_path_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-  bool pinging_ = true;
-  bool exiting_ = false;
-  std::shared_ptr<Net::Manager> manager_;
-  CommonFiles::Transport::AsyncTransportP out_, in_;
-  std::shared_ptr<MainStandin> self_;
-  std::unique_ptr<WatchdogIn<protocol::AsyncClient>> to_watchdog_;
-  std::unique_ptr<Net::testing::LoopThread> loop_;
-  std::thread pinger_;
-};
+using namespace testing;
 
 // One cycle's script: (stand-in, cycle number from 0, restarted).
 typedef std::function<void(MainStandin&, int, bool)> Script;
@@ -264,12 +130,6 @@ class BigWatchdogTest : public ::testing::Test {
       if (file.is_regular_file() && file.path().filename().string().find("trace") != std::string::npos)
         outcome.trace += ReadFile(file.path());
     return outcome;
-  }
-
-  static int CountCycles(const std::string& log_path) {
-    int cycles = 0;
-    for (const auto& line : ReadLines(log_path)) cycles += line.rfind("cycle ", 0) == 0;
-    return cycles;
   }
 
   // The lines about task process `id`.
@@ -474,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(All, BigWatchdogTasks, ::testing::ValuesIn(kTaskCases),
 TEST_F(BigWatchdogTest, EarlyEndsAreFailedStarts) {
   const Outcome outcome = Run([](MainStandin& m, int, bool) {
     m.Init(Protocol::ErrorType::Ok);
-    m.StartTask(1, {"exit:3"});
+    m.StartTask(1, {"exit:3"}, {}, SV_TASK_STANDIN);
     m.StartTask(2, {}, {}, "/nonexistent/program");
     m.WaitFor("TaskStarted 1 ");
     m.WaitFor("TaskStarted 2 ");
@@ -505,7 +365,8 @@ TEST_F(BigWatchdogTest, TaskGetsItsArgumentsAndEnvironmentThenTheWatchdogs) {
   const std::string dump = tmp / "env";
   const Outcome outcome = Run([&](MainStandin& m, int, bool) {
     m.Init(Protocol::ErrorType::Ok);
-    m.StartTask(1, {"env:" + dump, "write:I"}, {"TASK_ID=7", "HV_WATCHDOG_OWN=task"});
+    m.StartTask(1, {"env:" + dump, "write:I"}, {"TASK_ID=7", "HV_WATCHDOG_OWN=task"},
+                SV_TASK_STANDIN);
     m.WaitFor("TaskFinished 1 ");
     m.Exit(0);
   });
@@ -530,9 +391,11 @@ TEST_F(BigWatchdogTest, CycleEndStopsEveryTaskProcess) {
   const std::vector<std::string> pid_files = {tmp / "pid1", tmp / "pid2", tmp / "pid3"};
   const Outcome outcome = Run([&](MainStandin& m, int, bool) {
     m.Init(Protocol::ErrorType::Ok);
-    m.StartTask(1, {"pid:" + pid_files[0], "write:I", "pause"});
-    m.StartTask(2, {"pid:" + pid_files[1], "ignore-term", "write:I", "pause"});
-    m.StartTask(3, {"pid:" + pid_files[2], "setsid", "ignore-term", "write:I", "pause"});
+    m.StartTask(1, {"pid:" + pid_files[0], "write:I", "pause"}, {}, SV_TASK_STANDIN);
+    m.StartTask(2, {"pid:" + pid_files[1], "ignore-term", "write:I", "pause"}, {},
+                SV_TASK_STANDIN);
+    m.StartTask(3, {"pid:" + pid_files[2], "setsid", "ignore-term", "write:I", "pause"},
+                {}, SV_TASK_STANDIN);
     m.WaitFor("TaskStarted 1 ");
     m.WaitFor("TaskStarted 2 ");
     m.WaitFor("TaskStarted 3 ");

@@ -7,9 +7,11 @@ WatchdogSmallClient::WatchdogSmallClient(std::shared_ptr<CommonFiles::Ipc::Pipe>
                                          const Args&)
     : pipe_(std::move(pipe)) {}
 
-void WatchdogSmallClient::Ping() {
+void WatchdogSmallClient::Ping() { SendCommand(SmallCommand::kPing); }
+
+void WatchdogSmallClient::SendCommand(char command) {
   if (!pipe_ || !enabled_) return;
-  pipe_->GetClient()->TryWrite(&SmallCommand::kPing, 1, ping_timeout_);
+  pipe_->GetClient()->TryWrite(&command, 1, ping_timeout_);
 }
 
 void WatchdogSmallClient::InitDone() {

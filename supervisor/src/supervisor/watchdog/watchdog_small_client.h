@@ -42,6 +42,8 @@ class WatchdogSmallClient {
   void Ping();
   // Writes 'I' without a time limit. Throws "Cannot write to pipe".
   void InitDone();
+  // Writes any command byte, bounded like Ping.
+  void SendCommand(char command);
   // Closes both ends held in this process and drops the pipe; the children
   // of the big watchdog call it so that they do not keep the pipe open.
   void Close();
