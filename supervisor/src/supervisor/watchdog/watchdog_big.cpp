@@ -352,8 +352,10 @@ int WatchdogBig::KillSignal() const { return config_.KillByAbort ? SIGABRT : SIG
 
 void start_big_watchdog(const Args& args, std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe,
                         WatchdogSmallClient& small_client, bool restarted,
-                        const SupervisorConfig& config, MainEntry main_entry) {
-  WatchdogBig watchdog(args, std::move(start_pipe), small_client, std::move(main_entry), config);
+                        const SupervisorConfig& config, MainEntry main_entry,
+                        WatchdogTimes times) {
+  WatchdogBig watchdog(args, std::move(start_pipe), small_client, std::move(main_entry), config,
+                       times);
   watchdog.Run(restarted);
 }
 

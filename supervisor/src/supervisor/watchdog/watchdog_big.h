@@ -182,7 +182,8 @@ class WatchdogBig : public IWatchdogSignalTarget {
 [[noreturn]] void start_big_watchdog(const Args& args,
                                      std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe,
                                      WatchdogSmallClient& small_client, bool restarted,
-                                     const SupervisorConfig& config, MainEntry main_entry);
+                                     const SupervisorConfig& config, MainEntry main_entry,
+                                     WatchdogTimes times = {});
 
 }  // namespace Supervisor
 }  // namespace Loom
