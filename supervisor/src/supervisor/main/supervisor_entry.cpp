@@ -92,6 +92,37 @@ void load_config(SupervisorConfig& config, const std::string& path) {
   }
 }
 
+CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_app_info,
+                             std::ostream& out, bool quiet) {
+  CommandLine line;
+  line.app_info_path = default_app_info;
+  ::optind = 0;  // a full restart of getopt's scan
+  ::opterr = quiet ? 0 : 1;
+  for (int option; (option = ::getopt(argc, argv, "vha:c:C:")) != -1;) {
+    switch (option) {
+      case 'c':
+      case 'C':
+        line.config_path = ::optarg;
+        break;
+      case 'a':
+        line.app_info_path = ::optarg;
+        break;
+      case 'h':
+        usage(out, argv[0]);
+        line.action = CommandLine::kHelp;
+        return line;
+      case 'v':
+        print_version(out);
+        break;
+      default:
+        usage(out, argv[0]);
+        line.action = CommandLine::kBad;
+        return line;
+    }
+  }
+  return line;
+}
+
 const SupervisorConfig& entry_config() { return *svr_config; }
 
 int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
@@ -100,27 +131,11 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
   std::string config_path;
   std::string app_info_path = seams.app_info_path;
 
-  ::optind = 1;
-  for (int option; (option = ::getopt(argc, argv, "vha:c:C:")) != -1;) {
-    switch (option) {
-      case 'c':
-      case 'C':
-        config_path = ::optarg;
-        break;
-      case 'a':
-        app_info_path = ::optarg;
-        break;
-      case 'h':
-        usage(std::cout, argv[0]);
-        return 0;
-      case 'v':
-        print_version(std::cout);
-        break;
-      default:
-        usage(std::cout, argv[0]);
-        return 1;
-    }
-  }
+  const CommandLine line = ParseCommandLine(argc, argv, app_info_path, std::cout);
+  if (line.action == CommandLine::kHelp) return 0;
+  if (line.action == CommandLine::kBad) return 1;
+  config_path = line.config_path;
+  app_info_path = line.app_info_path;
 
   if (!::setlocale(LC_CTYPE, "")) {
     const char* in_force = ::setlocale(LC_CTYPE, nullptr);

@@ -41,6 +41,19 @@ void usage(std::ostream& out, const char* program);
 // "Supervisor version 1.0" and a newline.
 void print_version(std::ostream& out);
 
+// The command line, read with getopt in command-line order. Version and
+// usage lines go to `out` as the options come (-v -h prints both, -h -v
+// only the usage); a bad option or a missing argument prints the usage
+// (getopt's own diagnostic goes to standard error unless `quiet`).
+struct CommandLine {
+  enum Action { kStart, kHelp, kBad };
+  Action action = kStart;
+  std::string config_path;    // empty: the application information file names it
+  std::string app_info_path;
+};
+CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_app_info,
+                             std::ostream& out, bool quiet = false);
+
 // Reads the configuration at `path` into `config`. On failure writes "Error
 // reading config <description>" and a newline to standard error and throws
 // std::runtime_error with that text.
