@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common_files/conv.h"
 #include "common_files/exception.h"
 
 namespace CommonFiles {
@@ -45,6 +46,12 @@ std::string create_unique_file(const char* folder, const char* prefix) {
     if (error == EEXIST || error == EAGAIN || error == ETXTBSY || error == EINTR) continue;
     fail(error);
   }
+}
+
+std::wstring CreateUniqueFileW(const std::wstring& folder, const std::wstring& prefix) {
+  const conv::ConvertWString narrow;
+  const std::string path = create_unique_file(narrow(folder).c_str(), narrow(prefix).c_str());
+  return conv::ConvertStringW()(path);
 }
 
 }  // namespace Util

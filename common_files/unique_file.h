@@ -16,5 +16,9 @@ namespace Util {
 // name would not fit in a path, EINVAL for a null folder or prefix.
 std::string create_unique_file(const char* folder, const char* prefix);
 
+// create_unique_file over wide text: folder and prefix converted to the
+// locale's multibyte text (leniently), the path converted back.
+std::wstring CreateUniqueFileW(const std::wstring& folder, const std::wstring& prefix);
+
 }  // namespace Util
 }  // namespace CommonFiles

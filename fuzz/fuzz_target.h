@@ -36,7 +36,8 @@ namespace fuzz {
   X(url_validation)                \
   X(mask_matchers)                 \
   X(command_line)                  \
-  X(sv_command_line)
+  X(sv_command_line)                \
+  X(svctl_command_line)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

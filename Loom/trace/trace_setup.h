@@ -69,7 +69,7 @@ namespace Loom::Supervisor {
 // The set-up of one of the supervisor's processes: `file_name` is the
 // configured trace file path followed by the process's suffix ("_main",
 // "_wd_big", "_wd_small").
-void InitLogger(const std::string& file_name, ::Loom::Settings::TraceLevel::Type level,
-                ::Loom::Settings::TraceDestination::Type destination);
+void InitLogger(const std::string& file_name, Loom::Settings::TraceLevel::Type level,
+                Loom::Settings::TraceDestination::Type destination);
 
 }  // namespace Loom::Supervisor

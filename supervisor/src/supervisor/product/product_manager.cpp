@@ -1,0 +1,208 @@
+#include "supervisor/src/supervisor/product/product_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "spoor/trace.h"
+#include "supervisor/src/supervisor/loggers.h"
+
+namespace Loom {
+namespace Supervisor {
+
+namespace {
+
+typedef spoor::Category<logger_product_manager> log;
+
+const TaskProcessResult kOk(Protocol::ErrorType::Ok);
+
+// How often Stop looks at the products again.
+constexpr std::chrono::seconds kStopPollInterval{1};
+
+[[noreturn]] void ThrowShutdown(const char* function, int line) {
+  throw CommonFiles::Exception("Shutdown is progress", function, __FILE__, line,
+                               CommonFiles::bt::Capture());
+}
+
+}  // namespace
+
+void AdaptCreateProduct(ProductP product, const TaskProcessResult& result,
+                        const ProductManager::CreateCallback& callback) {
+  if (callback) callback(std::move(product), result);
+}
+
+void ProductManager::ProductNotifier::ProductFinished(const TaskProcessResult& result) {
+  if (ProductP product = product_.lock()) manager_->ProductFinished(product, result);
+}
+
+ProductManager::ProductManager(std::shared_ptr<IStorage> storage,
+                               const std::wstring& sockets_folder, WatchdogInClientP watchdog,
+                               std::shared_ptr<Net::IPoller> poller)
+    : storage_(std::move(storage)),
+      sockets_folder_(sockets_folder),
+      manager_(std::make_shared<TaskProcessManagerProxy>(this, std::move(watchdog))),
+      poller_(poller),
+      mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {
+  std::vector<IStorage::ProductType> rows;
+  storage_->GetProducts(rows);
+  Guard guard(mutex_);
+  for (const auto& row : rows) MakeProduct(row.product_id);
+}
+
+ProductManager::~ProductManager() = default;
+
+ProductP ProductManager::MakeProduct(ProductID id) {
+  auto notifier = std::make_shared<ProductNotifier>(this);
+  auto product =
+      std::make_shared<Product>(storage_, notifier, poller_, sockets_folder_, manager_, id);
+  notifier->SetProduct(product);
+  products_.push_back(product);
+  return product;
+}
+
+void ProductManager::Start() {
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " starting products started";
+  if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
+  {
+    Guard guard(mutex_);
+    for (const ProductP& product : products_) {
+      SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+          << __PRETTY_FUNCTION__ << " starting product " << product->GetProductId();
+      if (product->IsStartupEnable()) product->Start([](const TaskProcessResult&) {});
+    }
+  }
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " starting products finished";
+}
+
+void ProductManager::Stop() {
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " stopping products started";
+  Guard guard(mutex_);
+  shutdown_.store(true);
+  for (;;) {
+    bool in_progress = false;
+    for (const ProductP& product : products_)
+      if (product->InProgress()) {
+        SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+            << "product " << product->GetProductId() << " in progress";
+        in_progress = true;
+      }
+    if (!in_progress) break;
+    guard.Unlock();
+    std::this_thread::sleep_for(kStopPollInterval);
+    guard.Lock();
+  }
+  for (const ProductP& product : products_)
+    if (product->GetProductState() == Product::Started)
+      product->Stop([](const TaskProcessResult&) {});
+  for (;;) {
+    const bool all_stopped =
+        std::all_of(products_.begin(), products_.end(), [](const ProductP& product) {
+          return product->GetProductState() == Product::Stopped;
+        });
+    if (all_stopped) break;
+    guard.Unlock();
+    std::this_thread::sleep_for(kStopPollInterval);
+    guard.Lock();
+  }
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " stopping products finished";
+}
+
+void ProductManager::CreateProduct(const IStorage::ProductType& row, CreateCallback callback) {
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+      << __PRETTY_FUNCTION__ << " product_id= " << row.product_id;
+  Guard guard(mutex_);
+  if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
+  for (const ProductP& product : products_)
+    if (product->GetProductId() == row.product_id) {
+      SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+          << __PRETTY_FUNCTION__ << row.product_id << " already exists";
+      guard.Unlock();
+      if (callback) callback(nullptr, TaskProcessResult(Protocol::ErrorType::ProductAlreadyExists));
+      return;
+    }
+  storage_->CreateProduct(row);
+  ProductP product = MakeProduct(row.product_id);
+  if (product->IsStartupEnable()) {
+    product->Start([product, callback](const TaskProcessResult& result) {
+      AdaptCreateProduct(product, result, callback);
+    });
+    return;
+  }
+  guard.Unlock();
+  if (callback) callback(product, kOk);
+}
+
+void ProductManager::DeleteProduct(ProductP product, DoneCallback done) {
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+      << __PRETTY_FUNCTION__ << " product_id= " << product->GetProductId();
+  Guard guard(mutex_);
+  if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
+  if (product->InProgress()) {
+    guard.Unlock();
+    if (done) done(TaskProcessResult(Protocol::ErrorType::OperationInProgress));
+    return;
+  }
+  if (product->GetProductState() == Product::Started) {
+    product->Stop([this, product, done](const TaskProcessResult& result) {
+      StopProductResult(product, result, done);
+    });
+    return;
+  }
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+      << __PRETTY_FUNCTION__ << " product_id=" << product->GetProductId() << " not started";
+  guard.Unlock();
+  StopProductResult(product, kOk, done);
+}
+
+void ProductManager::StopProductResult(ProductP product, const TaskProcessResult& result,
+                                       DoneCallback done) {
+  {
+    Guard guard(mutex_);
+    storage_->DeleteProduct(product->GetProductId());
+    products_.erase(std::remove(products_.begin(), products_.end(), product), products_.end());
+  }
+  if (done) done(result);
+}
+
+void ProductManager::ProductFinished(ProductP product, const TaskProcessResult&) {
+  if (shutdown_.load()) return;
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+      << __PRETTY_FUNCTION__ << " restarting product product_id" << product->GetProductId();
+  product->Start([](const TaskProcessResult&) {});
+}
+
+void ProductManager::TaskProcessFinished(TaskProcessP process, const TaskProcessResult& result) {
+  ProductP owner;
+  {
+    Guard guard(mutex_);
+    for (const ProductP& product : products_)
+      if (product->GetProductId() == process->GetProductId()) {
+        owner = product;
+        break;
+      }
+  }
+  if (owner) return owner->TaskProcessFinished(process, result);
+  SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+      << "product not found for task_process_id=" << process->GetTaskProcessId();
+}
+
+ProductP ProductManager::GetProductById(ProductID id) {
+  Guard guard(mutex_);
+  for (const ProductP& product : products_)
+    if (product->GetProductId() == id) return product;
+  CF_THROW(CommonFiles::Exception, "Product not found");
+}
+
+ProductP ProductManager::GetProductByTaskProcessId(TaskProcessID id) {
+  const ProductID product_id = manager_->GetTaskProcessById(id)->GetProductId();
+  return GetProductById(product_id);
+}
+
+std::vector<ProductP> ProductManager::GetProductList() {
+  Guard guard(mutex_);
+  return products_;
+}
+
+}  // namespace Supervisor
+}  // namespace Loom

@@ -1,0 +1,256 @@
+#include "supervisor/src/supervisor/service/main_supervisor.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "Loom/trace/trace_setup.h"
+#include "common_files/conv.h"
+#include "common_files/exception.h"
+#include "libnet/async_transport.h"
+#include "libnet/error.h"
+#include "spoor/trace.h"
+#include "supervisor/src/supervisor/loggers.h"
+#include "supervisor/src/supervisor/protocol/watchdog_out.h"
+#include "supervisor/src/supervisor/service/commands_handler.h"
+#include "supervisor/src/supervisor/service/watchdog_out_handlers.h"
+
+namespace Loom {
+namespace Supervisor {
+
+std::shared_ptr<SupervisorConfig> supervisor::svr_config_;
+std::shared_ptr<IAppInfoConfig> supervisor::appinfo_config_;
+
+namespace {
+
+typedef spoor::Category<logger_main> MainLog;
+typedef spoor::Category<logger_commands_server> CommandsLog;
+
+// Control sockets: readable and writable by the service's user and group.
+constexpr mode_t kListenSocketMode = 0660;
+constexpr int kListenBacklog = 50;
+constexpr unsigned kCommandWorkers = 1;
+// Pause between two connects to a listener whose backlog is full.
+constexpr std::chrono::milliseconds kProbeRetry{50};
+
+std::string Describe(const std::exception& e) {
+  if (auto* own = dynamic_cast<const CommonFiles::Exception*>(&e)) return own->Description();
+  return e.what();
+}
+
+class PingCallback : public Net::Events::Callback {
+ public:
+  explicit PingCallback(supervisor* owner) : owner_(owner) {}
+  bool Fire(int, void*) override {
+    owner_->Ping();
+    return true;
+  }
+
+ private:
+  supervisor* owner_;
+};
+
+// A descriptor of the big watchdog's link, driven by `loop`.
+CommonFiles::Transport::AsyncTransportP LinkTransport(int fd,
+                                                      const std::shared_ptr<Net::Manager>& loop) {
+  return Net::CreateAsyncServerTransport(
+      std::make_shared<Net::LocalSocket>(nullptr, -1, -1, fd, false), loop);
+}
+
+[[noreturn]] void FailListenSocket(const char* what) {
+  SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal)
+      << what << CommonFiles::Util::GetErrnoMsg(errno);
+  ::_exit(1);
+}
+
+}  // namespace
+
+ListenerProbe ProbeListener(const std::string& path, std::chrono::milliseconds timeout) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path)
+    throw Net::Error("Cannot make a local address of " + path);
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw Net::Error("socket(): " + CommonFiles::Util::GetErrnoMsg(errno), errno);
+    int result;
+    do {
+      result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    const int error = result == 0 ? 0 : errno;
+    ::close(fd);
+    if (result == 0) return ListenerProbe::Answering;
+    // A local socket whose listener does not accept fills its backlog; a
+    // non-blocking connect then fails with EAGAIN instead of waiting.
+    if (error != EAGAIN && error != EINPROGRESS) return ListenerProbe::NotListening;
+    if (std::chrono::steady_clock::now() >= deadline) return ListenerProbe::NotAnswering;
+    std::this_thread::sleep_for(kProbeRetry);
+  }
+}
+
+bool PeerMayControl(const PeerCredentials& peer, int user, int group) {
+  return peer.uid == 0 || static_cast<int>(peer.uid) == user ||
+         static_cast<int>(peer.gid) == group;
+}
+
+supervisor::supervisor(int out_fd, int in_fd)
+    : stop_handler_(std::make_shared<StopHandler>(this)) {
+  const SupervisorConfig& config = *svr_config_;
+  const IAppInfoConfig& appinfo = *appinfo_config_;
+
+  ListenerProbe probe;
+  try {
+    probe = ProbeListener(config.ListenAddress, kProbeTimeout);
+  } catch (const Net::Error& e) {
+    throw std::runtime_error(std::string("Supervisor initialization error: ") + e.what());
+  }
+  if (probe == ListenerProbe::Answering) throw std::runtime_error("Supervisor is already started");
+  if (probe == ListenerProbe::NotAnswering)
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Warning)
+        << "A listener at " << config.ListenAddress << " does not answer; taking its place";
+
+  manager_ = std::make_shared<Net::Manager>();
+  watchdog_in_ = std::make_shared<WatchdogIn<protocol::AsyncClient>>(LinkTransport(in_fd, manager_));
+
+  storage_ = std::make_shared<Storage>(config.PathToStorage);
+  storage_->RemoveBLs();
+  storage_->RemoveTaskProcesses();
+
+  product_manager_ = std::make_shared<ProductManager>(storage_, appinfo.GetSocketsFolder(),
+                                                      watchdog_in_, manager_);
+  product_manager_->Start();
+
+  ::unlink(config.ListenAddress.c_str());
+  std::shared_ptr<IStorage> storage = storage_;
+  server_ = std::make_unique<CNetServer>(
+      std::vector<Net::Net_addr<1>>{Net::Net_addr<1>(config.ListenAddress)},
+      [this, storage](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> loop) {
+        OnConnect(std::move(socket), std::move(loop), storage);
+      },
+      [this](const std::string& text) { OnError(text); }, [this] { OnError("unknown"); },
+      kCommandWorkers, kListenBacklog);
+
+  if (::chown(config.ListenAddress.c_str(), static_cast<uid_t>(appinfo.GetUser()),
+              static_cast<gid_t>(appinfo.GetGroup())) != 0)
+    FailListenSocket("chown() ");
+  // Not left to the launcher's umask: whoever can connect can have programs
+  // started with the service's rights.
+  if (::chmod(config.ListenAddress.c_str(), kListenSocketMode) != 0) FailListenSocket("chmod() ");
+
+  watchdog_out_transport_ = LinkTransport(out_fd, manager_);
+  WatchdogOut<protocol::AsyncServer>::Start(watchdog_out_transport_,
+                                            std::make_shared<WatchdogOutHandlers>());
+
+  if (auto events = manager_->GetEvents().lock())
+    events->AddEvent(std::make_shared<PingCallback>(this), kPingPeriod, nullptr);
+
+  watchdog_in_->Events().InitResult(Settings::CommandError(),
+                                    [this](const protocol::Error& error) { OnDelivered(error); });
+}
+
+supervisor::~supervisor() {
+  stop_handler_->Shutdown();
+  if (shutdown_thread_.joinable()) shutdown_thread_.join();
+  watchdog_in_.reset();
+  server_.reset();
+  product_manager_.reset();
+  storage_.reset();
+  manager_.reset();
+  stop_handler_.reset();
+}
+
+void supervisor::run(bool) {
+  GetSignalManager()->RegisterHandler(stop_handler_);
+  server_->StartThreads();
+  manager_->Start(false);
+  stop_handler_->Shutdown();
+  if (shutdown_thread_.joinable()) shutdown_thread_.join();
+}
+
+void supervisor::HandleSignal(const StopSupervisor& signal) {
+  SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Signalled to stop supervisor";
+  std::lock_guard<std::mutex> lock(shutdown_mutex_);
+  if (shutdown_started_) return;
+  shutdown_started_ = true;
+  stop_handler_->Shutdown();
+  StopSupervisor::Callback callback = signal.GetCallback();
+  shutdown_thread_ = std::thread([this, callback] { ProcessShutdown(callback); });
+}
+
+void supervisor::ProcessShutdown(const StopSupervisor::Callback& callback) {
+  try {
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Shutdown supervisor started";
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Shutdown TaskProcessor";
+    product_manager_->Stop();
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Shutdown interface";
+    if (callback) callback();
+    server_->ShutdownThreads();
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Shutdown manager";
+    manager_->Shutdown();
+  } catch (const std::exception& e) {
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Shutdown error: " << Describe(e);
+  }
+}
+
+void supervisor::Ping() {
+  SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Ping WatchdogBig";
+  watchdog_in_->Events().Ping([this](const protocol::Error& error) { OnDelivered(error); });
+}
+
+void supervisor::OnDelivered(const protocol::Error& error) {
+  if (!error.IsError()) return;
+  SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal)
+      << "Cannot deliver command to watchdog :" << error.Descr();
+  GetSignalManager()->DispatchSignal(StopSupervisor());
+}
+
+void supervisor::OnConnect(std::shared_ptr<Net::LocalSocket> socket,
+                           std::weak_ptr<Net::IPoller> loop, std::shared_ptr<IStorage> storage) {
+  SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Debug) << "New client connected";
+  PeerCredentials peer;
+  if (socket->GetPeerCredentials(peer) != 0 ||
+      !PeerMayControl(peer, appinfo_config_->GetUser(), appinfo_config_->GetGroup())) {
+    // Dropping the socket closes the connection.
+    SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Warning)
+        << "Refused control client pid " << peer.pid << " uid " << peer.uid << " gid "
+        << peer.gid;
+    return;
+  }
+  auto handler = std::make_shared<CommandsHandler>(storage, loop, product_manager_);
+  Supervisor<protocol::AsyncServer>::Start(Net::CreateAsyncServerTransport(socket, loop), handler,
+                                           peer);
+}
+
+void supervisor::OnError(const std::string& text) {
+  SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Fatal) << "Commands error :" << text;
+}
+
+void supervisor_main(int out_fd, int in_fd, bool restarted) {
+  const SupervisorConfig& config = *supervisor::svr_config_;
+  InitLogger(config.TraceFileName + "_main", config.TraceLevel, config.TraceDestination);
+  SPOOR_TRACE(MainLog, spoor::TraceLevel::Info) << "Started";
+  try {
+    auto main = std::make_shared<supervisor>(out_fd, in_fd);
+    main->run(restarted);
+  } catch (const std::exception& e) {
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal) << "FatalError:: " << Describe(e);
+    ::_exit(1);
+  } catch (...) {
+    SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal) << "Unknownm fatal Error";
+    ::_exit(2);
+  }
+  SPOOR_TRACE(MainLog, spoor::TraceLevel::Info) << "Stopped";
+  ::_exit(0);
+}
+
+}  // namespace Supervisor
+}  // namespace Loom

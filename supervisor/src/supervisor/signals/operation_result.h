@@ -1,0 +1,30 @@
+// The outcome of an asynchronous start or stop of a product or task process.
+#pragma once
+
+#include "supervisor/src/supervisor/protocol/sv_enums.h"
+
+namespace Loom {
+namespace Supervisor {
+
+// One reason code of `ErrorKind` (a struct with a nested enumeration
+// `Type`); the outcome failed when the reason is not 1.
+template <class ErrorKind>
+class OperationResult {
+ public:
+  typedef typename ErrorKind::Type Type;
+
+  explicit OperationResult(Type reason) : reason_(reason) {}
+
+  bool Failed() const { return reason_ != static_cast<Type>(1); }
+  Type GetReason() const { return reason_; }
+
+  bool operator==(const OperationResult& other) const { return reason_ == other.reason_; }
+
+ private:
+  Type reason_;
+};
+
+typedef OperationResult<Protocol::ErrorType> TaskProcessResult;
+
+}  // namespace Supervisor
+}  // namespace Loom
