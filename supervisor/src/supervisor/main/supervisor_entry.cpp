@@ -22,14 +22,12 @@
 #include "supervisor/src/supervisor/config/app_info_config.h"
 #include "supervisor/src/supervisor/process/pid_file.h"
 #include "supervisor/src/supervisor/process/unix_utils.h"
+#include "supervisor/src/supervisor/service/main_supervisor.h"
 
 namespace Loom {
 namespace Supervisor {
 
 namespace {
-
-std::unique_ptr<SupervisorConfig> svr_config;
-std::unique_ptr<IAppInfoConfig> appinfo_config;
 
 void do_nothing(int) {}
 
@@ -123,7 +121,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_a
   return line;
 }
 
-const SupervisorConfig& entry_config() { return *svr_config; }
+const SupervisorConfig& entry_config() { return *supervisor::svr_config_; }
 
 int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
   Args args;
@@ -143,12 +141,13 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
   }
 
   try {
-    appinfo_config = std::make_unique<AppInfoConfiguration>(app_info_path);
-    PrepareRunFolder(*appinfo_config);
-    if (config_path.empty()) config_path = Narrow(appinfo_config->GetSupervisorConfig());
-    svr_config = std::make_unique<SupervisorConfig>();
-    load_config(*svr_config, config_path);
-    if (AlreadyStarted(svr_config->PidFile)) {
+    supervisor::appinfo_config_ = std::make_shared<AppInfoConfiguration>(app_info_path);
+    PrepareRunFolder(*supervisor::appinfo_config_);
+    if (config_path.empty())
+      config_path = Narrow(supervisor::appinfo_config_->GetSupervisorConfig());
+    supervisor::svr_config_ = std::make_shared<SupervisorConfig>();
+    load_config(*supervisor::svr_config_, config_path);
+    if (AlreadyStarted(supervisor::svr_config_->PidFile)) {
       std::cout << "Supervisor already started" << std::endl;
       return 1;
     }
@@ -162,7 +161,7 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
 
   try {
     CommonFiles::Ipc::unix_daemonize();
-    const SupervisorConfig& config = *svr_config;
+    const SupervisorConfig& config = *supervisor::svr_config_;
     const EntrySeams daemon_seams = seams;
     WatchdogSmall small(
         args,

@@ -59,8 +59,9 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_a
 // std::runtime_error with that text.
 void load_config(SupervisorConfig& config, const std::string& path);
 
-// The process-wide configuration, filled by SupervisorEntry before the
-// detach and read-only afterwards (every forked process inherits it).
+// The process-wide configuration (supervisor::svr_config_, and
+// supervisor::appinfo_config_ beside it), filled by SupervisorEntry before
+// the detach and read-only afterwards (every forked process inherits it).
 const SupervisorConfig& entry_config();
 
 // main(): returns the launching process's exit status; the detached
