@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 
 namespace {
 
