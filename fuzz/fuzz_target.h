@@ -35,7 +35,8 @@ namespace fuzz {
   X(product_replies)               \
   X(url_validation)                \
   X(mask_matchers)                 \
-  X(command_line)
+  X(command_line)                  \
+  X(subscription_replies)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \
