@@ -38,6 +38,7 @@ namespace fuzz {
   X(command_line)                  \
   X(sv_command_line)                \
   X(svctl_command_line)
+  X(subscription_replies)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

@@ -18,6 +18,7 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "common_files/exception.h"
+#include "include/vigil/file_utils.h"
 
 namespace po = boost::program_options;
 using Loom::SerializeUtil::DataFormat;
@@ -153,19 +154,38 @@ std::string GetFullPath(const std::string& path) {
   return initial == "/" ? "/" + path : initial + "/" + path;
 }
 
-bool TryAccess(const std::string& path, int mode, bool regular_file) {
-  struct stat64 info;
-  if (::stat64(path.c_str(), &info) == 0) {
+namespace {
+
+// The check of TryAccess over a stat and an access function.
+template <class StatRecord, class StatFn, class AccessFn>
+void CheckAccess(const std::string& path, int mode, bool regular_file, StatFn stat_fn,
+                 AccessFn access_fn) {
+  StatRecord info;
+  if (stat_fn(path, &info) == 0) {
     if (regular_file && !S_ISREG(info.st_mode))
       Raise(boost::format("'%1%' is not a regular file.") % path, APP_ERROR_CONTEXT());
     if (!regular_file && !S_ISDIR(info.st_mode))
       Raise(boost::format("'%1%' is not a directory.") % path, APP_ERROR_CONTEXT());
   }
-  if (::eaccess(path.c_str(), mode) != 0) {
+  if (access_fn(path, mode) != 0) {
     const int error = errno;
     Raise(boost::format("Couldn't access '%1%': %2%.") % path %
               CommonFiles::Util::GetErrnoMsg(error),
           APP_ERROR_CONTEXT());
   }
+}
+
+}  // namespace
+
+bool TryAccess(const std::string& path, int mode, bool regular_file) {
+  CheckAccess<struct stat64>(
+      path, mode, regular_file,
+      [](const std::string& p, struct stat64* info) { return ::stat64(p.c_str(), info); },
+      [](const std::string& p, int m) { return ::eaccess(p.c_str(), m); });
   return true;
+}
+
+void TryAccessLong(const std::string& path, int mode, bool regular_file) {
+  CheckAccess<struct stat>(path, mode, regular_file, &Vigil::FileUtils::Stat,
+                           &Vigil::FileUtils::Access);
 }

@@ -109,3 +109,5 @@ std::string GetFullPath(const std::string& path);
 // Returns true or throws "'%1%' is not a regular file.", "'%1%' is not a
 // directory." or "Couldn't access '%1%': %2%.".
 bool TryAccess(const std::string& path, int mode, bool regular_file);
+// TryAccess for paths of any length, beyond the system's path limit.
+void TryAccessLong(const std::string& path, int mode, bool regular_file);

@@ -1,6 +1,9 @@
 #include "admin_tools/console_plugin/command_args.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cstdlib>
 #include <filesystem>
@@ -193,6 +196,49 @@ TEST_F(TryAccessTest, TypeAndAccess) {
   if (::geteuid() != 0)
     EXPECT_EQ(Failure([&] { TryAccess(file, X_OK, true); }),
               "Couldn't access '" + file + "': Permission denied.");
+}
+
+TEST_F(TryAccessTest, LongPathsBeyondTheSystemsLimit) {
+  // A file below a folder chain whose path is longer than PATH_MAX, made
+  // and removed one step at a time from inside (the working directory is
+  // put back at the end).
+  const fs::path start = fs::current_path();
+  const std::string name(200, 'd');
+  constexpr int kDepth = 25;
+  fs::path deep = dir_;
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(::mkdir(name.c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(name.c_str()), 0);
+    deep /= name;
+  }
+  std::ofstream("f") << "x";
+  struct Cleanup {
+    const fs::path& start;
+    std::string name;
+    ~Cleanup() {
+      ::unlink("f");
+      for (int i = 0; i < kDepth; ++i) {
+        if (::chdir("..") != 0) break;
+        ::rmdir(name.c_str());
+      }
+      (void)!::chdir(start.c_str());
+    }
+  } cleanup{start, name};
+  const std::string file = (deep / "f").string();
+  ASSERT_GT(file.size(), static_cast<std::size_t>(PATH_MAX));
+  EXPECT_NO_THROW(TryAccessLong(file, F_OK, true));
+  // Messages this long are cut to the application error's capacity.
+  const auto capped = [](const std::string& text) {
+    return std::string(application_error(text, APP_ERROR_CONTEXT()).what());
+  };
+  EXPECT_EQ(Failure([&] { TryAccessLong(deep.string(), F_OK, true); }),
+            capped("'" + deep.string() + "' is not a regular file."));
+  const std::string missing = deep.string() + "/m";
+  EXPECT_EQ(Failure([&] { TryAccessLong(missing, F_OK, true); }),
+            capped("Couldn't access '" + missing + "': No such file or directory."));
+  // The short form cannot even name it.
+  EXPECT_NE(Failure([&] { TryAccess(file, F_OK, true); }), "");
 }
 
 }  // namespace
