@@ -9,6 +9,8 @@
 #include <string>
 
 #include "standins/bl_service.h"
+#include "standins/quarantine_service.h"
+#include "standins/statistics_service.h"
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +29,12 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   try {
     auto model = std::make_shared<Standins::ProductModel>();
-    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model)});
+    const auto quarantine = FirstTaskOfClass(*model, BLIface::Task::TaskClass::Quarantine);
+    const auto statistics = FirstTaskOfClass(*model, BLIface::Task::TaskClass::Statistics);
+    Standins::StandinServer server(
+        path, {std::make_shared<Standins::BLService>(model),
+               std::make_shared<Standins::QuarantineService>(quarantine, path + ".quarantine"),
+               std::make_shared<Standins::StatisticsService>(statistics)});
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;
