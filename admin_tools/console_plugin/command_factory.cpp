@@ -6,6 +6,7 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/event_processor.h"
+#include "admin_tools/console_plugin/stat_handler.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ class NotAvailableHandler : public CommandHandler {
  private:
   const char* name_;
 };
+
+template <class Handler>
+CommandHandlerPtr Make(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<Handler>(std::move(context));
+}
 
 using S = ArgParser::Selector;
 
@@ -62,10 +68,10 @@ constexpr CommandRow kCommands[] = {
     {S::QuarantineBackup, "import", "ImportCommandHandler", false, nullptr},
     {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, nullptr},
     {S::QuarantineBackup, "query", "QueryCommandHandler", false, nullptr},
-    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, nullptr},
-    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, nullptr},
-    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, nullptr},
-    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, nullptr},
+    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, &Make<GetProductInfoCommandHandler>},
+    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, &Make<GetStatisticsCommandHandler>},
+    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, &Make<GetTopVirusesCommandHandler>},
+    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, &Make<GetCleanStatCommandHandler>},
     {S::EventLog, "period", "ELPeriodHandler", false, nullptr},
     {S::EventLog, "count", "ELCountHandler", false, nullptr},
     {S::EventLog, "query", "ELQueryHandler", false, nullptr},
