@@ -88,9 +88,14 @@ std::vector<Q::QuarantineObject> QuarantineService::Objects() const {
   return objects_;
 }
 
-std::vector<std::wstring> QuarantineService::Conditions() const {
+std::vector<Q::SQLFilter> QuarantineService::Filters() const {
   std::lock_guard<std::mutex> guard(mutex_);
-  return conditions_;
+  return filters_;
+}
+
+void QuarantineService::RefuseAdd(const std::string& file, const Q::CommandError& refusal) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  refused_adds_.emplace_back(file, refusal);
 }
 
 std::vector<std::string> QuarantineService::Added() const {
@@ -99,6 +104,11 @@ std::vector<std::string> QuarantineService::Added() const {
 }
 
 Q::CommandError QuarantineService::Add(const Q::Object& request, long long& id) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& [file, refusal] : refused_adds_)
+      if (file == request.Filename) return refusal;
+  }
   struct stat record {};
   if (::stat(request.Filename.c_str(), &record) != 0 || !S_ISREG(record.st_mode))
     return Failed(Q::ErrorType::Type{2}, L"no such regular file: " + Wide(request.Filename));
@@ -159,7 +169,7 @@ Q::CommandError QuarantineService::Remove(long long id) {
 
 std::vector<Q::QuarantineObject> QuarantineService::Select(const Q::SQLFilter& filter) {
   std::lock_guard<std::mutex> guard(mutex_);
-  conditions_.push_back(filter.Condition);
+  filters_.push_back(filter);
   std::vector<Q::QuarantineObject> selected;
   for (std::size_t i = filter.Offset; i < objects_.size(); ++i) {
     if (filter.Limit != 0 && selected.size() >= filter.Limit) break;

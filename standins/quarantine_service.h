@@ -41,8 +41,11 @@ class QuarantineService : public IService {
   // returns its identifier.
   long long Put(Vigil::Quarantine::QuarantineObject record);
   std::vector<Vigil::Quarantine::QuarantineObject> Objects() const;
-  // The conditions of Get, GetStat, Export and MassRemove, in order received.
-  std::vector<std::wstring> Conditions() const;
+  // The filters of Get, GetStat (its condition alone), Export and
+  // MassRemove, in order received.
+  std::vector<Vigil::Quarantine::SQLFilter> Filters() const;
+  // Add of this file name answers with `refusal` instead of acting.
+  void RefuseAdd(const std::string& file, const Vigil::Quarantine::CommandError& refusal);
   // The file names of Add, in order received.
   std::vector<std::string> Added() const;
   // Where the contents of object `id` lie.
@@ -63,7 +66,8 @@ class QuarantineService : public IService {
   const std::string folder_;
   mutable std::mutex mutex_;
   std::vector<Vigil::Quarantine::QuarantineObject> objects_;
-  std::vector<std::wstring> conditions_;
+  std::vector<Vigil::Quarantine::SQLFilter> filters_;
+  std::vector<std::pair<std::string, Vigil::Quarantine::CommandError>> refused_adds_;
   std::vector<std::string> added_;
   long long next_id_ = 1;
 };

@@ -102,8 +102,9 @@ TEST_F(TaskServicesTest, QuarantineKeepsRestoresExportsAndImports) {
   client->MassRemove(Q::SQLFilter(L"(Type == i'4')"), removed);
   EXPECT_EQ(removed.RemovedCount, 1u);
   EXPECT_TRUE(quarantine->Objects().empty());
-  EXPECT_EQ(quarantine->Conditions(),
-            (std::vector<std::wstring>{L"(Size > i'1')", L"", L"", L"(Type == i'4')"}));
+  std::vector<std::wstring> conditions;
+  for (const Q::SQLFilter& filter : quarantine->Filters()) conditions.push_back(filter.Condition);
+  EXPECT_EQ(conditions, (std::vector<std::wstring>{L"(Size > i'1')", L"", L"", L"(Type == i'4')"}));
 }
 
 TEST_F(TaskServicesTest, QuarantinePagingAndScriptedFailures) {
