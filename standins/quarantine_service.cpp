@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Loom/protocol/payload.h"
+#include "standins/payload_io.h"
 #include "common_files/conv.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
 
@@ -22,21 +23,6 @@ namespace fsys = std::filesystem;
 using fabric::Serialization::ContainerPtr;
 
 constexpr const char* kStoreFile = "/quarantine.db";
-
-template <class Request>
-Request Read(const Command& command) {
-  if (!command.payload) throw std::runtime_error("request without a body");
-  Request request;
-  Loom::protocol::def_deserialize(request, command.payload);
-  return request;
-}
-
-template <class Answer>
-ContainerPtr Write(const Answer& answer) {
-  ContainerPtr body = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(answer, body);
-  return body;
-}
 
 Q::CommandError Failed(Q::ErrorType::Type type, const std::wstring& description) {
   return Q::CommandError(type, description);
@@ -231,43 +217,40 @@ std::optional<ContainerPtr> QuarantineService::Serve(
     return std::nullopt;
   const std::optional<Q::CommandError> refused =
       refusal ? std::optional<Q::CommandError>(FromRefusal(*refusal)) : std::nullopt;
+  // An answer with an outcome: the refusal, or what `fill` makes of it.
+  auto answer = [&](auto empty, auto fill) {
+    if (refused) empty.Error = *refused;
+    else fill(empty);
+    return Write(empty);
+  };
   switch (command.id) {
     case Q::QuarantineCommand::Add: {
       const auto request = Read<Q::Object>(command);
-      Q::QuarantineIDResult answer;
       {
         std::lock_guard<std::mutex> guard(mutex_);
         added_.push_back(request.Filename);
       }
-      answer.Error = refused ? *refused : Add(request, answer.ID);
-      return Write(answer);
+      return answer(Q::QuarantineIDResult(),
+                    [&](Q::QuarantineIDResult& a) { a.Error = Add(request, a.ID); });
     }
     case Q::QuarantineCommand::GetOne: {
       const auto request = Read<Q::QuarantineID>(command);
-      Q::QuarantineObjectResult answer;
-      if (refused) {
-        answer.Error = *refused;
-        return Write(answer);
-      }
-      std::lock_guard<std::mutex> guard(mutex_);
-      answer.Error = Failed(Q::ErrorType::Type{4}, L"no such object");
-      for (const Q::QuarantineObject& object : objects_) {
-        if (object.ID != request.ID) continue;
-        answer.Record = object;
-        answer.Error = Q::CommandError();
-      }
-      return Write(answer);
+      return answer(Q::QuarantineObjectResult(), [&](Q::QuarantineObjectResult& a) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        a.Error = Failed(Q::ErrorType::Type{4}, L"no such object");
+        for (const Q::QuarantineObject& object : objects_) {
+          if (object.ID != request.ID) continue;
+          a.Record = object;
+          a.Error = Q::CommandError();
+        }
+      });
     }
     case Q::QuarantineCommand::Get: {
       const auto request = Read<Q::SQLFilter>(command);
-      Q::QuarantineObjectsArrayResult answer;
-      if (refused) {
-        answer.Error = *refused;
-        return Write(answer);
-      }
-      for (const Q::QuarantineObject& object : Select(request))
-        answer.Objects.push_back(std::make_shared<Q::QuarantineObject>(object));
-      return Write(answer);
+      return answer(Q::QuarantineObjectsArrayResult(), [&](Q::QuarantineObjectsArrayResult& a) {
+        for (const Q::QuarantineObject& object : Select(request))
+          a.Objects.push_back(std::make_shared<Q::QuarantineObject>(object));
+      });
     }
     case Q::QuarantineCommand::Remove: {
       const auto request = Read<Q::QuarantineID>(command);
@@ -275,17 +258,13 @@ std::optional<ContainerPtr> QuarantineService::Serve(
     }
     case Q::QuarantineCommand::GetStat: {
       const auto request = Read<Q::StatFilter>(command);
-      Q::StatResult answer;
-      if (refused) {
-        answer.Error = *refused;
-        return Write(answer);
-      }
-      for (const Q::QuarantineObject& object : Select(Q::SQLFilter(request.Condition))) {
-        ++answer.ObjectCount;
-        answer.TotalSize += object.Size;
-        if (object.AddTimestamp > answer.LastAddTime) answer.LastAddTime = object.AddTimestamp;
-      }
-      return Write(answer);
+      return answer(Q::StatResult(), [&](Q::StatResult& a) {
+        for (const Q::QuarantineObject& object : Select(Q::SQLFilter(request.Condition))) {
+          ++a.ObjectCount;
+          a.TotalSize += object.Size;
+          if (object.AddTimestamp > a.LastAddTime) a.LastAddTime = object.AddTimestamp;
+        }
+      });
     }
     case Q::QuarantineCommand::Restore: {
       const auto request = Read<Q::RestoreInfo>(command);
@@ -301,16 +280,12 @@ std::optional<ContainerPtr> QuarantineService::Serve(
     }
     case Q::QuarantineCommand::MassRemove: {
       const auto request = Read<Q::SQLFilter>(command);
-      Q::MassRemoveResult answer;
-      if (refused) {
-        answer.Error = *refused;
-        return Write(answer);
-      }
-      for (const Q::QuarantineObject& object : Select(request)) {
-        Remove(object.ID);
-        ++answer.RemovedCount;
-      }
-      return Write(answer);
+      return answer(Q::MassRemoveResult(), [&](Q::MassRemoveResult& a) {
+        for (const Q::QuarantineObject& object : Select(request)) {
+          Remove(object.ID);
+          ++a.RemovedCount;
+        }
+      });
     }
     default:
       return std::nullopt;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Loom/protocol/payload.h"
+#include "standins/payload_io.h"
 #include "statistics_iface/src/statistics_protocol.h"
 
 namespace Standins {
@@ -11,21 +12,6 @@ namespace {
 
 namespace St = Vigil::Statistics;
 using fabric::Serialization::ContainerPtr;
-
-template <class Request>
-Request Read(const Command& command) {
-  if (!command.payload) throw std::runtime_error("request without a body");
-  Request request;
-  Loom::protocol::def_deserialize(request, command.payload);
-  return request;
-}
-
-template <class Answer>
-ContainerPtr Write(const Answer& answer) {
-  ContainerPtr body = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(answer, body);
-  return body;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "admin_tools/console_plugin/stat_handler.h"
 
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <utility>
 
@@ -80,6 +81,16 @@ void Report(const Reply& reply, Reporter& reporter) {
   reporter.Finish();
 }
 
+// One request and its reply as the report.
+template <class Request, class Reply>
+void Fetch(void (St::StatisticsProtocolCommandsSync::*command)(const Request&, Reply&) const,
+           const St::StatisticsProtocolCommandsSync& commands, const Request& request,
+           Reporter& reporter) {
+  Reply reply;
+  (commands.*command)(request, reply);
+  Report(reply, reporter);
+}
+
 }  // namespace
 
 // ---- Report choice and output ----
@@ -149,52 +160,34 @@ int GetStatisticsCommandHandler::doExecute() {
   const ReporterArgs report(options);
   const std::string type = options[GetName()].as<std::string>();
   const bool ods = boost::iequals(type, "ODS"), update = boost::iequals(type, "Update");
-  if (task) {
-    if (!ods && !update) {
-      std::cerr << boost::format("Warning: the --%1% option is applicable only for on-denamd "
-                                 "scan and update tasks.") %
-                       "task-id"
-                << std::endl;
-      task.reset();
-    }
+  if (task && !ods && !update) {
+    std::cerr << boost::format("Warning: the --%1% option is applicable only for on-denamd scan "
+                               "and update tasks.") %
+                     "task-id"
+              << std::endl;
+    task.reset();
   }
 
   Reporter reporter(report);
   StatisticsConnection statistics = OpenStatisticsClient();
   const St::StatisticsProtocolCommandsSync& commands = statistics.client->GetCommands();
-  if (!ods && !update) {
-    if (boost::iequals(type, "Application")) {
-      St::AVProductStatistics reply;
-      commands.GetProductStatistics(interval, reply);
-      Report(reply, reporter);
-    } else if (boost::iequals(type, "Quarantine")) {
-      St::AVQuarantineStatistics reply;
-      commands.GetQuarantineStatistics(interval, reply);
-      Report(reply, reporter);
-    } else if (boost::iequals(type, "OAS")) {
-      St::AVOASTasksStatistics reply;
-      commands.GetOASTasksStatistics(interval, reply);
-      Report(reply, reporter);
-    } else if (boost::iequals(type, "Backup")) {
-      St::AVBackupStatistics reply;
-      commands.GetBackupStatistics(interval, reply);
-      Report(reply, reporter);
-    } else {
-      Raise(boost::format("The statistics type %1% is incorrect.") % type, APP_ERROR_CONTEXT());
-    }
-    return 0;
-  }
+  // The request by type alone, over the interval.
+  using Commands = St::StatisticsProtocolCommandsSync;
+  const std::pair<const char*, std::function<void()>> by_type[] = {
+      {"Application", [&] { Fetch(&Commands::GetProductStatistics, commands, interval, reporter); }},
+      {"Quarantine", [&] { Fetch(&Commands::GetQuarantineStatistics, commands, interval, reporter); }},
+      {"OAS", [&] { Fetch(&Commands::GetOASTasksStatistics, commands, interval, reporter); }},
+      {"ODS", [&] { Fetch(&Commands::GetODSTasksStatistics, commands, interval, reporter); }},
+      {"Backup", [&] { Fetch(&Commands::GetBackupStatistics, commands, interval, reporter); }},
+      {"Update", [&] { Fetch(&Commands::GetUpdateStatistics, commands, interval, reporter); }},
+  };
   if (!task) {
-    if (ods) {
-      St::AVODSTasksStatistics reply;
-      commands.GetODSTasksStatistics(interval, reply);
-      Report(reply, reporter);
-    } else {
-      St::AVUpdateStatistics reply;
-      commands.GetUpdateStatistics(interval, reply);
-      Report(reply, reporter);
+    for (const auto& [name, fetch] : by_type) {
+      if (!boost::iequals(type, name)) continue;
+      fetch();
+      return 0;
     }
-    return 0;
+    Raise(boost::format("The statistics type %1% is incorrect.") % type, APP_ERROR_CONTEXT());
   }
 
   if (ods && dates_given)
@@ -221,16 +214,10 @@ int GetStatisticsCommandHandler::doExecute() {
     Raise(boost::format("The task ID %1% is incorrect. Specify the ID of an %2% task.") % id %
               (ods ? "on-demand scan" : "update"),
           APP_ERROR_CONTEXT());
-  if (ods) {
-    St::AVODSTasksStatisticsByTaskId reply;
-    commands.GetODSTasksStatisticsByTaskId(St::TaskId(id), reply);
-    Report(reply, reporter);
-  } else {
-    St::AVUpdateStatistics reply;
-    commands.GetUpdateTasksStatisticsByTaskId(St::DateIntervalTaskId(interval, St::TaskId(id)),
-                                              reply);
-    Report(reply, reporter);
-  }
+  if (ods) Fetch(&Commands::GetODSTasksStatisticsByTaskId, commands, St::TaskId(id), reporter);
+  else
+    Fetch(&Commands::GetUpdateTasksStatisticsByTaskId, commands,
+          St::DateIntervalTaskId(interval, St::TaskId(id)), reporter);
   return 0;
 }
 
