@@ -55,6 +55,13 @@ unsigned long long FirstTaskOfClass(const ProductModel& model, TaskClassType tas
   return 0;
 }
 
+std::shared_ptr<QuarantineService> StartQuarantine(ProductModel& model, const std::string& folder) {
+  const unsigned long long id = FirstTaskOfClass(model, BLIface::Task::TaskClass::Quarantine);
+  unsigned long long runtime_id = 0;
+  model.Start(id, runtime_id);
+  return std::make_shared<QuarantineService>(id, folder);
+}
+
 QuarantineService::QuarantineService(unsigned long long task_id, std::string folder)
     : task_id_(task_id), folder_(std::move(folder)) {}
 

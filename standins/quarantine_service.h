@@ -72,4 +72,8 @@ class QuarantineService : public IService {
   long long next_id_ = 1;
 };
 
+// Starts the model's quarantine task (class 258) and makes the service behind
+// it, keeping its objects in `folder`.
+std::shared_ptr<QuarantineService> StartQuarantine(ProductModel& model, const std::string& folder);
+
 }  // namespace Standins

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Loom/protocol/payload.h"
+#include "standins/quarantine_service.h"
 #include "standins/payload_io.h"
 #include "statistics_iface/src/statistics_protocol.h"
 
@@ -14,6 +15,13 @@ namespace St = Vigil::Statistics;
 using fabric::Serialization::ContainerPtr;
 
 }  // namespace
+
+std::shared_ptr<StatisticsService> StartStatistics(ProductModel& model) {
+  const unsigned long long id = FirstTaskOfClass(model, BLIface::Task::TaskClass::Statistics);
+  unsigned long long runtime_id = 0;
+  model.Start(id, runtime_id);
+  return std::make_shared<StatisticsService>(id);
+}
 
 StatisticsService::StatisticsService(unsigned long long task_id) : task_id_(task_id) {
   replies_.info.AVProductName = L"Halvgard";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "statistics_iface/src/settings/statistics_types.h"
+#include "standins/product_model.h"
 #include "standins/standin_server.h"
 
 namespace Standins {
@@ -54,5 +55,9 @@ class StatisticsService : public IService {
   Replies replies_;
   std::vector<Received> requests_;
 };
+
+// Starts the model's statistics task (class 262) and makes the service
+// behind it.
+std::shared_ptr<StatisticsService> StartStatistics(ProductModel& model);
 
 }  // namespace Standins

@@ -6,6 +6,7 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/event_processor.h"
+#include "admin_tools/console_plugin/events/wait_events.h"
 #include "admin_tools/console_plugin/quarantine_handler.h"
 #include "admin_tools/console_plugin/stat_handler.h"
 
@@ -83,7 +84,8 @@ constexpr CommandRow kCommands[] = {
     {S::General, "stop-app", "StopProductCommandHandler", false, nullptr},
     {S::General, "restart-app", "RestartProductCommandHandler", false, nullptr},
     {S::General, "start-app", "StartProductCommandHandler", false, nullptr},
-    {S::General, "wait-events", "SubscribeAndWaitEventsHandler", true, nullptr},
+    {S::General, "wait-events", "SubscribeAndWaitEventsHandler", true,
+     &CreateSubscribeAndWaitEventsHandler},
 };
 
 }  // namespace

@@ -83,14 +83,13 @@ TEST(CommandFactoryTest, Refusals) {
 
 TEST(CommandFactoryTest, MissingCommandFailsWithoutResult) {
   console_testing::PlentyOfDisk disk;
-  for (const char* option : {"get-task-list", "wait-events"}) {
+  for (const char* option : {"get-task-list", "start-task"}) {
     console_testing::CaptureStd capture;
-    const auto selector = std::string(option) == "wait-events" ? ArgParser::General
-                                                                : ArgParser::TaskAndSettings;
-    const CommandHandlerPtr handler = GetCommand(selector, Options({option}));
+    const bool wrapped = std::string(option) == "start-task";
+    const CommandHandlerPtr handler = GetCommand(ArgParser::TaskAndSettings, Options({option}));
     handler->Execute();
     // The event processor turns the wrapped command's missing result into 1.
-    if (selector == ArgParser::General)
+    if (wrapped)
       EXPECT_EQ(handler->GetResult(), std::optional<int>(1));
     else
       EXPECT_FALSE(handler->GetResult());

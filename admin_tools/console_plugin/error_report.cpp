@@ -8,29 +8,24 @@
 
 #include <boost/format.hpp>
 
+#include "admin_tools/console_plugin/console_seams.h"
+
 namespace {
 
 // The file system that holds this folder is the one checked for space.
 constexpr const char* kProductVarFolder = "/var/opt/brimvault/apps/";
 
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-error_report_testing::StatvfsFunction g_statvfs = nullptr;
-#endif
-
 int QueryFileSystem(struct statvfs64* out) {
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-  if (g_statvfs != nullptr) return g_statvfs(kProductVarFolder, out);
-#endif
-  return ::statvfs64(kProductVarFolder, out);
+  return console_detail::g_statvfs(kProductVarFolder, out);
 }
 
 void Line(const std::string& text) { std::cerr << text << std::endl; }
 
 }  // namespace
 
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-void error_report_testing::SetStatvfs(StatvfsFunction function) { g_statvfs = function; }
-#endif
+namespace console_detail {
+StatvfsFunction g_statvfs = &::statvfs64;
+}  // namespace console_detail
 
 void ShowErrorMessage(const application_error& error, bool debug) {
   struct statvfs64 fs {};

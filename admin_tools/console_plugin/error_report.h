@@ -5,10 +5,6 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-#include <sys/statvfs.h>
-#endif
-
 // Prints on standard error, one line each: the warnings about a nearly full
 // file system under /var, "Error: <message>" (unless the error is special,
 // that is, already shown), and with `debug` the error's context
@@ -23,12 +19,3 @@ bool DebugRequested(const boost::program_options::variables_map& options);
 // free inodes of the file system that holds the product's data.
 inline constexpr unsigned long long kLowDiskSpaceBytes = 51200;
 inline constexpr unsigned long long kLowFreeInodes = 10;
-
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-namespace error_report_testing {
-// Replaces the file-system query (statvfs64 of the product's folder under
-// /var) for the rest of the test; null puts the real one back.
-using StatvfsFunction = int (*)(const char* path, struct statvfs64* out);
-void SetStatvfs(StatvfsFunction function);
-}  // namespace error_report_testing
-#endif

@@ -10,6 +10,7 @@
 
 #include "admin_tools/console_plugin/exception_mappers.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 #include "libnet/error.h"
 
 namespace {

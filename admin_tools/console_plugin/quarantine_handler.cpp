@@ -15,7 +15,8 @@
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/command_args.h"
 #include "admin_tools/console_plugin/opl/mapper.h"
-#include "admin_tools/console_plugin/task_road.h"
+#include "admin_tools/console_plugin/number_text.h"
+#include "admin_tools/console_plugin/transp_utils.h"
 #include "common_files/conv.h"
 #include "include/vigil/file_utils.h"
 #include "include/vigil/time_conv.h"
@@ -45,15 +46,14 @@ struct QuarantineConnection {
 };
 
 QuarantineConnection get_quarantine_client() {
-  const CommonFiles::Transport::SyncTransportP transport = open_bl_transport();
-  const std::optional<TaskAddress> task =
-      find_task_by_class(transport, BLIface::Task::TaskClass::Quarantine);
-  if (!task) throw application_error("Couldn't access the Quarantine task.", APP_ERROR_CONTEXT());
+  const CommonFiles::Transport::SyncTransportP transport = get_bl_transport();
+  Loom::Task::IdType id = 0, runtime_id = 0;
+  if (!get_task_id_by_class(transport, BLIface::Task::TaskClass::Quarantine, id, runtime_id))
+    throw application_error("Couldn't access the Quarantine task.", APP_ERROR_CONTEXT());
   // Identifiers of 2^32 or more are refused here rather than cut to another
   // task's.
   return QuarantineConnection{std::make_unique<QuarantineClient>(
-      static_cast<unsigned long long>(task->id), static_cast<unsigned long long>(task->runtime_id),
-      transport)};
+      static_cast<unsigned long long>(id), static_cast<unsigned long long>(runtime_id), transport)};
 }
 
 // The task's failure on standard error; the command's result.

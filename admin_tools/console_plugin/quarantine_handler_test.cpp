@@ -363,7 +363,7 @@ TEST_F(QuarantineCommandsTest, FailuresOfTheTaskAndOfTheRoad) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Couldn't mass-remove objects from quarantine/backup.\n");
 
-  product.model->Delete(product.TaskOf(BLIface::Task::TaskClass::Quarantine));
+  product.RemoveTask(BLIface::Task::TaskClass::Quarantine);
   r = Run({"--query"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: Couldn't access the Quarantine task.\n");

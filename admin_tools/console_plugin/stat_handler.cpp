@@ -10,7 +10,8 @@
 
 #include "Loom/protocol/sync_client.h"
 #include "admin_tools/console_plugin/app_error.h"
-#include "admin_tools/console_plugin/task_road.h"
+#include "admin_tools/console_plugin/number_text.h"
+#include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "common_files/conv.h"
 #include "include/vigil/time_conv.h"
@@ -54,25 +55,17 @@ struct StatisticsConnection {
 
 StatisticsConnection OpenStatisticsClient() {
   StatisticsConnection connection;
-  connection.transport = open_bl_transport();
-  const std::optional<TaskAddress> task =
-      find_task_by_class(connection.transport, BLIface::Task::TaskClass::Statistics);
-  if (!task) throw application_error("Couldn't access the Statistics task.", APP_ERROR_CONTEXT());
-  // Identifiers of 2^32 or more are refused here rather than cut.
+  connection.transport = get_bl_transport();
+  Loom::Task::IdType id = 0, runtime_id = 0;
+  if (!get_task_id_by_class(connection.transport, BLIface::Task::TaskClass::Statistics, id,
+                            runtime_id))
+    throw application_error("Couldn't access the Statistics task.", APP_ERROR_CONTEXT());
+  // Identifiers of 2^32 or more are refused here rather than cut to another
+  // task's.
   connection.client = std::make_unique<StatisticsClient>(
-      static_cast<unsigned long long>(task->id), static_cast<unsigned long long>(task->runtime_id),
+      static_cast<unsigned long long>(id), static_cast<unsigned long long>(runtime_id),
       connection.transport);
   return connection;
-}
-
-// The first task named `name` exactly, or nothing.
-BLIface::Proxy::TaskP get_task_by_name(BLIface::Proxy::ISettingsManagerSync& settings,
-                                       const std::string& name) {
-  std::vector<BLIface::Proxy::TaskP> tasks;
-  settings.GetTaskList(tasks);
-  for (const auto& task : tasks)
-    if (CommonFiles::conv::ConvertWString()(task->GetTaskName()) == name) return task;
-  return nullptr;
 }
 
 template <class Reply>

@@ -242,12 +242,11 @@ TEST_F(StatisticsCommandsTest, FailuresLeaveAnEarlierReportAndExitOne) {
   RunResult r = Run({"--app-info", "--export-report", csv});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadFile(csv), "earlier report\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(product.folder.path()),
-                          std::filesystem::directory_iterator()),
-            2)
-      << "nothing left beside the report but the socket";
+  for (const auto& entry : std::filesystem::directory_iterator(product.folder.path()))
+    EXPECT_EQ(entry.path().filename().string().find("kept.csv."), std::string::npos)
+        << "left beside the report: " << entry.path();
 
-  product.model->Delete(product.TaskOf(TaskClass::Statistics));
+  product.RemoveTask(TaskClass::Statistics);
   for (const char* command : {"--app-info", "--clean-stat"}) {
     r = Run({command});
     EXPECT_EQ(r.status, 1);

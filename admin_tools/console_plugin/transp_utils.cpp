@@ -2,21 +2,29 @@
 
 #include <unistd.h>
 
+#include <cassert>
+#include <cerrno>
 #include <cstdio>
+#include <typeinfo>
+#include <vector>
 
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/command_args.h"
+#include "admin_tools/console_plugin/console_seams.h"
 #include "admin_tools/console_plugin/ini_helpers.h"
+#include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "bl_iface/bl_commands.h"
+#include "common_files/conv.h"
 #include "common_files/ini_parser.h"
+#include "libnet/error.h"
+#include "libnet/local_socket.h"
+#include "libnet/sync_transport.h"
 
 namespace {
 
-std::string& AppInfoFile() {
-  static std::string path = kAppInfoFile;
-  return path;
-}
+constexpr int kProductId = 1415;
 
 CommonFiles::IniParser::IniFileStructure ReadConfig(const std::string& path, const char* failure) {
   TryAccess(path, R_OK, true);
@@ -26,17 +34,46 @@ CommonFiles::IniParser::IniFileStructure ReadConfig(const std::string& path, con
   return document;
 }
 
+// Connects to the local socket at `path` and checks that root or this tool's
+// effective user listens there. Net::Error for every failure; a path too long
+// for a socket address is refused (Net_addr), never cut to another socket's.
+CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path) {
+  const Net::Net_addr<1> address(path);
+  auto socket = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, false);
+  if (socket->Connect(address) != 0)
+    throw Net::Error("Connection error : " + socket->LastErrStr(), socket->LastErrno());
+  Net::PeerCredentials peer;
+  if (socket->GetPeerCredentials(peer) != 0)
+    throw Net::Error("Connection error : " + socket->LastErrStr(), socket->LastErrno());
+  if (peer.uid != 0 && peer.uid != ::geteuid())
+    throw Net::Error((boost::format("The peer at %1% runs as user %2%, neither root nor this "
+                                    "tool's user") % path % peer.uid).str(),
+                     EPERM);
+  return Net::CreateSyncServerTransport(socket);
+}
+
+[[noreturn]] void RaiseConnectionError(const Net::Error& error, const char* as_root) {
+  const char* message =
+      ::geteuid() != 0
+          ? "Couldn't connect to halvgard-supervisor service. Reason: Insufficient permissions."
+          : as_root;
+  const char* text = error.what();
+  throw application_error(message, application_error::context("Unknown", 0, &typeid(error),
+                                                              text != nullptr ? text : ""));
+}
+
 }  // namespace
 
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-void transp_utils_testing::SetAppInfoFile(const std::string& path) {
-  AppInfoFile() = path.empty() ? std::string(kAppInfoFile) : path;
+namespace console_detail {
+std::string& AppInfoFilePath() {
+  static std::string path = kAppInfoFile;
+  return path;
 }
-#endif
+}  // namespace console_detail
 
 std::string get_supervisor_addr_from_config() {
-  const auto app_info =
-      ReadConfig(AppInfoFile(), "Couldn't parse the application configuration file %1%.");
+  const auto app_info = ReadConfig(console_detail::AppInfoFilePath(),
+                                   "Couldn't parse the application configuration file %1%.");
   std::string conf;
   ParseValue(app_info, conf, "conf", "bvfw");
   const auto sv_config = ReadConfig(conf, "Couldn't parse the supervisor configuration file %1%.");
@@ -45,6 +82,36 @@ std::string get_supervisor_addr_from_config() {
   if (address.size() >= 2 && address.front() == '"' && address.back() == '"')
     address = address.substr(1, address.size() - 2);
   return address;
+}
+
+CommonFiles::Transport::SyncTransportP get_sv_transport() {
+  try {
+    const std::string address = get_supervisor_addr_from_config();
+    if (address.empty())
+      throw application_error(
+          "Couldn't read the configuration file, or Supervisor address is not set.",
+          APP_ERROR_CONTEXT());
+    return ConnectTrusted(address);
+  } catch (const Net::Error& error) {
+    RaiseConnectionError(error, "Network error: Couldn't connect to halvgard-supervisor service");
+  }
+}
+
+CommonFiles::Transport::SyncTransportP get_bl_transport() {
+  CommonFiles::Transport::SyncTransportP sv_transport = get_sv_transport();
+  try {
+    Loom::Supervisor::Supervisor<Loom::protocol::SyncClient> supervisor(sv_transport);
+    Loom::Supervisor::Settings::BLAddress reply;
+    supervisor.Commands().GetBLAddress(Loom::Supervisor::Settings::ProductIdData(kProductId),
+                                       reply);
+    if (!reply.error.IsOk())
+      throw application_error((boost::format("Couldn't connect to the application. Reason: %1%.") %
+                               sv_error_type_to_str(reply.error.type)).str(),
+                              APP_ERROR_CONTEXT());
+    return ConnectTrusted(CommonFiles::conv::ConvertWString()(reply.address));
+  } catch (const Net::Error& error) {
+    RaiseConnectionError(error, "Network error: Couldn't connect to the application");
+  }
 }
 
 const char* sv_error_type_to_str(Loom::Supervisor::Protocol::ErrorType::Type type) {
@@ -69,4 +136,29 @@ const char* sv_error_type_to_str(Loom::Supervisor::Protocol::ErrorType::Type typ
   thread_local char unknown[32];
   std::snprintf(unknown, sizeof unknown, "Unknown code(%d)", static_cast<int>(type));
   return unknown;
+}
+
+BLIface::Proxy::TaskP get_task_by_name(BLIface::Proxy::SettingsManagerSync& settings_manager,
+                                       const std::string& name) {
+  std::vector<BLIface::Proxy::TaskP> tasks;
+  settings_manager.GetTaskList(tasks);
+  for (const auto& task : tasks)
+    if (CommonFiles::conv::ConvertWString()(task->GetTaskName()) == name) return task;
+  return nullptr;
+}
+
+bool get_task_id_by_class(CommonFiles::Transport::SyncTransportP transport,
+                          BLIface::Task::TaskClass::Type task_class,
+                          Loom::Task::IdType& persistent_id, Loom::Task::IdType& runtime_id) {
+  assert(transport && "No transport to the business-logic service");
+  BLIface::Proxy::TaskManagerSync task_manager(BLIface::Proxy::CreateBLSyncClient(transport));
+  std::vector<BLIface::Proxy::TaskP> tasks;
+  task_manager.GetTaskList(tasks);
+  for (const auto& task : tasks) {
+    if (task->GetTaskClass() != task_class) continue;
+    persistent_id = task->GetPersistentTaskId().Id();
+    runtime_id = task->GetRuntimeTaskId().Id();
+    return true;
+  }
+  return false;
 }

@@ -1,8 +1,20 @@
-// The road from the control tool to the product's services.
+// The road from the control tool to the product's services: the application
+// information file names the supervisor's configuration, which holds the
+// supervisor's address; the supervisor gives the business-logic service's
+// address; the business-logic service knows the tasks.
+//
+// Every connection made here checks who listens on the other end: only root
+// or the tool's own effective user may play the supervisor or the
+// business-logic service, so nobody else can feed the tool answers (or
+// collect its settings) by binding the configured socket path first.
 #pragma once
 
 #include <string>
 
+#include "Loom/task/task.h"
+#include "bl_iface/settings_manager_proxy.h"
+#include "bl_iface/task_manager_proxy.h"
+#include "common_files/transport/sync_transport.h"
 #include "supervisor/src/supervisor/protocol/sv_enums.h"
 
 // The application information file of the product (application 1415).
@@ -17,15 +29,36 @@ inline constexpr const char* kAppInfoFile = "/var/opt/brimvault/apps/1415";
 // the supervisor configuration file %1%." or ParseValue's messages.
 std::string get_supervisor_addr_from_config();
 
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-namespace transp_utils_testing {
-// Reads the application information file from `path` instead; empty puts
-// the installation's path back.
-void SetAppInfoFile(const std::string& path);
-}  // namespace transp_utils_testing
-#endif
+// A connected transport to the supervisor. Besides the address's errors:
+// "Couldn't read the configuration file, or Supervisor address is not set."
+// for an empty address; a failed connection (nobody listens, the path does
+// not fit a socket address, the peer is neither root nor this user) gives
+// "Couldn't connect to halvgard-supervisor service. Reason: Insufficient
+// permissions." when the tool does not run as root, otherwise "Network error:
+// Couldn't connect to halvgard-supervisor service".
+CommonFiles::Transport::SyncTransportP get_sv_transport();
 
 // The user's text of a supervisor outcome. A value outside the known ones
 // gives "Unknown code(<value>)" in a buffer of the calling thread, which its
 // next such call overwrites.
 const char* sv_error_type_to_str(Loom::Supervisor::Protocol::ErrorType::Type type);
+
+// A connected transport to the business-logic service of application 1415,
+// at the address the supervisor gives. A refusal by the supervisor gives
+// "Couldn't connect to the application. Reason: %1%."; a failed connection
+// the supervisor's message for a user other than root, otherwise "Network
+// error: Couldn't connect to the application". Protocol errors of the
+// exchange with the supervisor pass unchanged.
+CommonFiles::Transport::SyncTransportP get_bl_transport();
+
+// The first configured task, in the service's order, whose name is `name`
+// byte for byte; empty when there is none.
+BLIface::Proxy::TaskP get_task_by_name(BLIface::Proxy::SettingsManagerSync& settings_manager,
+                                       const std::string& name);
+
+// The first running task of `task_class`: true with both identifiers set;
+// false, leaving them untouched, when none runs. `transport` must not be
+// empty.
+bool get_task_id_by_class(CommonFiles::Transport::SyncTransportP transport,
+                          BLIface::Task::TaskClass::Type task_class,
+                          Loom::Task::IdType& persistent_id, Loom::Task::IdType& runtime_id);

@@ -1,6 +1,14 @@
 #include "admin_tools/console_plugin/transp_utils.h"
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <memory>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "admin_tools/console_plugin/app_error.h"
+#include "bl_iface/bl_commands.h"
+#include "common_files/testing/temp_folder.h"
+#include "standins/bl_service.h"
+#include "standins/product_model.h"
+#include "standins/standin_server.h"
+#include "standins/supervisor_standin.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 
 namespace {
 
@@ -91,6 +106,162 @@ TEST_F(SupervisorAddressTest, MissingFiles) {
   EXPECT_EQ(Failure(), "Couldn't access '" + app_info + "': No such file or directory.");
   Write("1415", "[bvfw]\nconf=" + Conf() + "\n");
   EXPECT_EQ(Failure(), "Couldn't access '" + Conf() + "': No such file or directory.");
+}
+
+// The whole road against a stand-in supervisor and the stand-in product.
+class ServiceRoadTest : public ::testing::Test {
+ protected:
+  ServiceRoadTest()
+      : model_(std::make_shared<Standins::ProductModel>()),
+        product_(folder_ / "bl.sock", {std::make_shared<Standins::BLService>(model_)}) {
+    std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << (folder_ / "sv.conf") << "\n";
+    WriteAddress(folder_ / "sv.sock");
+    supervisor_ = std::make_unique<Standins::SupervisorStandin>(folder_ / "sv.sock",
+                                                                folder_ / "bl.sock");
+    transp_utils_testing::SetAppInfoFile(folder_ / "1415");
+  }
+  ~ServiceRoadTest() override { transp_utils_testing::SetAppInfoFile(""); }
+
+  void WriteAddress(const std::string& address) {
+    std::ofstream(folder_ / "sv.conf") << "listenaddress=" << address << "\n";
+  }
+  template <class F>
+  static std::string Failure(F road) {
+    try {
+      road();
+      return "ok";
+    } catch (const application_error& e) {
+      return e.what();
+    }
+  }
+  static std::string ConnectionFailure(const char* as_root) {
+    return ::geteuid() == 0
+               ? as_root
+               : "Couldn't connect to halvgard-supervisor service. Reason: Insufficient "
+                 "permissions.";
+  }
+
+  CommonFiles::testing::TempFolder folder_;
+  std::shared_ptr<Standins::ProductModel> model_;
+  Standins::StandinServer product_;
+  std::unique_ptr<Standins::SupervisorStandin> supervisor_;
+};
+
+TEST_F(ServiceRoadTest, ReachesTheTasksOfTheProduct) {
+  auto transport = get_bl_transport();
+  ASSERT_TRUE(transport);
+  EXPECT_EQ(supervisor_->BLAddressRequests(), 1);
+
+  BLIface::Proxy::SettingsManagerSync settings(BLIface::Proxy::CreateBLSyncClient(transport));
+  const BLIface::Proxy::TaskP update = get_task_by_name(settings, "Update");
+  ASSERT_TRUE(update);
+  EXPECT_EQ(update->GetTaskClass(), BLIface::Task::TaskClass::Update);
+  EXPECT_FALSE(get_task_by_name(settings, "update"));  // case matters
+  EXPECT_FALSE(get_task_by_name(settings, "Update "));
+
+  Loom::Task::IdType id = -7, runtime_id = -8;
+  EXPECT_FALSE(get_task_id_by_class(transport, BLIface::Task::TaskClass::Update, id, runtime_id));
+  EXPECT_EQ(id, -7);
+  EXPECT_EQ(runtime_id, -8);
+  unsigned long long started = 0;
+  ASSERT_TRUE(model_->Start(update->GetPersistentTaskId().Id(), started).IsOk());
+  EXPECT_TRUE(get_task_id_by_class(transport, BLIface::Task::TaskClass::Update, id, runtime_id));
+  EXPECT_EQ(id, update->GetPersistentTaskId().Id());
+  EXPECT_EQ(runtime_id, static_cast<Loom::Task::IdType>(started));
+}
+
+TEST_F(ServiceRoadTest, EveryFailureHasItsMessage) {
+  using E = Standins::SupervisorStandin::ErrorType;
+  supervisor_->SetBLAddressOutcome(E::ProductNotFound);
+  EXPECT_EQ(Failure(get_bl_transport),
+            "Couldn't connect to the application. Reason: The application wasn't found.");
+  supervisor_->SetBLAddressOutcome(static_cast<E>(40));
+  EXPECT_EQ(Failure(get_bl_transport),
+            "Couldn't connect to the application. Reason: Unknown code(40).");
+
+  supervisor_->SetBLAddressOutcome(E::Ok);
+  supervisor_->SetBLAddress(folder_ / "nobody.sock");
+  EXPECT_EQ(Failure(get_bl_transport),
+            ConnectionFailure("Network error: Couldn't connect to the application"));
+
+  WriteAddress("\"\"");
+  EXPECT_EQ(Failure(get_sv_transport),
+            "Couldn't read the configuration file, or Supervisor address is not set.");
+  WriteAddress(folder_ / "nobody.sock");
+  EXPECT_EQ(Failure(get_sv_transport),
+            ConnectionFailure("Network error: Couldn't connect to halvgard-supervisor service"));
+  // Too long for a socket address: refused, not cut to the name of another
+  // socket (here the supervisor's own, which its first 108 bytes name).
+  std::string too_long = folder_ / "sv.sock";
+  too_long.resize(108, '\0');
+  too_long += "-more";
+  WriteAddress(too_long);
+  EXPECT_EQ(Failure(get_sv_transport),
+            ConnectionFailure("Network error: Couldn't connect to halvgard-supervisor service"));
+}
+
+TEST_F(ServiceRoadTest, OnlyRootOrThisUserMayListenThere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  // A listener of user nobody at the configured address.
+  const std::string path = folder_ / "other.sock";
+  ::chmod(folder_.path().c_str(), 0777);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 5) != 0)
+      ::_exit(3);
+    (void)!::write(ready[1], "r", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's listener";
+  WriteAddress(path);
+  std::string info;
+  try {
+    get_sv_transport();
+    ADD_FAILURE() << "a listener of another user was trusted";
+  } catch (const application_error& e) {
+    EXPECT_STREQ(e.what(), "Network error: Couldn't connect to halvgard-supervisor service");
+    info = e.details().info;
+  }
+  EXPECT_NE(info.find("neither root nor this tool's user"), std::string::npos) << info;
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST_F(ServiceRoadTest, AnotherUserIsToldOfPermissions) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the road as another user";
+  WriteAddress(folder_ / "nobody.sock");
+  ::chmod(folder_.path().c_str(), 0755);
+  ::chmod((folder_ / "1415").c_str(), 0644);
+  ::chmod((folder_ / "sv.conf").c_str(), 0644);
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::seteuid(65534) != 0) ::_exit(2);
+    const std::string message = Failure(get_sv_transport);
+    (void)!::write(result[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  std::string message;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+  ::close(result[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(message,
+            "Couldn't connect to halvgard-supervisor service. Reason: Insufficient permissions.");
 }
 
 }  // namespace

@@ -1,22 +1,48 @@
-// halvgard-standin-product SOCKET: plays the product's business-logic service
-// on the local socket SOCKET until SIGINT or SIGTERM.
+// halvgard-standin-product SOCKET [--supervisor SV_SOCKET] [--events N]
+// [--close]: plays the product's business-logic service on the local socket
+// SOCKET until SIGINT or SIGTERM; its event manager (the running class-10
+// task) sends N events (default 3) to every new subscriber and keeps the
+// connection open, or closes it after them with --close; --supervisor also
+// plays the supervisor on SV_SOCKET, which gives SOCKET as the address.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "Loom/events/framework_events.h"
 #include "standins/bl_service.h"
+#include "standins/event_manager.h"
 #include "standins/quarantine_service.h"
 #include "standins/statistics_service.h"
+#include "standins/supervisor_standin.h"
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: halvgard-standin-product SOCKET\n");
+  std::string sv_path;
+  Standins::Delivery delivery;
+  unsigned long long events = 3;
+  bool usage = argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-';
+  for (int i = 2; !usage && i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--close") delivery.close = true;
+    else if (arg == "--supervisor" && i + 1 < argc) sv_path = argv[++i];
+    else if (arg == "--events" && i + 1 < argc) events = std::strtoull(argv[++i], nullptr, 10);
+    else usage = true;
+  }
+  if (usage) {
+    std::fprintf(stderr,
+                 "usage: halvgard-standin-product SOCKET [--supervisor SV_SOCKET] "
+                 "[--events N] [--close]\n");
     return 2;
+  }
+  if (events > 0) {
+    delivery.events.push_back(Standins::ScriptedEvent::Of(
+        2049, Loom::Events::Settings::AVBasesAttachedEventData()));
+    delivery.stream = events - 1;
   }
   // Block the stop signals before any thread starts, then wait for them here.
   sigset_t stop;
@@ -29,12 +55,13 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   try {
     auto model = std::make_shared<Standins::ProductModel>();
-    const auto quarantine = FirstTaskOfClass(*model, BLIface::Task::TaskClass::Quarantine);
-    const auto statistics = FirstTaskOfClass(*model, BLIface::Task::TaskClass::Statistics);
-    Standins::StandinServer server(
-        path, {std::make_shared<Standins::BLService>(model),
-               std::make_shared<Standins::QuarantineService>(quarantine, path + ".quarantine"),
-               std::make_shared<Standins::StatisticsService>(statistics)});
+    auto event_manager = Standins::StartEventManager(*model);
+    event_manager->SetDelivery(delivery);
+    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), event_manager,
+                                          Standins::StartQuarantine(*model, path + ".quarantine"),
+                                          Standins::StartStatistics(*model)});
+    std::unique_ptr<Standins::SupervisorStandin> supervisor;
+    if (!sv_path.empty()) supervisor = std::make_unique<Standins::SupervisorStandin>(sv_path, path);
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;
@@ -45,5 +72,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::unlink(path.c_str());
+  if (!sv_path.empty()) ::unlink(sv_path.c_str());
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 
 #include "admin_tools/console_plugin/error_report.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 
 namespace console_testing {
 

@@ -1,0 +1,51 @@
+// What a command that waits for the product's events offers the event
+// processor: a listening endpoint registered with the processor's network
+// manager, its address and the filter to subscribe with, and the result the
+// listener decides.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Net {
+class Manager;
+}
+
+// Empty lists do not restrict the subscription.
+struct EventFilter {
+  std::vector<long long> task_ids;
+  std::vector<int> event_types;
+};
+
+class EventListener {
+ public:
+  virtual ~EventListener() = default;
+
+  // Keeps the manager, then sets up the listening endpoint on it.
+  void Register(std::shared_ptr<Net::Manager> manager) {
+    manager_ = std::move(manager);
+    RegisterImpl();
+  }
+  std::shared_ptr<Net::Manager> GetManager() const { return manager_; }
+
+  // Written on the network thread, read after it has been joined.
+  void SetResult(int result) { result_ = result; }
+  std::optional<int> GetResult() const { return result_; }
+
+  // Ends the manager's poll loop (from any thread); nothing before Register.
+  void Shutdown() const;
+
+  // Valid once registered.
+  virtual std::string GetListenAddress() const = 0;
+  virtual const EventFilter& GetEventFilter() const = 0;
+
+ protected:
+  // Creates the listening endpoint on GetManager().
+  virtual void RegisterImpl() = 0;
+
+ private:
+  std::shared_ptr<Net::Manager> manager_;
+  std::optional<int> result_;
+};

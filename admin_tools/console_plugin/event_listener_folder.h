@@ -1,0 +1,38 @@
+// The folder of a waiting command's listening socket: the product's var
+// folder, "/halvgard_console/", the process id. It belongs to this process
+// alone: made 0700; a leftover entry of that name is taken over only when it
+// is a real directory (no symbolic link) owned by the effective user; the
+// removal at the end never follows a symbolic link.
+#pragma once
+
+#include <string>
+
+class EventListenerFolder {
+ public:
+  // Makes sure the folder exists. Throws application_error: TryAccess's
+  // messages for the application information file and the var folder,
+  // "Couldn't parse the application configuration file %1%.", ParseValue's,
+  // and "Couldn't create the temporary directory %1% for the event
+  // listener." when the folder cannot be made or an entry of its name is not
+  // ours to take over.
+  EventListenerFolder();
+  // Clean().
+  ~EventListenerFolder();
+  EventListenerFolder(const EventListenerFolder&) = delete;
+  EventListenerFolder& operator=(const EventListenerFolder&) = delete;
+
+  std::string GetName() const { return path_; }
+  // Removes the folder with all it holds, once; never fails. The parent
+  // "halvgard_console" stays.
+  void Clean();
+
+  // Key "var" of section "paths" of the application information file, which
+  // must name a readable directory; returned unchanged.
+  static std::string GetProductVarDir();
+  // GetProductVarDir() + "/halvgard_console/" + the process id.
+  static std::string GetCurrentTmpDir();
+
+ private:
+  std::string path_;
+  bool owned_ = false;
+};

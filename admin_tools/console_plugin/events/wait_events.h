@@ -1,0 +1,61 @@
+// The wait-events command: subscribes for every event of every task and
+// prints each as it comes (name=value text on standard output, or XML into
+// the file of --file) until a signal, or until the event manager's
+// connection fails or closes. The event processor drives it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Loom/serialize_util/data_format.h"
+#include "admin_tools/console_plugin/command_handler.h"
+#include "admin_tools/console_plugin/event_listener.h"
+#include "admin_tools/console_plugin/event_listener_folder.h"
+#include "admin_tools/console_plugin/events/event_handler.h"
+#include "event_manager_iface/async_client_event_listener.h"
+
+// The listener of wait-events: the output handler, this process's listener
+// folder and, once registered, the socket in it.
+class WaitEventsListener : public EventListener {
+ public:
+  // Prints the waiting message and opens the output (CallbackEventHandler).
+  WaitEventsListener(const std::string& file_name, Loom::SerializeUtil::DataFormat::Type format);
+  // "Waiting for events has been stopped." on standard error, then the
+  // socket file and the folder are removed.
+  ~WaitEventsListener() override;
+
+  std::string GetListenAddress() const override;
+  const EventFilter& GetEventFilter() const override { return filter_; }
+
+  std::uint64_t EventsHandled() const { return handler_->EventsHandled(); }
+
+ protected:
+  // Makes the folder and listens in it.
+  void RegisterImpl() override;
+
+ private:
+  // Released in reverse order: the socket before its folder, the handler
+  // (which closes the output) last.
+  std::shared_ptr<CallbackEventHandler> handler_;
+  std::unique_ptr<EventListenerFolder> folder_;
+  std::unique_ptr<EventManagerIface::AsyncClientEventListener<CallbackEventHandler>> endpoint_;
+  EventFilter filter_;
+};
+
+class SubscribeAndWaitEventsHandler : public CommandHandler {
+ public:
+  explicit SubscribeAndWaitEventsHandler(std::shared_ptr<CommandContext> context)
+      : CommandHandler(std::move(context)) {}
+
+  const char* GetName() const override { return "wait-events"; }
+  // A new WaitEventsListener: text on standard output, or XML into the file
+  // of option "file". Throws application_error "Filename is empty" for an
+  // empty file name, before anything is made or printed.
+  std::shared_ptr<EventListener> GetEventListener() override;
+
+ protected:
+  int doExecute() override { return 0; }
+};
+
+// The command table's creator of wait-events.
+CommandHandlerPtr CreateSubscribeAndWaitEventsHandler(std::shared_ptr<CommandContext> context);

@@ -1,0 +1,293 @@
+// halvgard-control end to end: the test build of the program (its
+// application information file from HALVGARD_TESTING_APP_INFO) against the
+// stand-in product (business-logic service and event manager) and a stand-in
+// supervisor, over real sockets in a temporary folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Loom/events/framework_events.h"
+#include "common_files/testing/temp_folder.h"
+#include "standins/bl_service.h"
+#include "standins/event_manager.h"
+#include "standins/product_model.h"
+#include "standins/standin_server.h"
+#include "standins/supervisor_standin.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Standins::EventManagerService;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> List(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// One run of the program, its standard output and error in files.
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& folder, const std::string& app_info, std::vector<std::string> args)
+      : out_(folder + "/out." + std::to_string(++serial_)), err_(out_ + ".err") {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      ::setenv("HALVGARD_TESTING_APP_INFO", app_info.c_str(), 1);
+      ::unsetenv("ORB_DEBUG");
+      std::vector<char*> argv{const_cast<char*>(HALVGARD_CONTROL)};
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(HALVGARD_CONTROL, argv.data());
+      ::_exit(127);
+    }
+  }
+  ~ProgramRun() {
+    if (pid_ > 0 && !done_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  void Signal(int number) { ::kill(pid_, number); }
+
+  // The exit status; -1 when the program has not ended within 30 s (it is
+  // killed then).
+  int Wait() {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the program did not end within 30 s";
+        return -1;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    done_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string out() const { return ReadFile(out_); }
+  std::string err() const { return ReadFile(err_); }
+
+ private:
+  static inline int serial_ = 0;
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  bool done_ = false;
+};
+
+class ControlProgramTest : public ::testing::Test {
+ protected:
+  ControlProgramTest() {
+    ::mkdir(Var().c_str(), 0755);
+    std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << (folder_ / "sv.conf")
+                                    << "\n[paths]\nvar=" << Var() << "\n";
+    std::ofstream(folder_ / "sv.conf") << "listenaddress=\"" << (folder_ / "sv.sock") << "\"\n";
+    model_ = std::make_shared<Standins::ProductModel>();
+    events_ = Standins::StartEventManager(*model_);
+    product_ = std::make_unique<Standins::StandinServer>(
+        folder_ / "bl.sock", std::vector<std::shared_ptr<Standins::IService>>{
+                                 std::make_shared<Standins::BLService>(model_), events_});
+    supervisor_ = std::make_unique<Standins::SupervisorStandin>(folder_ / "sv.sock",
+                                                                folder_ / "bl.sock");
+  }
+
+  std::string Var() const { return folder_ / "var"; }
+  std::string ListenerFolder(pid_t pid) const {
+    return Var() + "/halvgard_console/" + std::to_string(pid);
+  }
+  std::unique_ptr<ProgramRun> Start(std::vector<std::string> args) {
+    return std::make_unique<ProgramRun>(folder_.path(), folder_ / "1415", std::move(args));
+  }
+  bool WaitFor(const std::function<bool(const EventManagerService&)>& done) {
+    return events_->WaitFor(done, 30s);
+  }
+  void Deliver(int count, bool close) {
+    Standins::Delivery delivery;
+    for (int i = 0; i < count; ++i)
+      delivery.events.push_back(Standins::ScriptedEvent::Of(
+          2049, Loom::Events::Settings::AVBasesAttachedEventData(), 7));
+    delivery.close = close;
+    events_->SetDelivery(delivery);
+  }
+
+  CommonFiles::testing::TempFolder folder_;
+  std::shared_ptr<Standins::ProductModel> model_;
+  std::shared_ptr<EventManagerService> events_;
+  std::unique_ptr<Standins::StandinServer> product_;
+  std::unique_ptr<Standins::SupervisorStandin> supervisor_;
+};
+
+TEST_F(ControlProgramTest, WaitEventsPrintsUntilASignalAndUnsubscribes) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    Deliver(2, false);
+    auto run = Start({"--wait-events"});
+    ASSERT_TRUE(WaitFor([](const EventManagerService& em) { return em.Delivered() % 2 == 0 &&
+                                                                   em.Subscriptions().size() == 1 &&
+                                                                   em.Delivered() > 0; }))
+        << "the two events of the subscription";
+    // While waiting: one socket, named after the process, in a private folder.
+    const std::string folder = ListenerFolder(run->pid());
+    const auto names = List(folder);
+    ASSERT_EQ(names.size(), 1u);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "elistener%x", static_cast<unsigned>(run->pid()));
+    EXPECT_EQ(names[0].rfind(prefix, 0), 0u) << names[0];
+    struct stat info;
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const auto subscription = events_->Subscriptions().at(0);
+    EXPECT_EQ(subscription.info.address, folder + "/" + names[0]);
+    EXPECT_TRUE(subscription.info.filter.task_ids.empty());
+    EXPECT_TRUE(subscription.info.filter.event_types.empty());
+    EXPECT_FALSE(subscription.info.persistent);
+    EXPECT_EQ(subscription.header_runtime_id, 0u);
+
+    run->Signal(signal_number);
+    EXPECT_EQ(run->Wait(), 0);
+    EXPECT_TRUE(events_->Subscriptions().empty());
+    ASSERT_FALSE(events_->Deleted().empty());
+    EXPECT_EQ(events_->Deleted().back(), subscription.id);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(Var() + "/halvgard_console"));
+    const std::string err = run->err();
+    EXPECT_EQ(err.rfind("Waiting for events from EventManager.\n", 0), 0u) << err;
+    EXPECT_EQ(err.substr(err.size() - 37), "Waiting for events has been stopped.\n") << err;
+    EXPECT_EQ(Count(run->out(), "EventType=AVBasesAttached"), 2u) << run->out();
+  }
+}
+
+TEST_F(ControlProgramTest, ThePeerClosingEndsTheWaitAndTheFileHoldsXml) {
+  Deliver(3, true);
+  const std::string file = folder_ / "events.xml";
+  std::ofstream(file) << "old content\n";
+  auto run = Start({"--wait-events", "--file", file});
+  EXPECT_EQ(run->Wait(), 0);
+  EXPECT_EQ(events_->Delivered(), 3u);
+  EXPECT_EQ(events_->Deleted().size(), 1u);
+  const std::string xml = ReadFile(file);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u) << xml;
+  EXPECT_EQ(Count(xml, "AVBasesAttached"), 3u) << xml;
+  EXPECT_EQ(run->out(), "");
+  EXPECT_NE(run->err().find(file), std::string::npos) << run->err();
+  EXPECT_FALSE(std::filesystem::exists(ListenerFolder(run->pid())));
+}
+
+TEST_F(ControlProgramTest, FailuresOnTheRoad) {
+  using E = Standins::SupervisorStandin::ErrorType;
+  const std::string waiting = "Waiting for events from EventManager.\n";
+  const std::string stopped = "Waiting for events has been stopped.\n";
+  const std::string not_root =
+      "Error: Couldn't connect to halvgard-supervisor service. Reason: Insufficient "
+      "permissions.\n";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"empty file name", [] {}, {"--wait-events", "--file", ""}, "Error: Filename is empty\n"},
+      {"no event manager",
+       [this] {
+         for (const auto& run : model_->RuntimeList()) model_->Stop(run.RuntimeTaskId.Id);
+       },
+       {"--wait-events"},
+       waiting + stopped + "Error: Couldn't access the EventManager task.\n"},
+      {"the supervisor refuses",
+       [this] { supervisor_->SetBLAddressOutcome(E::ProductNotFound); },
+       {"--wait-events"},
+       waiting + stopped +
+           "Error: Couldn't connect to the application. Reason: The application wasn't found.\n"},
+      {"no supervisor",
+       [this] { supervisor_.reset(); },
+       {"--wait-events"},
+       waiting + stopped +
+           (::geteuid() == 0 ? "Error: Network error: Couldn't connect to halvgard-supervisor "
+                               "service\n"
+                             : not_root)},
+      {"a family not built yet", [] {}, {"--get-task-list"},
+       "Error: The command get-task-list is not available yet.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    auto run = Start(c.args);
+    EXPECT_EQ(run->Wait(), 1);
+    EXPECT_EQ(run->err(), c.err);
+    EXPECT_EQ(run->out(), "");
+    EXPECT_FALSE(std::filesystem::exists(ListenerFolder(run->pid())));
+    EXPECT_TRUE(events_->Subscriptions().empty());
+  }
+}
+
+TEST_F(ControlProgramTest, ARefusedUnsubscriptionIsAFailure) {
+  Deliver(1, false);
+  auto run = Start({"--wait-events"});
+  ASSERT_TRUE(WaitFor([](const EventManagerService& em) { return em.Delivered() == 1; }))
+      << "the event";
+  events_->RefuseNext(2, Standins::EMS::Error(4, "refused"));
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(), 1);
+  const std::string err = run->err();
+  EXPECT_NE(err.find("Error: Event handling failure\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Waiting for events has been stopped.\n"), std::string::npos) << err;
+  // The second, best-effort attempt went through.
+  EXPECT_TRUE(events_->Subscriptions().empty());
+  EXPECT_FALSE(std::filesystem::exists(ListenerFolder(run->pid())));
+  EXPECT_EQ(Count(run->out(), "EventType=AVBasesAttached"), 1u) << run->out();
+}
+
+TEST_F(ControlProgramTest, ARefusedSubscriptionEndsTheRun) {
+  events_->RefuseNext(1, Standins::EMS::Error(3, "no more subscribers"));
+  auto run = Start({"--wait-events"});
+  EXPECT_EQ(run->Wait(), 1);
+  EXPECT_EQ(run->err(), "Waiting for events from EventManager.\n"
+                        "Waiting for events has been stopped.\n"
+                        "An unknown error occurred.\n");
+  EXPECT_TRUE(events_->Subscriptions().empty());
+}
+
+}  // namespace

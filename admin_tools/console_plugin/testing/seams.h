@@ -1,0 +1,20 @@
+// Tests only (the console_testing library, which no program links): put the
+// control tool's fixed paths and system queries where a test wants them.
+#pragma once
+
+#include <sys/statvfs.h>
+
+#include <string>
+
+namespace transp_utils_testing {
+// Reads the application information file from `path` instead; empty puts
+// the installation's path back.
+void SetAppInfoFile(const std::string& path);
+}  // namespace transp_utils_testing
+
+namespace error_report_testing {
+// Replaces the file-system query (statvfs64 of the product's folder under
+// /var) for the rest of the test; null puts the real one back.
+using StatvfsFunction = int (*)(const char* path, struct statvfs64* out);
+void SetStatvfs(StatvfsFunction function);
+}  // namespace error_report_testing

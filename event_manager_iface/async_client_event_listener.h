@@ -1,0 +1,76 @@
+// A local listening socket at which the event manager delivers events: every
+// accepted connection gets an event protocol server, all feeding one handler.
+// Only root or this process's effective user may deliver: a connection from
+// anyone else is closed unanswered, so no other user can feed the handler
+// forged events.
+#pragma once
+
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common_files/unique_file.h"
+#include "event_manager_iface/event_protocol.h"
+#include "libnet/acceptor.h"
+#include "libnet/async_transport.h"
+#include "libnet/error.h"
+#include "libnet/local_socket.h"
+
+namespace EventManagerIface {
+
+template <class Handler>
+class AsyncClientEventListener {
+ public:
+  // Listens on a fresh name "<folder>/<prefix><pid hex><random hex>" with a
+  // backlog of 100 and watches it with `poller`. Throws
+  // CommonFiles::SystemException when no name can be had and Net::Error
+  // (the socket's error text) when it cannot listen.
+  AsyncClientEventListener(const std::shared_ptr<Net::IPoller>& poller, const std::string& folder,
+                           const std::string& prefix, const std::shared_ptr<Handler>& handler)
+      : handler_(handler) {
+    listen_addr_ = CommonFiles::Util::create_unique_file(folder.c_str(), prefix.c_str());
+    auto socket = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, false);
+    if (socket->Listen(Net::Net_addr<1>(listen_addr_), 100) != 0)
+      throw Net::Error(socket->LastErrStr(), socket->LastErrno());
+    listening_ = true;
+    acceptor_ = std::make_shared<Net::Acceptor<Net::LocalSocket>>(
+        socket, std::weak_ptr<Net::IPoller>(poller),
+        [this](std::shared_ptr<Net::LocalSocket> client, std::weak_ptr<Net::IPoller> from) {
+          create_server(std::move(client), std::move(from));
+        });
+  }
+
+  // Stops accepting and removes the socket file.
+  ~AsyncClientEventListener() {
+    acceptor_.reset();
+    if (listening_) ::unlink(listen_addr_.c_str());
+  }
+  AsyncClientEventListener(const AsyncClientEventListener&) = delete;
+  AsyncClientEventListener& operator=(const AsyncClientEventListener&) = delete;
+
+  std::string get_listen_addr() const { return listen_addr_; }
+
+  // On the loop thread, for each accepted connection. The connection lives
+  // through its own pending reads; nothing of it is kept here.
+  void create_server(std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+    Net::PeerCredentials peer;
+    if (socket->GetPeerCredentials(peer) != 0) return;
+    if (peer.uid != 0 && peer.uid != ::geteuid()) return;
+    std::shared_ptr<Net::IPoller> strong = poller.lock();
+    if (!strong) return;
+    auto transport = Net::CreateAsyncServerTransport(socket, std::weak_ptr<Net::IPoller>(strong));
+    Events::event_protocol<Loom::protocol::AsyncServer>::Start(
+        CommonFiles::Transport::AsyncTransportWeakP(transport),
+        std::static_pointer_cast<Events::Ievent_protocolAsyncHandlers>(handler_));
+  }
+
+ private:
+  std::string listen_addr_;
+  bool listening_ = false;
+  std::shared_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
+  std::shared_ptr<Handler> handler_;
+};
+
+}  // namespace EventManagerIface

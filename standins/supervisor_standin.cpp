@@ -1,0 +1,149 @@
+#include "standins/supervisor_standin.h"
+
+#include <stdexcept>
+
+#include "common_files/conv.h"
+#include "libnet/async_transport.h"
+
+namespace Standins {
+
+namespace {
+namespace SV = Loom::Supervisor;
+namespace SVS = Loom::Supervisor::Settings;
+using E = SV::Protocol::ErrorType;
+constexpr int kProductId = 1415;
+
+SVS::CommandError NotPlayed() {
+  return SVS::CommandError(E::ExecutionError, L"not played by the stand-in supervisor");
+}
+}  // namespace
+
+class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
+ public:
+  explicit Handler(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  void CommandGetBLAddress(const SV::PeerCredentials&, id_t, id_t,
+                           const SVS::ProductIdData& request,
+                           ReplyFn<SVS::BLAddress> reply) override {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    ++state_->requests;
+    SVS::BLAddress answer;
+    if (request.productId != kProductId)
+      answer.error = SVS::CommandError(E::ProductNotFound);
+    else if (state_->outcome != E::Ok)
+      answer.error = SVS::CommandError(state_->outcome);
+    else
+      answer.address = CommonFiles::conv::ConvertStringW()(state_->bl_address);
+    lock.unlock();
+    reply(answer);
+  }
+
+  void CommandStartTaskProcess(const SV::PeerCredentials&, id_t, id_t,
+                               const SVS::StartTaskProcessData&,
+                               ReplyFn<SVS::ResultData> reply) override {
+    SVS::ResultData answer;
+    answer.error = NotPlayed();
+    reply(answer);
+  }
+  void CommandStopTaskProcess(const SV::PeerCredentials&, id_t, id_t,
+                              const SVS::TaskProcessIdData&,
+                              ReplyFn<SVS::CommandError> reply) override {
+    reply(NotPlayed());
+  }
+  void CommandGetTaskProcessList(const SV::PeerCredentials&, id_t, id_t,
+                                 const SVS::ProductIdData&,
+                                 ReplyFn<SVS::TaskListResultData> reply) override {
+    SVS::TaskListResultData answer;
+    answer.error = NotPlayed();
+    reply(answer);
+  }
+  void CommandRegisterProduct(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductData&,
+                              ReplyFn<SVS::CommandError> reply) override {
+    reply(NotPlayed());
+  }
+  void CommandUnregisterProduct(const SV::PeerCredentials&, id_t, id_t,
+                                const SVS::ProductIdData&,
+                                ReplyFn<SVS::CommandError> reply) override {
+    reply(NotPlayed());
+  }
+  void CommandStartProduct(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductIdData&,
+                           ReplyFn<SVS::CommandError> reply) override {
+    reply(NotPlayed());
+  }
+  void CommandStopProduct(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductIdData&,
+                          ReplyFn<SVS::CommandError> reply) override {
+    reply(NotPlayed());
+  }
+  void CommandGetProductSettings(const SV::PeerCredentials&, id_t, id_t,
+                                 const SVS::ProductIdData&,
+                                 ReplyFn<SVS::ProductResultData> reply) override {
+    SVS::ProductResultData answer;
+    answer.error = NotPlayed();
+    reply(answer);
+  }
+  void CommandSetProductSettings(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductData&,
+                                 ReplyFn<SVS::CommandError> reply) override {
+    reply(NotPlayed());
+  }
+  void CommandGetProductList(const SV::PeerCredentials&, id_t, id_t,
+                             ReplyFn<SVS::ProductListResultData> reply) override {
+    SVS::ProductListResultData answer;
+    answer.error = NotPlayed();
+    reply(answer);
+  }
+  void CommandGetProductState(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductIdData&,
+                              ReplyFn<SVS::TaskProcessStateData> reply) override {
+    reply(SVS::TaskProcessStateData());
+  }
+  void CommandStop(const SV::PeerCredentials&, std::function<void()>) override {
+    // Nobody stops the stand-in through its socket: the request stays
+    // unanswered until the connection goes.
+  }
+  void OnError(const Loom::protocol::Error&) override {}
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+SupervisorStandin::SupervisorStandin(const std::string& path, const std::string& bl_address)
+    : state_(std::make_shared<State>()), manager_(std::make_shared<Net::Manager>()) {
+  state_->bl_address = bl_address;
+  state_->outcome = E::Ok;
+  listener_ = std::make_shared<Net::LocalSocket>();
+  if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
+    throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
+  auto state = state_;
+  acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
+      listener_, manager_,
+      [state](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+        Net::PeerCredentials peer;
+        if (socket->GetPeerCredentials(peer) != 0) return;
+        auto transport = Net::CreateAsyncServerTransport(socket, poller);
+        SV::Supervisor<Loom::protocol::AsyncServer>::Start(
+            transport, std::make_shared<Handler>(state), peer);
+      });
+  loop_ = std::thread([this] { manager_->Start(false); });
+}
+
+SupervisorStandin::~SupervisorStandin() {
+  manager_->Stop();
+  if (loop_.joinable()) loop_.join();
+  acceptor_.reset();
+}
+
+void SupervisorStandin::SetBLAddressOutcome(ErrorType outcome) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->outcome = outcome;
+}
+
+void SupervisorStandin::SetBLAddress(const std::string& bl_address) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->bl_address = bl_address;
+}
+
+int SupervisorStandin::BLAddressRequests() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->requests;
+}
+
+}  // namespace Standins

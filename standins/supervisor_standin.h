@@ -1,0 +1,51 @@
+// A stand-in supervisor: the supervisor's real control-command server on a
+// local socket, with a handler that plays the part the control tool needs
+// (the business-logic address of application 1415) and refuses the rest.
+// It stands in until the real supervisor runs the stand-in product itself.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "libnet/acceptor.h"
+#include "libnet/local_socket.h"
+#include "libnet/poll_loop.h"
+#include "supervisor/src/supervisor/protocol/supervisor_server.h"
+
+namespace Standins {
+
+class SupervisorStandin {
+ public:
+  using ErrorType = Loom::Supervisor::Protocol::ErrorType::Type;
+
+  // Listens on `path` and serves at once; GetBLAddress of product 1415
+  // answers `bl_address`. Throws std::runtime_error when it cannot listen.
+  SupervisorStandin(const std::string& path, const std::string& bl_address);
+  ~SupervisorStandin();
+  SupervisorStandin(const SupervisorStandin&) = delete;
+  SupervisorStandin& operator=(const SupervisorStandin&) = delete;
+
+  // GetBLAddress answers this outcome from now on (Ok: the address).
+  void SetBLAddressOutcome(ErrorType outcome);
+  void SetBLAddress(const std::string& bl_address);
+  int BLAddressRequests() const;
+
+ private:
+  class Handler;
+  struct State {
+    mutable std::mutex mutex;
+    std::string bl_address;
+    ErrorType outcome;
+    int requests = 0;
+  };
+
+  std::shared_ptr<State> state_;
+  std::shared_ptr<Net::Manager> manager_;
+  std::shared_ptr<Net::LocalSocket> listener_;
+  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
+  std::thread loop_;
+};
+
+}  // namespace Standins
