@@ -1,19 +1,23 @@
 // Fuzz target: the answers of the quarantine and statistics tasks, as their
-// clients read them. The first byte picks the command; the rest is the
-// answer's payload behind a valid header for that command.
+// clients read them and the control tool prints them. The first byte picks
+// the command; the rest is the answer's payload behind a valid header for
+// that command.
 #include "fuzz/fuzz_target.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "Loom/protocol/error.h"
 #include "Loom/protocol/testing/memory_transport.h"
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
+#include "admin_tools/console_plugin/quarantine_handler.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
+#include "statistics_iface/src/statistics_export.h"
 #include "statistics_iface/src/statistics_protocol.h"
 
 namespace {
@@ -29,25 +33,39 @@ struct Command {
       call;
 };
 
+// What the control tool makes of a reply: quarantine records printed, every
+// statistics reply written in the three report formats.
+template <class Reply>
+void Show(const Reply& reply) {
+  if constexpr (requires(S::IExporter& e) { S::ExportReport(reply, e); }) {
+    std::ostringstream out;
+    S::ExportReport(reply, *S::CreatePlainExporter(out));
+    S::ExportReport(reply, *S::CreateCSVExporter(out, ","));
+    S::ExportReport(reply, *S::CreateHTMLExporter(out, L"report"));
+  }
+}
+void Show(const Q::QuarantineObjectResult& reply) {
+  std::ostringstream out;
+  print_quarantine_object(out, reply.Record);
+  print_quarantine_object_detailed(out, reply.Record);
+}
+void Show(const Q::QuarantineObjectsArrayResult& reply) {
+  std::ostringstream out;
+  for (const auto& record : reply.Objects) print_quarantine_object_detailed(out, *record);
+}
+
+// Every command of both clients, from their declarations.
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {1, true, [](auto& q, auto&) { Q::QuarantineIDResult r; q.Add(Q::Object(), r); }},
-      {2, true, [](auto& q, auto&) { Q::QuarantineObjectResult r; q.GetOne(Q::QuarantineID(), r); }},
-      {3, true, [](auto& q, auto&) { Q::QuarantineObjectsArrayResult r; q.Get(Q::SQLFilter(), r); }},
-      {4, true, [](auto& q, auto&) { Q::CommandError r; q.Remove(Q::QuarantineID(), r); }},
-      {6, true, [](auto& q, auto&) { Q::StatResult r; q.GetStat(Q::StatFilter(), r); }},
-      {11, true, [](auto& q, auto&) { Q::MassRemoveResult r; q.MassRemove(Q::SQLFilter(), r); }},
-      {1, false, [](auto&, auto& s) { S::AVProductInfo r; s.GetProductInfo(r); }},
-      {2, false, [](auto&, auto& s) { S::AVProductStatistics r; s.GetProductStatistics({}, r); }},
-      {3, false, [](auto&, auto& s) { S::AVQuarantineStatistics r; s.GetQuarantineStatistics({}, r); }},
-      {6, false, [](auto&, auto& s) { S::AVBackupStatistics r; s.GetBackupStatistics({}, r); }},
-      {7, false, [](auto&, auto& s) { S::AVUpdateStatistics r; s.GetUpdateStatistics({}, r); }},
-      {14, false, [](auto&, auto& s) { S::AVVirusesStatisticsArray r; s.GetTopViruses({}, r); }},
-      {15, false,
-       [](auto&, auto& s) { S::AVODSTasksStatisticsByTaskId r; s.GetODSTasksStatisticsByTaskId({}, r); }},
+#define QUARANTINE_ROW_(Name, Id, Request, Reply) \
+  {Id, true, [](auto& q, auto&) { Q::Reply r; q.Name(Q::Request(), r); Show(r); }},
+#define STATISTICS_ROW_(Name, Id, Request, Reply) \
+  {Id, false, [](auto&, auto& s) { S::Reply r; s.Name(S::Request(), r); Show(r); }},
+      VIGIL_QUARANTINE_COMMANDS(QUARANTINE_ROW_) VIGIL_STATISTICS_COMMANDS(STATISTICS_ROW_)
+#undef QUARANTINE_ROW_
+#undef STATISTICS_ROW_
+      {1, false, [](auto&, auto& s) { S::AVProductInfo r; s.GetProductInfo(r); Show(r); }},
       {18, false, [](auto&, auto& s) { s.DropStatistics(); }},
-      {19, false,
-       [](auto&, auto& s) { S::AVTasksStatisticsByTaskId r; s.GetTasksStatisticsByRuntimeTaskId({}, r); }},
   };
   return commands;
 }

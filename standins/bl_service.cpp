@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Loom/protocol/payload.h"
+#include "standins/payload_io.h"
 #include "bl_iface/bl_commands.h"
 
 namespace Standins {
@@ -13,21 +14,6 @@ namespace {
 namespace C = BLIface::Commands;
 using fabric::Serialization::ContainerPtr;
 using Refusal = std::optional<BLS::CommandError>;
-
-template <class Request>
-Request Read(const Command& command) {
-  if (!command.payload) throw std::runtime_error("request without a body");
-  Request request;
-  Loom::protocol::def_deserialize(request, command.payload);
-  return request;
-}
-
-template <class Answer>
-ContainerPtr Write(const Answer& answer) {
-  ContainerPtr body = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(answer, body);
-  return body;
-}
 
 // The answer's outcome: the scripted refusal, or what `act` returns.
 template <class Act>

@@ -7,6 +7,8 @@
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/event_processor.h"
 #include "admin_tools/console_plugin/events/wait_events.h"
+#include "admin_tools/console_plugin/quarantine_handler.h"
+#include "admin_tools/console_plugin/stat_handler.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ class NotAvailableHandler : public CommandHandler {
  private:
   const char* name_;
 };
+
+template <class Handler>
+CommandHandlerPtr Make(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<Handler>(std::move(context));
+}
 
 using S = ArgParser::Selector;
 
@@ -54,19 +61,19 @@ constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, nullptr},
     {S::TaskAndSettings, "del-schedule", "DelScheduleHandler", false, nullptr},
     {S::TaskAndSettings, "show-schedule", "ShowScheduleHandler", false, nullptr},
-    {S::QuarantineBackup, "add-object", "AddCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "get-stat", "GetStatCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "restore", "RestoreCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "export", "ExportCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "import", "ImportCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "query", "QueryCommandHandler", false, nullptr},
-    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, nullptr},
-    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, nullptr},
-    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, nullptr},
-    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "add-object", "AddCommandHandler", false, &Make<AddCommandHandler>},
+    {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, &Make<GetOneCommandHandler>},
+    {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, &Make<RemoveCommandHandler>},
+    {S::QuarantineBackup, "get-stat", "GetStatCommandHandler", false, &Make<GetStatCommandHandler>},
+    {S::QuarantineBackup, "restore", "RestoreCommandHandler", false, &Make<RestoreCommandHandler>},
+    {S::QuarantineBackup, "export", "ExportCommandHandler", false, &Make<ExportCommandHandler>},
+    {S::QuarantineBackup, "import", "ImportCommandHandler", false, &Make<ImportCommandHandler>},
+    {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, &Make<MassRemoveCommandHandler>},
+    {S::QuarantineBackup, "query", "QueryCommandHandler", false, &Make<QueryCommandHandler>},
+    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, &Make<GetProductInfoCommandHandler>},
+    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, &Make<GetStatisticsCommandHandler>},
+    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, &Make<GetTopVirusesCommandHandler>},
+    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, &Make<GetCleanStatCommandHandler>},
     {S::EventLog, "period", "ELPeriodHandler", false, nullptr},
     {S::EventLog, "count", "ELCountHandler", false, nullptr},
     {S::EventLog, "query", "ELQueryHandler", false, nullptr},

@@ -9,18 +9,24 @@
 
 namespace Vigil::Quarantine {
 
-// Command ids; 5 and 8 belong to the task's own use.
+// The nine commands, declared once: (operation, command id, request, reply).
+// Ids 5 and 8 belong to the task's own use.
+#define VIGIL_QUARANTINE_COMMANDS(X)                      \
+  X(Add, 1, Object, QuarantineIDResult)                   \
+  X(GetOne, 2, QuarantineID, QuarantineObjectResult)      \
+  X(Get, 3, SQLFilter, QuarantineObjectsArrayResult)      \
+  X(Remove, 4, QuarantineID, CommandError)                \
+  X(GetStat, 6, StatFilter, StatResult)                   \
+  X(Restore, 7, RestoreInfo, CommandError)                \
+  X(Export, 9, ExportInfo, CommandError)                  \
+  X(Import, 10, ImportInfo, CommandError)                 \
+  X(MassRemove, 11, SQLFilter, MassRemoveResult)
+
 struct QuarantineCommand {
   enum : Loom::protocol::id_t {
-    Add = 1,
-    GetOne = 2,
-    Get = 3,
-    Remove = 4,
-    GetStat = 6,
-    Restore = 7,
-    Export = 9,
-    Import = 10,
-    MassRemove = 11,
+#define VIGIL_QUARANTINE_COMMAND_ID_(Name, Id, Request, Reply) Name = Id,
+    VIGIL_QUARANTINE_COMMANDS(VIGIL_QUARANTINE_COMMAND_ID_)
+#undef VIGIL_QUARANTINE_COMMAND_ID_
   };
 };
 
@@ -30,33 +36,12 @@ class QuarantineProtocolCommandsSync : public Loom::protocol::TaskCommands {
  public:
   using TaskCommands::TaskCommands;
 
-  void Add(const Object& request, QuarantineIDResult& reply) const {
-    Send(QuarantineCommand::Add, request, reply);
+#define VIGIL_QUARANTINE_OPERATION_(Name, Id, Request, Reply) \
+  void Name(const Request& request, Reply& reply) const {     \
+    Send(QuarantineCommand::Name, request, reply);            \
   }
-  void GetOne(const QuarantineID& request, QuarantineObjectResult& reply) const {
-    Send(QuarantineCommand::GetOne, request, reply);
-  }
-  void Get(const SQLFilter& request, QuarantineObjectsArrayResult& reply) const {
-    Send(QuarantineCommand::Get, request, reply);
-  }
-  void Remove(const QuarantineID& request, CommandError& reply) const {
-    Send(QuarantineCommand::Remove, request, reply);
-  }
-  void GetStat(const StatFilter& request, StatResult& reply) const {
-    Send(QuarantineCommand::GetStat, request, reply);
-  }
-  void Restore(const RestoreInfo& request, CommandError& reply) const {
-    Send(QuarantineCommand::Restore, request, reply);
-  }
-  void Export(const ExportInfo& request, CommandError& reply) const {
-    Send(QuarantineCommand::Export, request, reply);
-  }
-  void Import(const ImportInfo& request, CommandError& reply) const {
-    Send(QuarantineCommand::Import, request, reply);
-  }
-  void MassRemove(const SQLFilter& request, MassRemoveResult& reply) const {
-    Send(QuarantineCommand::MassRemove, request, reply);
-  }
+  VIGIL_QUARANTINE_COMMANDS(VIGIL_QUARANTINE_OPERATION_)
+#undef VIGIL_QUARANTINE_OPERATION_
 };
 
 // What callers create, over their connection to the business-logic service.

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -63,88 +65,84 @@ TEST_F(QuarantineProtocolTest, RemoveSendsTheExactRequest) {
   EXPECT_EQ(reply, CommandError());
 }
 
-TEST_F(QuarantineProtocolTest, EveryOperationSendsItsCommandAndRequest) {
-  const SQLFilter filter(L"Type = 3", 0xFFFFFFFFu, 20);
-  const ExportInfo export_info(L"/tmp/out", filter);
-  struct Case {
-    unsigned long long cmd;
-    Bytes request;
-    Bytes reply;
-    std::function<bool(const QuarantineProtocolCommandsSync&)> call;
-  };
+// One value unlike the default for every type the commands carry.
+QuarantineObject SampleRecord() {
   QuarantineObject record;
   record.ID = 9;
   record.Filename = L"/home/u/eicar.com";
   record.OrigThreatNames = "EICAR";
+  return record;
+}
+template <class T>
+T Sample();
+template <>
+Object Sample() {
+  return Object("/etc/x", Vigil::Events::Quarantine::ObjectType::UserAdded, {}, {}, {},
+                "manually added", false);
+}
+template <>
+QuarantineID Sample() { return QuarantineID(9); }
+template <>
+SQLFilter Sample() { return SQLFilter(L"Type = 3", 0xFFFFFFFFu, 20); }
+template <>
+StatFilter Sample() { return StatFilter(L"(Size > i'5')"); }
+template <>
+RestoreInfo Sample() { return RestoreInfo(5, L"/tmp/back"); }
+template <>
+ExportInfo Sample() { return ExportInfo(L"/tmp/out", Sample<SQLFilter>()); }
+template <>
+ImportInfo Sample() { return ImportInfo(L"/media/q"); }
+template <>
+CommandError Sample() { return kFailure; }
+template <>
+QuarantineIDResult Sample() { return QuarantineIDResult(77); }
+template <>
+QuarantineObjectResult Sample() { return QuarantineObjectResult(SampleRecord()); }
+template <>
+QuarantineObjectsArrayResult Sample() {
   QuarantineObjectsArrayResult listed(kFailure);
-  listed.Objects.push_back(std::make_shared<QuarantineObject>(record));
-  const Case cases[] = {
-      {1, WireBytes(Object("/etc/x", Vigil::Events::Quarantine::ObjectType::UserAdded, {}, {}, {},
-                           "manually added", false)),
-       ReplyBytes(QuarantineIDResult(77)),
-       [](const auto& c) {
-         QuarantineIDResult r;
-         c.Add(Object("/etc/x", Vigil::Events::Quarantine::ObjectType::UserAdded, {}, {}, {},
-                      "manually added", false),
-               r);
-         return r == QuarantineIDResult(77);
-       }},
-      {2, WireBytes(QuarantineID(9)), ReplyBytes(QuarantineObjectResult(record)),
-       [&](const auto& c) {
-         QuarantineObjectResult r;
-         c.GetOne(QuarantineID(9), r);
-         return r == QuarantineObjectResult(record);
-       }},
-      {3, WireBytes(filter), ReplyBytes(listed),
-       [&](const auto& c) {
-         QuarantineObjectsArrayResult r;
-         c.Get(filter, r);
-         return r == listed && r.Objects.size() == 1;
-       }},
-      {4, WireBytes(QuarantineID(1)), ReplyBytes(kFailure),
-       [](const auto& c) {
-         CommandError r;
-         c.Remove(QuarantineID(1), r);
-         return r == kFailure;
-       }},
-      {6, WireBytes(StatFilter(L"")), ReplyBytes(StatResult(3, 1ULL << 40, 1700000000)),
-       [](const auto& c) {
-         StatResult r;
-         c.GetStat(StatFilter(L""), r);
-         return r == StatResult(3, 1ULL << 40, 1700000000);
-       }},
-      {7, WireBytes(RestoreInfo(5, L"/tmp/back")), ReplyBytes(CommandError()),
-       [](const auto& c) {
-         CommandError r(kFailure);
-         c.Restore(RestoreInfo(5, L"/tmp/back"), r);
-         return r == CommandError();
-       }},
-      {9, WireBytes(export_info), ReplyBytes(kFailure),
-       [&](const auto& c) {
-         CommandError r;
-         c.Export(export_info, r);
-         return r == kFailure;
-       }},
-      {10, WireBytes(ImportInfo(L"/media/q")), ReplyBytes(CommandError()),
-       [](const auto& c) {
-         CommandError r;
-         c.Import(ImportInfo(L"/media/q"), r);
-         return r == CommandError();
-       }},
-      {11, WireBytes(filter), ReplyBytes(MassRemoveResult(4)),
-       [&](const auto& c) {
-         MassRemoveResult r;
-         c.MassRemove(filter, r);
-         return r == MassRemoveResult(4);
-       }},
+  listed.Objects.push_back(std::make_shared<QuarantineObject>(SampleRecord()));
+  return listed;
+}
+template <>
+StatResult Sample() { return StatResult(3, 1ULL << 40, 1700000000); }
+template <>
+MassRemoveResult Sample() { return MassRemoveResult(4); }
+
+// Every operation of the declaration: the id the task expects (written out
+// here, apart from the declaration), the request's bytes, and the reply read
+// back whole.
+TEST_F(QuarantineProtocolTest, EveryOperationSendsItsCommandAndRequest) {
+  const std::map<std::string, unsigned long long> expected_ids = {
+      {"Add", 1},     {"GetOne", 2}, {"Get", 3},     {"Remove", 4},     {"GetStat", 6},
+      {"Restore", 7}, {"Export", 9}, {"Import", 10}, {"MassRemove", 11},
   };
+  struct Case {
+    const char* name;
+    unsigned long long declared_id;
+    Bytes request;
+    Bytes reply;
+    std::function<bool(const QuarantineProtocolCommandsSync&)> call;
+  };
+#define QUARANTINE_CASE_(Name, Id, Request, Reply)                                   \
+  {#Name, Id, WireBytes(Sample<Request>()), ReplyBytes(Sample<Reply>()),             \
+   [](const QuarantineProtocolCommandsSync& c) {                                     \
+     Reply r;                                                                        \
+     c.Name(Sample<Request>(), r);                                                   \
+     return r == Sample<Reply>();                                                    \
+   }},
+  const Case cases[] = {VIGIL_QUARANTINE_COMMANDS(QUARANTINE_CASE_)};
+#undef QUARANTINE_CASE_
+  ASSERT_EQ(std::size(cases), expected_ids.size());
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.cmd);
+    SCOPED_TRACE(k.name);
+    const unsigned long long cmd = expected_ids.at(k.name);
+    EXPECT_EQ(k.declared_id, cmd);
     transport->sent.clear();
-    transport->answers.push_back(Answer(k.cmd, 0, k.reply));
+    transport->answers.push_back(Answer(cmd, 0, k.reply));
     EXPECT_TRUE(k.call(protocol.GetCommands()));
     ASSERT_EQ(transport->sent.size(), 1u);
-    EXPECT_EQ(transport->sent[0], Concat(RequestHeader(7, 12, k.cmd), k.request));
+    EXPECT_EQ(transport->sent[0], Concat(RequestHeader(7, 12, cmd), k.request));
   }
 }
 

@@ -21,6 +21,8 @@
 #include "Loom/events/framework_events.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
+#include "standins/quarantine_service.h"
+#include "standins/statistics_service.h"
 #include "standins/supervisor_standin.h"
 #include "standins/standin_server.h"
 
@@ -64,7 +66,9 @@ int main(int argc, char** argv) {
     auto model = std::make_shared<Standins::ProductModel>();
     auto event_manager = Standins::StartEventManager(*model);
     event_manager->SetDelivery(delivery);
-    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), event_manager});
+    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), event_manager,
+                                          Standins::StartQuarantine(*model, path + ".quarantine"),
+                                          Standins::StartStatistics(*model)});
     std::unique_ptr<Standins::SupervisorStandin> supervisor;
     if (!sv_path.empty()) supervisor = std::make_unique<Standins::SupervisorStandin>(sv_path, path);
     std::fprintf(stdout, "serving on %s\n", path.c_str());

@@ -9,22 +9,28 @@
 
 namespace Vigil::Statistics {
 
-// Command ids; 8 to 13 are not used here.
+// The commands with a request and a reply, declared once: (operation,
+// command id, request, reply). Ids 8 to 13 are not used here.
+#define VIGIL_STATISTICS_COMMANDS(X)                                                 \
+  X(GetProductStatistics, 2, DateInterval, AVProductStatistics)                      \
+  X(GetQuarantineStatistics, 3, DateInterval, AVQuarantineStatistics)                \
+  X(GetOASTasksStatistics, 4, DateInterval, AVOASTasksStatistics)                    \
+  X(GetODSTasksStatistics, 5, DateInterval, AVODSTasksStatistics)                    \
+  X(GetBackupStatistics, 6, DateInterval, AVBackupStatistics)                        \
+  X(GetUpdateStatistics, 7, DateInterval, AVUpdateStatistics)                        \
+  X(GetTopViruses, 14, DateIntervalSegments, AVVirusesStatisticsArray)               \
+  X(GetODSTasksStatisticsByTaskId, 15, TaskId, AVODSTasksStatisticsByTaskId)         \
+  X(GetUpdateTasksStatisticsByTaskId, 16, DateIntervalTaskId, AVUpdateStatistics)    \
+  X(GetODSTasksStatisticsByRuntimeTaskId, 17, RuntimeTaskId, AVODSTasksStatisticsByTaskId) \
+  X(GetTasksStatisticsByRuntimeTaskId, 19, RuntimeTaskId, AVTasksStatisticsByTaskId)
+
 struct StatisticsCommand {
   enum : Loom::protocol::id_t {
-    GetProductInfo = 1,
-    GetProductStatistics = 2,
-    GetQuarantineStatistics = 3,
-    GetOASTasksStatistics = 4,
-    GetODSTasksStatistics = 5,
-    GetBackupStatistics = 6,
-    GetUpdateStatistics = 7,
-    GetTopViruses = 14,
-    GetODSTasksStatisticsByTaskId = 15,
-    GetUpdateTasksStatisticsByTaskId = 16,
-    GetODSTasksStatisticsByRuntimeTaskId = 17,
-    DropStatistics = 18,
-    GetTasksStatisticsByRuntimeTaskId = 19,
+    GetProductInfo = 1,  // no request
+    DropStatistics = 18,  // neither request nor reply
+#define VIGIL_STATISTICS_COMMAND_ID_(Name, Id, Request, Reply) Name = Id,
+    VIGIL_STATISTICS_COMMANDS(VIGIL_STATISTICS_COMMAND_ID_)
+#undef VIGIL_STATISTICS_COMMAND_ID_
   };
 };
 
@@ -36,45 +42,15 @@ class StatisticsProtocolCommandsSync : public Loom::protocol::TaskCommands {
   void GetProductInfo(AVProductInfo& reply) const {
     Send(StatisticsCommand::GetProductInfo, reply);
   }
-  void GetProductStatistics(const DateInterval& request, AVProductStatistics& reply) const {
-    Send(StatisticsCommand::GetProductStatistics, request, reply);
-  }
-  void GetQuarantineStatistics(const DateInterval& request, AVQuarantineStatistics& reply) const {
-    Send(StatisticsCommand::GetQuarantineStatistics, request, reply);
-  }
-  void GetOASTasksStatistics(const DateInterval& request, AVOASTasksStatistics& reply) const {
-    Send(StatisticsCommand::GetOASTasksStatistics, request, reply);
-  }
-  void GetODSTasksStatistics(const DateInterval& request, AVODSTasksStatistics& reply) const {
-    Send(StatisticsCommand::GetODSTasksStatistics, request, reply);
-  }
-  void GetBackupStatistics(const DateInterval& request, AVBackupStatistics& reply) const {
-    Send(StatisticsCommand::GetBackupStatistics, request, reply);
-  }
-  void GetUpdateStatistics(const DateInterval& request, AVUpdateStatistics& reply) const {
-    Send(StatisticsCommand::GetUpdateStatistics, request, reply);
-  }
-  void GetTopViruses(const DateIntervalSegments& request, AVVirusesStatisticsArray& reply) const {
-    Send(StatisticsCommand::GetTopViruses, request, reply);
-  }
-  void GetODSTasksStatisticsByTaskId(const TaskId& request,
-                                     AVODSTasksStatisticsByTaskId& reply) const {
-    Send(StatisticsCommand::GetODSTasksStatisticsByTaskId, request, reply);
-  }
-  void GetUpdateTasksStatisticsByTaskId(const DateIntervalTaskId& request,
-                                        AVUpdateStatistics& reply) const {
-    Send(StatisticsCommand::GetUpdateTasksStatisticsByTaskId, request, reply);
-  }
-  void GetODSTasksStatisticsByRuntimeTaskId(const RuntimeTaskId& request,
-                                            AVODSTasksStatisticsByTaskId& reply) const {
-    Send(StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId, request, reply);
-  }
   // Any answer with status 0 completes it; its payload is not read.
   void DropStatistics() const { SendUnanswered(StatisticsCommand::DropStatistics); }
-  void GetTasksStatisticsByRuntimeTaskId(const RuntimeTaskId& request,
-                                         AVTasksStatisticsByTaskId& reply) const {
-    Send(StatisticsCommand::GetTasksStatisticsByRuntimeTaskId, request, reply);
+
+#define VIGIL_STATISTICS_OPERATION_(Name, Id, Request, Reply) \
+  void Name(const Request& request, Reply& reply) const {     \
+    Send(StatisticsCommand::Name, request, reply);            \
   }
+  VIGIL_STATISTICS_COMMANDS(VIGIL_STATISTICS_OPERATION_)
+#undef VIGIL_STATISTICS_OPERATION_
 };
 
 // What callers create, over their connection to the business-logic service.

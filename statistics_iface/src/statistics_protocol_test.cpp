@@ -1,6 +1,8 @@
 #include "statistics_iface/src/statistics_protocol.h"
 
 #include <functional>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,91 +38,140 @@ class StatisticsProtocolTest : public ::testing::Test {
   StatisticsProtocol<Loom::protocol::SyncClient> protocol{7, 9, transport};
 };
 
-// Each command: its number, the request it must send and a call that reads
-// the scripted reply and says whether it came back whole.
-TEST_F(StatisticsProtocolTest, EveryCommandSendsItsNumberAndRequest) {
-  const DateInterval interval(1600000000, 1700000000);
+// One value unlike the default for every type the commands carry.
+template <class T>
+T Sample();
+template <>
+DateInterval Sample() { return DateInterval(1600000000, 1700000000); }
+template <>
+DateIntervalSegments Sample() { return DateIntervalSegments(Sample<DateInterval>(), 10); }
+template <>
+DateIntervalTaskId Sample() { return DateIntervalTaskId(Sample<DateInterval>(), TaskId(33)); }
+template <>
+TaskId Sample() { return TaskId(33); }
+template <>
+RuntimeTaskId Sample() { return RuntimeTaskId(44); }
+template <>
+AVProductInfo Sample() {
   AVProductInfo info;
   info.AVProductName = L"Halvgard";
+  return info;
+}
+template <>
+AVProductStatistics Sample() {
   AVProductStatistics product;
   product.ThreatsFound = 3;
+  return product;
+}
+template <>
+AVQuarantineStatistics Sample() {
   AVQuarantineStatistics quarantine;
   quarantine.ManualySavedObjects = 2;
+  return quarantine;
+}
+template <>
+AVOASTasksStatistics Sample() {
   AVOASTasksStatistics oas;
   oas.ScanErrors = 4;
+  return oas;
+}
+template <>
+AVODSTasksStatistics Sample() {
   AVODSTasksStatistics ods;
   ods.CuredObjects = 5;
+  return ods;
+}
+template <>
+AVBackupStatistics Sample() {
   AVBackupStatistics backup;
   backup.RestoredObjects = 6;
+  return backup;
+}
+template <>
+AVUpdateStatistics Sample() {
   AVUpdateStatistics update;
   update.CurrentBasesState = Loom::Update::AVBasesState::UpToDate;
+  return update;
+}
+template <>
+AVVirusesStatisticsArray Sample() {
   AVVirusesStatisticsArray top;
   top.StatisticsArray.push_back(std::make_shared<AVVirusesStatistics>());
   top.StatisticsArray[0]->VirusName = L"EICAR";
+  return top;
+}
+template <>
+AVODSTasksStatisticsByTaskId Sample() {
   AVODSTasksStatisticsByTaskId by_task;
   by_task.NotCuredObjects = 7;
+  return by_task;
+}
+template <>
+AVTasksStatisticsByTaskId Sample() {
   AVTasksStatisticsByTaskId run;
   run.TaskState = Loom::Settings::TaskState::Stopping;
   run.Date = 1700000001;
-  const DateIntervalSegments segments(interval, 10);
-  const DateIntervalTaskId interval_task(interval, TaskId(33));
+  return run;
+}
 
+// Each command: the number the task expects (written out here, apart from
+// the declaration), the request it must send and a call that reads the
+// scripted reply and says whether it came back whole.
+TEST_F(StatisticsProtocolTest, EveryCommandSendsItsNumberAndRequest) {
+  const std::map<std::string, unsigned long long> expected_ids = {
+      {"GetProductInfo", 1},
+      {"GetProductStatistics", 2},
+      {"GetQuarantineStatistics", 3},
+      {"GetOASTasksStatistics", 4},
+      {"GetODSTasksStatistics", 5},
+      {"GetBackupStatistics", 6},
+      {"GetUpdateStatistics", 7},
+      {"GetTopViruses", 14},
+      {"GetODSTasksStatisticsByTaskId", 15},
+      {"GetUpdateTasksStatisticsByTaskId", 16},
+      {"GetODSTasksStatisticsByRuntimeTaskId", 17},
+      {"DropStatistics", 18},
+      {"GetTasksStatisticsByRuntimeTaskId", 19},
+  };
   struct Case {
-    unsigned long long cmd;
+    const char* name;
+    unsigned long long declared_id;
     Bytes request;
     Bytes reply;
     std::function<bool(const StatisticsProtocolCommandsSync&)> call;
   };
-#define CALL(Method, Request, Reply, expected)                        \
-  [&](const StatisticsProtocolCommandsSync& c) {                      \
-    Reply r;                                                          \
-    c.Method(Request, r);                                             \
-    return r == expected;                                             \
-  }
+#define STATISTICS_CASE_(Name, Id, Request, Reply)                       \
+  {#Name, Id, WireBytes(Sample<Request>()), WireBytes(Sample<Reply>()),  \
+   [](const StatisticsProtocolCommandsSync& c) {                         \
+     Reply r;                                                            \
+     c.Name(Sample<Request>(), r);                                       \
+     return r == Sample<Reply>();                                        \
+   }},
   const Case cases[] = {
-      {1, kEmptyContainer, WireBytes(info),
-       [&](const StatisticsProtocolCommandsSync& c) {
+      {"GetProductInfo", StatisticsCommand::GetProductInfo, kEmptyContainer,
+       WireBytes(Sample<AVProductInfo>()),
+       [](const StatisticsProtocolCommandsSync& c) {
          AVProductInfo r;
          c.GetProductInfo(r);
-         return r == info;
+         return r == Sample<AVProductInfo>();
        }},
-      {2, WireBytes(interval), WireBytes(product),
-       CALL(GetProductStatistics, interval, AVProductStatistics, product)},
-      {3, WireBytes(interval), WireBytes(quarantine),
-       CALL(GetQuarantineStatistics, interval, AVQuarantineStatistics, quarantine)},
-      {4, WireBytes(interval), WireBytes(oas),
-       CALL(GetOASTasksStatistics, interval, AVOASTasksStatistics, oas)},
-      {5, WireBytes(interval), WireBytes(ods),
-       CALL(GetODSTasksStatistics, interval, AVODSTasksStatistics, ods)},
-      {6, WireBytes(interval), WireBytes(backup),
-       CALL(GetBackupStatistics, interval, AVBackupStatistics, backup)},
-      {7, WireBytes(interval), WireBytes(update),
-       CALL(GetUpdateStatistics, interval, AVUpdateStatistics, update)},
-      {14, WireBytes(segments), WireBytes(top),
-       CALL(GetTopViruses, segments, AVVirusesStatisticsArray, top)},
-      {15, WireBytes(TaskId(33)), WireBytes(by_task),
-       CALL(GetODSTasksStatisticsByTaskId, TaskId(33), AVODSTasksStatisticsByTaskId, by_task)},
-      {16, WireBytes(interval_task), WireBytes(update),
-       CALL(GetUpdateTasksStatisticsByTaskId, interval_task, AVUpdateStatistics, update)},
-      {17, WireBytes(RuntimeTaskId(44)), WireBytes(by_task),
-       CALL(GetODSTasksStatisticsByRuntimeTaskId, RuntimeTaskId(44), AVODSTasksStatisticsByTaskId,
-            by_task)},
-      {18, kEmptyContainer, {},
+      {"DropStatistics", StatisticsCommand::DropStatistics, kEmptyContainer, {},
        [](const StatisticsProtocolCommandsSync& c) {
          c.DropStatistics();  // an answer without any payload completes it
          return true;
        }},
-      {19, WireBytes(RuntimeTaskId(44)), WireBytes(run),
-       CALL(GetTasksStatisticsByRuntimeTaskId, RuntimeTaskId(44), AVTasksStatisticsByTaskId, run)},
-  };
-#undef CALL
+      VIGIL_STATISTICS_COMMANDS(STATISTICS_CASE_)};
+#undef STATISTICS_CASE_
+  ASSERT_EQ(std::size(cases), expected_ids.size());
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.cmd);
+    SCOPED_TRACE(k.name);
+    const unsigned long long cmd = expected_ids.at(k.name);
+    EXPECT_EQ(k.declared_id, cmd);
     transport->sent.clear();
-    transport->answers.push_back(Answer(k.cmd, 0, k.reply));
+    transport->answers.push_back(Answer(cmd, 0, k.reply));
     EXPECT_TRUE(k.call(protocol.GetCommands()));
     ASSERT_EQ(transport->sent.size(), 1u);
-    EXPECT_EQ(transport->sent[0], Concat(RequestHeader(7, 9, k.cmd), k.request));
+    EXPECT_EQ(transport->sent[0], Concat(RequestHeader(7, 9, cmd), k.request));
   }
 }
 

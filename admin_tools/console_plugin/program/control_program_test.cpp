@@ -27,7 +27,9 @@
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
 #include "standins/product_model.h"
+#include "standins/quarantine_service.h"
 #include "standins/standin_server.h"
+#include "standins/statistics_service.h"
 #include "standins/supervisor_standin.h"
 
 namespace {
@@ -288,6 +290,75 @@ TEST_F(ControlProgramTest, ARefusedSubscriptionEndsTheRun) {
                         "Waiting for events has been stopped.\n"
                         "An unknown error occurred.\n");
   EXPECT_TRUE(events_->Subscriptions().empty());
+}
+
+// The quarantine and statistics commands, against the stand-in's quarantine
+// and statistics tasks (served beside the business-logic service on a socket
+// of their own, which the supervisor gives).
+class TaskCommandsProgramTest : public ControlProgramTest {
+ protected:
+  struct Result {
+    int status;
+    std::string out, err;
+  };
+  TaskCommandsProgramTest() {
+    quarantine_ = Standins::StartQuarantine(*model_, folder_ / "store");
+    statistics_ = Standins::StartStatistics(*model_);
+    tasks_ = std::make_unique<Standins::StandinServer>(
+        folder_ / "tasks.sock", std::vector<std::shared_ptr<Standins::IService>>{
+                                    std::make_shared<Standins::BLService>(model_), quarantine_,
+                                    statistics_});
+    supervisor_->SetBLAddress(folder_ / "tasks.sock");
+  }
+  Result Run(std::vector<std::string> args) {
+    auto run = Start(std::move(args));
+    const int status = run->Wait();
+    return Result{status, run->out(), run->err()};
+  }
+
+  std::shared_ptr<Standins::QuarantineService> quarantine_;
+  std::shared_ptr<Standins::StatisticsService> statistics_;
+  std::unique_ptr<Standins::StandinServer> tasks_;
+};
+
+TEST_F(TaskCommandsProgramTest, StatisticsReports) {
+  auto replies = statistics_->Get();
+  replies.info.AVProductName = L"Halv";
+  replies.info.AVProductVersion = L"8.0";
+  statistics_->Set(replies);
+  Result r = Run({"-S", "--app-info"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Name:         Halv\nVersion:      8.0\nInstall date: Unknown (0)\n\n");
+
+  const std::string page = folder_ / "report.html";
+  r = Run({"-S", "--app-info", "--export-report", page});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string html = ReadFile(page);
+  EXPECT_EQ(html.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\"\n", 0), 0u);
+  EXPECT_TRUE(html.ends_with("</table>\n</body>\n</html>\n")) << html;
+
+  r = Run({"-S", "--get-stat", "nope"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: The statistics type nope is incorrect.\n");
+}
+
+TEST_F(TaskCommandsProgramTest, QuarantineRoundTrip) {
+  const std::string file = folder_ / "eicar.com";
+  std::ofstream(file) << "sample";
+  Result r = Run({"-Q", "--add-object", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "File '" + file + "' has been added to quarantine; the file ID = 1.\n");
+  r = Run({"-Q", "--query", "ObjectType == UserAdded", "--limit", "5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Objects returned: 1\nObject ID: 1\n\tFilename: " + file + "\n", 0), 0u)
+      << r.out;
+  EXPECT_EQ(quarantine_->Filters().back().Condition, L"(Type == i'4')");
+  r = Run({"-Q", "--remove", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = Run({"-Q", "--remove", "1"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Error: couldn't delete the file with ID 1.\nDescription: no such object\n");
 }
 
 }  // namespace

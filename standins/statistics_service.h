@@ -1,0 +1,63 @@
+// The stand-in statistics task (task class 262): the statistics commands
+// (protocol 1415) addressed to one persistent task identifier. Every reply is
+// a value the test sets (defaults: product information "Halvgard" "8.0" and
+// zero counters); DropStatistics puts every counter back to zero and empties
+// the top list, and the product information stays. The requests received are
+// kept for tests to read. A scripted refusal of a command answers it with
+// protocol status 5 (the statistics replies carry no outcome of their own).
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "statistics_iface/src/settings/statistics_types.h"
+#include "standins/product_model.h"
+#include "standins/standin_server.h"
+
+namespace Standins {
+
+class StatisticsService : public IService {
+ public:
+  // What one request carried (fields the command does not carry stay 0).
+  struct Received {
+    id_t command = 0;
+    long long begin = 0, end = 0;       // its interval
+    long long segments = 0;             // GetTopViruses
+    unsigned long long task = 0;        // a task or runtime identifier
+  };
+
+  explicit StatisticsService(unsigned long long task_id);
+
+  std::optional<fabric::Serialization::ContainerPtr> Serve(
+      const Command& command,
+      const std::optional<BLIface::Settings::CommandError>& refusal) override;
+
+  // The replies, settable from any thread.
+  struct Replies {
+    Vigil::Statistics::AVProductInfo info;
+    Vigil::Statistics::AVProductStatistics product;
+    Vigil::Statistics::AVQuarantineStatistics quarantine;
+    Vigil::Statistics::AVOASTasksStatistics oas;
+    Vigil::Statistics::AVODSTasksStatistics ods;
+    Vigil::Statistics::AVBackupStatistics backup;
+    Vigil::Statistics::AVUpdateStatistics update;
+    Vigil::Statistics::AVVirusesStatisticsArray top;
+    Vigil::Statistics::AVODSTasksStatisticsByTaskId ods_task;
+    Vigil::Statistics::AVTasksStatisticsByTaskId run;
+  };
+  void Set(const Replies& replies);
+  Replies Get() const;
+  std::vector<Received> Requests() const;
+
+ private:
+  const unsigned long long task_id_;
+  mutable std::mutex mutex_;
+  Replies replies_;
+  std::vector<Received> requests_;
+};
+
+// Starts the model's statistics task (class 262) and makes the service
+// behind it.
+std::shared_ptr<StatisticsService> StartStatistics(ProductModel& model);
+
+}  // namespace Standins
