@@ -35,7 +35,10 @@ namespace fuzz {
   X(product_replies)               \
   X(url_validation)                \
   X(mask_matchers)                 \
-  X(command_line)
+  X(command_line)                  \
+  X(stored_record)                 \
+  X(binary_event)                  \
+  X(subscription_filter)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

@@ -6,6 +6,7 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/event_processor.h"
+#include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 
 namespace {
 
@@ -66,11 +67,11 @@ constexpr CommandRow kCommands[] = {
     {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, nullptr},
     {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, nullptr},
     {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, nullptr},
-    {S::EventLog, "period", "ELPeriodHandler", false, nullptr},
-    {S::EventLog, "count", "ELCountHandler", false, nullptr},
-    {S::EventLog, "query", "ELQueryHandler", false, nullptr},
-    {S::EventLog, "remove", "ELRemoveHandler", false, nullptr},
-    {S::EventLog, "rotate", "ELRotateHandler", false, nullptr},
+    {S::EventLog, "period", "ELPeriodHandler", false, CreateELPeriodHandler},
+    {S::EventLog, "count", "ELCountHandler", false, CreateELCountHandler},
+    {S::EventLog, "query", "ELQueryHandler", false, CreateELQueryHandler},
+    {S::EventLog, "remove", "ELRemoveHandler", false, CreateELRemoveHandler},
+    {S::EventLog, "rotate", "ELRotateHandler", false, CreateELRotateHandler},
     {S::General, "register-app", "RegisterProductCommandHandler", false, nullptr},
     {S::General, "unregister-app", "UnregisterProductCommandHandler", false, nullptr},
     {S::General, "stop-app", "StopProductCommandHandler", false, nullptr},

@@ -1,5 +1,6 @@
 // halvgard-standin-product SOCKET: plays the product's business-logic service
-// on the local socket SOCKET until SIGINT or SIGTERM.
+// on the local socket SOCKET until SIGINT or SIGTERM; its event-storage task
+// keeps its event log in SOCKET.events.db.
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "standins/bl_service.h"
+#include "standins/event_storage_service.h"
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +29,9 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   try {
     auto model = std::make_shared<Standins::ProductModel>();
-    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model)});
+    // The event-storage task keeps its log beside the socket.
+    auto events = Standins::MakeEventStorageService(*model, path + ".events.db");
+    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), events});
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;
