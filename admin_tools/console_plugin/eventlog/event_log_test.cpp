@@ -1,4 +1,6 @@
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -23,6 +25,9 @@
 #include "event_storage/src/db_storage.h"
 #include "event_storage/src/global_table.h"
 #include "event_storage/src/stored_events.h"
+#include "fabric/dblite/dblite.h"
+#include "fabric/opl/datasource.h"
+#include "Loom/protocol/payload.h"
 #include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
 #include "standins/event_storage_service.h"
@@ -334,12 +339,29 @@ TEST_F(EventLogCommandTest, AnUndecodableRecordEndsTheQueryAfterTheEarlierRecord
 
 // ---- The commands against the stand-in event-storage task ----
 
+// Notes the offset and limit of every extraction the task is asked for.
+struct ExtractRecorder : Standins::IService {
+  std::optional<fabric::Serialization::ContainerPtr> Serve(
+      const Standins::Command& command,
+      const std::optional<BLIface::Settings::CommandError>&) override {
+    if (command.protocol_id == 1415 && command.id == ES::EventStorageCommand::Extract &&
+        command.payload) {
+      ES::ExtractParams request;
+      Loom::protocol::def_deserialize(request, command.payload);
+      pages.emplace_back(request.offset, request.limit);
+    }
+    return std::nullopt;  // the event-storage task answers
+  }
+  std::vector<std::pair<unsigned, unsigned>> pages;
+};
+
 class EventLogServiceTest : public EventLogCommandTest {
  protected:
   EventLogServiceTest()
       : model(std::make_shared<Standins::ProductModel>()),
         events(Standins::MakeEventStorageService(*model, dir / "service.db")),
-        server(dir / "bl", {std::make_shared<Standins::BLService>(model), events}) {
+        recorder(std::make_shared<ExtractRecorder>()),
+        server(dir / "bl", {std::make_shared<Standins::BLService>(model), recorder, events}) {
     const std::string socket = dir / "bl";
     event_log_testing::SetBLTransport(
         [socket] { return Net::CreateSyncClientTransport(Net::Net_addr<1>(socket), -1); });
@@ -348,8 +370,44 @@ class EventLogServiceTest : public EventLogCommandTest {
 
   std::shared_ptr<Standins::ProductModel> model;
   std::shared_ptr<Standins::EventStorageService> events;
+  std::shared_ptr<ExtractRecorder> recorder;
   Standins::StandinServer server;
 };
+
+// Pages of at most 5,000 events; a short page or the limit ends the query
+// (a limit of 12,000 over 5,001 events asks for 5,000 twice, like "--offset
+// 5000" does once).
+TEST_F(EventLogServiceTest, QueriesPageThroughTheTask) {
+  {
+    // One transaction: row by row the file would take a minute here.
+    fabric::opl::datasource<ES::detail::GlobalSchemaRW> rw;
+    rw.open(dir / "service.db", fabric::opl::no_check);
+    fabric::dblite::transaction<fabric::dblite::connection<char>> tran(rw.connection(), true);
+    ES::detail::GlobalTable row;
+    row.ObjectID = 2065;  // the record that prints fastest
+    row.Instance = ES::GetBinaryBuffer(ES::AVBasesAppliedEventBox());
+    for (int i = 0; i < 5001; ++i) rw.insert<ES::detail::GlobalTable>(&row);
+    tran.commit();
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::pair<unsigned, unsigned>> pages;
+    const char* summary;
+  } cases[] = {
+      {{"--limit", "5001"}, {{0, 5000}, {5000, 1}}, "5001 events"},
+      {{"--limit", "0"}, {}, "No events were fetched"},
+      {{"--offset", "4294967295", "--limit", "5"}, {}, "No events were fetched"},
+      {{"--offset", "5000"}, {{5000, 5000}}, "1 events"},
+  };
+  for (const auto& c : cases) {
+    recorder->pages.clear();
+    std::vector<std::string> args = {"-E", "--query"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(args), 0) << err;
+    EXPECT_EQ(recorder->pages, c.pages) << c.summary;
+    EXPECT_NE(out.find(c.summary), std::string::npos) << c.summary;
+  }
+}
 
 TEST_F(EventLogServiceTest, CommandsWithoutDbAskTheTask) {
   for (int i = 0; i < 12; ++i) {
