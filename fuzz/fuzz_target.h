@@ -39,6 +39,9 @@ namespace fuzz {
   X(sv_command_line)                \
   X(svctl_command_line)
   X(subscription_replies)
+  X(stored_record)                 \
+  X(binary_event)                  \
+  X(subscription_filter)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

@@ -9,6 +9,7 @@
 #include "admin_tools/console_plugin/events/wait_events.h"
 #include "admin_tools/console_plugin/quarantine_handler.h"
 #include "admin_tools/console_plugin/stat_handler.h"
+#include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 
 namespace {
 
@@ -79,6 +80,24 @@ constexpr CommandRow kCommands[] = {
     {S::EventLog, "query", "ELQueryHandler", false, nullptr},
     {S::EventLog, "remove", "ELRemoveHandler", false, nullptr},
     {S::EventLog, "rotate", "ELRotateHandler", false, nullptr},
+    {S::QuarantineBackup, "add-object", "AddCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "get-stat", "GetStatCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "restore", "RestoreCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "export", "ExportCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "import", "ImportCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "query", "QueryCommandHandler", false, nullptr},
+    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, nullptr},
+    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, nullptr},
+    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, nullptr},
+    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, nullptr},
+    {S::EventLog, "period", "ELPeriodHandler", false, CreateELPeriodHandler},
+    {S::EventLog, "count", "ELCountHandler", false, CreateELCountHandler},
+    {S::EventLog, "query", "ELQueryHandler", false, CreateELQueryHandler},
+    {S::EventLog, "remove", "ELRemoveHandler", false, CreateELRemoveHandler},
+    {S::EventLog, "rotate", "ELRotateHandler", false, CreateELRotateHandler},
     {S::General, "register-app", "RegisterProductCommandHandler", false, nullptr},
     {S::General, "unregister-app", "UnregisterProductCommandHandler", false, nullptr},
     {S::General, "stop-app", "StopProductCommandHandler", false, nullptr},

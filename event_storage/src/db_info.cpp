@@ -49,8 +49,19 @@ class DbInfoImpl {
   template <class Name>
   class OplDataSourceTmpl {
    public:
-    explicit OplDataSourceTmpl(const char* path) {
-      source_.open(path, fabric::opl::create_if_missing);
+    OplDataSourceTmpl(const char* path, bool read_only) {
+      if (read_only) {
+        // Nothing is created and nothing can be written; a missing table
+        // reads as an unknown date.
+        source_.open(path, fabric::opl::no_check);
+        source_.connection().execute("pragma query_only = 1;");
+        fabric::dblite::command<char> check(source_.connection(),
+                                            OplSchemaTmpl<Name>::get().exists());
+        fabric::dblite::recordset<char> present = check.execute();
+        if (present.eof() || fabric::dblite::value_cast<int>(present[0u]) == 0) return;
+      } else {
+        source_.open(path, fabric::opl::create_if_missing);
+      }
       Record<Name> row;
       if (source_.template select<Record<Name>>().one(row)) cached_ = row.stored;
     }
@@ -83,14 +94,18 @@ class DbInfoImpl {
     std::uint64_t cached_ = 0;
   };
 
-  explicit DbInfoImpl(const char* path) : begin(path), end(path), first_event(path) {}
+  DbInfoImpl(const char* path, bool read_only)
+      : begin(path, read_only), end(path, read_only), first_event(path, read_only) {}
 
   OplDataSourceTmpl<BeginDateName> begin;
   OplDataSourceTmpl<EndDateName> end;
   OplDataSourceTmpl<FirstEventDateName> first_event;
 };
 
-DbInfo::DbInfo(const std::string& path) : impl_(std::make_shared<DbInfoImpl>(path.c_str())) {}
+DbInfo::DbInfo(const std::string& path) : DbInfo(path, Access::ReadWrite) {}
+
+DbInfo::DbInfo(const std::string& path, Access access)
+    : impl_(std::make_shared<DbInfoImpl>(path.c_str(), access == Access::ReadOnly)) {}
 
 std::uint64_t DbInfo::GetBeginDate() const { return impl_->begin.Get(); }
 std::uint64_t DbInfo::GetEndDate() const { return impl_->end.Get(); }

@@ -17,6 +17,10 @@ class DbInfo {
   // Opens (or creates) the file, creates the three tables when missing and
   // reads the three dates. Raises the SQLite wrapper's or object store's error.
   explicit DbInfo(const std::string& path);
+  // ReadOnly writes nothing: a missing table reads as date 0, and the Set
+  // operations keep the value in the object only (the failure is traced).
+  enum class Access { ReadWrite, ReadOnly };
+  DbInfo(const std::string& path, Access access);
 
   // The values read at construction or set since through this object.
   std::uint64_t GetBeginDate() const;

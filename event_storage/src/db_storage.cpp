@@ -32,6 +32,8 @@ class DBStorageImpl {
 
   opl::datasource<GlobalSchemaRW> write;
   opl::datasource<GlobalSchemaRO> read;
+  bool read_only = false;
+  bool no_table = false;  // read-only over a file without the event table
 };
 
 namespace {
@@ -76,11 +78,31 @@ opl::query<GlobalTable> MakeQuery(const std::wstring& filter,
     CF_THROW(db_storage::ParseErrorDBStorageException, e.Description());        \
   }
 
-DBStorage::DBStorage(const std::string& path) : impl_(std::make_shared<DBStorageImpl>()) {
+DBStorage::DBStorage(const std::string& path) : DBStorage(path, Access::ReadWrite) {}
+
+DBStorage::DBStorage(const std::string& path, Access access)
+    : impl_(std::make_shared<DBStorageImpl>()) {
+  if (access == Access::ReadWrite) {
+    try {
+      CreateTableIfMissing(path);
+      impl_->write.open(path, opl::create_if_missing);
+      impl_->read.open(path, opl::create_if_missing);
+    } catch (const fabric::Error& e) {
+      impl_->CloseQuietly();
+      CF_THROW(db_storage::DBStorageException, e.what());
+    }
+    return;
+  }
+  impl_->read_only = true;
   try {
-    CreateTableIfMissing(path);
-    impl_->write.open(path, opl::create_if_missing);
-    impl_->read.open(path, opl::create_if_missing);
+    // Nothing is created, and the connection refuses every write: a file
+    // that only is read stays byte for byte as it was.
+    impl_->read.open(path, opl::no_check);
+    impl_->read.connection().execute("pragma query_only = 1;");
+    // Reading the schema fails on a file that is no database.
+    fabric::dblite::command<char> check(impl_->read.connection(), GlobalSchemaRO::get().exists());
+    fabric::dblite::recordset<char> present = check.execute();
+    impl_->no_table = present.eof() || fabric::dblite::value_cast<int>(present[0u]) == 0;
   } catch (const fabric::Error& e) {
     impl_->CloseQuietly();
     CF_THROW(db_storage::DBStorageException, e.what());
@@ -90,14 +112,17 @@ DBStorage::DBStorage(const std::string& path) : impl_(std::make_shared<DBStorage
 DBStorage::~DBStorage() { impl_->CloseQuietly(); }
 
 std::size_t DBStorage::Count(const std::wstring& filter) {
-  EVENT_STORAGE_CONVERT_ERRORS(return MakeQuery(filter, impl_->read).count();)
+  EVENT_STORAGE_CONVERT_ERRORS(
+      opl::query<GlobalTable> query = MakeQuery(filter, impl_->read);
+      if (impl_->no_table) return 0;
+      return query.count();)
 }
 
 std::size_t DBStorage::Extract(IObjectNotifier& notifier, const std::wstring& filter,
                                std::size_t offset, std::size_t limit) {
   EVENT_STORAGE_CONVERT_ERRORS(
       opl::query<GlobalTable> query = MakeQuery(filter, impl_->read);
-      if (query.count() == 0) return 0;
+      if (impl_->no_table || query.count() == 0) return 0;
       opl::cursor<GlobalTable> cursor =
           query.all(static_cast<unsigned>(offset), static_cast<unsigned>(limit));
       GlobalTable row;
@@ -117,6 +142,7 @@ std::size_t DBStorage::Remove(const std::wstring& filter) {
   // The filter is read exactly as Count and Extract read it, so a text they
   // refuse (trailing groups, "()", blanks) removes nothing instead of more
   // rows than it names. An order clause is accepted and has no effect.
+  RefuseWhenReadOnly();
   EVENT_STORAGE_CONVERT_ERRORS(
       opl::query<GlobalTable> query = MakeQuery(filter, impl_->read);
       return impl_->read.remove<GlobalTable>(query.condition());)
@@ -168,7 +194,13 @@ GlobalTable MakeRow(const Stored& event) {
 HALVGARD_EVENT_TABLE(HALVGARD_DEFINE_INSERT)
 #undef HALVGARD_DEFINE_INSERT
 
+void DBStorage::RefuseWhenReadOnly() const {
+  if (impl_->read_only)
+    CF_THROW(db_storage::DBStorageException, "The event database is open for reading only");
+}
+
 long long DBStorage::InsertGlobalTableRow(GlobalTable& row) {
+  RefuseWhenReadOnly();
   return impl_->write.insert<GlobalTable>(&row);
 }
 

@@ -58,9 +58,16 @@ class DBStorageImpl;
 
 class DBStorage : public IDatabase {
  public:
+  // ReadOnly opens an existing file without writing to it: a file without
+  // the event table reads as an empty log, and Remove and Insert raise.
+  enum class Access { ReadWrite, ReadOnly };
+
   // Opens the file, creating it and the event table when missing. Raises
   // DBStorageException when the file cannot be opened or prepared.
   explicit DBStorage(const std::string& path);
+  // ReadWrite as above. ReadOnly raises DBStorageException for a file that
+  // is no database.
+  DBStorage(const std::string& path, Access access);
   ~DBStorage() override;
   DBStorage(const DBStorage&) = delete;
   DBStorage& operator=(const DBStorage&) = delete;
@@ -90,6 +97,8 @@ class DBStorage : public IDatabase {
                     const std::vector<unsigned char>& record);
 
  private:
+  void RefuseWhenReadOnly() const;
+
   std::shared_ptr<DBStorageImpl> impl_;
 };
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common_files/testing/temp_folder.h"
+#include "event_storage/src/db_info.h"
 #include "event_storage/src/global_table.h"
 #include "fabric/dblite/dblite.h"
 #include "Loom/opl/filter.h"
@@ -288,6 +289,50 @@ TEST_F(DBStorageTest, RemoveByFilterAndIdentifier) {
   EXPECT_EQ(db_.Count(L""), 12u);
   EXPECT_EQ(db_.Remove(L""), 12u);
   EXPECT_EQ(db_.Remove(L""), 0u);
+}
+
+}  // namespace
+}  // namespace EventStorage
+}  // namespace Vigil
+
+namespace Vigil {
+namespace EventStorage {
+namespace {
+
+// Reading never writes: a file opened for reading stays byte for byte as it
+// was, whether it is empty, a database without the event table, or a log.
+TEST(ReadOnlyEventDatabaseTest, ReadingLeavesEveryFileAsItWas) {
+  CommonFiles::testing::TempFolder dir;
+  const std::string empty = dir / "empty.db", other = dir / "other.db", log = dir / "log.db";
+  std::ofstream(empty, std::ios::binary).flush();
+  { dblite::connection<char>(other, dblite::off).execute("create table t (a int);"); }
+  {
+    DBStorage db(log);
+    GlobalTable row;
+    row.ObjectID = 3;
+    row.Instance = {1};
+    db.InsertGlobalTableRow(row);
+  }
+  for (const auto& [path, rows] : {std::pair{empty, 0u}, {other, 0u}, {log, 1u}}) {
+    const std::string before = ReadFile(path);
+    {
+      DBStorage db(path, DBStorage::Access::ReadOnly);
+      EXPECT_EQ(db.Count(L""), rows) << path;
+      Recorder r;
+      EXPECT_EQ(db.Extract(r, L" {rowid,d}", 0, 10), rows) << path;
+      EXPECT_THROW(db.Count(L"(NoSuchColumn == i'1')"), db_storage::ParseErrorDBStorageException)
+          << path;
+      EXPECT_THROW(db.Remove(L""), db_storage::DBStorageException) << path;
+      DbInfo info(path, DbInfo::Access::ReadOnly);
+      EXPECT_EQ(info.GetBeginDate(), 0u) << path;
+    }
+    EXPECT_EQ(ReadFile(path), before) << path;
+  }
+
+  const std::string junk = dir / "junk.db";
+  std::ofstream(junk, std::ios::binary) << std::string(4096, 'x');
+  EXPECT_THROW(DBStorage(junk, DBStorage::Access::ReadOnly), db_storage::DBStorageException);
+  EXPECT_ANY_THROW(DbInfo(junk, DbInfo::Access::ReadOnly));
 }
 
 }  // namespace

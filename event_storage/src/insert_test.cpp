@@ -16,7 +16,7 @@ namespace {
 
 using detail::GlobalTable;
 
-const Metadata kHeader(1300000000ull, 11, 12, 13, L"On-demand scan", Severity::Critical);
+const Metadata kHeader(1300000000ull, 11, 12, Metadata::TaskClass(13), L"On-demand scan", Severity::Critical);
 
 class InsertTest : public ::testing::Test {
  protected:

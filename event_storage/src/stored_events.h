@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Loom/protocol/payload.h"
+#include "Loom/settings/enum_value.h"
+#include "configurator_iface/src/configurator_types.h"
 #include "event_manager_iface/event_payloads.h"
 #include "event_manager_iface/event_table.h"
 #include "fabric/serialization/binary_container.h"
@@ -29,27 +31,37 @@ constexpr const wchar_t* LastComponent(const wchar_t* name) {
 }
 }  // namespace detail
 
+// The severity of a stored event. A stored header may hold any number (0 in a
+// new header); only 1 to 3 have names.
 struct Severity {
-  enum Type { Info = 1, Warning = 2, Critical = 3 };
+  enum Type : int { Info = 1, Warning = 2, Critical = 3 };
+  LOOM_ENUMERATION(Severity, {Info, "Info"}, {Warning, "Warning"}, {Critical, "Critical"})
 };
 
+// The record header. A header written as version 1.0 carries no field this
+// reader takes: its fields keep their defaults.
 struct Metadata {
+  using TaskClass = ConfiguratorIface::Settings::ClassTypes::Type;
+  using SeverityType = ::Vigil::EventStorage::Severity::Type;
+
   Metadata() = default;
-  Metadata(unsigned long long date, int task_id, int runtime_task_id, int task_type,
-           std::wstring task_name, int severity)
+  Metadata(unsigned long long date, int task_id, int runtime_task_id, TaskClass task_type,
+           std::wstring task_name, SeverityType severity)
       : Date(date), TaskId(task_id), RuntimeTaskId(runtime_task_id), TaskType(task_type),
         TaskName(std::move(task_name)), Severity(severity) {}
 
   unsigned long long Date = 0;
   int TaskId = 0;
   int RuntimeTaskId = 0;
-  int TaskType = 0;
+  TaskClass TaskType = TaskClass(0);
   std::wstring TaskName;
-  int Severity = 0;  // 0 names no severity
+  SeverityType Severity = SeverityType(0);  // 0 names no severity
 
-  FABRIC_STRUCT(Metadata, (1, 1), FABRIC_FIELD(Date, 1), FABRIC_FIELD(TaskId, 2),
-                FABRIC_FIELD(RuntimeTaskId, 3), FABRIC_FIELD(TaskType, 4),
-                FABRIC_FIELD(TaskName, 5), FABRIC_FIELD(Severity, 6))
+  FABRIC_STRUCT(Metadata, (1, 1), FABRIC_FIELD(Date, 1).SinceMinor(1),
+                FABRIC_FIELD(TaskId, 2).SinceMinor(1),
+                FABRIC_FIELD(RuntimeTaskId, 3).SinceMinor(1),
+                FABRIC_FIELD(TaskType, 4).SinceMinor(1), FABRIC_FIELD(TaskName, 5).SinceMinor(1),
+                FABRIC_FIELD(Severity, 6).SinceMinor(1))
 };
 
 // Boxes: <Stored class>Box { Metadata, the event data }.
@@ -116,11 +128,11 @@ class StoredObject : public Object {
 
   explicit StoredObject(std::vector<unsigned char> bytes) : Object(std::move(bytes), Id) {}
   explicit StoredObject(const Box& box)
-      : Object(EventStorage::GetBinaryBuffer(box), Id), box_(std::make_shared<Box>(box)) {}
+      : Object(::Vigil::EventStorage::GetBinaryBuffer(box), Id), box_(std::make_shared<Box>(box)) {}
 
   // Decodes on the first call; a failed decoding leaves nothing cached.
   const Box& GetObject() const {
-    if (!box_) box_ = std::make_shared<Box>(EventStorage::GetObject<Box>(GetBuffer()));
+    if (!box_) box_ = std::make_shared<Box>(::Vigil::EventStorage::GetObject<Box>(GetBuffer()));
     return *box_;
   }
 

@@ -35,7 +35,7 @@ TEST(StoredRecordTest, EveryStoredTypeRoundTripsThroughItsRecordBytes) {
 #define HALVGARD_ROUND_TRIP(id, name, suffix, payload)                                  \
   {                                                                                    \
     suffix##Box box;                                                                   \
-    box.Header = Metadata(1300000000ull + id, 7, 8, 9, L"task " #suffix, Severity::Warning); \
+    box.Header = Metadata(1300000000ull + id, 7, 8, Metadata::TaskClass(9), L"task " #suffix, Severity::Warning); \
     suffix from_box(box);                                                              \
     EXPECT_EQ(from_box.GetObjectId(), id);                                             \
     suffix decoded(from_box.GetBuffer());                                              \
@@ -70,6 +70,87 @@ TEST(StoredRecordTest, BadBytesFailOnEveryRequestAndCacheNothing) {
   }
   EXPECT_THROW(EventsErased(major2).GetObject(),
                fabric::Serialization::IncompatibleVersionError);
+}
+
+// Record bytes of a named header, with bytes patched at offsets from the
+// start (>= 0) or from the end (< 0).
+Bytes Patched(std::vector<std::pair<int, unsigned char>> patches) {
+  ThreatDetectedEventBox box;
+  box.Header = Metadata(1300000000ull, 5, 6, Metadata::TaskClass(256), L"ods", Severity::Info);
+  Bytes bytes = GetBinaryBuffer(box);
+  for (auto [at, value] : patches) bytes[at >= 0 ? at : bytes.size() + at] = value;
+  return bytes;
+}
+
+enum VersionOutcome { Read, HeaderSkipped, Incompatible, NoVersion };
+
+TEST(StoredRecordTest, RecordAndHeaderVersionsDecideWhatIsRead) {
+  // The record's version closes the bytes: major's low byte 7 from the end,
+  // minor's last. The header starts at 16 and takes 116 + 4 * 3 bytes.
+  constexpr int kHeaderEnd = 16 + 116 + 12;
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, unsigned char>> patches;
+    VersionOutcome outcome;
+  } cases[] = {
+      {"record 1.0", {}, Read},
+      {"record 1.7", {{-1, 7}}, Read},
+      {"record 2.0", {{-7, 2}}, Incompatible},
+      {"record 0.3", {{-7, 0}, {-1, 3}}, Incompatible},
+      {"record without version entry", {{-25, 1}}, NoVersion},
+      {"header 1.0", {{kHeaderEnd - 1, 0}}, HeaderSkipped},
+      {"header 1.4", {{kHeaderEnd - 1, 4}}, Read},
+      {"header 2.1", {{kHeaderEnd - 7, 2}}, Incompatible},
+      {"header 0.1", {{kHeaderEnd - 7, 0}}, Incompatible},
+  };
+  for (const auto& c : cases) {
+    ThreatDetectedEvent event(Patched(c.patches));
+    switch (c.outcome) {
+      case Read:
+        EXPECT_EQ(event.GetObject().Header.TaskName, L"ods") << c.what;
+        EXPECT_EQ(event.GetObject().Header.TaskType, 256) << c.what;
+        break;
+      case HeaderSkipped:
+        EXPECT_TRUE(event.GetObject().Header == Metadata()) << c.what;
+        break;
+      case Incompatible:
+        EXPECT_THROW(event.GetObject(), fabric::Serialization::IncompatibleVersionError) << c.what;
+        break;
+      case NoVersion:
+        EXPECT_THROW(event.GetObject(), fabric::Serialization::ContainerElementAccessError)
+            << c.what;
+        break;
+    }
+  }
+  // Bytes that are no container at all: the container's invalid-data error.
+  EXPECT_THROW(ThreatDetectedEvent(Bytes{0, 0, 0}).GetObject(),
+               fabric::Serialization::InvalidDataError);
+}
+
+TEST(StoredRecordTest, SeverityNamesAndExactEquality) {
+  EXPECT_STREQ(Severity::GetTypeName(Severity::Critical), "Critical");
+  EXPECT_STREQ(Severity(Severity::Info).GetValueStr(), "Info");
+  for (int number : {0, 4, 7})
+    EXPECT_THROW(Severity::GetTypeName(Severity::Type(number)),
+                 CommonFiles::Util::ItemToStringEnumError)
+        << number;
+
+  Metadata a(0x1'0000'0005ull, 1, 2, Metadata::TaskClass(256), L"Task", Severity::Warning);
+  Metadata b = a;
+  EXPECT_TRUE(a == b);
+  b.TaskName = L"task";
+  EXPECT_FALSE(a == b);
+  b = a;
+  b.Date = 5;  // differs in the upper 32 bits only
+  EXPECT_FALSE(a == b);
+
+  AVBasesAppliedEventBox x, y;  // event data without fields: the header decides
+  EXPECT_TRUE(x == y);
+  y.Header.Severity = Severity::Info;
+  EXPECT_FALSE(x == y);
+  ObjectBlockedEventBox p, q;
+  q.EventData.Object.FileName = L"/tmp/x";
+  EXPECT_FALSE(p == q);
 }
 
 // Counts the handlers called, by object type identifier.

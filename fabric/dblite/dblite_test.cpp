@@ -73,6 +73,26 @@ TEST_F(DbliteTest, OpenModesRunTheirPragma) {
   }
 }
 
+// A close that SQLite refuses (a statement made outside the wrapper is still
+// alive) is reported, and the connection stays open and usable until a
+// later close succeeds.
+TEST_F(DbliteTest, FailedExplicitCloseIsReportedAndKeepsTheConnection) {
+  sqlite3_stmt* outside = nullptr;
+  ASSERT_EQ(::sqlite3_prepare_v2(db_.holder()->self()->db, "select 1;", -1, &outside, nullptr),
+            SQLITE_OK);
+  try {
+    db_.close();
+    ADD_FAILURE() << "close succeeded";
+  } catch (const dblite_error& e) {
+    EXPECT_EQ(e.Context()->ErrorCode(), static_cast<std::uint32_t>(SQLITE_BUSY)) << e.what();
+  }
+  EXPECT_TRUE(db_.is_open());
+  EXPECT_EQ(scalar("select 2;"), 2);
+  ::sqlite3_finalize(outside);
+  db_.close();
+  EXPECT_FALSE(db_.is_open());
+}
+
 TEST_F(DbliteTest, SecondOpenKeepsTheFirstDatabase) {
   db_.open((folder_ / "other.db").c_str(), fabric::dblite::full);
   const std::string p = path();

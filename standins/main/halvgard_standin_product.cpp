@@ -8,6 +8,8 @@
 // task) sends N events (default 3) to every new subscriber and keeps the
 // connection open, or closes it after them with --close; --supervisor also
 // plays the supervisor on SV_SOCKET, which gives SOCKET as the address.
+// on the local socket SOCKET until SIGINT or SIGTERM; its event-storage task
+// keeps its event log in SOCKET.events.db.
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "standins/quarantine_service.h"
 #include "standins/statistics_service.h"
 #include "standins/supervisor_standin.h"
+#include "standins/event_storage_service.h"
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
@@ -71,6 +74,9 @@ int main(int argc, char** argv) {
                                           Standins::StartStatistics(*model)});
     std::unique_ptr<Standins::SupervisorStandin> supervisor;
     if (!sv_path.empty()) supervisor = std::make_unique<Standins::SupervisorStandin>(sv_path, path);
+    // The event-storage task keeps its log beside the socket.
+    auto events = Standins::MakeEventStorageService(*model, path + ".events.db");
+    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), events});
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;

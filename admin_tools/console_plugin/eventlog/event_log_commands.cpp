@@ -1,0 +1,288 @@
+#include "admin_tools/console_plugin/eventlog/event_log_commands.h"
+
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/format.hpp>
+
+#include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/command_args.h"
+#include "admin_tools/console_plugin/eventlog/event_field_map.h"
+#include "admin_tools/console_plugin/eventlog/stored_event_dispatch.h"
+#include "admin_tools/console_plugin/exception_converter.h"
+#include "bl_iface/task_manager_proxy.h"
+#include "common_files/conv.h"
+#include "event_storage/src/client/sync_client.h"
+#include "event_storage/src/db_info.h"
+#include "event_storage/src/db_storage.h"
+#include "fabric/error/error.h"
+#include "include/vigil/time_conv.h"
+
+namespace {
+
+using Vigil::EventStorage::DBStorage;
+using Vigil::EventStorage::DbInfo;
+using EventStorageClient = Vigil::EventStorage::Client::SyncClient;
+using TransportMaker = std::function<CommonFiles::Transport::SyncTransportP()>;
+
+constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kPage = 5000;
+
+TransportMaker& TestTransport() {
+  static TransportMaker make;
+  return make;
+}
+
+[[noreturn]] void Raise(const boost::format& message, const application_error::context& where) {
+  throw application_error(message.str(), where);
+}
+
+// The connection to the business-logic service.
+CommonFiles::Transport::SyncTransportP BLTransport() {
+  if (TestTransport()) return TestTransport()();
+  throw application_error(
+      "Couldn't connect to the application. Reason: the road to the product is not part of "
+      "this tool yet.",
+      APP_ERROR_CONTEXT());
+}
+
+// The first task of `task_class` that the business-logic service lists.
+bool FindTaskByClass(const CommonFiles::Transport::SyncTransportP& transport,
+                     BLIface::Task::TaskClass::Type task_class, long long& persistent_id,
+                     long long& runtime_id) {
+  BLIface::Proxy::TaskManagerSync tasks(BLIface::Proxy::CreateBLSyncClient(transport));
+  std::vector<BLIface::Proxy::TaskP> list;
+  tasks.GetTaskList(list);
+  for (const auto& task : list) {
+    if (task->GetTaskClass() != task_class) continue;
+    persistent_id = task->GetPersistentTaskId().Id();
+    runtime_id = task->GetRuntimeTaskId().Id();
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<EventStorageClient> get_event_storage_client() {
+  auto transport = BLTransport();
+  long long id = 0, runtime_id = 0;
+  if (!FindTaskByClass(transport, BLIface::Task::TaskClass::EventStorage, id, runtime_id))
+    throw application_error("Couldn't access the EventStorage task.", APP_ERROR_CONTEXT());
+  return std::make_unique<EventStorageClient>(static_cast<unsigned long long>(id),
+                                              static_cast<unsigned long long>(runtime_id),
+                                              transport);
+}
+
+// The --db path, or empty without the option. The file must exist as a
+// readable regular file.
+std::string read_db_option(const boost::program_options::variables_map& options) {
+  if (options.count("db") == 0) return std::string();
+  const std::string path = boost::trim_copy(options["db"].as<std::string>());
+  if (path.empty()) Raise(boost::format("Invalid value of --%1% option.") % "db", APP_ERROR_CONTEXT());
+  TryAccess(path, R_OK, true);
+  return path;
+}
+
+// The user's filter of `option` as the object store's filter text.
+std::wstring read_filter(const boost::program_options::variables_map& options,
+                         const char* option) {
+  if (options.count(option) == 0) return std::wstring();
+  const std::string text = options[option].as<std::string>();
+  if (text.empty()) return std::wstring();
+  opl::parser parsed(text);
+  if (!parsed.get_order().empty())
+    throw application_error("Event storage couldn't process order expression", APP_ERROR_CONTEXT());
+  return CommonFiles::conv::ConvertStringW()(make_event_converter()->convert(parsed));
+}
+
+std::uint32_t read_number(const boost::program_options::variables_map& options,
+                          const char* option, std::uint32_t absent) {
+  if (options.count(option) == 0) return absent;
+  const std::string text = options[option].as<std::string>();
+  std::uint32_t value = 0;
+  bool ok = !text.empty();
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > (kNoLimit - (c - '0')) / 10) {
+      ok = false;
+      break;
+    }
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (!ok)
+    Raise(boost::format("The value of --%1% is incorrect: %2%.") % option % text, APP_ERROR_CONTEXT());
+  return value;
+}
+
+// Opens the database object of `path`, reporting any failure of opening as
+// "Database file %1% is corrupted or invalid.".
+template <class Database>
+std::unique_ptr<Database> open_database(CommandHandlerBase& handler, const std::string& path,
+                                        typename Database::Access access) {
+  const std::string message =
+      (boost::format("Database file %1% is corrupted or invalid.") % path).str();
+  exc::auto_inserter<CatcherList> mapper(
+      handler.ExMon(), exc::create(ExMapper<db_storage::DBStorageException>(message)));
+  try {
+    return std::make_unique<Database>(path, access);
+  } catch (const db_storage::DBStorageException&) {
+    throw;
+  } catch (const fabric::Error& e) {
+    // The date tables raise the database layer's own errors.
+    CF_THROW(db_storage::DBStorageException, e.what());
+  }
+}
+
+std::string DateText(std::uint64_t date) {
+  if (date == 0) return "Unknown";
+  return Vigil::TimeToStr(static_cast<time_t>(date), false);
+}
+
+class ELPeriodHandler : public CommandHandler {
+ public:
+  using CommandHandler::CommandHandler;
+  const char* GetName() const override { return "period"; }
+
+ protected:
+  int doExecute() override {
+    const std::string path = read_db_option(GetOptions());
+    std::uint64_t begin = 0, end = 0;
+    if (path.empty()) {
+      auto client = get_event_storage_client();
+      begin = client->GetBeginDate();
+      end = client->GetEndDate();
+    } else {
+      auto info = open_database<DbInfo>(*this, path, DbInfo::Access::ReadOnly);
+      begin = info->GetBeginDate();
+      end = info->GetEndDate();
+    }
+    std::cout << boost::format("Begin date: %1%\nEnd date: %2%") % DateText(begin) % DateText(end)
+              << std::endl;
+    return 0;
+  }
+};
+
+// count and remove: the same steps, one call apart.
+template <bool kRemove>
+class ELFilterHandler : public CommandHandler {
+ public:
+  using CommandHandler::CommandHandler;
+  const char* GetName() const override { return kRemove ? "remove" : "count"; }
+
+ protected:
+  int doExecute() override {
+    struct Args {
+      std::wstring filter;
+      std::string db;
+    } args;
+    args.db = read_db_option(GetOptions());
+    args.filter = read_filter(GetOptions(), GetName());
+    std::size_t n = 0;
+    if (args.db.empty()) {
+      auto client = get_event_storage_client();
+      n = kRemove ? client->Remove(args.filter) : client->Count(args.filter);
+    } else {
+      auto db = open_database<DBStorage>(
+          *this, args.db, kRemove ? DBStorage::Access::ReadWrite : DBStorage::Access::ReadOnly);
+      n = kRemove ? db->Remove(args.filter) : db->Count(args.filter);
+    }
+    std::cout << boost::format(kRemove ? "Records deleted: %1%" : "Records found: %1%") % n
+              << std::endl;
+    return 0;
+  }
+};
+
+class ELQueryHandler : public CommandHandler {
+ public:
+  using CommandHandler::CommandHandler;
+  const char* GetName() const override { return "query"; }
+
+ protected:
+  int doExecute() override {
+    struct Args {
+      std::wstring filter;
+      std::uint32_t offset = 0;
+      std::uint32_t limit = kNoLimit;
+      FileArgs file;
+      std::string db;
+    };
+    const auto& options = GetOptions();
+    FileArgs file(options);
+    std::string db = read_db_option(options);
+    std::wstring filter = read_filter(options, "query");
+    // Newest first: rowid order is insertion order.
+    if (!db.empty()) filter += L" {rowid,d}";
+    Args args{std::move(filter), read_number(options, "offset", 0),
+              read_number(options, "limit", kNoLimit), std::move(file), std::move(db)};
+    if (kNoLimit - args.limit < args.offset) args.limit = kNoLimit - args.offset;
+
+    OutputStream output(args.file.file);
+    NotifierImpl printer(output, args.file.format);
+    std::unique_ptr<EventStorageClient> client;
+    std::unique_ptr<DBStorage> database;
+    if (args.db.empty())
+      client = get_event_storage_client();
+    else
+      database = open_database<DBStorage>(*this, args.db, DBStorage::Access::ReadOnly);
+
+    const std::uint32_t page = std::min(args.limit, kPage);
+    std::uint32_t fetched = 0;
+    std::size_t got = page;
+    while (fetched < args.limit && got == page) {
+      const std::uint32_t n = std::min(args.limit - fetched, page);
+      const std::uint32_t at = args.offset + fetched;
+      got = client ? client->Extract(args.filter, at, n, printer)
+                   : database->Extract(printer, args.filter, at, n);
+      fetched += static_cast<std::uint32_t>(got);
+    }
+    output.Commit();
+    if (fetched != 0)
+      std::cout << boost::format("As a result of the query, %1% events were fetched.") % fetched
+                << std::endl;
+    else
+      std::cout << "No events were fetched as a result of the query." << std::endl;
+    return 0;
+  }
+};
+
+class ELRotateHandler : public CommandHandler {
+ public:
+  using CommandHandler::CommandHandler;
+  const char* GetName() const override { return "rotate"; }
+
+ protected:
+  int doExecute() override {
+    get_event_storage_client()->Rotate();
+    return 0;
+  }
+};
+
+}  // namespace
+
+CommandHandlerPtr CreateELPeriodHandler(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<ELPeriodHandler>(std::move(context));
+}
+CommandHandlerPtr CreateELCountHandler(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<ELFilterHandler<false>>(std::move(context));
+}
+CommandHandlerPtr CreateELQueryHandler(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<ELQueryHandler>(std::move(context));
+}
+CommandHandlerPtr CreateELRemoveHandler(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<ELFilterHandler<true>>(std::move(context));
+}
+CommandHandlerPtr CreateELRotateHandler(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<ELRotateHandler>(std::move(context));
+}
+
+#ifdef HALVGARD_CONSOLE_TEST_HOOKS
+namespace event_log_testing {
+void SetBLTransport(std::function<CommonFiles::Transport::SyncTransportP()> make) {
+  TestTransport() = std::move(make);
+}
+}  // namespace event_log_testing
+#endif

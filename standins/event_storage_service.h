@@ -1,0 +1,43 @@
+// The stand-in event-storage task: the six event-storage commands (interface
+// 1415) addressed to the product's event-storage task, over a real event
+// database file. Rotation empties the log and dates it anew; the begin and
+// end dates are those of the file's date tables. A scripted refusal answers
+// with the refusal's code (its type when the code is 0) as the reply's error,
+// after doing the work, so an extraction still carries its rows.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "event_storage/src/db_storage.h"
+#include "standins/product_model.h"
+#include "standins/standin_server.h"
+
+namespace Standins {
+
+class EventStorageService : public IService {
+ public:
+  // Opens (creating when missing) the event database at `db_path`; serves the
+  // commands whose task id is `task_id`.
+  EventStorageService(const std::string& db_path, unsigned long long task_id);
+
+  std::optional<fabric::Serialization::ContainerPtr> Serve(
+      const Command& command,
+      const std::optional<BLIface::Settings::CommandError>& refusal) override;
+
+  Vigil::EventStorage::DBStorage& Database() { return *db_; }
+
+ private:
+  std::string path_;
+  unsigned long long task_id_;
+  std::mutex mutex_;
+  std::unique_ptr<Vigil::EventStorage::DBStorage> db_;
+};
+
+// The service of `model`'s event-storage task (its first task of class 259),
+// which this starts, so the task list shows it running.
+std::shared_ptr<EventStorageService> MakeEventStorageService(ProductModel& model,
+                                                             const std::string& db_path);
+
+}  // namespace Standins
