@@ -35,7 +35,9 @@ namespace fuzz {
   X(product_replies)               \
   X(url_validation)                \
   X(mask_matchers)                 \
-  X(command_line)
+  X(command_line)                  \
+  X(settings_file)                 \
+  X(settings_values)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \
