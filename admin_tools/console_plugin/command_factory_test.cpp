@@ -83,7 +83,7 @@ TEST(CommandFactoryTest, Refusals) {
 
 TEST(CommandFactoryTest, MissingCommandFailsWithoutResult) {
   console_testing::PlentyOfDisk disk;
-  for (const char* option : {"get-task-list", "wait-events"}) {
+  for (const char* option : {"rollback-av-bases", "wait-events"}) {
     console_testing::CaptureStd capture;
     const auto selector = std::string(option) == "wait-events" ? ArgParser::General
                                                                 : ArgParser::TaskAndSettings;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "standins/bl_service.h"
+#include "standins/product_operations.h"
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   try {
     auto model = std::make_shared<Standins::ProductModel>();
-    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model)});
+    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model),
+                                          std::make_shared<Standins::ProductOperationsService>()});
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;
