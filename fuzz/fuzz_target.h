@@ -42,6 +42,8 @@ namespace fuzz {
   X(stored_record)                 \
   X(binary_event)                  \
   X(subscription_filter)
+  X(settings_file)                 \
+  X(settings_values)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

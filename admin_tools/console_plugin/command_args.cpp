@@ -68,7 +68,32 @@ GetSettingsArgs::GetSettingsArgs(const char* command, const po::variables_map& o
   if (options.count("get-var")) items = options["get-var"].as<std::vector<std::string>>();
 }
 
-OutputStream::OutputStream(const std::optional<std::string>& file) : target_(&std::cout) {
+std::optional<ini_properties> SetVarItems(const po::variables_map& options) {
+  if (!options.count("set-var")) return std::nullopt;
+  ini_properties items;
+  for (const auto& item :
+       options["set-var"].as<std::vector<std::pair<std::string, std::string>>>())
+    items.emplace_back(item);
+  return items;
+}
+
+SetSettingsArgs::SetSettingsArgs(const char* command, const po::variables_map& options)
+    : task(command, options), file(options), items(SetVarItems(options)) {
+  if (file.file && items)
+    throw application_error(
+        "Ambiguous options: an attempt was made to set task settings using both a "
+        "configuration file and the command line.",
+        APP_ERROR_CONTEXT());
+  if (!file.file && !items)
+    Raise(boost::format("Specify the settings via --%1% or command line variables definition, "
+                        "in the format <name>=<value>.") %
+              "file",
+          APP_ERROR_CONTEXT());
+  if (file.file) TryAccess(*file.file, R_OK, true);
+}
+
+OutputStream::OutputStream(const std::optional<std::string>& file, unsigned mode)
+    : target_(&std::cout) {
   if (!file || *file == "-") return;
   path_ = *file;
   // Written beside the target and renamed over it on success, so a failed
@@ -77,10 +102,11 @@ OutputStream::OutputStream(const std::optional<std::string>& file) : target_(&st
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0)
     Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
-  // mkstemp makes 0600; a new result file gets the usual umask rights.
+  // mkstemp makes 0600; a new result file gets the rights asked for, less
+  // the umask.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(fd, static_cast<mode_t>(mode) & ~mask);
   ::close(fd);
   temporary_ = pattern;
   auto stream = std::make_unique<std::ofstream>(temporary_, std::ios::out | std::ios::trunc);

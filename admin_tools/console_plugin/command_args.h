@@ -14,6 +14,7 @@
 #include <boost/program_options/variables_map.hpp>
 
 #include "Loom/serialize_util/data_format.h"
+#include "admin_tools/console_plugin/ini_operations.h"
 
 // --file and --file-format. The format is INI unless the file name ends in
 // ".xml" (any case); --file-format "XML" or "INI" (any case) overrides it.
@@ -56,15 +57,36 @@ class GetSettingsArgs {
   std::optional<std::vector<std::string>> items;
 };
 
+// The name=value items of the command line ("set-var"), in the order given;
+// empty when there were none.
+std::optional<ini_properties> SetVarItems(const boost::program_options::variables_map& options);
+
+// set-settings: the task and either a settings file, checked to be a readable
+// regular file, or name=value items. Throws "Ambiguous options: an attempt
+// was made to set task settings using both a configuration file and the
+// command line." or "Specify the settings via --file or command line
+// variables definition, in the format <name>=<value>.", and TryAccess's
+// errors.
+class SetSettingsArgs {
+ public:
+  SetSettingsArgs(const char* command, const boost::program_options::variables_map& options);
+
+  TaskIdArgs task;
+  FileArgs file;
+  std::optional<ini_properties> items;
+};
+
 // Where a command writes its result: standard output for no file or "-",
 // otherwise a new file beside the target, which Commit() renames onto the
 // target once the command has succeeded. Without Commit() (the command
 // failed) the new file is removed and an existing target stays untouched.
 // Throws "Couldn't open for write the file %1%." when the file cannot be
-// made, and from Commit() when it cannot be written or renamed.
+// made, and from Commit() when it cannot be written or renamed. The file gets
+// `mode` less the umask: settings output, which may hold a password, passes
+// 0600.
 class OutputStream {
  public:
-  explicit OutputStream(const std::optional<std::string>& file);
+  explicit OutputStream(const std::optional<std::string>& file, unsigned mode = 0666);
   ~OutputStream();
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;

@@ -10,6 +10,7 @@
 #include "admin_tools/console_plugin/quarantine_handler.h"
 #include "admin_tools/console_plugin/stat_handler.h"
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
+#include "admin_tools/console_plugin/setman_handler.h"
 
 namespace {
 
@@ -37,25 +38,30 @@ CommandHandlerPtr Make(std::shared_ptr<CommandContext> context) {
 
 using S = ArgParser::Selector;
 
+template <class Handler>
+CommandHandlerPtr Create(std::shared_ptr<CommandContext> context) {
+  return std::make_shared<Handler>(std::move(context));
+}
+
 // Within a component the first present option decides, so a command that
 // takes another command's option as its own argument (start-task with
 // progress, export and mass-remove with query) comes before it.
 constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "scan-file", "ScanFileHandler", false, nullptr},
-    {S::TaskAndSettings, "create-task", "CreateTaskHandler", false, nullptr},
-    {S::TaskAndSettings, "delete-task", "DeleteTaskHandler", false, nullptr},
-    {S::TaskAndSettings, "set-settings", "SetSettingsHandler", false, nullptr},
-    {S::TaskAndSettings, "get-settings", "GetSettingsHandler", false, nullptr},
-    {S::TaskAndSettings, "set-app-settings", "SetProductSettingsHandler", false, nullptr},
-    {S::TaskAndSettings, "get-app-settings", "GetProductSettingsHandler", false, nullptr},
-    {S::TaskAndSettings, "import-settings", "ImportProductHandler", false, nullptr},
-    {S::TaskAndSettings, "export-settings", "ExportProductHandler", false, nullptr},
+    {S::TaskAndSettings, "create-task", "CreateTaskHandler", false, Create<CreateTaskHandler>},
+    {S::TaskAndSettings, "delete-task", "DeleteTaskHandler", false, Create<DeleteTaskHandler>},
+    {S::TaskAndSettings, "set-settings", "SetSettingsHandler", false, Create<SetSettingsHandler>},
+    {S::TaskAndSettings, "get-settings", "GetSettingsHandler", false, Create<GetSettingsHandler>},
+    {S::TaskAndSettings, "set-app-settings", "SetProductSettingsHandler", false, Create<SetProductSettingsHandler>},
+    {S::TaskAndSettings, "get-app-settings", "GetProductSettingsHandler", false, Create<GetProductSettingsHandler>},
+    {S::TaskAndSettings, "import-settings", "ImportProductHandler", false, Create<ImportProductHandler>},
+    {S::TaskAndSettings, "export-settings", "ExportProductHandler", false, Create<ExportProductHandler>},
     {S::TaskAndSettings, "start-task", "StartTaskHandler", true, nullptr},
     {S::TaskAndSettings, "stop-task", "StopTaskHandler", false, nullptr},
     {S::TaskAndSettings, "suspend-task", "SuspendTaskHandler", false, nullptr},
     {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, nullptr},
-    {S::TaskAndSettings, "get-task-list", "GetTaskListHandler", false, nullptr},
-    {S::TaskAndSettings, "get-task-state", "GetTaskStateHandler", false, nullptr},
+    {S::TaskAndSettings, "get-task-list", "GetTaskListHandler", false, Create<GetTaskListHandler>},
+    {S::TaskAndSettings, "get-task-state", "GetTaskStateHandler", false, Create<GetTaskStateHandler>},
     {S::TaskAndSettings, "rollback-av-bases", "RollbackAVBasesHandler", false, nullptr},
     {S::TaskAndSettings, "progress", "ProgressHandler", false, nullptr},
     {S::TaskAndSettings, "set-schedule", "SetScheduleHandler", false, nullptr},

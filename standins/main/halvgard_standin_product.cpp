@@ -27,6 +27,7 @@
 #include "standins/statistics_service.h"
 #include "standins/supervisor_standin.h"
 #include "standins/event_storage_service.h"
+#include "standins/product_operations.h"
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
     // The event-storage task keeps its log beside the socket.
     auto events = Standins::MakeEventStorageService(*model, path + ".events.db");
     Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), events});
+    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model),
+                                          std::make_shared<Standins::ProductOperationsService>()});
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;

@@ -54,8 +54,11 @@ const char* TryModifyReadOnlyProperty::WhatImpl() const {
 const char* InvalidPath::WhatImpl() const {
   if (path_.empty())
     return Cached(message_, "Incorrect Settings, property %1% has invalid empty path", field_);
-  return Cached(message_, "Incorrect Settings, property %1% has invalid path '%2%'", field_,
-                path_);
+  if (found_.empty())
+    return Cached(message_, "Incorrect Settings, property %1% has invalid path '%2%'", field_,
+                  path_);
+  return Cached(message_, "Incorrect Settings, property %1% has invalid path '%2%' (%3%)", field_,
+                path_, found_);
 }
 
 const char* InvalidGroupName::WhatImpl() const {
@@ -92,6 +95,9 @@ std::string AreaLocation::Where() const {
 const char* InvalidScanAreaPath::WhatImpl() const {
   if (path_.empty())
     return Cached(message_, "Incorrect Settings, empty path (%1%)", location_.Where());
+  if (!found_.empty())
+    return Cached(message_, "Incorrect Settings, path '%1%' can't be used: %3% (%2%)", path_,
+                  location_.Where(), found_);
   return Cached(message_, "Incorrect Settings, path '%1%' doesn't exists (%2%)", path_,
                 location_.Where());
 }

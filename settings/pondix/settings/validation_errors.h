@@ -142,18 +142,23 @@ class TryModifyReadOnlyProperty : public ValidationError {
   mutable std::string message_;
 };
 
+// `found` says what the check found when the path is there but does not
+// pass (a symbolic link not followed, not a directory, no access); it is
+// added to the message in parentheses. Empty when the path is simply absent.
 class InvalidPath : public ValidationError {
  public:
-  InvalidPath(std::string field, std::string path)
-      : field_(std::move(field)), path_(std::move(path)) {}
+  InvalidPath(std::string field, std::string path, std::string found = std::string())
+      : field_(std::move(field)), path_(std::move(path)), found_(std::move(found)) {}
   ~InvalidPath() override = default;
   const std::string& Field() const { return field_; }
   const std::string& Path() const { return path_; }
+  const std::string& Found() const { return found_; }
   const char* WhatImpl() const override;
 
  private:
   std::string field_;
   std::string path_;
+  std::string found_;
   mutable std::string message_;
 };
 
@@ -229,16 +234,22 @@ class InvalidScanAreaPath : public ValidationError {
     using AreaLocation::AreaLocation;
   };
 
-  InvalidScanAreaPath(const Location& location, std::string path)
-      : location_(location), path_(std::move(path)) {}
+  // `found`: what the check found when the path is there but cannot be
+  // used (as InvalidPath's); the message then says so instead of "doesn't
+  // exists".
+  InvalidScanAreaPath(const Location& location, std::string path,
+                      std::string found = std::string())
+      : location_(location), path_(std::move(path)), found_(std::move(found)) {}
   ~InvalidScanAreaPath() override = default;
   const Location& Loc() const { return location_; }
   const std::string& Path() const { return path_; }
+  const std::string& Found() const { return found_; }
   const char* WhatImpl() const override;
 
  private:
   Location location_;
   std::string path_;
+  std::string found_;
   mutable std::string message_;
 };
 

@@ -4,6 +4,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -99,10 +101,12 @@ void LocalPaths(const List& areas, InvalidScanAreaPath::Location::Type type,
   unsigned i = 0;
   for (const auto& area : areas) {
     const std::string path = boost::algorithm::trim_copy(Narrow(area->AreaPath.Path));
-    if (static_cast<int>(area->AreaPath.FSType) == Vigil::Settings::FSType::Local &&
-        (path.empty() || !CheckPathExistsLong(path)))
-      c.AddWarning(std::make_shared<InvalidScanAreaPath>(InvalidScanAreaPath::Location(type, i),
-                                                         path));
+    if (static_cast<int>(area->AreaPath.FSType) == Vigil::Settings::FSType::Local) {
+      const int error = path.empty() ? ENOENT : PathErrorLong(path);
+      if (error != 0)
+        c.AddWarning(std::make_shared<InvalidScanAreaPath>(
+            InvalidScanAreaPath::Location(type, i), path, FoundByPathCheck(error)));
+    }
     ++i;
   }
 }
@@ -246,10 +250,15 @@ void ValidateGroupName(const std::string& name, ValidationContext& c) {
   if (!found) c.AddWarning(std::make_shared<InvalidGroupName>(name));
 }
 
-bool CheckPathExistsLong(const std::string& path) {
-  if (path.size() < PATH_MAX) return CheckPathExists(path);
-  return Vigil::FileUtils::Access(path, F_OK) == 0;
+int PathErrorLong(const std::string& path) {
+  if (path.size() < PATH_MAX) {
+    struct stat st;
+    return TrustedStat(path, st);
+  }
+  return Vigil::FileUtils::Access(path, F_OK) == 0 ? 0 : errno;
 }
+
+bool CheckPathExistsLong(const std::string& path) { return PathErrorLong(path) == 0; }
 
 void ValidateOds(const Vigil::Settings::ODSSettings& s, ValidationContext& c) {
   ValidateScanArea(s, c);

@@ -52,6 +52,8 @@ void ValidateGroupName(const std::string& name, ValidationContext& c);
 
 // Existence of a path of any length (symbolic links as CheckPathExists).
 bool CheckPathExistsLong(const std::string& path);
+// The same as an error number: 0 when the path exists.
+int PathErrorLong(const std::string& path);
 
 }  // namespace Details
 }  // namespace Validation

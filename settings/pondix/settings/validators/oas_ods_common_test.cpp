@@ -1,5 +1,7 @@
 #include "settings/pondix/settings/validators/oas_ods_common.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +128,19 @@ TEST(ScanValidators, PathsMasksAndDescriptions) {
   Findings f = Check(ods);
   EXPECT_THAT(f.warnings,
               ElementsAre("Incorrect Settings, path '/no/such/area' doesn't exists (ScanScope #1)"));
+  {
+    // A path that is there but cannot be used says what was found.
+    const std::string loop = ::testing::TempDir() + "oas_ods_area_loop";
+    ::unlink(loop.c_str());
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    ODSSettings looped;
+    looped.ScanScope.push_back(Area<ODSSettings>(std::wstring(loop.begin(), loop.end())));
+    EXPECT_THAT(Check(looped).warnings,
+                ElementsAre("Incorrect Settings, path '" + loop +
+                            "' can't be used: a symbolic link on the way is not followed "
+                            "(ScanScope #1)"));
+    ::unlink(loop.c_str());
+  }
   EXPECT_THAT(f.errors,
               ElementsAre("Incorrect settings, regex mask is invalid (ScanScope #1, property "
                           "ExcludeMasks)",

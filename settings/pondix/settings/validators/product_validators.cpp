@@ -10,6 +10,7 @@
 #include <boost/format.hpp>
 
 #include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "configurator_iface/src/notifier_settings.h"
 #include "configurator_iface/src/product_settings.h"
 #include "configurator_iface/src/snmp_settings.h"
@@ -48,17 +49,25 @@ void SplitInto(const std::string& path, std::deque<std::string>& parts, bool fro
     parts.insert(parts.end(), found.begin(), found.end());
 }
 
+// The existence check of a settings path: an error, saying what was found
+// when something was, unless the path passes.
+void CheckExisting(const std::string& path, const char* property, ValidationContext& c) {
+  struct stat st;
+  if (const int error = TrustedStat(path, st))
+    Error<InvalidPath>(c, property, path, FoundByPathCheck(error));
+}
+
 // The folder check of one settings folder: fails when the folder is missing.
 void ValidateFolder(const std::wstring& folder, const char* property, ValidationContext& c) {
   const std::string path = Narrow(folder);
-  if (!CheckPathExists(path)) Error<InvalidPath>(c, property, path);
+  CheckExisting(path, property, c);
 }
 
 // The folder check of an optional folder: an empty one passes.
 void ValidateOptionalFolder(const std::wstring& folder, const char* property,
                             ValidationContext& c) {
   const std::string path = Narrow(folder);
-  if (!path.empty() && !CheckPathExists(path)) Error<InvalidPath>(c, property, path);
+  if (!path.empty()) CheckExisting(path, property, c);
 }
 
 void ValidateSmtpNotifier(const struct Vigil::Settings::NotifierSettings::CommonSmtpSettings& common,
@@ -111,6 +120,12 @@ int TrustedStat(const std::string& path, struct stat& st) {
   }
   if (::stat(done.empty() ? "/" : done.c_str(), &st) != 0) return errno;
   return 0;
+}
+
+std::string FoundByPathCheck(int error) {
+  if (error == 0 || error == ENOENT) return std::string();
+  if (error == ELOOP) return "a symbolic link on the way is not followed";
+  return CommonFiles::Util::GetErrnoMsg(error);
 }
 
 bool CheckPathExists(const std::string& path) {
@@ -171,7 +186,10 @@ bool CheckEventStorageFolderPath(const std::string& path, struct stat& st, Valid
     GetParent(copy);
     failed = TrustedStat(copy, st);
   }
-  if (failed != 0 || !S_ISDIR(st.st_mode)) Error<InvalidPath>(c, "EventStorageFolder", path);
+  if (failed != 0)
+    Error<InvalidPath>(c, "EventStorageFolder", path, FoundByPathCheck(failed));
+  else if (!S_ISDIR(st.st_mode))
+    Error<InvalidPath>(c, "EventStorageFolder", path, "not a directory");
   return failed == 0;
 }
 
@@ -188,8 +206,8 @@ void ValidateEventStorage(const Vigil::Settings::EventStorageSettings& s, Valida
   if (m.empty()) Error<InvalidPath>(c, "RotateMoveFolder", "");
   if (m.empty() || m[0] != '/') Error<InvalidPath>(c, "RotateMoveFolder", m);
   struct stat sm;
-  if (TrustedStat(m, sm) != 0) {
-    Error<InvalidPath>(c, "RotateMoveFolder", m);
+  if (const int error = TrustedStat(m, sm)) {
+    Error<InvalidPath>(c, "RotateMoveFolder", m, FoundByPathCheck(error));
     return;
   }
   if (se_read && se.st_dev != sm.st_dev) Error<InvalidRotateMoveFolder>(c);
@@ -217,15 +235,13 @@ void ValidateNotifier(const Vigil::Settings::NotifierSettings& s, ValidationCont
 void ValidateProductPath(const std::wstring& path, const char* property, ValidationContext& c) {
   const std::wstring trimmed = boost::algorithm::trim_copy(path);
   if (trimmed.empty()) Error<InvalidPath>(c, property, "");
-  const std::string narrow = Narrow(trimmed);
-  if (!CheckPathExists(narrow)) Error<InvalidPath>(c, property, narrow);
+  CheckExisting(Narrow(trimmed), property, c);
 }
 
 void ValidateRelativeProductPath(const std::wstring& base, const std::wstring& name,
                                  const char* property, ValidationContext& c) {
   if (boost::algorithm::trim_copy(name).empty()) Error<InvalidPath>(c, property, "");
-  const std::string joined = Narrow(base + L"/" + name);
-  if (!CheckPathExists(joined)) Error<InvalidPath>(c, property, joined);
+  CheckExisting(Narrow(base + L"/" + name), property, c);
 }
 
 void ValidateProduct(const ConfiguratorIface::Settings::ProductSettings& s,

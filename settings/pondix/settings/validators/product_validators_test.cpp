@@ -92,6 +92,12 @@ TEST(ProductValidators, LinksOfOtherUsersAreNotFollowed) {
   EXPECT_FALSE(Details::CheckPathExists(""));
   ASSERT_EQ(::symlink((tmp / "loop").c_str(), (tmp / "loop").c_str()), 0);
   EXPECT_FALSE(Details::CheckPathExists(tmp / "loop"));
+  // What was found is said: the path is there, the link was not followed.
+  Vigil::Settings::QuarantineSettings q;
+  q.QuarantineFolder = W(tmp / "loop");
+  EXPECT_THAT(ErrorsOf(q), ElementsAre("Incorrect Settings, property QuarantineFolder has invalid "
+                                       "path '" + tmp / "loop" +
+                                       "' (a symbolic link on the way is not followed)"));
 
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
   ASSERT_EQ(::symlink((tmp / "real").c_str(), (tmp / "planted").c_str()), 0);
@@ -100,6 +106,25 @@ TEST(ProductValidators, LinksOfOtherUsersAreNotFollowed) {
   EXPECT_FALSE(Details::CheckPathExists(tmp / "planted/"));
   struct stat st;
   EXPECT_EQ(Details::TrustedStat(tmp / "planted", st), ELOOP);
+  q.QuarantineFolder = W(tmp / "planted");
+  EXPECT_THAT(ErrorsOf(q), ElementsAre(::testing::EndsWith(
+                               "'" + tmp / "planted" + "' (a symbolic link on the way is not followed)")));
+}
+
+TEST(ProductValidators, PathChecksSayWhatTheyFound) {
+  const struct {
+    int error;
+    std::string found;
+  } cases[] = {{0, ""}, {ENOENT, ""}, {ELOOP, "a symbolic link on the way is not followed"},
+               {EACCES, "Permission denied"}, {ENOTDIR, "Not a directory"}};
+  for (const auto& c : cases) EXPECT_EQ(Details::FoundByPathCheck(c.error), c.found) << c.error;
+  TempFolder tmp;
+  Touch(tmp / "file");
+  Vigil::Settings::EventStorageSettings s;
+  s.EventStorageFolder = W(tmp / "file");
+  s.RotateMethod = Vigil::Settings::EventStorage::RotateMethod::Erase;
+  EXPECT_THAT(ErrorsOf(s), ElementsAre("Incorrect Settings, property EventStorageFolder has "
+                                       "invalid path '" + tmp / "file" + "' (not a directory)"));
 }
 
 TEST(ProductValidators, GetParentCutsTheLastComponent) {

@@ -120,6 +120,11 @@ int TrustedStat(const std::string& path, struct stat& st);
 // True when `path` exists (TrustedStat succeeds).
 bool CheckPathExists(const std::string& path);
 
+// What a failed TrustedStat found, for InvalidPath: empty for a path that is
+// not there (ENOENT), "a symbolic link on the way is not followed" for ELOOP,
+// otherwise the system's text for the error ("Permission denied", ...).
+std::string FoundByPathCheck(int error);
+
 // Throws std::runtime_error "Property <property> has unknown enum value: <value>".
 [[noreturn]] void ThrowUnknwonEnumValue(const char* property, long long value);
 

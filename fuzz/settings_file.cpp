@@ -1,0 +1,71 @@
+// Fuzz target: a settings file as the control tool reads it (parse, name
+// check, fields), for every settings structure in both forms. The first byte
+// picks the structure (its value modulo their number) and the form (its top
+// bit: XML); the rest is the file's text. What reads is written again and
+// must read back equal (the XML as the container writes it; re-indentation
+// drops the blanks of a blanks-only text, as it is meant to). A text that is
+// not a file of the structure ends in the documented errors of the readers;
+// any other exception, crash or sanitizer report is a fault.
+#include "fuzz/fuzz_target.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Loom/serialize_util/serialize_util.h"
+#include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/file_serialize_utils.h"
+#include "common_files/exception.h"
+#include "fabric/error/error.h"
+
+namespace {
+
+using Loom::SerializeUtil::DataFormat;
+
+template <class T>
+void RoundTrip(const std::string& text, DataFormat::Type format) {
+  T first;
+  try {
+    Details::read_structure_text(text, first, format);
+  } catch (const CommonFiles::Exception&) {
+    return;
+  } catch (const fabric::Error&) {
+    return;
+  } catch (const application_error&) {
+    return;
+  }
+  std::ostringstream written;
+  write_structure(first, format, written, format == DataFormat::Ini);
+  T second;
+  Details::read_structure_text(written.str(), second, format);
+  fuzz::Check(second == first, "the written settings read back differently:\n" + written.str());
+}
+
+using Reader = std::function<void(const std::string&, DataFormat::Type)>;
+
+const std::vector<Reader>& Readers() {
+  static const std::vector<Reader> readers = {
+#define HALVGARD_FUZZ_READER(T) [](const std::string& text, DataFormat::Type f) { RoundTrip<T>(text, f); },
+      HALVGARD_SETTINGS_FILE_STRUCTURES(HALVGARD_FUZZ_READER)
+#undef HALVGARD_FUZZ_READER
+  };
+  return readers;
+}
+
+}  // namespace
+
+namespace fuzz::settings_file {
+
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
+  UseUtf8Locale();
+  Input input(data, size);
+  const std::uint8_t pick = input.Byte();
+  const DataFormat::Type format = (pick & 0x80) ? DataFormat::Xml : DataFormat::Ini;
+  Readers()[(pick & 0x7f) % Readers().size()](input.Rest(), format);
+  return 0;
+}
+
+}  // namespace fuzz::settings_file
