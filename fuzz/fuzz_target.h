@@ -18,32 +18,33 @@ namespace fuzz {
 
 // Every target, in one list: the replay test and the build derive theirs.
 #define HALVGARD_FUZZ_TARGETS(X) \
-  X(binary_container)            \
-  X(packet_framing)              \
-  X(request_message)             \
-  X(ini_container)               \
-  X(xml_container)               \
-  X(ini_parser)                  \
-  X(base64)                      \
-  X(utf_conv)                    \
-  X(normalyze_xml)                 \
-  X(trace_config_string)           \
-  X(user_query)                    \
-  X(filter_text)                   \
-  X(sv_config)                     \
-  X(app_info)                      \
-  X(product_replies)               \
-  X(url_validation)                \
-  X(mask_matchers)                 \
-  X(command_line)                  \
-  X(sv_command_line)                \
-  X(svctl_command_line)
-  X(subscription_replies)
-  X(stored_record)                 \
-  X(binary_event)                  \
-  X(subscription_filter)
-  X(settings_file)                 \
-  X(settings_values)
+  X(binary_container)             \
+  X(packet_framing)               \
+  X(request_message)              \
+  X(ini_container)                \
+  X(xml_container)                \
+  X(ini_parser)                   \
+  X(base64)                       \
+  X(utf_conv)                     \
+  X(normalyze_xml)                \
+  X(trace_config_string)          \
+  X(user_query)                   \
+  X(filter_text)                  \
+  X(sv_config)                    \
+  X(app_info)                     \
+  X(product_replies)              \
+  X(url_validation)               \
+  X(mask_matchers)                \
+  X(command_line)                 \
+  X(sv_command_line)              \
+  X(svctl_command_line)           \
+  X(subscription_replies)         \
+  X(stored_record)                \
+  X(binary_event)                 \
+  X(subscription_filter)          \
+  X(settings_file)                \
+  X(settings_values)              \
+  /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \
   namespace name {                                                \

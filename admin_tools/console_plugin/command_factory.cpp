@@ -31,11 +31,6 @@ class NotAvailableHandler : public CommandHandler {
   const char* name_;
 };
 
-template <class Handler>
-CommandHandlerPtr Make(std::shared_ptr<CommandContext> context) {
-  return std::make_shared<Handler>(std::move(context));
-}
-
 using S = ArgParser::Selector;
 
 template <class Handler>
@@ -68,37 +63,19 @@ constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, nullptr},
     {S::TaskAndSettings, "del-schedule", "DelScheduleHandler", false, nullptr},
     {S::TaskAndSettings, "show-schedule", "ShowScheduleHandler", false, nullptr},
-    {S::QuarantineBackup, "add-object", "AddCommandHandler", false, &Make<AddCommandHandler>},
-    {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, &Make<GetOneCommandHandler>},
-    {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, &Make<RemoveCommandHandler>},
-    {S::QuarantineBackup, "get-stat", "GetStatCommandHandler", false, &Make<GetStatCommandHandler>},
-    {S::QuarantineBackup, "restore", "RestoreCommandHandler", false, &Make<RestoreCommandHandler>},
-    {S::QuarantineBackup, "export", "ExportCommandHandler", false, &Make<ExportCommandHandler>},
-    {S::QuarantineBackup, "import", "ImportCommandHandler", false, &Make<ImportCommandHandler>},
-    {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, &Make<MassRemoveCommandHandler>},
-    {S::QuarantineBackup, "query", "QueryCommandHandler", false, &Make<QueryCommandHandler>},
-    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, &Make<GetProductInfoCommandHandler>},
-    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, &Make<GetStatisticsCommandHandler>},
-    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, &Make<GetTopVirusesCommandHandler>},
-    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, &Make<GetCleanStatCommandHandler>},
-    {S::EventLog, "period", "ELPeriodHandler", false, nullptr},
-    {S::EventLog, "count", "ELCountHandler", false, nullptr},
-    {S::EventLog, "query", "ELQueryHandler", false, nullptr},
-    {S::EventLog, "remove", "ELRemoveHandler", false, nullptr},
-    {S::EventLog, "rotate", "ELRotateHandler", false, nullptr},
-    {S::QuarantineBackup, "add-object", "AddCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "get-stat", "GetStatCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "restore", "RestoreCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "export", "ExportCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "import", "ImportCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, nullptr},
-    {S::QuarantineBackup, "query", "QueryCommandHandler", false, nullptr},
-    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, nullptr},
-    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, nullptr},
-    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, nullptr},
-    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, nullptr},
+    {S::QuarantineBackup, "add-object", "AddCommandHandler", false, Create<AddCommandHandler>},
+    {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, Create<GetOneCommandHandler>},
+    {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, Create<RemoveCommandHandler>},
+    {S::QuarantineBackup, "get-stat", "GetStatCommandHandler", false, Create<GetStatCommandHandler>},
+    {S::QuarantineBackup, "restore", "RestoreCommandHandler", false, Create<RestoreCommandHandler>},
+    {S::QuarantineBackup, "export", "ExportCommandHandler", false, Create<ExportCommandHandler>},
+    {S::QuarantineBackup, "import", "ImportCommandHandler", false, Create<ImportCommandHandler>},
+    {S::QuarantineBackup, "mass-remove", "MassRemoveCommandHandler", false, Create<MassRemoveCommandHandler>},
+    {S::QuarantineBackup, "query", "QueryCommandHandler", false, Create<QueryCommandHandler>},
+    {S::Statistics, "app-info", "GetProductInfoCommandHandler", false, Create<GetProductInfoCommandHandler>},
+    {S::Statistics, "get-stat", "GetStatisticsCommandHandler", false, Create<GetStatisticsCommandHandler>},
+    {S::Statistics, "top-viruses", "GetTopVirusesCommandHandler", false, Create<GetTopVirusesCommandHandler>},
+    {S::Statistics, "clean-stat", "GetCleanStatCommandHandler", false, Create<GetCleanStatCommandHandler>},
     {S::EventLog, "period", "ELPeriodHandler", false, CreateELPeriodHandler},
     {S::EventLog, "count", "ELCountHandler", false, CreateELCountHandler},
     {S::EventLog, "query", "ELQueryHandler", false, CreateELQueryHandler},

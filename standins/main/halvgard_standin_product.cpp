@@ -1,5 +1,3 @@
-// halvgard-standin-product SOCKET: plays the product's business-logic service
-// on the local socket SOCKET until SIGINT or SIGTERM.
 // halvgard-standin-product (no argument, BL_ADDRESS set): the business-logic
 // process as the supervisor starts it (standins/bl_control_server.h).
 // halvgard-standin-product SOCKET [--supervisor SV_SOCKET] [--events N]
@@ -7,9 +5,8 @@
 // SOCKET until SIGINT or SIGTERM; its event manager (the running class-10
 // task) sends N events (default 3) to every new subscriber and keeps the
 // connection open, or closes it after them with --close; --supervisor also
-// plays the supervisor on SV_SOCKET, which gives SOCKET as the address.
-// on the local socket SOCKET until SIGINT or SIGTERM; its event-storage task
-// keeps its event log in SOCKET.events.db.
+// plays the supervisor on SV_SOCKET, which gives SOCKET as the address. Its
+// event-storage task keeps its event log in SOCKET.events.db.
 #include <signal.h>
 #include <unistd.h>
 
@@ -32,12 +29,10 @@
 
 int main(int argc, char** argv) {
   const bool as_bl_process = argc == 1 && std::getenv("BL_ADDRESS") != nullptr;
-  if (!as_bl_process && (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: halvgard-standin-product SOCKET\n");
   std::string sv_path;
   Standins::Delivery delivery;
   unsigned long long events = 3;
-  bool usage = argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-';
+  bool usage = !as_bl_process && (argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-');
   for (int i = 2; !usage && i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--close") delivery.close = true;
@@ -70,16 +65,14 @@ int main(int argc, char** argv) {
     auto model = std::make_shared<Standins::ProductModel>();
     auto event_manager = Standins::StartEventManager(*model);
     event_manager->SetDelivery(delivery);
+    // The event-storage task keeps its log beside the socket.
+    auto event_log = Standins::MakeEventStorageService(*model, path + ".events.db");
     Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), event_manager,
                                           Standins::StartQuarantine(*model, path + ".quarantine"),
-                                          Standins::StartStatistics(*model)});
+                                          Standins::StartStatistics(*model), event_log,
+                                          std::make_shared<Standins::ProductOperationsService>()});
     std::unique_ptr<Standins::SupervisorStandin> supervisor;
     if (!sv_path.empty()) supervisor = std::make_unique<Standins::SupervisorStandin>(sv_path, path);
-    // The event-storage task keeps its log beside the socket.
-    auto events = Standins::MakeEventStorageService(*model, path + ".events.db");
-    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), events});
-    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model),
-                                          std::make_shared<Standins::ProductOperationsService>()});
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;
