@@ -11,7 +11,7 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
-#include "admin_tools/console_plugin/bl_transport.h"
+#include "admin_tools/console_plugin/transp_utils.h"
 #include "admin_tools/console_plugin/exception_mappers.h"
 #include "admin_tools/console_plugin/file_serialize_utils.h"
 #include "bl_iface/bl_error.h"

@@ -16,16 +16,17 @@
 
 #include <gtest/gtest.h>
 
-#include "admin_tools/console_plugin/bl_transport.h"
 #include "admin_tools/console_plugin/file_serialize_utils.h"
 #include "admin_tools/console_plugin/run.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/conv.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/product_operations.h"
+#include "standins/supervisor_standin.h"
 
 namespace {
 
@@ -61,9 +62,13 @@ class SetmanTest : public ::testing::Test {
         server_(folder_ / "bl", {std::make_shared<Standins::BLService>(model_), operations_}) {
     std::setlocale(LC_ALL, "C.UTF-8");
     ::unsetenv("ORB_DEBUG");
-    transp_utils_testing::SetBLAddress(folder_ / "bl");
+    // The road as installed: application information file, supervisor
+    // configuration, the supervisor's answer with the stand-in's socket.
+    std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << folder_ / "sv.conf" << "\n";
+    std::ofstream(folder_ / "sv.conf") << "listenaddress=" << folder_ / "sv.sock" << "\n";
+    transp_utils_testing::SetAppInfoFile(folder_ / "1415");
   }
-  ~SetmanTest() override { transp_utils_testing::SetBLAddress(""); }
+  ~SetmanTest() override { transp_utils_testing::SetAppInfoFile(""); }
 
   Outcome Run(std::vector<std::string> args) {
     args.insert(args.begin(), "halvgard-control");
@@ -95,6 +100,7 @@ class SetmanTest : public ::testing::Test {
   std::shared_ptr<Standins::ProductModel> model_;
   std::shared_ptr<Standins::ProductOperationsService> operations_;
   Standins::StandinServer server_;
+  Standins::SupervisorStandin supervisor_{folder_ / "sv.sock", folder_ / "bl"};
 };
 
 TEST_F(SetmanTest, GetSettingsWritesTheWholeStructureOrTheNamedValues) {
