@@ -36,6 +36,7 @@ namespace fuzz {
   X(url_validation)                \
   X(mask_matchers)                 \
   X(command_line)                  \
+  X(sv_command_line)                \
   X(svctl_command_line)
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

@@ -1,8 +1,9 @@
 // The environment contract between the supervisor and every process it starts.
 //
-// The big watchdog executes a started process with exactly the entries of its
-// start order, each "NAME=value" in the locale's multibyte text, followed by
-// SV_COMM_FD; nothing of the supervisor's own environment is passed on. Names
+// The big watchdog executes a started process with the entries of its start
+// order, each "NAME=value" in the locale's multibyte text, followed by
+// SV_COMM_FD and then the big watchdog's own environment (an entry of the
+// order is found first). Names
 // are case-sensitive. Numbers are decimal text; identifiers are read as
 // unsigned 64-bit numbers and kept as signed ones (Loom::Task::parseId).
 //

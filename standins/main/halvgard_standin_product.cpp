@@ -1,18 +1,23 @@
 // halvgard-standin-product SOCKET: plays the product's business-logic service
 // on the local socket SOCKET until SIGINT or SIGTERM.
+// halvgard-standin-product (no argument, BL_ADDRESS set): the business-logic
+// process as the supervisor starts it (standins/bl_control_server.h).
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "standins/bl_control_server.h"
 #include "standins/bl_service.h"
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
+  const bool as_bl_process = argc == 1 && std::getenv("BL_ADDRESS") != nullptr;
+  if (!as_bl_process && (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-')) {
     std::fprintf(stderr, "usage: halvgard-standin-product SOCKET\n");
     return 2;
   }
@@ -23,6 +28,7 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  if (as_bl_process) return Standins::RunAsBusinessLogicProcess();
 
   const std::string path = argv[1];
   try {

@@ -1,0 +1,122 @@
+#include "standins/bl_control_server.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "Loom/protocol/async_server.h"
+#include "Loom/task/env_names.h"
+#include "fabric/serialization/binary_container.h"
+#include "libnet/async_transport.h"
+#include "standins/bl_service.h"
+#include "standins/product_model.h"
+#include "standins/standin_server.h"
+
+namespace Standins {
+
+namespace {
+constexpr Loom::protocol::id_t kStop = 0xFFFFFFFFu;
+}
+
+class BLControlServer::Connection : public Loom::protocol::IAsyncServerHandlers {
+ public:
+  explicit Connection(BLControlServer& owner) : owner_(owner) {}
+  void SetServer(const std::weak_ptr<Loom::protocol::AsyncServer>& server) { server_ = server; }
+
+  void OnCommand(id_t, id_t id, id_t, id_t, id_t unique_id,
+                 const fabric::Serialization::ConstContainerPtr&) override {
+    auto server = server_.lock();
+    if (!server) return;
+    if (id != kStop)
+      return server->SendStatusCommand(id, unique_id, Loom::protocol::Error::BadMessage);
+    server->SendCommandRes(id, unique_id, nullptr);
+    if (owner_.on_stop_) owner_.on_stop_();
+  }
+  void OnEvent(id_t, id_t id, id_t, id_t, id_t unique_id,
+               const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto server = server_.lock()) server->SendStatusEvent(id, unique_id, Loom::protocol::Error::NoError);
+  }
+  void OnIPCCommand(id_t id, id_t unique_id, const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto server = server_.lock())
+      server->SendStatusIPCCommand(id, unique_id, Loom::protocol::Error::BadMessage);
+  }
+  void OnIPCEvent(id_t id, id_t unique_id, const fabric::Serialization::ConstContainerPtr&) override {
+    if (auto server = server_.lock())
+      server->SendStatusIPCEvent(id, unique_id, Loom::protocol::Error::BadMessage);
+  }
+  void OnError(const Loom::protocol::Error&) override {}
+
+ private:
+  BLControlServer& owner_;
+  std::weak_ptr<Loom::protocol::AsyncServer> server_;
+};
+
+BLControlServer::BLControlServer(const std::string& path, std::function<void()> on_stop)
+    : on_stop_(std::move(on_stop)), manager_(std::make_shared<Net::Manager>()) {
+  listener_ = std::make_shared<Net::LocalSocket>();
+  if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
+    throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
+  acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
+      listener_, manager_,
+      [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+        auto transport = Net::CreateAsyncServerTransport(socket, poller);
+        auto handler = std::make_shared<Connection>(*this);
+        auto server = std::make_shared<Loom::protocol::AsyncServer>();
+        handler->SetServer(server);
+        transports_.push_back(transport);
+        server->Init(handler, transport);
+      });
+  loop_ = std::thread([this] { manager_->Start(false); });
+}
+
+BLControlServer::~BLControlServer() {
+  manager_->Stop();
+  if (loop_.joinable()) loop_.join();
+  acceptor_.reset();
+}
+
+int RunAsBusinessLogicProcess() {
+  const char* bl_address = ::getenv(Loom::Task::BL_ADDRESS);
+  const char* control_address = ::getenv("BL_CONTROL_ADDRESS");
+  const char* comm = ::getenv(Loom::Task::SV_COMM_FD);
+  if (!bl_address || !control_address) {
+    std::fprintf(stderr, "halvgard-standin-product: BL_ADDRESS and BL_CONTROL_ADDRESS are needed\n");
+    return 1;
+  }
+  const int comm_fd = comm ? ::atoi(comm) : -1;
+  const pid_t self = ::getpid();
+  int status = 0;
+  try {
+    auto model = std::make_shared<ProductModel>();
+    StandinServer service(bl_address, {std::make_shared<BLService>(model)});
+    // The stop command ends the wait below as SIGTERM would.
+    BLControlServer control(control_address, [self] { ::kill(self, SIGTERM); });
+    if (comm_fd >= 0) {
+      const char started = Loom::Task::kInitSucceeded;
+      (void)!::write(comm_fd, &started, 1);
+      ::close(comm_fd);
+    }
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    int signal_number = 0;
+    sigwait(&stop, &signal_number);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "halvgard-standin-product: %s\n", e.what());
+    if (comm_fd >= 0) {
+      const char failed = Loom::Task::kInitFailed;
+      (void)!::write(comm_fd, &failed, 1);
+    }
+    status = 1;
+  }
+  ::unlink(bl_address);
+  ::unlink(control_address);
+  return status;
+}
+
+}  // namespace Standins

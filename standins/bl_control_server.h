@@ -1,0 +1,50 @@
+// The stand-in product's business-logic process as the supervisor starts it:
+// the BL control socket (named by BL_CONTROL_ADDRESS), on which the
+// supervisor, as client, tells the BL that its task processes ended
+// (events 1 ProcessFinished and 2 ProcessFailed, acknowledged with status 0)
+// and that the product stops (command 4294967295, answered with status 0 and
+// an empty body, after which the BL ends).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common_files/transport/async_transport.h"
+#include "libnet/acceptor.h"
+#include "libnet/local_socket.h"
+#include "libnet/poll_loop.h"
+
+namespace Standins {
+
+class BLControlServer {
+ public:
+  // Listens on `path` and serves on a thread of its own; `on_stop` runs on
+  // that thread once the Stop command has been answered. Throws
+  // std::runtime_error when the socket cannot listen.
+  BLControlServer(const std::string& path, std::function<void()> on_stop);
+  ~BLControlServer();
+  BLControlServer(const BLControlServer&) = delete;
+  BLControlServer& operator=(const BLControlServer&) = delete;
+
+ private:
+  class Connection;
+
+  std::function<void()> on_stop_;
+  std::shared_ptr<Net::Manager> manager_;
+  std::shared_ptr<Net::LocalSocket> listener_;
+  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
+  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;  // loop thread only
+  std::thread loop_;
+};
+
+// The BL mode of halvgard-standin-product: serves the business-logic
+// interface on BL_ADDRESS and the control socket on BL_CONTROL_ADDRESS,
+// reports its start ('I') on the descriptor named by SV_COMM_FD, and
+// returns 0 when the supervisor stops it or SIGTERM/SIGINT comes (blocked
+// by the caller), 1 when it cannot serve.
+int RunAsBusinessLogicProcess();
+
+}  // namespace Standins

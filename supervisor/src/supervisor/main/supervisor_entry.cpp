@@ -1,0 +1,197 @@
+#include "supervisor/src/supervisor/main/supervisor_entry.h"
+
+#include <errno.h>
+#include <getopt.h>
+#include <locale.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "common_files/conv.h"
+#include "common_files/exception.h"
+#include "common_files/ipc/pipe.h"
+#include "common_files/ipc/process.h"
+#include "supervisor/src/supervisor/config/app_info_config.h"
+#include "supervisor/src/supervisor/process/pid_file.h"
+#include "supervisor/src/supervisor/process/unix_utils.h"
+#include "supervisor/src/supervisor/service/main_supervisor.h"
+
+namespace Loom {
+namespace Supervisor {
+
+namespace {
+
+void do_nothing(int) {}
+
+std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
+
+std::string Describe(const std::exception& e) {
+  if (auto* own = dynamic_cast<const CommonFiles::Exception*>(&e)) return own->Description();
+  return e.what();
+}
+
+void PrepareRunFolder(const IAppInfoConfig& appinfo) {
+  const std::string folder = Narrow(appinfo.GetSocketsFolder());
+  if (::access(folder.c_str(), F_OK) != 0 && ::mkdir(folder.c_str(), 0755) != 0)
+    CF_THROW(CommonFiles::Exception, "Cannot create " + folder + " " + ::strerror(errno));
+  if (::chown(folder.c_str(), appinfo.GetUser(), appinfo.GetGroup()) != 0)
+    CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(errno));
+}
+
+std::string ExecutableOf(pid_t pid) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
+// A service already runs on this pid file when the pid it holds is a live
+// process of this very program. A stale file (a pid since reused by another
+// program, or gone) does not count.
+bool AlreadyStarted(const std::string& pid_path) {
+  std::FILE* file = std::fopen(pid_path.c_str(), "re");
+  if (!file) return false;
+  char text[100];
+  const std::size_t size = std::fread(text, 1, sizeof text, file);
+  std::fclose(file);
+  const int pid = ParsePid(text, size);
+  if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) != 0) return false;
+  const std::string theirs = ExecutableOf(pid);
+  return !theirs.empty() && theirs == ExecutableOf(::getpid());
+}
+
+}  // namespace
+
+void usage(std::ostream& out, const char* program) {
+  out << program << "\n"
+      << "Usage: \n"
+      << "-h print this help\n"
+      << "-v print version\n"
+      << "-c(C) <filename> set config file\n";
+}
+
+void print_version(std::ostream& out) { out << "Supervisor version 1.0\n"; }
+
+void load_config(SupervisorConfig& config, const std::string& path) {
+  try {
+    ReadSupervisorConfig(config, path);
+  } catch (const std::exception& e) {
+    const std::string text = "Error reading config " + Describe(e);
+    std::cerr << text << std::endl;
+    throw std::runtime_error(text);
+  }
+}
+
+CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_app_info,
+                             std::ostream& out, bool quiet) {
+  CommandLine line;
+  line.app_info_path = default_app_info;
+  ::optind = 0;  // a full restart of getopt's scan
+  ::opterr = quiet ? 0 : 1;
+  for (int option; (option = ::getopt(argc, argv, "vha:c:C:")) != -1;) {
+    switch (option) {
+      case 'c':
+      case 'C':
+        line.config_path = ::optarg;
+        break;
+      case 'a':
+        line.app_info_path = ::optarg;
+        break;
+      case 'h':
+        usage(out, argv[0]);
+        line.action = CommandLine::kHelp;
+        return line;
+      case 'v':
+        print_version(out);
+        break;
+      default:
+        usage(out, argv[0]);
+        line.action = CommandLine::kBad;
+        return line;
+    }
+  }
+  return line;
+}
+
+const SupervisorConfig& entry_config() { return *supervisor::svr_config_; }
+
+int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
+  Args args;
+  auto start_pipe = std::make_shared<CommonFiles::Ipc::Pipe>();
+  std::string config_path;
+  std::string app_info_path = seams.app_info_path;
+
+  const CommandLine line = ParseCommandLine(argc, argv, app_info_path, std::cout);
+  if (line.action == CommandLine::kHelp) return 0;
+  if (line.action == CommandLine::kBad) return 1;
+  config_path = line.config_path;
+  app_info_path = line.app_info_path;
+
+  if (!::setlocale(LC_CTYPE, "")) {
+    const char* in_force = ::setlocale(LC_CTYPE, nullptr);
+    std::fprintf(stderr, "\ncan't set locale, using %s locale\n", in_force ? in_force : "C");
+  }
+
+  try {
+    supervisor::appinfo_config_ = std::make_shared<AppInfoConfiguration>(app_info_path);
+    PrepareRunFolder(*supervisor::appinfo_config_);
+    if (config_path.empty())
+      config_path = Narrow(supervisor::appinfo_config_->GetSupervisorConfig());
+    supervisor::svr_config_ = std::make_shared<SupervisorConfig>();
+    load_config(*supervisor::svr_config_, config_path);
+    if (AlreadyStarted(supervisor::svr_config_->PidFile)) {
+      std::cout << "Supervisor already started" << std::endl;
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::cout << Describe(e) << std::endl;
+    return 1;
+  }
+
+  const int quiet[] = {SIGTERM, SIGQUIT, SIGHUP, SIGINT};
+  set_sigaction(quiet, 4, &do_nothing);
+
+  try {
+    CommonFiles::Ipc::unix_daemonize();
+    const SupervisorConfig& config = *supervisor::svr_config_;
+    const EntrySeams daemon_seams = seams;
+    WatchdogSmall small(
+        args,
+        [&config, &daemon_seams](const Args& big_args,
+                                 std::shared_ptr<CommonFiles::Ipc::Pipe> pipe,
+                                 WatchdogSmallClient& client, bool restarted) {
+          start_big_watchdog(big_args, std::move(pipe), client, restarted, config,
+                             daemon_seams.main_entry, daemon_seams.big_times);
+        },
+        config, seams.small_times);
+    small.Run(start_pipe);
+  } catch (int) {
+    // The launching process: wait for the service's report.
+  } catch (const std::exception& e) {
+    std::cout << Describe(e) << std::endl;
+    return 1;
+  }
+
+  int report = 0;
+  try {
+    CommonFiles::Ipc::Pipe::PipeServer* server = start_pipe->GetServer();
+    if (server->Read(&report, sizeof report) != sizeof report)
+      throw std::runtime_error("short start report");
+  } catch (const std::exception&) {
+    return 2;
+  }
+  if (report == Protocol::ErrorType::Ok) return 0;
+  std::cerr << "Supervisor start failed" << std::endl;
+  return 1;
+}
+
+}  // namespace Supervisor
+}  // namespace Loom

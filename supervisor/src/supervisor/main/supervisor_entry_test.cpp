@@ -1,0 +1,238 @@
+// The entry point in a forked launching process, with real files in a
+// temporary folder: the command line, the start report's exit status, and
+// the whole tree (small watchdog, big watchdog, a stand-in main supervisor)
+// started, probed and ended. The test process is a child subreaper, so the
+// detached service, orphaned when its launcher exits, stays its child and is
+// reaped here.
+#include "supervisor/src/supervisor/main/supervisor_entry.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common_files/testing/temp_folder.h"
+#include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
+
+namespace Loom {
+namespace Supervisor {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::MainStandin;
+using testing::ReadFile;
+
+struct Launch {
+  int status = -1;
+  std::string out, err;
+};
+
+// Waits up to 30 s for `pred`.
+bool WaitUntil(const std::function<bool()>& pred) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class SupervisorEntryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+  SupervisorEntryTest() {
+    const std::string user = ::getpwuid(::getuid())->pw_name;
+    const std::string group = ::getgrgid(::getgid())->gr_name;
+    std::ofstream(tmp / "appinfo") << "[supervisor]\nconf=" << (tmp / "supervisor.conf")
+                                   << "\n[paths]\nrun=" << (tmp / "run")
+                                   << "\n[credentials]\nuser=" << user << "\ngroup=" << group
+                                   << "\n";
+    std::ofstream(tmp / "supervisor.conf")
+        << "ListenAddress=" << (tmp / "sv.sock") << "\nPathToStorage=" << (tmp / "sv.db")
+        << "\nTraceFileName=" << (tmp / "trace") << "\nTraceLevel=Debug\nTempFolder="
+        << tmp.path() << "\nPidFile=" << pid_path << "\n";
+    seams.app_info_path = tmp / "appinfo";
+    seams.big_times.ping_period = 1;
+    seams.big_times.main_stop_grace = 2;
+    seams.big_times.task_stop_grace = 1;
+    seams.small_times.stop_grace = 5;
+  }
+
+  ~SupervisorEntryTest() override {
+    // Whatever is left of a service that a failing test did not end.
+    const std::string pid = ReadFile(pid_path);
+    if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+
+  // Runs the entry point in a forked launching process with `words` after
+  // the program name; its standard output and error go to files.
+  Launch Run(const std::vector<std::string>& words) {
+    const std::string out = tmp / "out", err = tmp / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out_fd, 1);
+      ::dup2(err_fd, 2);
+      std::vector<std::string> storage = {"halvgard-supervisor"};
+      storage.insert(storage.end(), words.begin(), words.end());
+      std::vector<char*> argv;
+      for (auto& word : storage) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      const int status = SupervisorEntry(static_cast<int>(storage.size()), argv.data(), seams);
+      std::fflush(stdout);
+      std::cout.flush();
+      ::_exit(status);
+    }
+    Launch launch;
+    int status = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }))
+        << "waited 30 s for the launching process";
+    launch.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    launch.out = ReadFile(out);
+    launch.err = ReadFile(err);
+    return launch;
+  }
+
+  // The main supervisor of every cycle: `script`, then serve until stopped.
+  void Main(std::function<void(MainStandin&)> script) {
+    const std::string log = tmp / "log";
+    seams.main_entry = [log, script](int out_fd, int in_fd, bool) {
+      auto* main = new MainStandin(log);
+      main->Log("main started");
+      main->Open(out_fd, in_fd);
+      script(*main);
+      main->ServeUntilStopped();
+    };
+  }
+
+  // Ends the service through its pid file and waits until the small
+  // watchdog is gone; true when it removed the pid file.
+  bool StopService() {
+    const std::string text = ReadFile(pid_path);
+    if (text.empty()) return true;
+    const int pid = std::stoi(text);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    EXPECT_TRUE(WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }))
+        << "waited 30 s for the small watchdog " << pid << " to end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return !std::filesystem::exists(pid_path);
+  }
+
+  CommonFiles::testing::TempFolder tmp;
+  const std::string pid_path = tmp / "supervisor.pid";
+  EntrySeams seams;
+};
+
+const char kUsage[] =
+    "halvgard-supervisor\nUsage: \n-h print this help\n-v print version\n"
+    "-c(C) <filename> set config file\n";
+const char kVersion[] = "Supervisor version 1.0\n";
+
+struct OptionCase {
+  std::vector<std::string> words;
+  int status;
+  std::string out;
+};
+
+TEST_F(SupervisorEntryTest, OptionsThatEndAtOnce) {
+  const OptionCase cases[] = {
+      {{"-h"}, 0, kUsage},
+      {{"-h", "-v"}, 0, kUsage},
+      {{"-v", "-h"}, 0, std::string(kVersion) + kUsage},
+      {{"-x"}, 1, kUsage},
+      {{"-c"}, 1, kUsage},
+  };
+  for (const OptionCase& c : cases) {
+    const Launch launch = Run(c.words);
+    EXPECT_EQ(launch.status, c.status) << c.words[0];
+    EXPECT_EQ(launch.out, c.out) << c.words[0];
+  }
+}
+
+TEST_F(SupervisorEntryTest, FileErrorsEndBeforeTheDetach) {
+  std::ofstream(tmp / "bad.conf") << "ListenAddress=/tmp/x\n";
+  Launch launch = Run({"-c", tmp / "bad.conf"});
+  EXPECT_EQ(launch.status, 1);
+  EXPECT_THAT(launch.err, StartsWith("Error reading config "));
+  EXPECT_THAT(launch.out, StartsWith("Error reading config "));
+
+  launch = Run({"-a", tmp / "missing"});
+  EXPECT_EQ(launch.status, 1);
+  EXPECT_THAT(launch.out, StartsWith("Cannot read appinfo file "));
+  EXPECT_FALSE(std::filesystem::exists(pid_path));
+}
+
+// -v starts the service as well; -c a -C b reads b. The pid file holds the
+// small watchdog's pid without a line end; SIGTERM ends the whole tree and
+// removes it.
+TEST_F(SupervisorEntryTest, StartsReportsAndStops) {
+  Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
+  const Launch launch = Run({"-v", "-c", tmp / "missing.conf", "-C", tmp / "supervisor.conf"});
+  EXPECT_EQ(launch.status, 0) << launch.out << launch.err;
+  EXPECT_EQ(launch.out, kVersion);
+  EXPECT_TRUE(std::filesystem::is_directory(tmp / "run"));
+  const std::string pid = ReadFile(pid_path);
+  ASSERT_THAT(pid, ::testing::MatchesRegex("[0-9]+"));
+  EXPECT_EQ(::kill(std::stoi(pid), 0), 0);
+
+  // A second launch finds it running and leaves it alone.
+  const Launch second = Run({});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "Supervisor already started\n");
+  EXPECT_EQ(ReadFile(pid_path), pid);
+
+  EXPECT_TRUE(StopService());
+  EXPECT_THAT(ReadFile(tmp / "log"), HasSubstr("StopSupervisor"));
+}
+
+TEST_F(SupervisorEntryTest, AStalePidFileDoesNotStopTheStart) {
+  std::ofstream(pid_path) << "1";  // init: alive, but another program
+  Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
+  EXPECT_EQ(Run({}).status, 0);
+  EXPECT_NE(ReadFile(pid_path), "1");
+  EXPECT_TRUE(StopService());
+}
+
+TEST_F(SupervisorEntryTest, AFailedStartIsNotASuccess) {
+  struct FailCase {
+    const char* name;
+    std::function<void(MainStandin&)> script;
+  };
+  const FailCase cases[] = {
+      // The big watchdog reports 123 and the service ends by itself.
+      {"no init result", [](MainStandin& m) { m.Exit(3); }},
+      // The failure type is reported; the service goes on trying.
+      {"init failure", [](MainStandin& m) { m.Init(Protocol::ErrorType::ExecutionError); }},
+  };
+  for (const FailCase& c : cases) {
+    Main(c.script);
+    const Launch launch = Run({});
+    EXPECT_EQ(launch.status, 1) << c.name;
+    EXPECT_EQ(launch.err, "Supervisor start failed\n") << c.name;
+    if (std::filesystem::exists(pid_path)) StopService();
+  }
+}
+
+}  // namespace
+}  // namespace Supervisor
+}  // namespace Loom

@@ -1,0 +1,180 @@
+// Tests only: the main supervisor's side of both watchdog links, run in a
+// forked main child by the tests of the watchdogs and of the entry point.
+// Lines go to a log file shared by every cycle (and to memory, where the
+// script waits for them); the big watchdog's events are logged as
+// "TaskStarted <id> <type>[ <message>]" and "TaskFinished ...", and a
+// StopSupervisor as "StopSupervisor". A background thread pings the big
+// watchdog every 300 ms while pinging is on.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "libnet/async_transport.h"
+#include "libnet/local_socket.h"
+#include "libnet/poll_loop.h"
+#include "libnet/testing/loop_helpers.h"
+#include "supervisor/src/supervisor/protocol/watchdog_in.h"
+#include "supervisor/src/supervisor/protocol/watchdog_out.h"
+
+namespace Loom {
+namespace Supervisor {
+namespace testing {
+
+namespace S = Settings;
+
+inline std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+inline std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The main supervisor's side of both links, in the forked main child. Lines
+// go to the log file (shared by every cycle) and to memory, where the script
+// waits for them.
+class MainStandin : public IWatchdogOutAsyncHandlers {
+ public:
+  MainStandin(std::string log_path) : log_path_(std::move(log_path)) {}
+
+  void Open(int out_fd, int in_fd) {
+    manager_ = std::make_shared<Net::Manager>();
+    out_ = Net::CreateAsyncServerTransport(
+        std::make_shared<Net::LocalSocket>(nullptr, -1, -1, out_fd, false), manager_);
+    in_ = Net::CreateAsyncServerTransport(
+        std::make_shared<Net::LocalSocket>(nullptr, -1, -1, in_fd, false), manager_);
+    self_ = std::shared_ptr<MainStandin>(this, [](MainStandin*) {});
+    WatchdogOut<protocol::AsyncServer>::Start(out_, self_);
+    to_watchdog_ = std::make_unique<WatchdogIn<protocol::AsyncClient>>(in_);
+    loop_ = std::make_unique<Net::testing::LoopThread>(manager_);
+    pinger_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!exiting_) {
+        if (pinging_) to_watchdog_->Events().Ping([](const protocol::Error&) {});
+        changed_.wait_for(lock, std::chrono::milliseconds(300));
+      }
+    });
+  }
+
+  // Every line is also appended to the log file at once.
+  void Log(const std::string& line) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(line);
+      std::ofstream(log_path_, std::ios::app) << line << "\n";
+    }
+    changed_.notify_all();
+  }
+  // Waits for a line that begins with `prefix`; a stand-in that waits in
+  // vain logs it and exits with status 3.
+  void WaitFor(const std::string& prefix) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool seen = changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+      for (const auto& line : lines_)
+        if (line.rfind(prefix, 0) == 0) return true;
+      return false;
+    });
+    if (!seen) {
+      lock.unlock();
+      Log("TIMEOUT waiting for " + prefix);
+      ::_exit(3);
+    }
+  }
+
+  void SetPinging(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pinging_ = on;
+  }
+  void Init(Protocol::ErrorType::Type type) {
+    to_watchdog_->Events().InitResult(S::CommandError(type, L"init"),
+                                      [](const protocol::Error&) {});
+  }
+  void StartTask(long long id, const std::vector<std::string>& script,
+                 const std::vector<std::string>& environment, const std::string& path) {
+    S::WatchdogStartTaskData data;
+    data.taskProcessId = id;
+    data.path = Wide(path);
+    for (const auto& step : script) data.commandLine.push_back(Wide(step));
+    for (const auto& entry : environment) data.environment.push_back(Wide(entry));
+    to_watchdog_->Events().StartTaskProcess(data, [](const protocol::Error&) {});
+  }
+  void StopTask(long long id) {
+    to_watchdog_->Events().StopTaskProcess(S::TaskProcessIdData(id),
+                                           [](const protocol::Error&) {});
+  }
+  // Ends the process with `status` once what was sent has gone out.
+  [[noreturn]] void Exit(int status) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::_exit(status);
+  }
+  // After the script: keep pinging until StopSupervisor, then exit 0.
+  [[noreturn]] void ServeUntilStopped() {
+    WaitFor("StopSupervisor");
+    Exit(0);
+  }
+
+  void CommandStop(std::function<void()>) override {}
+  void IPCCommandStopSupervisor(StopSupervisorReply reply) override {
+    reply(S::CommandError(Protocol::ErrorType::Ok));
+    Log("StopSupervisor");
+  }
+  void IPCEventTaskFinished(const S::ResultData& result) override {
+    Log(Describe("TaskFinished", result));
+  }
+  void IPCEventTaskStarted(const S::ResultData& result) override {
+    Log(Describe("TaskStarted", result));
+  }
+  void OnError(const protocol::Error&) override {}
+
+ private:
+  static std::string Describe(const std::string& what, const S::ResultData& result) {
+    std::string line = what + " " + std::to_string(result.taskProcessId) + " " +
+                       std::to_string(result.error.type);
+    if (!result.error.message.empty()) line += " " + Narrow(result.error.message);
+    return line;
+  }
+
+  std::string log_path_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  bool pinging_ = true;
+  bool exiting_ = false;
+  std::shared_ptr<Net::Manager> manager_;
+  CommonFiles::Transport::AsyncTransportP out_, in_;
+  std::shared_ptr<MainStandin> self_;
+  std::unique_ptr<WatchdogIn<protocol::AsyncClient>> to_watchdog_;
+  std::unique_ptr<Net::testing::LoopThread> loop_;
+  std::thread pinger_;
+};
+
+// Counts the "cycle " lines of a log file.
+inline int CountCycles(const std::string& log_path) {
+  int cycles = 0;
+  for (const auto& line : ReadLines(log_path)) cycles += line.rfind("cycle ", 0) == 0;
+  return cycles;
+}
+
+}  // namespace testing
+}  // namespace Supervisor
+}  // namespace Loom
