@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ class SvctlWithTheSupervisor : public ::testing::Test {
     // The installation's supervisor program is the real one.
     std::string app_info = Slurp(install.app_info);
     app_info.replace(app_info.find(install.program), install.program.size(), HALVGARD_SUPERVISOR);
+    // A run folder the service makes itself.
+    const std::string run = "run=" + install.folder.path() + "\n";
+    app_info.replace(app_info.find(run), run.size(), "run=" + run_folder + "\n");
     Installation::Write(install.app_info, app_info);
   }
   ~SvctlWithTheSupervisor() override {
@@ -58,11 +62,13 @@ class SvctlWithTheSupervisor : public ::testing::Test {
 
   // Runs halvgard-svctl with the installation's files; reaps whatever else
   // ends meanwhile (the supervisor's processes once it stops).
-  Outcome Svctl(std::vector<std::string> args) {
+  // `mask` is the umask the tool (and what it starts) runs with.
+  Outcome Svctl(std::vector<std::string> args, mode_t mask = 022) {
     args.insert(args.begin(), {HALVGARD_SVCTL, "--use-app-info", install.app_info});
     const std::string out = install.folder / "out", err = install.folder / "err";
     const pid_t pid = ::fork();
     if (pid == 0) {
+      ::umask(mask);
       const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(o, 1);
@@ -93,6 +99,7 @@ class SvctlWithTheSupervisor : public ::testing::Test {
   }
 
   Installation install;
+  const std::string run_folder = install.folder / "run";
 };
 
 TEST_F(SvctlWithTheSupervisor, StartRegisterControlAndStop) {
@@ -100,8 +107,15 @@ TEST_F(SvctlWithTheSupervisor, StartRegisterControlAndStop) {
 
   // Three probes, then the tool becomes halvgard-supervisor, whose launcher
   // returns once the service reported its start.
-  Outcome outcome = Svctl({"--start-supervisor"});
+  // Started under a umask that would make both the run folder and the
+  // control socket 0750: their modes are set, not inherited.
+  Outcome outcome = Svctl({"--start-supervisor"}, 027);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(run_folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  ASSERT_EQ(::stat(install.socket.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
   EXPECT_EQ(Svctl({"--supervisor-status"}).status, 0);
   EXPECT_EQ(Svctl({"--start-supervisor"}).status, 0);  // already running: nothing started
 
