@@ -18,6 +18,16 @@ std::string NotFound(TaskProcessID id, const char* where) {
   return "Cannot find task process " + std::to_string(id) + " in the " + where;
 }
 
+// "StartTaskProcess:(<id>) <path> Args: <arg> ... Env: <entry>:...".
+std::wstring StartText(const Settings::WatchdogStartTaskData& data) {
+  std::wstring text =
+      L"StartTaskProcess:(" + std::to_wstring(data.taskProcessId) + L") " + data.path + L" Args: ";
+  for (const auto& arg : data.commandLine) text += arg + L" ";
+  text += L" Env: ";
+  for (const auto& entry : data.environment) text += entry + L":";
+  return text;
+}
+
 void AdaptFailCallback(const char* signature, const protocol::Error& error,
                        const ITaskProcessManager::ResultCallback& completion) {
   if (error.IsError()) {
@@ -61,17 +71,8 @@ void TaskProcessManager::StartTaskProcess(TaskProcessP p, ResultCallback callbac
     Guard guard(mutex_);
     if (p->GetState() != TaskProcessState::Stopped)
       CF_THROW(CommonFiles::Exception, "StartTaskProcess() : task process is not stopped");
-  }
-  SPOOR_TRACE(spoor::Category<logger_process_manager>, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " : " << [&] {
-    std::wstring text = L"StartTaskProcess:(" + std::to_wstring(data.taskProcessId) + L") " +
-                        data.path + L" Args: ";
-    for (const auto& arg : data.commandLine) text += arg + L" ";
-    text += L" Env: ";
-    for (const auto& entry : data.environment) text += entry + L":";
-    return text;
-  }();
-  {
-    Guard guard(mutex_);
+    SPOOR_TRACE(spoor::Category<logger_process_manager>, spoor::TraceLevel::Debug)
+        << __PRETTY_FUNCTION__ << " : " << StartText(data);
     start_queue_[p] = std::move(callback);
     p->SetState(TaskProcessState::Starting);
   }

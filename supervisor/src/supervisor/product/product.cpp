@@ -265,10 +265,18 @@ void Product::StopProductProcesses(DoneCallback done) {
   const std::list<TaskProcessP> processes = task_processes_;
   guard.Unlock();
   auto self = shared_from_this();
-  for (const TaskProcessP& process : processes)
-    manager_->StopTaskProcess(process, [self, process, done](const TaskProcessResult& result) {
-      self->StopProductProcessResult(process, result, done);
-    });
+  for (const TaskProcessP& process : processes) {
+    try {
+      manager_->StopTaskProcess(process, [self, process, done](const TaskProcessResult& result) {
+        self->StopProductProcessResult(process, result, done);
+      });
+    } catch (const CommonFiles::Exception&) {
+      // It ended by itself since the copy was taken: nothing is left to
+      // stop, and the product's stop must not wait for it.
+      StopProductProcessResult(process, TaskProcessResult(Protocol::ErrorType::ExecutionError),
+                               done);
+    }
+  }
 }
 
 void Product::StopProductProcessResult(TaskProcessP process, const TaskProcessResult& result,

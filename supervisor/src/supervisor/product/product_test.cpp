@@ -275,6 +275,20 @@ TEST_F(ProductTest, StoppingWaitsForTheBLAndEveryTaskProcess) {
   EXPECT_THAT(product->GetTaskProcessList(), IsEmpty());
 }
 
+TEST_F(ProductTest, AStopThatFindsATaskProcessGoneDoesNotHoldTheProductUp) {
+  MakeProduct();
+  StartProduct();
+  TaskProcessP a = StartTask(L"/opt/a"), b = StartTask(L"/opt/b");
+  // `a` ends by itself while the product stops: the manager refuses its stop.
+  manager->refuse_stop_of = a;
+  product->Stop(results.Callback("stop"));
+  manager->Answer(manager->Count() - 1, ErrorType::Ok);  // the BL's stop
+  EXPECT_EQ(Product::Stopping, product->GetProductState());
+  manager->Answer(manager->Count() - 1, ErrorType::Ok);  // b's stop
+  EXPECT_EQ("stop 1", results.Lines().back());
+  EXPECT_EQ(Product::Stopped, product->GetProductState());
+}
+
 TEST_F(ProductTest, TaskProcessesNeedAStartedProductAndLeaveTheListWhenTheyFailOrStop) {
   MakeProduct();
   EXPECT_THROW(product->StartTaskProcess(L"/opt/a", {}, {}, nullptr), std::exception);

@@ -33,6 +33,8 @@ class FakeTaskProcessManager : public ITaskProcessManager {
     Record(true, p, std::move(callback), auto_start);
   }
   void StopTaskProcess(TaskProcessP p, ResultCallback callback) override {
+    if (refuse_stop_of == p)
+      throw CommonFiles::Exception("StopTaskProcess() : task process is not started");
     p->SetState(Loom::Settings::TaskProcessState::Stopping);
     Record(false, p, std::move(callback), auto_stop);
   }
@@ -89,6 +91,7 @@ class FakeTaskProcessManager : public ITaskProcessManager {
 
   std::optional<Protocol::ErrorType::Type> auto_start, auto_stop;
   bool refuse_starts = false;
+  TaskProcessP refuse_stop_of;
 
  private:
   void Record(bool start, const TaskProcessP& p, ResultCallback callback,
