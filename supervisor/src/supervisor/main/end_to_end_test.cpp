@@ -12,7 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <random>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
@@ -69,6 +74,47 @@ int ParentOf(int pid) {
   char state = 0;
   std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent);
   return parent;
+}
+
+// The processes whose executable is `exe`, each with its parent.
+std::vector<std::pair<int, int>> ProcessesOf(const std::string& exe) {
+  std::vector<std::pair<int, int>> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (error || target != std::filesystem::path(exe)) continue;
+    const int pid = std::stoi(name);
+    const int parent = ParentOf(pid);
+    // A zombie's exe link is gone; a process that ended meanwhile has no parent.
+    if (parent > 0) found.emplace_back(pid, parent);
+  }
+  return found;
+}
+
+// "ok", or what PRAGMA integrity_check reports.
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 10000);
+    result.clear();
+    char* error = nullptr;
+    sqlite3_exec(
+        db, "PRAGMA integrity_check;",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] ? values[0] : "NULL";
+          return 0;
+        },
+        &result, &error);
+    if (error) {
+      result = error;
+      sqlite3_free(error);
+    }
+  }
+  sqlite3_close(db);
+  return result;
 }
 
 class SupervisorEndToEnd : public ::testing::Test {
@@ -177,6 +223,131 @@ TEST_F(SupervisorEndToEnd, StartsTheProductKeepsItAndStops) {
   // Stop ends the whole tree and removes the pid file.
   Connect()->Commands().Stop();
   WaitFor("the pid file to go", [&] { return !std::filesystem::exists(tmp / "supervisor.pid"); });
+}
+
+// The tree as it runs: the small watchdog of the pid file, its big
+// watchdogs, their main supervisors and business-logic processes, and any
+// process of either program outside that tree (orphans of a killed member).
+struct Tree {
+  int small = -1;
+  std::vector<int> bigs, mains, bls, strays;
+
+  static Tree Now(const std::string& pid_file) {
+    Tree tree;
+    const std::string text = testing::ReadFile(pid_file);
+    if (!text.empty()) tree.small = std::stoi(text);
+    const auto supervisors = ProcessesOf(HALVGARD_SUPERVISOR);
+    const auto products = ProcessesOf(STANDIN_PRODUCT);
+    for (const auto& [pid, parent] : supervisors)
+      if (parent == tree.small) tree.bigs.push_back(pid);
+    // Orphans come to this process, a child subreaper; the processes of
+    // other tests running beside this one are not looked at.
+    for (const auto& [pid, parent] : supervisors) {
+      if (std::count(tree.bigs.begin(), tree.bigs.end(), parent)) tree.mains.push_back(pid);
+      else if (parent == ::getpid() && pid != tree.small) tree.strays.push_back(pid);
+    }
+    for (const auto& [pid, parent] : products) {
+      if (std::count(tree.bigs.begin(), tree.bigs.end(), parent)) tree.bls.push_back(pid);
+      else if (parent == ::getpid()) tree.strays.push_back(pid);
+    }
+    return tree;
+  }
+  bool Whole() const {
+    return small > 0 && ::kill(small, 0) == 0 && bigs.size() == 1 && mains.size() == 1 &&
+           bls.size() == 1 && strays.empty();
+  }
+};
+
+// SIGKILL to a random member of the tree below the small watchdog (nothing
+// would replace the small watchdog itself) at a random moment, while control
+// commands run; after each round the tree must be whole again, answering,
+// with a sound registry. HALVGARD_KILL_ROUNDS sets the number of rounds (the
+// ordinary run does a few; the README's figures come from 1,000).
+TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
+  const char* rounds_text = std::getenv("HALVGARD_KILL_ROUNDS");
+  const int rounds = rounds_text ? std::atoi(rounds_text) : 12;
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+
+  ASSERT_EQ(RunProgram({HALVGARD_SUPERVISOR, "-a", tmp / "1415"}), 0);
+  S::ProductData product;
+  product.productId = 1415;
+  product.path = testing::Wide(STANDIN_PRODUCT);
+  S::CommandError reply;
+  Connect()->Commands().RegisterProduct(product, reply);
+  ASSERT_EQ(reply.type, ErrorType::Ok);
+
+  const std::string pid_file = tmp / "supervisor.pid";
+  auto answering = [&] {
+    try {
+      auto sv = Connect();
+      S::BLAddress address;
+      sv->Commands().GetBLAddress(S::ProductIdData(1415), address);
+      return address.error.type == ErrorType::Ok &&
+             BLTaskCount(testing::Narrow(address.address)) == 12u;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  auto whole = [&] {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {  // orphans that ended
+    }
+    return Tree::Now(pid_file).Whole() && answering();
+  };
+  WaitFor("the tree to start", whole);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> commands{0};
+  std::thread load([&] {
+    while (!done) {
+      try {
+        S::ProductListResultData list;
+        Connect()->Commands().GetProductList(list);
+        ++commands;
+      } catch (const std::exception&) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+
+  const char* kinds[] = {"big watchdog", "main supervisor", "business logic"};
+  std::vector<double> recovery[3];
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+    const Tree tree = Tree::Now(pid_file);
+    const int kind = static_cast<int>(random() % 3);
+    const std::vector<int>& members = kind == 0 ? tree.bigs : kind == 1 ? tree.mains : tree.bls;
+    ASSERT_EQ(members.size(), 1u) << "round " << round << ": " << kinds[kind];
+    const auto killed_at = std::chrono::steady_clock::now();
+    ::kill(members[0], SIGKILL);
+    WaitFor(std::string("the tree after killing the ") + kinds[kind] + " in round " +
+                std::to_string(round),
+            [&] {
+              const Tree now = Tree::Now(pid_file);
+              return now.Whole() &&
+                     std::count(now.bigs.begin(), now.bigs.end(), members[0]) == 0 &&
+                     std::count(now.mains.begin(), now.mains.end(), members[0]) == 0 &&
+                     std::count(now.bls.begin(), now.bls.end(), members[0]) == 0 && whole();
+            });
+    recovery[kind].push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - killed_at).count());
+    EXPECT_EQ(IntegrityCheck(tmp / "registry.db"), "ok") << "round " << round;
+  }
+  done = true;
+  load.join();
+
+  for (int kind = 0; kind < 3; ++kind) {
+    auto& times = recovery[kind];
+    if (times.empty()) continue;
+    std::sort(times.begin(), times.end());
+    std::printf("%s: %zu kills, recovery median %.2f s, max %.2f s\n", kinds[kind],
+                times.size(), times[times.size() / 2], times.back());
+  }
+  std::printf("control commands answered meanwhile: %d\n", commands.load());
+
+  Connect()->Commands().Stop();
+  WaitFor("the pid file to go", [&] { return !std::filesystem::exists(pid_file); });
 }
 
 }  // namespace
