@@ -40,10 +40,14 @@ std::string Describe(const std::exception& e) {
 
 void PrepareRunFolder(const IAppInfoConfig& appinfo) {
   const std::string folder = Narrow(appinfo.GetSocketsFolder());
-  if (::access(folder.c_str(), F_OK) != 0 && ::mkdir(folder.c_str(), 0755) != 0)
+  const bool created = ::access(folder.c_str(), F_OK) != 0;
+  if (created && ::mkdir(folder.c_str(), 0755) != 0)
     CF_THROW(CommonFiles::Exception, "Cannot create " + folder + " " + ::strerror(errno));
   if (::chown(folder.c_str(), appinfo.GetUser(), appinfo.GetGroup()) != 0)
     CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(errno));
+  // A new folder's mode is not left to the launcher's umask.
+  if (created && ::chmod(folder.c_str(), 0755) != 0)
+    CF_THROW(CommonFiles::Exception, "chmod() " + folder + " " + ::strerror(errno));
 }
 
 std::string ExecutableOf(pid_t pid) {

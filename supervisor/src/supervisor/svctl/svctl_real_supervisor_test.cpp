@@ -1,0 +1,164 @@
+// halvgard-svctl as a program against halvgard-supervisor itself, started
+// and stopped by the tool from files in a temporary folder, with the
+// stand-in product as the registered application.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "supervisor/src/supervisor/storage/storage.h"
+#include "supervisor/src/supervisor/svctl/testing/scripted_supervisor.h"
+
+namespace Loom {
+namespace Supervisor {
+namespace testing {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SvctlWithTheSupervisor : public ::testing::Test {
+ protected:
+  // The daemonized supervisor becomes this process's child, so its end is
+  // seen (and reaped) here.
+  static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+  SvctlWithTheSupervisor() {
+    // The installation's supervisor program is the real one.
+    std::string app_info = Slurp(install.app_info);
+    app_info.replace(app_info.find(install.program), install.program.size(), HALVGARD_SUPERVISOR);
+    // A run folder the service makes itself.
+    const std::string run = "run=" + install.folder.path() + "\n";
+    app_info.replace(app_info.find(run), run.size(), "run=" + run_folder + "\n");
+    Installation::Write(install.app_info, app_info);
+  }
+  ~SvctlWithTheSupervisor() override {
+    const std::string pid = Slurp(install.pid_file);
+    if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos)
+      ::kill(std::stoi(pid), SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+
+  struct Outcome {
+    int status;
+    std::string out, err;
+  };
+
+  // Runs halvgard-svctl with the installation's files; reaps whatever else
+  // ends meanwhile (the supervisor's processes once it stops).
+  // `mask` is the umask the tool (and what it starts) runs with.
+  Outcome Svctl(std::vector<std::string> args, mode_t mask = 022) {
+    args.insert(args.begin(), {HALVGARD_SVCTL, "--use-app-info", install.app_info});
+    const std::string out = install.folder / "out", err = install.folder / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::umask(mask);
+      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    for (;;) {
+      int s = 0;
+      const pid_t done = ::waitpid(-1, &s, WNOHANG);
+      if (done == pid) {
+        status = s;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ADD_FAILURE() << "waited 60 s for halvgard-svctl " << ::testing::PrintToString(args);
+        return {-1, "", ""};
+      }
+      if (done <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  }
+
+  Installation install;
+  const std::string run_folder = install.folder / "run";
+};
+
+TEST_F(SvctlWithTheSupervisor, StartRegisterControlAndStop) {
+  EXPECT_EQ(Svctl({"--supervisor-status"}).status, 153);
+
+  // Three probes, then the tool becomes halvgard-supervisor, whose launcher
+  // returns once the service reported its start.
+  // Started under a umask that would make both the run folder and the
+  // control socket 0750: their modes are set, not inherited.
+  Outcome outcome = Svctl({"--start-supervisor"}, 027);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(run_folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  ASSERT_EQ(::stat(install.socket.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
+  EXPECT_EQ(Svctl({"--supervisor-status"}).status, 0);
+  EXPECT_EQ(Svctl({"--start-supervisor"}).status, 0);  // already running: nothing started
+
+  outcome = Svctl({"--register-app", "--use-app-id", "1415", "--use-path", STANDIN_PRODUCT});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Svctl({"--register-app", "--use-app-id", "1415", "--use-path", STANDIN_PRODUCT});
+  EXPECT_EQ(outcome.status, 162);
+  EXPECT_EQ(outcome.err, "Registering application error : 6\n");
+
+  outcome = Svctl({"--get-app-info", "--use-app-id", "1415"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "product_id:1415 active:no autostart:1 state:Started\n");
+
+  EXPECT_EQ(Svctl({"--stop-app", "--use-app-id", "1415"}).status, 0);
+  outcome = Svctl({"--get-app-list"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "product_id:1415 active:no autostart:1 state:Stopped\n");
+  EXPECT_EQ(Svctl({"--start-app", "--use-app-id", "1415"}).status, 0);
+  outcome = Svctl({"--start-app", "--use-app-id", "7"});
+  EXPECT_EQ(outcome.status, 159);
+  EXPECT_EQ(outcome.err, "start application error : 7\n");
+
+  outcome = Svctl({"--unregister-app", "--use-app-id", "1415"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  outcome = Svctl({"--unregister-app", "--use-app-id", "1415"});
+  EXPECT_EQ(outcome.status, 161);
+  EXPECT_EQ(outcome.err, "Unregistering application error : 7\n");
+
+  // Left registered for the offline removal below.
+  ASSERT_EQ(Svctl({"--register-app", "--use-app-id", "5", "--use-path", STANDIN_PRODUCT}).status, 0);
+
+  EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);
+  EXPECT_EQ(Svctl({"--supervisor-status"}).status, 153);
+
+  outcome = Svctl({"--unregister-app", "--use-app-id", "5"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  Storage registry(install.storage);
+  std::vector<IStorage::ProductType> products;
+  registry.GetProducts(products);
+  EXPECT_TRUE(products.empty());
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace Supervisor
+}  // namespace Loom
