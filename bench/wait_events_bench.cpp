@@ -65,16 +65,22 @@ struct Stage {
   std::unique_ptr<Standins::SupervisorStandin> supervisor;
 };
 
-// One run of the program; its peak resident memory in KiB.
-long RunOnce(const Stage& stage, const std::string& output) {
+// One run of the program; its peak resident memory in KiB. With `xml` the
+// events go to `output` through --file (XML records); otherwise standard
+// output is `output` (name=value text records).
+long RunOnce(const Stage& stage, const std::string& output, bool xml) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
+    const int out = xml ? null : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
     ::dup2(null, 2);
     ::setenv("HALVGARD_TESTING_APP_INFO", (stage.folder / "1415").c_str(), 1);
-    ::execl(HALVGARD_CONTROL, HALVGARD_CONTROL, "--wait-events", "--file", output.c_str(),
-            static_cast<char*>(nullptr));
+    if (xml)
+      ::execl(HALVGARD_CONTROL, HALVGARD_CONTROL, "--wait-events", "--file", output.c_str(),
+              static_cast<char*>(nullptr));
+    else
+      ::execl(HALVGARD_CONTROL, HALVGARD_CONTROL, "--wait-events", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -84,13 +90,13 @@ long RunOnce(const Stage& stage, const std::string& output) {
   return usage.ru_maxrss;
 }
 
-void BM_WaitEventsIntoAFile(benchmark::State& state) {
+void WaitEvents(benchmark::State& state, bool xml) {
   Stage stage;
-  const std::string output = stage.folder / "events.xml";
+  const std::string output = stage.folder / "events.out";
   long peak_kib = 0;
   for (auto _ : state) {
     const std::uint64_t before = stage.events->Delivered();
-    peak_kib = std::max(peak_kib, RunOnce(stage, output));
+    peak_kib = std::max(peak_kib, RunOnce(stage, output, xml));
     if (stage.events->Delivered() - before != kEvents) {
       state.SkipWithError("not every event was delivered");
       break;
@@ -99,7 +105,16 @@ void BM_WaitEventsIntoAFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEvents);
   state.counters["peak_rss_MiB"] = static_cast<double>(peak_kib) / 1024.0;
 }
+void BM_WaitEventsIntoAFile(benchmark::State& state) { WaitEvents(state, true); }
 BENCHMARK(BM_WaitEventsIntoAFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same with text records on standard output redirected into a file:
+// the delivery path without the XML writer's normalisation.
+void BM_WaitEventsAsTextIntoAFile(benchmark::State& state) { WaitEvents(state, false); }
+BENCHMARK(BM_WaitEventsAsTextIntoAFile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // Baseline: request and answer round trips over a bare socket pair, one
 // small request (the size of an event request) and a 24-byte answer each.

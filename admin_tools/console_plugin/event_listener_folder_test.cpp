@@ -56,8 +56,14 @@ TEST_F(EventListenerFolderTest, APrivateFolderRemovedWithItsContent) {
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     std::ofstream(Mine() + "/socket-like") << "x";
+    // A link inside goes with the folder; what it points to stays.
+    const std::string target = folder_ / "elsewhere";
+    fs::create_directory(target);
+    std::ofstream(target + "/keep") << "x";
+    fs::create_directory_symlink(target, Mine() + "/link");
     folder.Clean();
     EXPECT_FALSE(fs::exists(Mine()));
+    EXPECT_TRUE(fs::exists(target + "/keep"));
     fs::create_directory(Mine());
     folder.Clean();  // once only: what is there now stays
     EXPECT_TRUE(fs::exists(Mine()));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -164,11 +165,11 @@ TEST_F(ControlProgramTest, WaitEventsPrintsUntilASignalAndUnsubscribes) {
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
     Deliver(2, false);
+    const std::uint64_t before = events_->Delivered();
     auto run = Start({"--wait-events"});
-    ASSERT_TRUE(WaitFor([](const EventManagerService& em) { return em.Delivered() % 2 == 0 &&
-                                                                   em.Subscriptions().size() == 1 &&
-                                                                   em.Delivered() > 0; }))
-        << "the two events of the subscription";
+    ASSERT_TRUE(WaitFor([before](const EventManagerService& em) {
+      return em.Delivered() == before + 2 && em.Subscriptions().size() == 1;
+    })) << "the two events of the subscription";
     // While waiting: one socket, named after the process, in a private folder.
     const std::string folder = ListenerFolder(run->pid());
     const auto names = List(folder);
