@@ -1,7 +1,5 @@
 #include "admin_tools/console_plugin/file_serialize_utils.h"
 
-#include <stdlib.h>
-
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +13,9 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
+#include "Loom/settings/testing/settings_forms.h"
 #include "common_files/exception.h"
+#include "common_files/testing/temp_folder.h"
 #include "settings/pondix/settings/validation_errors.h"
 
 namespace {
@@ -24,35 +24,16 @@ using Loom::SerializeUtil::DataFormat;
 using console_testing::CaptureStd;
 namespace VS = Vigil::Settings;
 
-class Folder {
+// A folder of the test's own, with files written into it.
+class Folder : public CommonFiles::testing::TempFolder {
  public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "settings_file.XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
   std::string Write(const std::string& name, const std::string& text) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
+    std::ofstream(*this / name, std::ios::binary) << text;
+    return *this / name;
   }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
-// The message of what `f` throws, "ok" when nothing.
-std::string Outcome(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const CommonFiles::Exception& e) {
-    return e.Description();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "ok";
-}
+using Loom::Settings::testing::Outcome;
 
 template <class T>
 std::string Text(const T& value, DataFormat::Type format) {

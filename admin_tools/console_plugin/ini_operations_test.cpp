@@ -13,6 +13,7 @@
 #include "admin_tools/console_plugin/file_serialize_utils.h"
 #include "admin_tools/console_plugin/ini_helpers.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
+#include "Loom/settings/testing/settings_forms.h"
 #include "common_files/exception.h"
 
 namespace {
@@ -20,16 +21,7 @@ namespace {
 using console_testing::CaptureStd;
 namespace VS = Vigil::Settings;
 
-std::string Outcome(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const CommonFiles::Exception& e) {
-    return e.Description();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "ok";
-}
+using Loom::Settings::testing::Outcome;
 
 TEST(IniName, SplitsAtTheLastSeparator) {
   const struct {
