@@ -51,60 +51,44 @@ template <>
 TaskId Sample() { return TaskId(33); }
 template <>
 RuntimeTaskId Sample() { return RuntimeTaskId(44); }
-template <>
-AVProductInfo Sample() {
-  AVProductInfo info;
-  info.AVProductName = L"Halvgard";
-  return info;
+// A default T with one member set.
+template <class T, class Member, class Value>
+T With(Member member, Value value) {
+  T t;
+  t.*member = value;
+  return t;
 }
 template <>
-AVProductStatistics Sample() {
-  AVProductStatistics product;
-  product.ThreatsFound = 3;
-  return product;
-}
+AVProductInfo Sample() { return With<AVProductInfo>(&AVProductInfo::AVProductName, L"Halvgard"); }
+template <>
+AVProductStatistics Sample() { return With<AVProductStatistics>(&ScanCounters::ThreatsFound, 3); }
 template <>
 AVQuarantineStatistics Sample() {
-  AVQuarantineStatistics quarantine;
-  quarantine.ManualySavedObjects = 2;
-  return quarantine;
+  return With<AVQuarantineStatistics>(&AVQuarantineStatistics::ManualySavedObjects, 2);
 }
 template <>
-AVOASTasksStatistics Sample() {
-  AVOASTasksStatistics oas;
-  oas.ScanErrors = 4;
-  return oas;
-}
+AVOASTasksStatistics Sample() { return With<AVOASTasksStatistics>(&ScanCounters::ScanErrors, 4); }
 template <>
-AVODSTasksStatistics Sample() {
-  AVODSTasksStatistics ods;
-  ods.CuredObjects = 5;
-  return ods;
-}
+AVODSTasksStatistics Sample() { return With<AVODSTasksStatistics>(&ScanCounters::CuredObjects, 5); }
 template <>
 AVBackupStatistics Sample() {
-  AVBackupStatistics backup;
-  backup.RestoredObjects = 6;
-  return backup;
+  return With<AVBackupStatistics>(&AVBackupStatistics::RestoredObjects, 6);
 }
 template <>
 AVUpdateStatistics Sample() {
-  AVUpdateStatistics update;
-  update.CurrentBasesState = Loom::Update::AVBasesState::UpToDate;
-  return update;
+  return With<AVUpdateStatistics>(&AVUpdateStatistics::CurrentBasesState,
+                                  Loom::Update::AVBasesState::UpToDate);
 }
 template <>
 AVVirusesStatisticsArray Sample() {
   AVVirusesStatisticsArray top;
-  top.StatisticsArray.push_back(std::make_shared<AVVirusesStatistics>());
-  top.StatisticsArray[0]->VirusName = L"EICAR";
+  top.StatisticsArray.push_back(std::make_shared<AVVirusesStatistics>(
+      With<AVVirusesStatistics>(&AVVirusesStatistics::VirusName, L"EICAR")));
   return top;
 }
 template <>
 AVODSTasksStatisticsByTaskId Sample() {
-  AVODSTasksStatisticsByTaskId by_task;
-  by_task.NotCuredObjects = 7;
-  return by_task;
+  return With<AVODSTasksStatisticsByTaskId>(&ScanCounters::NotCuredObjects, 7);
 }
 template <>
 AVTasksStatisticsByTaskId Sample() {
