@@ -233,8 +233,14 @@ void Product::Stop(DoneCallback done) {
   guard.Unlock();
   if (bl_notifier) bl_notifier->StopProduct();
   auto self = shared_from_this();
-  manager_->StopTaskProcess(
-      bl, [self, done](const TaskProcessResult& result) { self->StopBlResult(result, done); });
+  try {
+    manager_->StopTaskProcess(
+        bl, [self, done](const TaskProcessResult& result) { self->StopBlResult(result, done); });
+  } catch (const CommonFiles::Exception&) {
+    // The BL ended (on the Stop command, say) before its stop was asked
+    // for: it is stopped, and the stop goes on with the task processes.
+    StopBlResult(kOk, std::move(done));
+  }
 }
 
 void Product::StopBlResult(const TaskProcessResult& result, DoneCallback done) {
@@ -344,6 +350,13 @@ void Product::StopTaskProcessResult(TaskProcessP process, const TaskProcessResul
 
 void Product::TaskProcessFinished(TaskProcessP process, const TaskProcessResult& result) {
   Guard guard(mutex_);
+  if (process && process == bl_process_ && state_ == Stopping) {
+    // Its stop is under way (Stop set Stopping and still holds the BL): the
+    // stop finishes the product, which has not ended by itself.
+    SPOOR_TRACE(product_log, spoor::TraceLevel::Debug)
+        << "BL stopped for product " << product_id_ << " while stopping";
+    return;
+  }
   if (process && process == bl_process_) {
     SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << "BL stopped for product " << product_id_;
     state_ = Stopping;

@@ -289,6 +289,27 @@ TEST_F(ProductTest, AStopThatFindsATaskProcessGoneDoesNotHoldTheProductUp) {
   EXPECT_EQ(Product::Stopped, product->GetProductState());
 }
 
+TEST_F(ProductTest, ABLThatEndsJustBeforeItsStopIsAskedForEndsTheStopNotTheProduct) {
+  MakeProduct();
+  StartProduct();
+  TaskProcessP a = StartTask(L"/opt/a");
+  const TaskProcessP bl = manager->At(0).process;
+  // The BL obeys the Stop command at once: the manager has stopped it and
+  // reports its end before the product asks for its stop, then refuses that.
+  manager->before_stop = [&](const TaskProcessP& p) {
+    if (p != bl) return;
+    bl->SetState(TaskProcessState::Stopped);
+    product->TaskProcessFinished(bl, TaskProcessResult(ErrorType::Ok));
+  };
+  manager->refuse_stop_of = bl;
+  product->Stop(results.Callback("stop"));
+  EXPECT_EQ(Product::Stopping, product->GetProductState());
+  manager->Answer(manager->Count() - 1, ErrorType::Ok);  // a's stop
+  EXPECT_THAT(results.Lines(), ElementsAre("start 1", "task 1", "stop 1"));  // no "finished"
+  EXPECT_EQ(Product::Stopped, product->GetProductState());
+  EXPECT_FALSE(HasBLRow());
+}
+
 TEST_F(ProductTest, TaskProcessesNeedAStartedProductAndLeaveTheListWhenTheyFailOrStop) {
   MakeProduct();
   EXPECT_THROW(product->StartTaskProcess(L"/opt/a", {}, {}, nullptr), std::exception);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,7 @@ class FakeTaskProcessManager : public ITaskProcessManager {
     Record(true, p, std::move(callback), auto_start);
   }
   void StopTaskProcess(TaskProcessP p, ResultCallback callback) override {
+    if (before_stop) before_stop(p);
     if (refuse_stop_of == p)
       throw CommonFiles::Exception("StopTaskProcess() : task process is not started");
     p->SetState(Loom::Settings::TaskProcessState::Stopping);
@@ -92,6 +94,8 @@ class FakeTaskProcessManager : public ITaskProcessManager {
   std::optional<Protocol::ErrorType::Type> auto_start, auto_stop;
   bool refuse_starts = false;
   TaskProcessP refuse_stop_of;
+  // Runs first in every stop request.
+  std::function<void(const TaskProcessP&)> before_stop;
 
  private:
   void Record(bool start, const TaskProcessP& p, ResultCallback callback,
