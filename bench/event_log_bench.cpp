@@ -8,7 +8,8 @@
 // system's record printer, the control tool's are decoded and printed as
 // name=value text to /dev/null.
 //
-// The file is generated once into /tmp and reused by later runs.
+// Times are wall-clock (the work is in child processes); the file is
+// generated once into /tmp and reused by later runs.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -172,13 +173,13 @@ void BM_Sqlite3Tool_Start(benchmark::State& state) {
   for (auto _ : state) Sqlite3Tool("select 1;\n");
 }
 
-BENCHMARK(BM_Control_Count_IndexedEquality)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite3Tool_Count_IndexedEquality)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Control_Query1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite3Tool_Query1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Control_Export)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Sqlite3Tool_Export)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Sqlite3Tool_Start)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Control_Count_IndexedEquality)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sqlite3Tool_Count_IndexedEquality)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Control_Query1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sqlite3Tool_Query1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Control_Export)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Sqlite3Tool_Export)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Sqlite3Tool_Start)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
