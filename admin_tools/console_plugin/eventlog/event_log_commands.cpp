@@ -16,6 +16,7 @@
 #include "admin_tools/console_plugin/eventlog/event_field_map.h"
 #include "admin_tools/console_plugin/eventlog/stored_event_dispatch.h"
 #include "admin_tools/console_plugin/exception_converter.h"
+#include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/conv.h"
 #include "event_storage/src/client/sync_client.h"
@@ -29,49 +30,18 @@ namespace {
 using Vigil::EventStorage::DBStorage;
 using Vigil::EventStorage::DbInfo;
 using EventStorageClient = Vigil::EventStorage::Client::SyncClient;
-using TransportMaker = std::function<CommonFiles::Transport::SyncTransportP()>;
 
 constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kPage = 5000;
-
-TransportMaker& TestTransport() {
-  static TransportMaker make;
-  return make;
-}
 
 [[noreturn]] void Raise(const boost::format& message, const application_error::context& where) {
   throw application_error(message.str(), where);
 }
 
-// The connection to the business-logic service.
-CommonFiles::Transport::SyncTransportP BLTransport() {
-  if (TestTransport()) return TestTransport()();
-  throw application_error(
-      "Couldn't connect to the application. Reason: the road to the product is not part of "
-      "this tool yet.",
-      APP_ERROR_CONTEXT());
-}
-
-// The first task of `task_class` that the business-logic service lists.
-bool FindTaskByClass(const CommonFiles::Transport::SyncTransportP& transport,
-                     BLIface::Task::TaskClass::Type task_class, long long& persistent_id,
-                     long long& runtime_id) {
-  BLIface::Proxy::TaskManagerSync tasks(BLIface::Proxy::CreateBLSyncClient(transport));
-  std::vector<BLIface::Proxy::TaskP> list;
-  tasks.GetTaskList(list);
-  for (const auto& task : list) {
-    if (task->GetTaskClass() != task_class) continue;
-    persistent_id = task->GetPersistentTaskId().Id();
-    runtime_id = task->GetRuntimeTaskId().Id();
-    return true;
-  }
-  return false;
-}
-
 std::unique_ptr<EventStorageClient> get_event_storage_client() {
-  auto transport = BLTransport();
-  long long id = 0, runtime_id = 0;
-  if (!FindTaskByClass(transport, BLIface::Task::TaskClass::EventStorage, id, runtime_id))
+  auto transport = get_bl_transport();
+  Loom::Task::IdType id = 0, runtime_id = 0;
+  if (!get_task_id_by_class(transport, BLIface::Task::TaskClass::EventStorage, id, runtime_id))
     throw application_error("Couldn't access the EventStorage task.", APP_ERROR_CONTEXT());
   return std::make_unique<EventStorageClient>(static_cast<unsigned long long>(id),
                                               static_cast<unsigned long long>(runtime_id),
@@ -279,10 +249,3 @@ CommandHandlerPtr CreateELRotateHandler(std::shared_ptr<CommandContext> context)
   return std::make_shared<ELRotateHandler>(std::move(context));
 }
 
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-namespace event_log_testing {
-void SetBLTransport(std::function<CommonFiles::Transport::SyncTransportP()> make) {
-  TestTransport() = std::move(make);
-}
-}  // namespace event_log_testing
-#endif

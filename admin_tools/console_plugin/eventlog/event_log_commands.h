@@ -17,10 +17,3 @@ CommandHandlerPtr CreateELQueryHandler(std::shared_ptr<CommandContext> context);
 CommandHandlerPtr CreateELRemoveHandler(std::shared_ptr<CommandContext> context);
 CommandHandlerPtr CreateELRotateHandler(std::shared_ptr<CommandContext> context);
 
-#ifdef HALVGARD_CONSOLE_TEST_HOOKS
-namespace event_log_testing {
-// The connection to the business-logic service the commands use instead of
-// the product's; an empty function puts the product's road back.
-void SetBLTransport(std::function<CommonFiles::Transport::SyncTransportP()> make);
-}  // namespace event_log_testing
-#endif

@@ -17,6 +17,7 @@
 #include "admin_tools/console_plugin/run.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 #include "common_files/testing/locale.h"
 #include "common_files/testing/temp_folder.h"
 #include "common_files/testing/time_zone.h"
@@ -32,6 +33,7 @@
 #include "standins/bl_service.h"
 #include "standins/event_storage_service.h"
 #include "standins/standin_server.h"
+#include "standins/supervisor_standin.h"
 
 namespace {
 
@@ -362,16 +364,19 @@ class EventLogServiceTest : public EventLogCommandTest {
         events(Standins::MakeEventStorageService(*model, dir / "service.db")),
         recorder(std::make_shared<ExtractRecorder>()),
         server(dir / "bl", {std::make_shared<Standins::BLService>(model), recorder, events}) {
-    const std::string socket = dir / "bl";
-    event_log_testing::SetBLTransport(
-        [socket] { return Net::CreateSyncClientTransport(Net::Net_addr<1>(socket), -1); });
+    // The road as installed: application information file, supervisor
+    // configuration, the supervisor's answer with the stand-in's socket.
+    std::ofstream(dir / "1415") << "[bvfw]\nconf=" << dir / "sv.conf" << "\n";
+    std::ofstream(dir / "sv.conf") << "listenaddress=" << dir / "sv.sock" << "\n";
+    transp_utils_testing::SetAppInfoFile(dir / "1415");
   }
-  ~EventLogServiceTest() override { event_log_testing::SetBLTransport(nullptr); }
+  ~EventLogServiceTest() override { transp_utils_testing::SetAppInfoFile(""); }
 
   std::shared_ptr<Standins::ProductModel> model;
   std::shared_ptr<Standins::EventStorageService> events;
   std::shared_ptr<ExtractRecorder> recorder;
   Standins::StandinServer server;
+  Standins::SupervisorStandin supervisor{dir / "sv.sock", dir / "bl"};
 };
 
 // Pages of at most 5,000 events; a short page or the limit ends the query
