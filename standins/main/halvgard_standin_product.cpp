@@ -16,6 +16,7 @@
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
+  Standins::ReportStart();
   const bool as_bl_process = argc == 1 && std::getenv("BL_ADDRESS") != nullptr;
   if (!as_bl_process && (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-')) {
     std::fprintf(stderr, "usage: halvgard-standin-product SOCKET\n");
