@@ -16,6 +16,7 @@ packages=(
 bench_packages=(
   libprotobuf-dev protobuf-compiler
   s6
+  runit
 )
 
 if [[ "${1:-}" == "--bench" || "${HALVGARD_BENCH_DEPS:-0}" == "1" ]]; then

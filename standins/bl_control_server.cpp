@@ -1,6 +1,8 @@
 #include "standins/bl_control_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -88,6 +90,9 @@ int RunAsBusinessLogicProcess() {
     return 1;
   }
   const int comm_fd = comm ? ::atoi(comm) : -1;
+  // Sockets left by a predecessor that was killed.
+  ::unlink(bl_address);
+  ::unlink(control_address);
   const pid_t self = ::getpid();
   int status = 0;
   try {
@@ -117,6 +122,20 @@ int RunAsBusinessLogicProcess() {
   ::unlink(bl_address);
   ::unlink(control_address);
   return status;
+}
+
+void ReportStart() {
+  const char* fifo = ::getenv("HALVGARD_STANDIN_STARTED");
+  if (!fifo) return;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const int fd = ::open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "%d %lld\n", static_cast<int>(::getpid()),
+                              static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  (void)!::write(fd, line, static_cast<std::size_t>(n));
+  ::close(fd);
 }
 
 }  // namespace Standins

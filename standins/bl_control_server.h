@@ -47,4 +47,9 @@ class BLControlServer {
 // by the caller), 1 when it cannot serve.
 int RunAsBusinessLogicProcess();
 
+// For the restart benchmark: when HALVGARD_STANDIN_STARTED names a FIFO with
+// a reader, writes "<pid> <CLOCK_MONOTONIC nanoseconds>\n" to it; the
+// program's first act.
+void ReportStart();
+
 }  // namespace Standins

@@ -28,6 +28,7 @@
 #include "standins/standin_server.h"
 
 int main(int argc, char** argv) {
+  Standins::ReportStart();
   const bool as_bl_process = argc == 1 && std::getenv("BL_ADDRESS") != nullptr;
   std::string sv_path;
   Standins::Delivery delivery;

@@ -252,6 +252,15 @@ struct Tree {
     }
     return tree;
   }
+  std::string Describe() const {
+    auto list = [](const std::vector<int>& pids) {
+      std::string text;
+      for (int pid : pids) text += " " + std::to_string(pid);
+      return text;
+    };
+    return "small " + std::to_string(small) + ", big" + list(bigs) + ", main" + list(mains) +
+           ", bl" + list(bls) + ", strays" + list(strays);
+  }
   bool Whole() const {
     return small > 0 && ::kill(small, 0) == 0 && bigs.size() == 1 && mains.size() == 1 &&
            bls.size() == 1 && strays.empty();
@@ -316,13 +325,15 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
     const Tree tree = Tree::Now(pid_file);
-    const int kind = static_cast<int>(random() % 3);
+    const char* only = std::getenv("HALVGARD_KILL_ONLY");  // 0 big, 1 main, 2 business logic
+    const int kind = only ? std::atoi(only) : static_cast<int>(random() % 3);
     const std::vector<int>& members = kind == 0 ? tree.bigs : kind == 1 ? tree.mains : tree.bls;
     ASSERT_EQ(members.size(), 1u) << "round " << round << ": " << kinds[kind];
     const auto killed_at = std::chrono::steady_clock::now();
     ::kill(members[0], SIGKILL);
-    WaitFor(std::string("the tree after killing the ") + kinds[kind] + " in round " +
-                std::to_string(round),
+    WaitFor(std::string("the tree after killing the ") + kinds[kind] + " " +
+                std::to_string(members[0]) + " in round " + std::to_string(round) + " (" +
+                tree.Describe() + ")",
             [&] {
               const Tree now = Tree::Now(pid_file);
               return now.Whole() &&
@@ -330,6 +341,15 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
                      std::count(now.mains.begin(), now.mains.end(), members[0]) == 0 &&
                      std::count(now.bls.begin(), now.bls.end(), members[0]) == 0 && whole();
             });
+    if (HasFailure()) {
+      ADD_FAILURE() << "now: " << Tree::Now(pid_file).Describe();
+      std::error_code ignored;
+      std::filesystem::create_directories("/tmp/hv_kill_traces", ignored);
+      for (const auto& file : std::filesystem::directory_iterator(tmp.path()))
+        if (file.path().filename().string().rfind("trace", 0) == 0)
+          std::filesystem::copy(file.path(), "/tmp/hv_kill_traces", std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ignored);
+      break;
+    }
     recovery[kind].push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - killed_at).count());
     EXPECT_EQ(IntegrityCheck(tmp / "registry.db"), "ok") << "round " << round;

@@ -1,6 +1,7 @@
 #include "supervisor/src/supervisor/watchdog/watchdog_big.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <exception>
@@ -76,6 +77,11 @@ CommonFiles::Transport::AsyncTransportP Transport(int fd,
 
 }  // namespace
 
+void EndWithParent(pid_t parent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(1);  // it died before the request
+}
+
 std::atomic<UnixSignals*> WatchdogBig::unix_signals_{nullptr};
 
 WatchdogBig::WatchdogBig(const Args& args, std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe,
@@ -113,6 +119,7 @@ void WatchdogBig::Run(bool restarted) {
 }
 
 int WatchdogBig::RunCycles(bool restarted) {
+  started_before_ = restarted && !start_pipe_;
   try {
     WD_TRACE(Debug) << "Starting";
     const int child[] = {SIGCHLD};
@@ -160,6 +167,7 @@ void WatchdogBig::Cycle(bool restarted) {
   }
 
   pid_t pid = 0;
+  const pid_t self = ::getpid();
   try {
     CommonFiles::Ipc::unix_fork();
   } catch (int child) {
@@ -169,6 +177,7 @@ void WatchdogBig::Cycle(bool restarted) {
     throw;
   }
   if (pid == 0) {
+    EndWithParent(self);
     ::close(out_pair[0]);
     ::close(in_pair[0]);
     RunMainChild(out_pair[1], in_pair[1], restarted);
@@ -191,7 +200,10 @@ void WatchdogBig::Cycle(bool restarted) {
   manager_->Start(false);
   WD_TRACE(Debug) << "Finish events loop";
 
-  if (!init_done_) {
+  // A big watchdog that replaces one whose main supervisor had started
+  // (restarted, and no launcher waiting) goes on: ending here would end the
+  // whole service over one failed start.
+  if (!init_done_ && !started_before_) {
     stopping_ = true;
     WriteStartReport(kNoInitResult);
   }

@@ -162,6 +162,8 @@ class WatchdogBig : public IWatchdogSignalTarget {
   long stop_deadline_ = 0;  // a StopSupervisor unanswered by then ends the cycle
   MainEntry main_entry_;
   bool small_ping_failed_ = false;
+  // A main supervisor of an earlier big watchdog had started.
+  bool started_before_ = false;
   std::shared_ptr<WatchdogOut<protocol::AsyncClient>> wd_out_;
   CommonFiles::Transport::AsyncTransportP in_transport_;
   CommonFiles::Transport::AsyncTransportP out_transport_;
@@ -176,6 +178,12 @@ class WatchdogBig : public IWatchdogSignalTarget {
   // handlers; replaced before the previous one goes.
   static std::atomic<UnixSignals*> unix_signals_;
 };
+
+// In a child of the big watchdog: the kernel kills it when the big watchdog
+// dies. A main supervisor or task process that outlived its big watchdog
+// would be nobody's child to reap or stop, would keep the listening socket
+// or its product's sockets, and would be doubled by the next big watchdog's.
+void EndWithParent(pid_t parent);
 
 // Called by the small watchdog in each big watchdog it forks: runs a
 // WatchdogBig with `main_entry` as the main supervisor. Never returns.

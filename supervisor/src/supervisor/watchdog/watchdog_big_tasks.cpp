@@ -47,6 +47,7 @@ void WatchdogBig::StartTask(const Settings::WatchdogStartTaskData& data) {
   WD_TRACE(Debug) << "StartTask task_process_id=" << id;
 
   pid_t pid = 0;
+  const pid_t self = ::getpid();
   try {
     CommonFiles::Ipc::unix_fork();
   } catch (int child) {
@@ -56,7 +57,10 @@ void WatchdogBig::StartTask(const Settings::WatchdogStartTaskData& data) {
                                                      CommonFiles::conv::ConvertStringW()(e.what())));
     return;
   }
-  if (pid == 0) RunTaskChild(data, *comm, sync);
+  if (pid == 0) {
+    EndWithParent(self);  // survives the exec
+    RunTaskChild(data, *comm, sync);
+  }
 
   WD_TRACE(Info) << "forked, pid = " << pid;
   task_type_t task(id);

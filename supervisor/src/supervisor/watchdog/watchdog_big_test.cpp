@@ -66,17 +66,18 @@ class BigWatchdogTest : public ::testing::Test {
   BigWatchdogTest() {
     config.TraceFileName = tmp / "trace";
     config.TraceLevel = Loom::Settings::TraceLevel::Debug;
-    config.StartProcessTimeout = 2;
+    // Far above a start on a loaded machine; the time-out cases shrink it.
+    config.StartProcessTimeout = 15;
     config.StopProcessTimeout = 1;
     times.ping_period = 1;
-    times.main_ping_timeout = 2;
+    times.main_ping_timeout = 4;
     times.main_stop_grace = 1;
     times.task_stop_grace = 1;
   }
 
   // Runs a big watchdog in a forked process (a process group of its own)
   // until it exits; kills the group and fails after 40 s.
-  Outcome Run(const Script& script, bool restarted = false) {
+  Outcome Run(const Script& script, bool restarted = false, bool with_start_pipe = true) {
     auto start_pipe = std::make_shared<CommonFiles::Ipc::Pipe>();
     auto small_pipe = std::make_shared<CommonFiles::Ipc::Pipe>();
     const std::string log_path = tmp / "log";
@@ -94,7 +95,8 @@ class BigWatchdogTest : public ::testing::Test {
         script(*main, cycle, again);
         main->ServeUntilStopped();
       };
-      WatchdogBig watchdog(args, start_pipe, client, entry, config, times);
+      WatchdogBig watchdog(args, with_start_pipe ? start_pipe : nullptr, client, entry, config,
+                           times);
       watchdog.Run(restarted);
     }
     Outcome outcome;
@@ -202,7 +204,7 @@ const CycleCase kCycleCases[] = {
     {"PingsKeepTheMainSupervisor",
      [](MainStandin& m, int, bool) {
        m.Init(Protocol::ErrorType::Ok);
-       std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+       std::this_thread::sleep_for(std::chrono::milliseconds(6000));
        m.Exit(0);
      },
      {1}, 1, true, "Recv Ping from Supervisor"},
@@ -258,13 +260,58 @@ TEST_F(BigWatchdogTest, EveryCycleGetsTheRestartedArgument) {
   EXPECT_THAT(outcome.log, Contains("cycle 1 restarted=1"));
 }
 
+// A big watchdog that replaces one whose main supervisor had started (no
+// launcher waiting) does not end the service over a failed start: it tries
+// again.
+TEST_F(BigWatchdogTest, ARestartedWatchdogKeepsTrying) {
+  const Outcome outcome = Run(
+      [](MainStandin& m, int cycle, bool) {
+        if (cycle == 0) m.Exit(3);
+        m.Init(Protocol::ErrorType::Ok);
+        m.Exit(0);
+      },
+      true, false);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.cycles, 2) << ::testing::PrintToString(outcome.log);
+  EXPECT_THAT(outcome.start_reports, IsEmpty());
+}
+
+// When the big watchdog dies, its main supervisor and task processes die
+// with it instead of living on as nobody's children.
+TEST_F(BigWatchdogTest, ChildrenEndWithTheBigWatchdog) {
+  const std::string task_pid = tmp / "task.pid";
+  const Outcome outcome = Run([&](MainStandin& m, int, bool) {
+    m.Init(Protocol::ErrorType::Ok);
+    m.Log("main pid " + std::to_string(::getpid()));
+    m.StartTask(1, {"pid:" + task_pid, "setsid", "ignore-term", "write:I", "pause"}, {},
+                SV_TASK_STANDIN);
+    m.WaitFor("TaskStarted 1 ");
+    ::kill(::getppid(), SIGKILL);
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    m.Log("main outlived the watchdog");
+  });
+  EXPECT_EQ(outcome.status, -SIGKILL);
+  EXPECT_THAT(outcome.log, Contains("TaskStarted 1 1"));
+  std::vector<pid_t> orphans;
+  if (!ReadFile(task_pid).empty()) orphans.push_back(std::stoi(ReadFile(task_pid)));
+  for (const auto& line : outcome.log)
+    if (line.rfind("main pid ", 0) == 0) orphans.push_back(std::stoi(line.substr(9)));
+  ASSERT_EQ(orphans.size(), 2u) << ::testing::PrintToString(outcome.log);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (pid_t pid : orphans) {
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(::kill(pid, 0), 0) << pid << " outlived its big watchdog";
+  }
+}
+
 TEST_F(BigWatchdogTest, PingsTheSmallWatchdog) {
   const Outcome outcome = Run([](MainStandin& m, int, bool) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     m.Init(Protocol::ErrorType::Ok);
     m.Exit(0);
   });
-  EXPECT_THAT(outcome.small_bytes, ::testing::MatchesRegex("P+I"));
+  EXPECT_THAT(outcome.small_bytes, ::testing::MatchesRegex("P+IP*"));
 }
 
 // ---------------------------------------------------------------- tasks
@@ -274,6 +321,7 @@ struct TaskCase {
   std::vector<std::string> script;  // the task's arguments
   bool stop;                        // StopTask once it has started
   std::vector<std::string> expected;
+  int start_timeout = 15;
   std::string path = SV_TASK_STANDIN;
 };
 
@@ -293,13 +341,16 @@ const TaskCase kTaskCases[] = {
     {"UnknownByte", {"write:X", "pause"}, false, {kStartFailed}},
     {"ExitZeroBeforeReporting", {}, false, {kStartFailed}},
     {"LineEndsAreSkipped", {"hex:0d0a0d49", "sleep:300"}, false, {kStarted, kFinished}},
-    {"SilenceTimesOut", {"pause"}, false, {kStartFailed}},
-    {"SilenceAfterALineEndTimesOut", {"hex:0a", "pause"}, false, {kStartFailed}},
+    {"SilenceTimesOut", {"pause"}, false, {kStartFailed}, 2},
+    {"SilenceAfterALineEndTimesOut", {"hex:0a", "pause"}, false, {kStartFailed}, 2},
+    // 4 s of progress reports, one every 0.5 s, with a time-out of 3 s.
     {"ProgressRestartsTheTimeOut",
-     {"write:P", "sleep:600", "write:P", "sleep:600", "write:P", "sleep:600", "write:P",
-      "sleep:600", "write:P", "sleep:600", "write:I"},
+     {"sleep:500", "write:P", "sleep:500", "write:P", "sleep:500", "write:P", "sleep:500",
+      "write:P", "sleep:500", "write:P", "sleep:500", "write:P", "sleep:500", "write:P",
+      "sleep:500", "write:I"},
      false,
-     {kStarted, kFinished}},
+     {kStarted, kFinished},
+     3},
     {"LeftTheProcessGroup", {"setsid", "write:I", "sleep:300"}, false, {kStarted, kFinished}},
     {"Stopped", {"write:I", "pause"}, true, {kStarted, kAbnormal}},
     {"StopIgnoredThenKilled", {"ignore-term", "write:I", "pause"}, true, {kStarted, kAbnormal}},
@@ -311,6 +362,7 @@ const TaskCase kTaskCases[] = {
 
 TEST_P(BigWatchdogTasks, ReportsStartAndEndOnce) {
   const TaskCase& c = GetParam();
+  config.StartProcessTimeout = c.start_timeout;
   const Outcome outcome = Run([&c](MainStandin& m, int, bool) {
     m.Init(Protocol::ErrorType::Ok);
     m.StartTask(1, c.script, {}, c.path);

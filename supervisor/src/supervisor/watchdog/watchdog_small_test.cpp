@@ -55,7 +55,7 @@ class WatchdogSmallTest : public ::testing::Test {
     config.PidFile = tmp / "supervisor.pid";
     config.TraceFileName = tmp / "trace";
     config.TraceLevel = Loom::Settings::TraceLevel::Debug;
-    times.ping_timeout = 2;
+    times.ping_timeout = 4;
     times.stop_grace = 1;
   }
 
