@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "admin_tools/console_plugin/testing/seams.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "common_files/testing/temp_folder.h"
