@@ -165,10 +165,11 @@ TEST_F(SetmanTest, UnknownTasksAndFailedReadsLeaveNoFile) {
   const Outcome o = Run({"--get-settings", kSnmp, "-F", folder_ / "out"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err.rfind("Error: Couldn't perform the operation because", 0), 0u) << o.err;
-  // Only the stand-in's socket is left in the folder.
+  // Only the road's two files and the stand-ins' two sockets are left in the
+  // folder: no output, no half-written file beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()),
                           std::filesystem::directory_iterator()),
-            1);
+            4);
 }
 
 TEST_F(SetmanTest, SetSettingsSendsWhatPassesAndExitsThreeOnWarnings) {
