@@ -159,7 +159,7 @@ supervisor::supervisor(int out_fd, int in_fd)
 
 supervisor::~supervisor() {
   stop_handler_->Shutdown();
-  if (shutdown_thread_.joinable()) shutdown_thread_.join();
+  JoinShutdown();
   watchdog_in_.reset();
   server_.reset();
   product_manager_.reset();
@@ -173,7 +173,18 @@ void supervisor::run(bool) {
   server_->StartThreads();
   manager_->Start(false);
   stop_handler_->Shutdown();
-  if (shutdown_thread_.joinable()) shutdown_thread_.join();
+  JoinShutdown();
+}
+
+void supervisor::JoinShutdown() {
+  // The stop signal may arrive on any thread and sets the thread under the
+  // lock; take it out under the same lock, join outside it.
+  std::thread shutdown;
+  {
+    std::lock_guard<std::mutex> lock(shutdown_mutex_);
+    shutdown = std::move(shutdown_thread_);
+  }
+  if (shutdown.joinable()) shutdown.join();
 }
 
 void supervisor::HandleSignal(const StopSupervisor& signal) {

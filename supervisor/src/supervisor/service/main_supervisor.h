@@ -96,6 +96,7 @@ class supervisor {
   typedef Loom::Signal::HandlerWrapper<supervisor, StopSupervisor> StopHandler;
 
   void ProcessShutdown(const StopSupervisor::Callback& callback);
+  void JoinShutdown();
 
   std::shared_ptr<StopHandler> stop_handler_;
   std::shared_ptr<Net::Manager> manager_;
