@@ -40,6 +40,7 @@ bin=$(pwd)/$SUPERVISOR
 conf=$CONF
 [paths]
 run=$RUN
+var=/var/opt/brimvault/data
 [credentials]
 user=root
 group=root
@@ -54,8 +55,11 @@ PidFile=$RUN/supervisor.pid
 CONFIG
   "$SUPERVISOR" -v || [ -s $RUN/supervisor.pid ]   # 1: already running
   "$SVCTL" --supervisor-status
-  "$SVCTL" --get-app-list | grep -q "1415" ||
-    "$SVCTL" --register-app --use-app-id 1415 --use-path "$PRODUCT"
+  # Registered afresh, so that the product runs from this build.
+  if "$SVCTL" --get-app-list | grep -q "1415"; then
+    "$SVCTL" --unregister-app --use-app-id 1415
+  fi
+  "$SVCTL" --register-app --use-app-id 1415 --use-path "$PRODUCT"
   "$SVCTL" --start-app --use-app-id 1415 || true   # already started by the registration
   "$SVCTL" --get-app-info --use-app-id 1415
   echo "supervisor: pid $(cat $RUN/supervisor.pid), control socket $RUN/supervisor"

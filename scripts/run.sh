@@ -44,7 +44,7 @@ run -Q --get-stat
 run -Q --query all
 run -E --count
 step --wait-events --file "$data/events.xml" "(stopped with SIGINT after 2 s)"
-timeout -s INT 2 "$control" --wait-events --file "$data/events.xml"
+timeout --preserve-status -s INT 2 "$control" --wait-events --file "$data/events.xml"
 echo "(exit status $?)"
 head -c 600 "$data/events.xml"; echo
 run --rollback-av-bases

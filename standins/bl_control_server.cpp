@@ -81,7 +81,7 @@ BLControlServer::~BLControlServer() {
   acceptor_.reset();
 }
 
-int RunAsBusinessLogicProcess() {
+int RunAsBusinessLogicProcess(const ServiceFactory& services) {
   const char* bl_address = ::getenv(Loom::Task::BL_ADDRESS);
   const char* control_address = ::getenv("BL_CONTROL_ADDRESS");
   const char* comm = ::getenv(Loom::Task::SV_COMM_FD);
@@ -96,8 +96,7 @@ int RunAsBusinessLogicProcess() {
   const pid_t self = ::getpid();
   int status = 0;
   try {
-    auto model = std::make_shared<ProductModel>();
-    StandinServer service(bl_address, {std::make_shared<BLService>(model)});
+    StandinServer service(bl_address, services(bl_address));
     // The stop command ends the wait below as SIGTERM would.
     BLControlServer control(control_address, [self] { ::kill(self, SIGTERM); });
     if (comm_fd >= 0) {

@@ -16,6 +16,7 @@
 #include "libnet/acceptor.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
+#include "standins/standin_server.h"
 
 namespace Standins {
 
@@ -45,7 +46,10 @@ class BLControlServer {
 // reports its start ('I') on the descriptor named by SV_COMM_FD, and
 // returns 0 when the supervisor stops it or SIGTERM/SIGINT comes (blocked
 // by the caller), 1 when it cannot serve.
-int RunAsBusinessLogicProcess();
+// The services of the business-logic socket, made once its path is known.
+using ServiceFactory =
+    std::function<std::vector<std::shared_ptr<IService>>(const std::string& bl_address)>;
+int RunAsBusinessLogicProcess(const ServiceFactory& services);
 
 // For the restart benchmark: when HALVGARD_STANDIN_STARTED names a FIFO with
 // a reader, writes "<pid> <CLOCK_MONOTONIC nanoseconds>\n" to it; the

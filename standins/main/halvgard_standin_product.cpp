@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "standins/bl_control_server.h"
 #include "Loom/events/framework_events.h"
@@ -59,19 +60,25 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  if (as_bl_process) return Standins::RunAsBusinessLogicProcess();
+  const auto model = std::make_shared<Standins::ProductModel>();
+  // Every task the product serves behind its business-logic socket; the
+  // quarantine's store and the event log live beside the socket.
+  const auto services = [&](const std::string& socket) {
+    auto event_manager = Standins::StartEventManager(*model);
+    event_manager->SetDelivery(delivery);
+    return std::vector<std::shared_ptr<Standins::IService>>{
+        std::make_shared<Standins::BLService>(model),
+        event_manager,
+        Standins::StartQuarantine(*model, socket + ".quarantine"),
+        Standins::StartStatistics(*model),
+        Standins::MakeEventStorageService(*model, socket + ".events.db"),
+        std::make_shared<Standins::ProductOperationsService>()};
+  };
+  if (as_bl_process) return Standins::RunAsBusinessLogicProcess(services);
 
   const std::string path = argv[1];
   try {
-    auto model = std::make_shared<Standins::ProductModel>();
-    auto event_manager = Standins::StartEventManager(*model);
-    event_manager->SetDelivery(delivery);
-    // The event-storage task keeps its log beside the socket.
-    auto event_log = Standins::MakeEventStorageService(*model, path + ".events.db");
-    Standins::StandinServer server(path, {std::make_shared<Standins::BLService>(model), event_manager,
-                                          Standins::StartQuarantine(*model, path + ".quarantine"),
-                                          Standins::StartStatistics(*model), event_log,
-                                          std::make_shared<Standins::ProductOperationsService>()});
+    Standins::StandinServer server(path, services(path));
     std::unique_ptr<Standins::SupervisorStandin> supervisor;
     if (!sv_path.empty()) supervisor = std::make_unique<Standins::SupervisorStandin>(sv_path, path);
     std::fprintf(stdout, "serving on %s\n", path.c_str());
