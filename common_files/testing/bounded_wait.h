@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace CommonFiles {
 namespace testing {
@@ -29,6 +30,19 @@ void WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& l
                const std::string& what, std::chrono::milliseconds limit = kTestWaitLimit) {
   if (!changed.wait_for(lock, limit, pred))
     throw WaitTimedOut("waited " + std::to_string(limit.count()) + " ms for " + what);
+}
+
+// Polls pred() every `period` until it is true, for what no condition
+// variable announces (another process, a file). Throws WaitTimedOut as above.
+template <class Pred>
+void PollUntil(Pred pred, const std::string& what, std::chrono::milliseconds limit = kTestWaitLimit,
+               std::chrono::milliseconds period = std::chrono::milliseconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw WaitTimedOut("waited " + std::to_string(limit.count()) + " ms for " + what);
+    std::this_thread::sleep_for(period);
+  }
 }
 
 }  // namespace testing

@@ -31,6 +31,7 @@
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/sync_transport.h"
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
@@ -44,13 +45,9 @@ namespace {
 namespace S = Settings;
 using Protocol::ErrorType;
 
-// Waits up to 30 s for `pred`, naming what it waited for on failure.
+// Fails the test, naming what it waited for, when 30 s pass first.
 void WaitFor(const std::string& what, const std::function<bool()>& pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) FAIL() << "waited 30 s for " << what;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  CommonFiles::testing::PollUntil(pred, what);
 }
 
 int RunProgram(const std::vector<std::string>& args) {

@@ -34,14 +34,9 @@ using ::testing::SizeIs;
 using testing::FakeBigWatchdog;
 using testing::Results;
 
-// Polls `pred` until it holds; throws naming `what` after the test limit.
 void WaitUntil(const std::function<bool()>& pred, const std::string& what) {
-  const auto deadline = std::chrono::steady_clock::now() + CommonFiles::testing::kTestWaitLimit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      throw CommonFiles::testing::WaitTimedOut("waited for " + what);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  CommonFiles::testing::PollUntil(pred, what, CommonFiles::testing::kTestWaitLimit,
+                                  std::chrono::milliseconds(5));
 }
 
 class ProductManagerTest : public ::testing::Test {
