@@ -51,14 +51,19 @@ equal<long long> KeyIs(const char* column, long long value) {
   return equal<long long>(Mapping<Unit>::field(column), value);
 }
 
-// Runs `body` (which opens and commits its own transaction). The registry's
-// own CommonFiles::Exception passes unchanged; any other failure is traced
-// with `detail` appended, then raised again as the generic failure whose
-// description and function are the operation's signature.
+// Runs `body` under the registry's lock inside one transaction, committed
+// when `body` returns. The registry's own CommonFiles::Exception passes
+// unchanged; any other failure is traced with `detail` appended, then raised
+// again as the generic failure whose description and function are the
+// operation's signature.
 template <class Body, class Detail>
-void Guarded(const char* signature, Body&& body, Detail&& detail) {
+void Transact(CommonFiles::Ipc::CMutex& mutex, fabric::opl::datasource<Schema>& datasource,
+              const char* signature, Body&& body, Detail&& detail) {
+  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex);
   try {
+    trans tran(datasource, true);
     body();
+    tran.commit();
   } catch (const CommonFiles::Exception&) {
     throw;
   } catch (const std::exception& e) {
@@ -66,6 +71,21 @@ void Guarded(const char* signature, Body&& body, Detail&& detail) {
     throw CommonFiles::Exception(signature, signature, __FILE__, __LINE__,
                                  CommonFiles::bt::Capture());
   }
+}
+
+// The row whose `column` holds `key`, if any.
+template <class Unit>
+bool FindOne(fabric::opl::datasource<Schema>& datasource, const char* column, long long key,
+             Unit& unit) {
+  return datasource.template select<Unit>().where(KeyIs<Unit>(column, key)).one(unit);
+}
+
+// Removes the rows whose `column` holds `key`; how many there were.
+template <class Unit>
+std::size_t RemoveWhere(fabric::opl::datasource<Schema>& datasource, const char* column,
+                        long long key) {
+  const auto condition = KeyIs<Unit>(column, key);
+  return fabric::opl::remove(datasource, &condition, static_cast<const Unit*>(nullptr));
 }
 
 const auto kNoDetail = [] { return std::string(); };
@@ -197,15 +217,13 @@ TaskProcessID Storage::AddTaskProcess(ProductID product_id, const PathType& path
                                       Loom::Settings::TaskProcessType::Type type) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature << " path=" << Narrow(path);
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  const TaskProcessID id = GetNextTaskProcessID();
-  TaskProcessStorageUnit unit(id, product_id, type, path);
-  Guarded(
-      signature,
+  TaskProcessID id = 0;
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
+        id = GetNextTaskProcessID();
+        TaskProcessStorageUnit unit(id, product_id, type, path);
         fabric::opl::insert(datasource_, &unit);
-        tran.commit();
       },
       kNoDetail);
   return id;
@@ -214,17 +232,12 @@ TaskProcessID Storage::AddTaskProcess(ProductID product_id, const PathType& path
 void Storage::GetTaskProcess(TaskProcessID id, TaskProcessType& task_process) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature << "task_process_id=" << id;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
         TaskProcessStorageUnit unit;
-        if (!datasource_.select<TaskProcessStorageUnit>()
-                 .where(KeyIs<TaskProcessStorageUnit>("task_process_id", id))
-                 .one(unit))
+        if (!FindOne(datasource_, "task_process_id", id, unit))
           Throw(signature, signature, __LINE__);
-        tran.commit();
         TranslateTask(unit, task_process);
       },
       [&] { return ProductDetail(" task_id=", id); });
@@ -235,19 +248,14 @@ void Storage::UpdateTaskProcessState(TaskProcessID id,
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
       << signature << " task_process_id=" << id << " state=" << state;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
         TaskProcessStorageUnit unit;
-        if (!datasource_.select<TaskProcessStorageUnit>()
-                 .where(KeyIs<TaskProcessStorageUnit>("task_process_id", id))
-                 .one(unit))
+        if (!FindOne(datasource_, "task_process_id", id, unit))
           Throw(signature, signature, __LINE__);
         unit.task_process_state = state;
         if (!fabric::opl::update(datasource_, &unit)) Throw(signature, signature, __LINE__);
-        tran.commit();
       },
       [&] { return ProductDetail(" task_id=", id); });
 }
@@ -256,64 +264,46 @@ void Storage::GetTaskProcesses(ProductID product_id, std::vector<TaskProcessType
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
       << signature << " product_id=" << product_id;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
-      [&] {
-        try {
-          trans tran(datasource_, true);
-          ReadAll(datasource_.select<TaskProcessStorageUnit>().where(
-                      KeyIs<TaskProcessStorageUnit>("product_id", product_id)),
-                  list, &Storage::TranslateTask, [](const TaskProcessStorageUnit& unit) {
-                    SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
-                        << "task_process_id=" << unit.task_process_id;
-                  });
-          tran.commit();
-        } catch (...) {
-          list.clear();
-          throw;
-        }
-      },
-      kNoDetail);
+  ReadTaskProcesses(signature, list, &product_id);
 }
 
 void Storage::GetTaskProcesses(std::vector<TaskProcessType>& list) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
-      [&] {
-        try {
-          trans tran(datasource_, true);
-          ReadAll(datasource_.select<TaskProcessStorageUnit>(), list, &Storage::TranslateTask,
-                  [](const TaskProcessStorageUnit& unit) {
-                    SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
-                        << "task_process_id=" << unit.task_process_id;
-                  });
-          tran.commit();
-        } catch (...) {
-          list.clear();
-          throw;
-        }
-      },
-      kNoDetail);
+  ReadTaskProcesses(signature, list, nullptr);
+}
+
+void Storage::ReadTaskProcesses(const char* signature, std::vector<TaskProcessType>& list,
+                                const ProductID* product_id) {
+  const auto trace_row = [](const TaskProcessStorageUnit& unit) {
+    SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
+        << "task_process_id=" << unit.task_process_id;
+  };
+  try {
+    Transact(
+        mutex_, datasource_, signature,
+        [&] {
+          auto query = datasource_.select<TaskProcessStorageUnit>();
+          if (product_id)
+            query = query.where(KeyIs<TaskProcessStorageUnit>("product_id", *product_id));
+          ReadAll(query, list, &Storage::TranslateTask, trace_row);
+        },
+        kNoDetail);
+  } catch (...) {
+    list.clear();
+    throw;
+  }
 }
 
 void Storage::RemoveTaskProcess(TaskProcessID id) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
       << signature << " task_process_id=" << id;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
-        const auto condition = KeyIs<TaskProcessStorageUnit>("task_process_id", id);
-        if (fabric::opl::remove(datasource_, &condition,
-                                static_cast<const TaskProcessStorageUnit*>(nullptr)) == 0)
+        if (RemoveWhere<TaskProcessStorageUnit>(datasource_, "task_process_id", id) == 0)
           Throw("delete_task failed, object not found", signature, __LINE__);
-        tran.commit();
       },
       kNoDetail);
 }
@@ -321,14 +311,9 @@ void Storage::RemoveTaskProcess(TaskProcessID id) {
 void Storage::RemoveTaskProcesses() {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
-      [&] {
-        trans tran(datasource_, true);
-        fabric::opl::remove(datasource_, static_cast<const TaskProcessStorageUnit*>(nullptr));
-        tran.commit();
-      },
+  Transact(
+      mutex_, datasource_, signature,
+      [&] { fabric::opl::remove(datasource_, static_cast<const TaskProcessStorageUnit*>(nullptr)); },
       kNoDetail);
 }
 
@@ -337,15 +322,9 @@ void Storage::CreateProduct(const ProductType& product) {
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
       << signature << " product.product_id=" << product.product_id
       << " bl_path=" << Narrow(product.bl_path) << " startup enable=" << product.startup_enable;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
   ProductRegistrationStorageUnit unit(product);
-  Guarded(
-      signature,
-      [&] {
-        trans tran(datasource_, true);
-        fabric::opl::insert(datasource_, &unit);
-        tran.commit();
-      },
+  Transact(
+      mutex_, datasource_, signature, [&] { fabric::opl::insert(datasource_, &unit); },
       [&] { return ProductDetail(" product.product_id=", product.product_id); });
 }
 
@@ -354,14 +333,11 @@ void Storage::SetProduct(const ProductType& product) {
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
       << signature << " product_id=" << product.product_id
       << " startup enable=" << product.startup_enable;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
   ProductRegistrationStorageUnit unit(product);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
         if (!fabric::opl::update(datasource_, &unit)) Throw(signature, signature, __LINE__);
-        tran.commit();
       },
       [&] { return ProductDetail(" product_id=", product.product_id); });
 }
@@ -370,17 +346,12 @@ void Storage::DeleteProduct(ProductID product_id) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
       << signature << " product_id=" << product_id;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
-        const auto condition = KeyIs<ProductRegistrationStorageUnit>("product_id", product_id);
-        if (fabric::opl::remove(datasource_, &condition,
-                                static_cast<const ProductRegistrationStorageUnit*>(nullptr)) == 0)
+        if (RemoveWhere<ProductRegistrationStorageUnit>(datasource_, "product_id", product_id) == 0)
           Throw(std::string(signature) + "delete_product failed, object not found", signature,
                 __LINE__);
-        tran.commit();
       },
       [&] { return ProductDetail(" product_id=", product_id); });
 }
@@ -389,17 +360,12 @@ void Storage::GetProduct(ProductID product_id, ProductType& product) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug)
       << signature << " product_id=" << product_id;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
         ProductRegistrationStorageUnit unit;
-        if (!datasource_.select<ProductRegistrationStorageUnit>()
-                 .where(KeyIs<ProductRegistrationStorageUnit>("product_id", product_id))
-                 .one(unit))
+        if (!FindOne(datasource_, "product_id", product_id, unit))
           Throw("read_product failed, object not found", signature, __LINE__);
-        tran.commit();
         TranslateProduct(unit, product);
       },
       [&] { return ProductDetail(" product_id=", product_id); });
@@ -408,14 +374,11 @@ void Storage::GetProduct(ProductID product_id, ProductType& product) {
 void Storage::GetProducts(std::vector<ProductType>& list) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
         ReadAll(datasource_.select<ProductRegistrationStorageUnit>(), list,
                 &Storage::TranslateProduct, [](const ProductRegistrationStorageUnit&) {});
-        tran.commit();
       },
       kNoDetail);
 }
@@ -424,32 +387,21 @@ void Storage::AddBL(ProductID product_id, const PathType& bl_address,
                     const PathType& bl_control_address) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
   BLStorageUnit unit(product_id, bl_address, bl_control_address);
-  Guarded(
-      signature,
-      [&] {
-        trans tran(datasource_, true);
-        fabric::opl::insert(datasource_, &unit);
-        tran.commit();
-      },
+  Transact(
+      mutex_, datasource_, signature, [&] { fabric::opl::insert(datasource_, &unit); },
       [&] { return ProductDetail(" product_id=", product_id); });
 }
 
 void Storage::GetBL(ProductID product_id, BLType& bl) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
         BLStorageUnit unit;
-        if (!datasource_.select<BLStorageUnit>()
-                 .where(KeyIs<BLStorageUnit>("product_id", product_id))
-                 .one(unit))
+        if (!FindOne(datasource_, "product_id", product_id, unit))
           Throw("GetBL failed, object not found", signature, __LINE__);
-        tran.commit();
         TranslateBL(unit, bl);
       },
       [&] { return ProductDetail(" product_id=", product_id); });
@@ -458,14 +410,11 @@ void Storage::GetBL(ProductID product_id, BLType& bl) {
 void Storage::GetBLs(std::vector<BLType>& list) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
         ReadAll(datasource_.select<BLStorageUnit>(), list, &Storage::TranslateBL,
                 [](const BLStorageUnit&) {});
-        tran.commit();
       },
       kNoDetail);
 }
@@ -473,21 +422,19 @@ void Storage::GetBLs(std::vector<BLType>& list) {
 void Storage::RemoveBL(ProductID product_id) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
+  // The lock is recursive: the sockets are unlinked and the row removed
+  // without another writer slipping in between.
   CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
   BLType bl;
   static_cast<IStorage*>(this)->GetBL(product_id, bl);
   ::unlink(Narrow(bl.bl_address).c_str());
   ::unlink(Narrow(bl.bl_control_address).c_str());
-  Guarded(
-      signature,
+  Transact(
+      mutex_, datasource_, signature,
       [&] {
-        trans tran(datasource_, true);
-        const auto condition = KeyIs<BLStorageUnit>("product_id", product_id);
-        if (fabric::opl::remove(datasource_, &condition,
-                                static_cast<const BLStorageUnit*>(nullptr)) == 0)
+        if (RemoveWhere<BLStorageUnit>(datasource_, "product_id", product_id) == 0)
           Throw(std::string(signature) + "delete_product failed, object not found", signature,
                 __LINE__);
-        tran.commit();
       },
       [&] { return ProductDetail(" product_id=", product_id); });
 }
@@ -495,14 +442,9 @@ void Storage::RemoveBL(ProductID product_id) {
 void Storage::RemoveBLs() {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  Guarded(
-      signature,
-      [&] {
-        trans tran(datasource_, true);
-        fabric::opl::remove(datasource_, static_cast<const BLStorageUnit*>(nullptr));
-        tran.commit();
-      },
+  Transact(
+      mutex_, datasource_, signature,
+      [&] { fabric::opl::remove(datasource_, static_cast<const BLStorageUnit*>(nullptr)); },
       kNoDetail);
 }
 

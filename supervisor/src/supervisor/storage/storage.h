@@ -165,6 +165,9 @@ class Storage : public IStorage {
 
  private:
   TaskProcessID GetNextTaskProcessID();
+  // Every task process, or those of *product_id; emptied on failure.
+  void ReadTaskProcesses(const char* signature, std::vector<TaskProcessType>& list,
+                         const ProductID* product_id);
   static void TranslateTask(const TaskProcessStorageUnit& unit, TaskProcessType& row);
   static void TranslateProduct(const ProductRegistrationStorageUnit& unit, ProductType& row);
   static void TranslateBL(const BLStorageUnit& unit, BLType& row);
