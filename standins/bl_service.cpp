@@ -27,6 +27,7 @@ BLService::BLService(std::shared_ptr<ProductModel> model) : model_(std::move(mod
 
 std::optional<ContainerPtr> BLService::Serve(const Command& command, const Refusal& refusal) {
   if (command.protocol_id != C::kInterface) return std::nullopt;
+  if (auto answer = scans_->Serve(command, refusal)) return answer;
   ProductModel& m = *model_;
   switch (command.id) {
     case C::Get_Product_Settings: {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "standins/product_model.h"
+#include "standins/scan_service.h"
 #include "standins/standin_server.h"
 
 namespace Standins {
@@ -18,8 +19,12 @@ class BLService : public IService {
       const Command& command,
       const std::optional<BLIface::Settings::CommandError>& refusal) override;
 
+  // ScanFile and BasesRollback, served behind the same interface.
+  ScanService& Scans() { return *scans_; }
+
  private:
   std::shared_ptr<ProductModel> model_;
+  std::shared_ptr<ScanService> scans_ = std::make_shared<ScanService>();
 };
 
 }  // namespace Standins

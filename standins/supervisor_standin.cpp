@@ -57,22 +57,44 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
     answer.error = NotPlayed();
     reply(answer);
   }
-  void CommandRegisterProduct(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductData&,
+  void CommandRegisterProduct(const SV::PeerCredentials&, id_t, id_t,
+                              const SVS::ProductData& request,
                               ReplyFn<SVS::CommandError> reply) override {
-    reply(NotPlayed());
+    reply(Play(SV::Commands::RegisterProduct, request.productId, [&](State& s) {
+      if (s.product) return E::ProductAlreadyExists;
+      s.product = request;
+      return E::Ok;
+    }));
   }
   void CommandUnregisterProduct(const SV::PeerCredentials&, id_t, id_t,
-                                const SVS::ProductIdData&,
+                                const SVS::ProductIdData& request,
                                 ReplyFn<SVS::CommandError> reply) override {
-    reply(NotPlayed());
+    reply(Play(SV::Commands::UnregisterProduct, request.productId, [&](State& s) {
+      if (!s.product) return E::ProductNotFound;
+      s.product.reset();
+      s.started = false;
+      return E::Ok;
+    }));
   }
-  void CommandStartProduct(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductIdData&,
+  void CommandStartProduct(const SV::PeerCredentials&, id_t, id_t,
+                           const SVS::ProductIdData& request,
                            ReplyFn<SVS::CommandError> reply) override {
-    reply(NotPlayed());
+    reply(Play(SV::Commands::StartProduct, request.productId, [&](State& s) {
+      if (!s.product) return E::ProductNotFound;
+      if (s.started) return E::ProductAlreadyStarted;
+      s.started = true;
+      return E::Ok;
+    }));
   }
-  void CommandStopProduct(const SV::PeerCredentials&, id_t, id_t, const SVS::ProductIdData&,
+  void CommandStopProduct(const SV::PeerCredentials&, id_t, id_t,
+                          const SVS::ProductIdData& request,
                           ReplyFn<SVS::CommandError> reply) override {
-    reply(NotPlayed());
+    reply(Play(SV::Commands::StopProduct, request.productId, [&](State& s) {
+      if (!s.product) return E::ProductNotFound;
+      if (!s.started) return E::ProductNotStarted;
+      s.started = false;
+      return E::Ok;
+    }));
   }
   void CommandGetProductSettings(const SV::PeerCredentials&, id_t, id_t,
                                  const SVS::ProductIdData&,
@@ -102,6 +124,18 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
   void OnError(const Loom::protocol::Error&) override {}
 
  private:
+  // The product command's answer: the scripted outcome, or `act` on the
+  // registry of application 1415.
+  template <class Act>
+  SVS::CommandError Play(SV::Commands::Id command, int product_id, Act act) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->product_commands.push_back(command);
+    const auto scripted = state_->product_outcomes.find(command);
+    if (scripted != state_->product_outcomes.end()) return SVS::CommandError(scripted->second);
+    if (product_id != kProductId) return SVS::CommandError(E::ProductNotFound);
+    return SVS::CommandError(act(*state_));
+  }
+
   std::shared_ptr<State> state_;
 };
 
@@ -144,6 +178,27 @@ void SupervisorStandin::SetBLAddress(const std::string& bl_address) {
 int SupervisorStandin::BLAddressRequests() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->requests;
+}
+
+void SupervisorStandin::SetProductOutcome(SV::Commands::Id command, ErrorType outcome) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (outcome == E::Ok) state_->product_outcomes.erase(command);
+  else state_->product_outcomes[command] = outcome;
+}
+
+std::optional<SVS::ProductData> SupervisorStandin::Product() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->product;
+}
+
+bool SupervisorStandin::ProductStarted() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->started;
+}
+
+std::vector<SV::Commands::Id> SupervisorStandin::ProductCommands() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->product_commands;
 }
 
 }  // namespace Standins

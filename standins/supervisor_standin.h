@@ -1,17 +1,23 @@
 // A stand-in supervisor: the supervisor's real control-command server on a
 // local socket, with a handler that plays the part the control tool needs
-// (the business-logic address of application 1415) and refuses the rest.
+// (the business-logic address of application 1415, and the registration,
+// removal, start and stop of application 1415 as a registry of one) and
+// refuses the rest.
 // It stands in until the real supervisor runs the stand-in product itself.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "libnet/acceptor.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
+#include "supervisor/src/supervisor/protocol/sv_commands.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
 
 namespace Standins {
@@ -32,6 +38,20 @@ class SupervisorStandin {
   void SetBLAddress(const std::string& bl_address);
   int BLAddressRequests() const;
 
+  // The product commands (RegisterProduct, UnregisterProduct, StartProduct,
+  // StopProduct) play a registry of application 1415: register answers
+  // ProductAlreadyExists when it is there, the others ProductNotFound when
+  // it is not; start answers ProductAlreadyStarted, stop ProductNotStarted,
+  // when the application already is in that state. Another identifier is
+  // ProductNotFound. `command` answers `outcome` instead, changing nothing,
+  // until scripted Ok again.
+  void SetProductOutcome(Loom::Supervisor::Commands::Id command, ErrorType outcome);
+  // What RegisterProduct stored, while registered.
+  std::optional<Loom::Supervisor::Settings::ProductData> Product() const;
+  bool ProductStarted() const;
+  // The product commands received, in order.
+  std::vector<Loom::Supervisor::Commands::Id> ProductCommands() const;
+
  private:
   class Handler;
   struct State {
@@ -39,6 +59,10 @@ class SupervisorStandin {
     std::string bl_address;
     ErrorType outcome;
     int requests = 0;
+    std::map<Loom::Supervisor::Commands::Id, ErrorType> product_outcomes;
+    std::optional<Loom::Supervisor::Settings::ProductData> product;
+    bool started = false;
+    std::vector<Loom::Supervisor::Commands::Id> product_commands;
   };
 
   std::shared_ptr<State> state_;

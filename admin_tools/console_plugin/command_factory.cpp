@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/app_handler.h"
 #include "admin_tools/console_plugin/event_processor.h"
 #include "admin_tools/console_plugin/events/wait_events.h"
 #include "admin_tools/console_plugin/quarantine_handler.h"
+#include "admin_tools/console_plugin/scan_handler.h"
 #include "admin_tools/console_plugin/stat_handler.h"
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 #include "admin_tools/console_plugin/setman_handler.h"
@@ -42,7 +44,7 @@ CommandHandlerPtr Create(std::shared_ptr<CommandContext> context) {
 // takes another command's option as its own argument (start-task with
 // progress, export and mass-remove with query) comes before it.
 constexpr CommandRow kCommands[] = {
-    {S::TaskAndSettings, "scan-file", "ScanFileHandler", false, nullptr},
+    {S::TaskAndSettings, "scan-file", "ScanFileHandler", false, Create<ScanFileHandler>},
     {S::TaskAndSettings, "create-task", "CreateTaskHandler", false, Create<CreateTaskHandler>},
     {S::TaskAndSettings, "delete-task", "DeleteTaskHandler", false, Create<DeleteTaskHandler>},
     {S::TaskAndSettings, "set-settings", "SetSettingsHandler", false, Create<SetSettingsHandler>},
@@ -57,7 +59,7 @@ constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, nullptr},
     {S::TaskAndSettings, "get-task-list", "GetTaskListHandler", false, Create<GetTaskListHandler>},
     {S::TaskAndSettings, "get-task-state", "GetTaskStateHandler", false, Create<GetTaskStateHandler>},
-    {S::TaskAndSettings, "rollback-av-bases", "RollbackAVBasesHandler", false, nullptr},
+    {S::TaskAndSettings, "rollback-av-bases", "RollbackAVBasesHandler", false, Create<RollbackAVBasesHandler>},
     {S::TaskAndSettings, "progress", "ProgressHandler", false, nullptr},
     {S::TaskAndSettings, "set-schedule", "SetScheduleHandler", false, nullptr},
     {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, nullptr},
@@ -81,11 +83,11 @@ constexpr CommandRow kCommands[] = {
     {S::EventLog, "query", "ELQueryHandler", false, CreateELQueryHandler},
     {S::EventLog, "remove", "ELRemoveHandler", false, CreateELRemoveHandler},
     {S::EventLog, "rotate", "ELRotateHandler", false, CreateELRotateHandler},
-    {S::General, "register-app", "RegisterProductCommandHandler", false, nullptr},
-    {S::General, "unregister-app", "UnregisterProductCommandHandler", false, nullptr},
-    {S::General, "stop-app", "StopProductCommandHandler", false, nullptr},
-    {S::General, "restart-app", "RestartProductCommandHandler", false, nullptr},
-    {S::General, "start-app", "StartProductCommandHandler", false, nullptr},
+    {S::General, "register-app", "RegisterProductCommandHandler", false, Create<RegisterProductCommandHandler>},
+    {S::General, "unregister-app", "UnregisterProductCommandHandler", false, Create<UnregisterProductCommandHandler>},
+    {S::General, "stop-app", "StopProductCommandHandler", false, Create<StopProductCommandHandler>},
+    {S::General, "restart-app", "RestartProductCommandHandler", false, Create<RestartProductCommandHandler>},
+    {S::General, "start-app", "StartProductCommandHandler", false, Create<StartProductCommandHandler>},
     {S::General, "wait-events", "SubscribeAndWaitEventsHandler", true,
      &CreateSubscribeAndWaitEventsHandler},
 };

@@ -83,7 +83,7 @@ TEST(CommandFactoryTest, Refusals) {
 
 TEST(CommandFactoryTest, MissingCommandFailsWithoutResult) {
   console_testing::PlentyOfDisk disk;
-  for (const char* option : {"rollback-av-bases", "start-task"}) {
+  for (const char* option : {"progress", "start-task"}) {
     console_testing::CaptureStd capture;
     const bool wrapped = std::string(option) == "start-task";
     const CommandHandlerPtr handler = GetCommand(ArgParser::TaskAndSettings, Options({option}));

@@ -28,8 +28,8 @@ TEST(RunControlTest, ExitStatusesAndWhatIsPrinted) {
        1,
        "Error: option '--get-task-list' cannot be specified more than once\n"},
       {{"word"}, 1, ""},  // the parser's own message, checked by its tests
-      {{"--start-app"}, 1, "Error: The command start-app is not available yet.\n"},
-      {{"--rollback-av-bases"}, 1, "Error: The command rollback-av-bases is not available yet.\n"},
+      {{"--progress", "3"}, 1, "Error: The command progress is not available yet.\n"},
+      {{"--stop-task", "1"}, 1, "Error: The command stop-task is not available yet.\n"},
   };
   console_testing::PlentyOfDisk disk;
   for (const RunCase& c : cases) {

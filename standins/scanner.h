@@ -1,0 +1,36 @@
+// The stand-in product's scanner: it walks the paths it is given and reports
+// each object it meets. A regular file whose contents hold the test marker
+// text counts as a threat, so tests make "infected" files with plain text
+// and never need a real malware sample.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Standins {
+
+// A regular file containing this text anywhere is a threat to the stand-in.
+inline constexpr std::string_view kTestThreatMarker = "HALVGARD-TEST-THREAT";
+
+struct ScanObject {
+  std::string path;
+  bool threat = false;  // a regular file holding kTestThreatMarker
+  bool error = false;   // missing, unreadable, or a folder that cannot be listed
+};
+
+// Walks `paths` in order. A folder is descended into (its entries in name
+// order) and is not itself an object; every other entry (regular file,
+// symbolic link, device, ...) is one object. Symbolic links are reported, not
+// followed, and only regular files are read. `each` is called once per
+// object and returning false stops the walk. Throws nothing of its own:
+// what cannot be reached is an object with `error` set.
+void WalkPaths(const std::vector<std::string>& paths,
+               const std::function<bool(const ScanObject&)>& each);
+
+// Whether the regular file at `path` holds kTestThreatMarker; sets `error`
+// when it cannot be read.
+bool FileHoldsMarker(const std::string& path, bool& error);
+
+}  // namespace Standins
