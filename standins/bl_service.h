@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "standins/product_model.h"
+#include "standins/schedule_service.h"
 #include "standins/standin_server.h"
 
 namespace Standins {
@@ -18,8 +19,12 @@ class BLService : public IService {
       const Command& command,
       const std::optional<BLIface::Settings::CommandError>& refusal) override;
 
+  // The tasks' schedules, which this service also serves.
+  ScheduleService& Schedules() { return *schedules_; }
+
  private:
   std::shared_ptr<ProductModel> model_;
+  std::shared_ptr<ScheduleService> schedules_;
 };
 
 }  // namespace Standins

@@ -66,9 +66,8 @@ class StandinProduct {
   std::shared_ptr<Standins::QuarantineService> quarantine =
       Standins::StartQuarantine(*model, folder / "store");
   std::shared_ptr<Standins::StatisticsService> statistics = Standins::StartStatistics(*model);
-  Standins::StandinServer server{folder / "bl",
-                                 {std::make_shared<Standins::BLService>(model), quarantine,
-                                  statistics}};
+  std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);
+  Standins::StandinServer server{folder / "bl", {bl, quarantine, statistics}};
   Standins::SupervisorStandin supervisor{folder / "sv.sock", folder / "bl"};
 };
 
