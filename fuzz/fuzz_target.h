@@ -44,6 +44,7 @@ namespace fuzz {
   X(subscription_filter)          \
   X(settings_file)                \
   X(settings_values)              \
+  X(date_text)                    \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

@@ -39,6 +39,8 @@ step --help
 run --get-task-list
 run --get-task-state 1
 run --get-settings 7
+run --get-schedule 3
+run --show-schedule time
 run --app-info
 run -Q --get-stat
 run -Q --query all

@@ -23,11 +23,13 @@ BLS::CommandError Outcome(const Refusal& refusal, Act act) {
 
 }  // namespace
 
-BLService::BLService(std::shared_ptr<ProductModel> model) : model_(std::move(model)) {}
+BLService::BLService(std::shared_ptr<ProductModel> model)
+    : model_(std::move(model)), schedules_(std::make_shared<ScheduleService>(model_)) {}
 
 std::optional<ContainerPtr> BLService::Serve(const Command& command, const Refusal& refusal) {
   if (command.protocol_id != C::kInterface) return std::nullopt;
   if (auto answer = scans_->Serve(command, refusal)) return answer;
+  if (auto answer = schedules_->Serve(command, refusal)) return answer;
   ProductModel& m = *model_;
   switch (command.id) {
     case C::Get_Product_Settings: {

@@ -7,6 +7,7 @@
 
 #include "standins/product_model.h"
 #include "standins/scan_service.h"
+#include "standins/schedule_service.h"
 #include "standins/standin_server.h"
 
 namespace Standins {
@@ -21,10 +22,13 @@ class BLService : public IService {
 
   // ScanFile and BasesRollback, served behind the same interface.
   ScanService& Scans() { return *scans_; }
+  // The tasks' schedules, which this service also serves.
+  ScheduleService& Schedules() { return *schedules_; }
 
  private:
   std::shared_ptr<ProductModel> model_;
   std::shared_ptr<ScanService> scans_ = std::make_shared<ScanService>();
+  std::shared_ptr<ScheduleService> schedules_;
 };
 
 }  // namespace Standins

@@ -10,6 +10,7 @@
 #include "admin_tools/console_plugin/events/wait_events.h"
 #include "admin_tools/console_plugin/quarantine_handler.h"
 #include "admin_tools/console_plugin/scan_handler.h"
+#include "admin_tools/console_plugin/sched_handler.h"
 #include "admin_tools/console_plugin/stat_handler.h"
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 #include "admin_tools/console_plugin/setman_handler.h"
@@ -61,10 +62,10 @@ constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "get-task-state", "GetTaskStateHandler", false, Create<GetTaskStateHandler>},
     {S::TaskAndSettings, "rollback-av-bases", "RollbackAVBasesHandler", false, Create<RollbackAVBasesHandler>},
     {S::TaskAndSettings, "progress", "ProgressHandler", false, nullptr},
-    {S::TaskAndSettings, "set-schedule", "SetScheduleHandler", false, nullptr},
-    {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, nullptr},
-    {S::TaskAndSettings, "del-schedule", "DelScheduleHandler", false, nullptr},
-    {S::TaskAndSettings, "show-schedule", "ShowScheduleHandler", false, nullptr},
+    {S::TaskAndSettings, "set-schedule", "SetScheduleHandler", false, Create<SetScheduleHandler>},
+    {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, Create<GetScheduleHandler>},
+    {S::TaskAndSettings, "del-schedule", "DelScheduleHandler", false, Create<DelScheduleHandler>},
+    {S::TaskAndSettings, "show-schedule", "ShowScheduleHandler", false, Create<ShowScheduleHandler>},
     {S::QuarantineBackup, "add-object", "AddCommandHandler", false, Create<AddCommandHandler>},
     {S::QuarantineBackup, "get-one", "GetOneCommandHandler", false, Create<GetOneCommandHandler>},
     {S::QuarantineBackup, "remove", "RemoveCommandHandler", false, Create<RemoveCommandHandler>},

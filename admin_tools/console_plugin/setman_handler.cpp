@@ -36,8 +36,8 @@ std::unique_ptr<SettingsManagerSync> ConnectSettings() {
   return std::make_unique<SettingsManagerSync>(BLIface::Proxy::CreateBLSyncClient(get_bl_transport()));
 }
 
-// The task the arguments name, or empty after "Error: the task ... is
-// incorrect." on standard error.
+}  // namespace
+
 TaskP FindTask(SettingsManagerSync& settings, const TaskIdArgs& args) {
   if (args.UseTaskName()) {
     TaskP task = get_task_by_name(settings, args.Name());
@@ -54,6 +54,8 @@ TaskP FindTask(SettingsManagerSync& settings, const TaskIdArgs& args) {
   std::cerr << boost::format("Error: the task ID %1% is incorrect.") % args.Id() << std::endl;
   return nullptr;
 }
+
+namespace {
 
 // The per-class operations of the settings manager, for the class `Number`.
 template <int Number>
@@ -92,9 +94,8 @@ void AddCatcher(CatcherList& catchers, std::function<const application_error(con
   catchers.push_front(exc::create<application_error, E>(std::move(mapper)));
 }
 
-// The catchers of a command that reads settings: bound to the file when
-// there is one, else those of name=value items; the missing-section one is
-// tried first, as it is a kind of parse error.
+}  // namespace
+
 void AddReadingCatchers(CatcherList& catchers, const FileArgs& file) {
   namespace fs = fabric::Serialization;
   if (!file.file) {
@@ -120,6 +121,8 @@ void AddReadingCatchers(CatcherList& catchers, const FileArgs& file) {
         return IniSectionMissingErrorMapper(e, name);
       });
 }
+
+namespace {
 
 // Writes the whole structure, or the values named, on `out`.
 template <class S>

@@ -26,6 +26,18 @@
 // a name, after the lines before it.
 std::ostream& write_task_record(std::ostream& out, BLIface::Proxy::ITask& task);
 
+// The task the arguments name, or empty after "Error: the task name %1% is
+// incorrect." or "Error: the task ID %1% is incorrect." on standard error.
+// Failures of the look-up other than an unknown identifier are thrown.
+BLIface::Proxy::TaskP FindTask(BLIface::Proxy::SettingsManagerSync& settings,
+                               const TaskIdArgs& args);
+
+// Puts the catchers of a command that reads settings at the front of
+// `catchers`: bound to the file when there is one, else those of name=value
+// items; the missing-section one is tried first, as it is a kind of parse
+// error.
+void AddReadingCatchers(CatcherList& catchers, const FileArgs& file);
+
 class GetSettingsHandler : public CommandHandler {
  public:
   using CommandHandler::CommandHandler;
