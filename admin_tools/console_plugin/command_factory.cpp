@@ -53,7 +53,7 @@ constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "get-app-settings", "GetProductSettingsHandler", false, Create<GetProductSettingsHandler>},
     {S::TaskAndSettings, "import-settings", "ImportProductHandler", false, Create<ImportProductHandler>},
     {S::TaskAndSettings, "export-settings", "ExportProductHandler", false, Create<ExportProductHandler>},
-    {S::TaskAndSettings, "start-task", "StartTaskHandler", true, nullptr},
+    {S::TaskAndSettings, "start-task", "StartTaskHandler", true, Create<StartTaskHandler>},
     {S::TaskAndSettings, "stop-task", "StopTaskHandler", false, Create<StopTaskHandler>},
     {S::TaskAndSettings, "suspend-task", "SuspendTaskHandler", false, Create<SuspendTaskHandler>},
     {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, Create<ResumeTaskHandler>},

@@ -5,7 +5,10 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/command_args.h"
+#include "admin_tools/console_plugin/event_listener.h"
+#include "admin_tools/console_plugin/progress_handler.h"
 #include "admin_tools/console_plugin/setman_handler.h"
+#include "admin_tools/console_plugin/start_task_listener.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
@@ -64,6 +67,35 @@ int ControlTask(const char* name, const po::variables_map& options, TaskControl 
   return CheckAndSend(found, command).value_or(0);
 }
 
+// start-task's options: progress is shown unless wait-events prints the
+// events on standard output (no file), where the bar would garble them.
+struct StartArgs {
+  explicit StartArgs(const po::variables_map& options)
+      : task("start-task", options),
+        wait_events(options.count("wait-events") != 0),
+        show_progress(options.count("progress") != 0 &&
+                      (!wait_events || options.count("file") != 0)) {}
+  TaskIdArgs task;
+  bool wait_events;
+  bool show_progress;
+};
+
+// Ends the listener's wait on every way out until the task has started.
+class ShutdownGuard {
+ public:
+  explicit ShutdownGuard(std::shared_ptr<EventListener> listener) : listener_(std::move(listener)) {}
+  ~ShutdownGuard() {
+    if (!started && listener_) listener_->Shutdown();
+  }
+  ShutdownGuard(const ShutdownGuard&) = delete;
+  ShutdownGuard& operator=(const ShutdownGuard&) = delete;
+
+  bool started = false;
+
+ private:
+  std::shared_ptr<EventListener> listener_;
+};
+
 }  // namespace
 
 std::optional<TaskControlRefusal> CheckTaskState(TaskControl command, TaskState::Type state) {
@@ -88,6 +120,27 @@ std::optional<TaskControlRefusal> CheckTaskState(TaskControl command, TaskState:
       return R{"The task was not suspended.", 1};
   }
   return std::nullopt;
+}
+
+std::shared_ptr<EventListener> StartTaskHandler::GetEventListener() {
+  listener_ = MakeStartTaskListener(*GetCtx(), GetName());
+  return listener_;
+}
+
+int StartTaskHandler::doExecute() {
+  const StartArgs args(GetOptions());
+  // With wait-events the event processor ends the wait itself on a failure,
+  // and keeps printing an already running task's events.
+  ShutdownGuard guard(args.wait_events ? nullptr : listener_);
+  const NamedTask found = Find(args.task);
+  if (!found.task) return 2;
+  if (const auto refused = CheckAndSend(found, TaskControl::Start)) return *refused;
+  std::cout << boost::format("The task has been started, runtime ID: %1%.") %
+                   found.task->GetRuntimeTaskId().Id()
+            << std::endl;
+  if (args.show_progress) Progressor(found.transport, found.task).ShowProgress();
+  guard.started = true;
+  return 0;
 }
 
 int StopTaskHandler::doExecute() { return ControlTask(GetName(), GetOptions(), TaskControl::Stop); }

@@ -30,6 +30,26 @@ struct TaskControlRefusal {
 std::optional<TaskControlRefusal> CheckTaskState(TaskControl command,
                                                  Loom::Settings::TaskState::Type state);
 
+// start-task always runs inside the event processor: its listener follows the
+// task's events (or only waits for it to start) while the command starts it.
+// With progress (and, when wait-events prints events on standard output, only
+// with file as well) the command then shows the task's progress bar.
+class StartTaskHandler : public CommandHandler {
+ public:
+  using CommandHandler::CommandHandler;
+  const char* GetName() const override { return "start-task"; }
+  std::shared_ptr<EventListener> GetEventListener() override;
+
+ protected:
+  // Unless wait-events is given, every way out before the task has started
+  // (and its progress display has ended) shuts the listener down, so the
+  // event processor stops waiting.
+  int doExecute() override;
+
+ private:
+  std::shared_ptr<EventListener> listener_;
+};
+
 class StopTaskHandler : public CommandHandler {
  public:
   using CommandHandler::CommandHandler;
