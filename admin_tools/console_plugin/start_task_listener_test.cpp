@@ -261,37 +261,42 @@ TEST_F(StartTaskListenerTest, WhatEndsTheWaitAndWithWhichStatus) {
     unsigned long long listener_task;
     std::vector<ScriptedEvent> events;
     bool close;  // the event manager closes the connection after the events
+    int command_status;
     std::optional<int> status;
     std::size_t printed;  // records on standard output
     std::string err;
   };
   const Case cases[] = {
       {"wait-events: the task failed", true, kTask,
-       {State(kTask, TaskState::Started), State(kTask, TaskState::Failed)}, false, 2, 2,
+       {State(kTask, TaskState::Started), State(kTask, TaskState::Failed)}, false, 0, 2, 2,
        kWaiting + kStopped},
-      {"wait-events: the event manager closes", true, kTask, {BasesAttached(kTask)}, true, 2, 1,
-       kWaiting + kStopped},
+      {"wait-events: the event manager closes", true, kTask, {BasesAttached(kTask)}, true, 0, 2,
+       1, kWaiting + kStopped},
       {"wait-events: an unknown event type is an error of the connection", true, kTask,
-       {Unknown(kTask)}, false, 2, 0, kWaiting + kStopped},
+       {Unknown(kTask)}, false, 0, 2, 0, kWaiting + kStopped},
       {"wait-events: the interceptor is missing", true, kTask,
-       {OasError(kTask, OASTaskErrorReason::InterceptorNotFound)}, false, std::nullopt, 1,
+       {OasError(kTask, OASTaskErrorReason::InterceptorNotFound)}, false, 0, std::nullopt, 1,
        kWaiting + kStopped + kernel},
       // No state of any task ends it: only the closing does.
       {"wait-events: a listener of all 64 bits", true, kAllBits,
-       {State(kAllBits, TaskState::Stopped), State(kAllBits, TaskState::Failed)}, true, 2, 2,
+       {State(kAllBits, TaskState::Stopped), State(kAllBits, TaskState::Failed)}, true, 0, 2, 2,
        kWaiting + kStopped},
+      // The task already ran: start-task's 3 stands unless the listener decides.
+      {"wait-events: a running task stops", true, kTask, {State(kTask, TaskState::Stopped)},
+       false, 3, 3, 1, kWaiting + kStopped},
       {"errors only: the task started", false, kTask,
        {BasesAttached(kTask), OasError(kTask, OASTaskErrorReason::IncorrectGroup),
         State(kTask, TaskState::Starting), State(kTask, TaskState::Started)},
-       false, 0, 0, ""},
-      {"errors only: the task failed", false, kTask, {State(kTask, TaskState::Failed)}, false, 0,
-       0, ""},
+       false, 0, 0, 0, ""},
+      // The listener sets no result of its own: start-task's status is the run's.
+      {"errors only: the task failed", false, kTask, {State(kTask, TaskState::Failed)}, false, 3,
+       3, 0, ""},
       // The subscription names the task: states are not checked against it.
       {"errors only: another task stopped", false, kTask, {State(kOther, TaskState::Stopped)},
-       false, 0, 0, ""},
-      {"errors only: the event manager closes", false, kTask, {}, true, 0, 0, ""},
+       false, 0, 0, 0, ""},
+      {"errors only: the event manager closes", false, kTask, {}, true, 3, 3, 0, ""},
       {"errors only: the interceptor is missing", false, kTask,
-       {OasError(kTask, OASTaskErrorReason::InterceptorNotFound)}, false, std::nullopt, 0,
+       {OasError(kTask, OASTaskErrorReason::InterceptorNotFound)}, false, 0, std::nullopt, 0,
        kernel},
   };
   for (const Case& c : cases) {
@@ -300,7 +305,7 @@ TEST_F(StartTaskListenerTest, WhatEndsTheWaitAndWithWhichStatus) {
         {"start-task", std::to_string(static_cast<long long>(c.listener_task))}};
     if (c.wait_events) options.push_back({"wait-events", ""});
     const std::size_t deleted = events_->Deleted().size();
-    const Outcome o = Run(Options(options), c.events, c.close);
+    const Outcome o = Run(Options(options), c.events, c.close, c.command_status);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(Count(o.out, "EventType="), c.printed) << o.out;
     EXPECT_EQ(o.err, c.err);
