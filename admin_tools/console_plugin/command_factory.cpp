@@ -14,25 +14,10 @@
 #include "admin_tools/console_plugin/stat_handler.h"
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 #include "admin_tools/console_plugin/setman_handler.h"
+#include "admin_tools/console_plugin/progress_handler.h"
+#include "admin_tools/console_plugin/task_control_handler.h"
 
 namespace {
-
-// Stands for a command whose family the tool does not have yet.
-class NotAvailableHandler : public CommandHandler {
- public:
-  NotAvailableHandler(std::shared_ptr<CommandContext> context, const char* name)
-      : CommandHandler(std::move(context)), name_(name) {}
-  const char* GetName() const override { return name_; }
-
- protected:
-  int doExecute() override {
-    throw application_error("The command " + std::string(name_) + " is not available yet.",
-                            APP_ERROR_CONTEXT());
-  }
-
- private:
-  const char* name_;
-};
 
 using S = ArgParser::Selector;
 
@@ -54,14 +39,14 @@ constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "get-app-settings", "GetProductSettingsHandler", false, Create<GetProductSettingsHandler>},
     {S::TaskAndSettings, "import-settings", "ImportProductHandler", false, Create<ImportProductHandler>},
     {S::TaskAndSettings, "export-settings", "ExportProductHandler", false, Create<ExportProductHandler>},
-    {S::TaskAndSettings, "start-task", "StartTaskHandler", true, nullptr},
-    {S::TaskAndSettings, "stop-task", "StopTaskHandler", false, nullptr},
-    {S::TaskAndSettings, "suspend-task", "SuspendTaskHandler", false, nullptr},
-    {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, nullptr},
+    {S::TaskAndSettings, "start-task", "StartTaskHandler", true, Create<StartTaskHandler>},
+    {S::TaskAndSettings, "stop-task", "StopTaskHandler", false, Create<StopTaskHandler>},
+    {S::TaskAndSettings, "suspend-task", "SuspendTaskHandler", false, Create<SuspendTaskHandler>},
+    {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, Create<ResumeTaskHandler>},
     {S::TaskAndSettings, "get-task-list", "GetTaskListHandler", false, Create<GetTaskListHandler>},
     {S::TaskAndSettings, "get-task-state", "GetTaskStateHandler", false, Create<GetTaskStateHandler>},
     {S::TaskAndSettings, "rollback-av-bases", "RollbackAVBasesHandler", false, Create<RollbackAVBasesHandler>},
-    {S::TaskAndSettings, "progress", "ProgressHandler", false, nullptr},
+    {S::TaskAndSettings, "progress", "ProgressHandler", false, Create<ProgressHandler>},
     {S::TaskAndSettings, "set-schedule", "SetScheduleHandler", false, Create<SetScheduleHandler>},
     {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, Create<GetScheduleHandler>},
     {S::TaskAndSettings, "del-schedule", "DelScheduleHandler", false, Create<DelScheduleHandler>},
@@ -104,9 +89,7 @@ CommandHandlerPtr GetCommand(ArgParser::Selector selector,
   auto context = std::make_shared<CommandContext>(options);
   for (const CommandRow& row : kCommands) {
     if (row.selector != selector || options.count(row.option) == 0) continue;
-    CommandHandlerPtr handler = row.create
-                                    ? row.create(context)
-                                    : std::make_shared<NotAvailableHandler>(context, row.option);
+    CommandHandlerPtr handler = row.create(context);
     if (row.wrapped) return std::make_shared<EventProcessor>(std::move(handler));
     return handler;
   }

@@ -24,9 +24,7 @@ struct CommandRow {
   const char* option;        // long name of the command option
   const char* handler;       // handler class
   bool wrapped;              // run inside an EventProcessor
-  // Builds the handler; null while the command's family is not part of the
-  // tool yet: its handler then fails with "The command <option> is not
-  // available yet.".
+  // Builds the handler.
   CommandHandlerPtr (*create)(std::shared_ptr<CommandContext>);
 };
 

@@ -28,8 +28,8 @@ TEST(RunControlTest, ExitStatusesAndWhatIsPrinted) {
        1,
        "Error: option '--get-task-list' cannot be specified more than once\n"},
       {{"word"}, 1, ""},  // the parser's own message, checked by its tests
-      {{"--progress", "3"}, 1, "Error: The command progress is not available yet.\n"},
-      {{"--stop-task", "1"}, 1, "Error: The command stop-task is not available yet.\n"},
+      // The task selector refuses before anything is contacted.
+      {{"--stop-task", "x"}, 1, "Error: The task ID x is not a correct task ID.\n"},
   };
   console_testing::PlentyOfDisk disk;
   for (const RunCase& c : cases) {

@@ -251,8 +251,6 @@ TEST_F(ControlProgramTest, FailuresOnTheRoad) {
            (::geteuid() == 0 ? "Error: Network error: Couldn't connect to halvgard-supervisor "
                                "service\n"
                              : not_root)},
-      {"a family not built yet", [] {}, {"--progress", "3"},
-       "Error: The command progress is not available yet.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
