@@ -63,6 +63,7 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
     reply(Play(SV::Commands::RegisterProduct, request.productId, [&](State& s) {
       if (s.product) return E::ProductAlreadyExists;
       s.product = request;
+      s.started = request.autostart;
       return E::Ok;
     }));
   }
@@ -91,7 +92,6 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
                           ReplyFn<SVS::CommandError> reply) override {
     reply(Play(SV::Commands::StopProduct, request.productId, [&](State& s) {
       if (!s.product) return E::ProductNotFound;
-      if (!s.started) return E::ProductNotStarted;
       s.started = false;
       return E::Ok;
     }));

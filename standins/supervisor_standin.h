@@ -39,12 +39,13 @@ class SupervisorStandin {
   int BLAddressRequests() const;
 
   // The product commands (RegisterProduct, UnregisterProduct, StartProduct,
-  // StopProduct) play a registry of application 1415: register answers
-  // ProductAlreadyExists when it is there, the others ProductNotFound when
-  // it is not; start answers ProductAlreadyStarted, stop ProductNotStarted,
-  // when the application already is in that state. Another identifier is
-  // ProductNotFound. `command` answers `outcome` instead, changing nothing,
-  // until scripted Ok again.
+  // StopProduct) play a registry of application 1415 as the supervisor
+  // keeps it: register answers ProductAlreadyExists when it is there, and
+  // starts it when its autostart flag is set; the others answer
+  // ProductNotFound when it is not there; start answers
+  // ProductAlreadyStarted when it runs; stop of a stopped application
+  // succeeds. Another identifier is ProductNotFound. `command` answers
+  // `outcome` instead, changing nothing, until scripted Ok again.
   void SetProductOutcome(Loom::Supervisor::Commands::Id command, ErrorType outcome);
   // What RegisterProduct stored, while registered.
   std::optional<Loom::Supervisor::Settings::ProductData> Product() const;

@@ -106,13 +106,14 @@ TEST_F(AppCommandsTest, CommandsFollowTheRegistry) {
       {"--unregister-app", 3, "The application was not found or was already unregistered.\n"},
       {"--start-app", 1,
        "Error: Couldn't start the application. Reason: The application wasn't found.\n"},
-      {"--register-app", 0, ""},
       {"--stop-app", 1,
-       "Error: Couldn't close the application. Reason: The application isn't started.\n"},
-      {"--start-app", 0, ""},
+       "Error: Couldn't close the application. Reason: The application wasn't found.\n"},
+      {"--register-app", 0, ""},  // started at once: the autostart flag is set
       {"--start-app", 1,
        "Error: Couldn't start the application. Reason: The application already started.\n"},
       {"--stop-app", 0, ""},
+      {"--stop-app", 0, ""},
+      {"--start-app", 0, ""},
       {"--unregister-app", 0, ""},
       {"--unregister-app", 3, "The application was not found or was already unregistered.\n"},
   };
@@ -146,6 +147,8 @@ TEST_F(AppCommandsTest, OtherOutcomesAreFailuresWithTheirReason) {
        "Error: Couldn't start the application. Reason: Unknown code(42).\n"},
       {Id::StopProduct, E::CommunicationError, "--stop-app",
        "Error: Couldn't close the application. Reason: A communication error occurred.\n"},
+      {Id::StopProduct, E::ProductNotStarted, "--stop-app",
+       "Error: Couldn't close the application. Reason: The application isn't started.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.option);
@@ -167,19 +170,23 @@ TEST_F(AppCommandsTest, RestartIsJudgedByItsStartStep) {
   const std::string start_failed =
       "Error: Couldn't start the application. Reason: An execution error occurred.\n";
 
-  // Not running: the stop step fails, the start step starts it.
-  RunResult r = Run({"--restart-app"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, not_started);
-  EXPECT_TRUE(Supervisor().ProductStarted());
-
   // Running: stopped and started again without a word.
-  r = Run({"--restart-app"});
+  RunResult r = Run({"--restart-app"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(Supervisor().ProductStarted());
 
+  // Not running, and the supervisor says so: the stop step's error, then the
+  // start step starts it.
+  ASSERT_EQ(Run({"--stop-app"}).status, 0);
+  Supervisor().SetProductOutcome(Id::StopProduct, E::ProductNotStarted);
+  r = Run({"--restart-app"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, not_started);
+  EXPECT_TRUE(Supervisor().ProductStarted());
+
   // The stop succeeds and the start fails: a failure.
+  Supervisor().SetProductOutcome(Id::StopProduct, E::Ok);
   Supervisor().SetProductOutcome(Id::StartProduct, E::ExecutionError);
   r = Run({"--restart-app"});
   EXPECT_EQ(r.status, 1);
@@ -187,16 +194,16 @@ TEST_F(AppCommandsTest, RestartIsJudgedByItsStartStep) {
   EXPECT_FALSE(Supervisor().ProductStarted());
 
   // Both fail: both errors, status 1.
+  Supervisor().SetProductOutcome(Id::StopProduct, E::ProductNotStarted);
   r = Run({"--restart-app"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, not_started + start_failed);
 
-  const std::vector<Id> all = Supervisor().ProductCommands();
-  ASSERT_GE(all.size(), 8u);
-  const std::vector<Id> tail(all.end() - 8, all.end());
-  EXPECT_EQ(tail, (std::vector<Id>{Id::StopProduct, Id::StartProduct, Id::StopProduct,
-                                   Id::StartProduct, Id::StopProduct, Id::StartProduct,
-                                   Id::StopProduct, Id::StartProduct}));
+  // Every restart asked for both steps, stop first.
+  EXPECT_EQ(Supervisor().ProductCommands(),
+            (std::vector<Id>{Id::RegisterProduct, Id::StopProduct, Id::StartProduct,
+                             Id::StopProduct, Id::StopProduct, Id::StartProduct, Id::StopProduct,
+                             Id::StartProduct, Id::StopProduct, Id::StartProduct}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
@@ -172,6 +173,18 @@ std::string PathNormalizer::Normalize(const std::string& path) const {
   std::string result;
   for (const auto& name : names) result += "/" + name;
   return result.empty() ? "/" : result;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE)
+      Raise(boost::format("Couldn't get the current directory: %1%.") %
+                CommonFiles::Util::GetErrnoMsg(errno),
+            APP_ERROR_CONTEXT());
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
 }
 
 std::string GetFullPath(const std::string& path) {

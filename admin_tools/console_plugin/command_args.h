@@ -122,6 +122,10 @@ class PathNormalizer {
   std::string cwd_;
 };
 
+// The process's working directory now. Throws "Couldn't get the current
+// directory: %1%." when the system cannot tell it.
+std::string CurrentDirectory();
+
 // An absolute path unchanged; otherwise joined to the process's initial
 // working directory, nothing resolved.
 std::string GetFullPath(const std::string& path);

@@ -106,17 +106,6 @@ void CheckFileToAdd(const std::string& path, const std::string& typed) {
           APP_ERROR_CONTEXT());
 }
 
-std::string CurrentDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) Raise(boost::format("Couldn't get the current directory: %1%.") %
-                                   std::strerror(errno),
-                               APP_ERROR_CONTEXT());
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
-
 // The records: lines of the current detection when the object is a threat
 // or a backup; of the earlier one (detailed only) when it entered as a
 // threat or is a backup. Each value is made before its line is written, so

@@ -24,19 +24,6 @@ namespace {
 namespace VS = Vigil::Settings;
 using Action = VS::ODS::Action;
 
-std::string CurrentDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE)
-      throw application_error((boost::format("Couldn't get the current directory: %1%.") %
-                               CommonFiles::Util::GetErrnoMsg(errno))
-                                  .str(),
-                              APP_ERROR_CONTEXT());
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
-}
-
 Action::Type ParseAction(std::string value) {
   boost::algorithm::trim(value);
   boost::algorithm::to_lower(value);

@@ -4,6 +4,8 @@
 // supervisor, over real sockets in a temporary folder.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +26,10 @@
 #include <gtest/gtest.h>
 
 #include "Loom/events/framework_events.h"
+#include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "common_files/conv.h"
+#include "common_files/testing/bounded_wait.h"
+#include "libnet/sync_transport.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
@@ -66,10 +72,13 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // One run of the program, its standard output and error in files.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& folder, const std::string& app_info, std::vector<std::string> args)
+  // Runs in `directory` when it is not empty.
+  ProgramRun(const std::string& folder, const std::string& app_info, std::vector<std::string> args,
+             const std::string& directory = "")
       : out_(folder + "/out." + std::to_string(++serial_)), err_(out_ + ".err") {
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
       const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out, 1);
@@ -358,6 +367,115 @@ TEST_F(TaskCommandsProgramTest, QuarantineRoundTrip) {
   r = Run({"-Q", "--remove", "1"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Error: couldn't delete the file with ID 1.\nDescription: no such object\n");
+}
+
+// The application commands against the real halvgard-supervisor, laid out in
+// a temporary folder as an installation would be; the product it starts is
+// the stand-in product, registered through the control tool.
+class RealSupervisorProgramTest : public ::testing::Test {
+ protected:
+  struct Result {
+    int status;
+    std::string out, err;
+  };
+
+  RealSupervisorProgramTest() {
+    const std::string user = ::getpwuid(::getuid())->pw_name;
+    const std::string group = ::getgrgid(::getgid())->gr_name;
+    std::ofstream(folder_ / "1415") << "[supervisor]\nconf=" << conf_ << "\n[bvfw]\nconf=" << conf_
+                                    << "\n[paths]\nrun=" << (folder_ / "run")
+                                    << "\n[credentials]\nuser=" << user << "\ngroup=" << group
+                                    << "\n";
+    std::ofstream(conf_) << "ListenAddress=" << (folder_ / "sv.sock")
+                         << "\nPathToStorage=" << (folder_ / "registry.db")
+                         << "\nTraceFileName=" << (folder_ / "trace") << "\nTraceLevel=Debug"
+                         << "\nTempFolder=" << folder_.path()
+                         << "\nPidFile=" << (folder_ / "supervisor.pid")
+                         << "\nStartProcessTimeout=20\nStopProcessTimeout=5\n";
+    // Registered by a path relative to the control tool's directory.
+    std::filesystem::create_symlink(STANDIN_PRODUCT, folder_ / "product");
+  }
+  ~RealSupervisorProgramTest() override {
+    if (!std::filesystem::exists(folder_ / "supervisor.pid")) return;
+    try {
+      Supervisor().Commands().Stop();
+      CommonFiles::testing::PollUntil(
+          [&] { return !std::filesystem::exists(folder_ / "supervisor.pid"); },
+          "the supervisor's pid file to go");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "stopping the supervisor: " << e.what();
+      const std::string pid = ReadFile(folder_ / "supervisor.pid");
+      if (!pid.empty()) ::kill(std::stoi(pid), SIGKILL);
+    }
+  }
+
+  bool StartSupervisor() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const std::string app_info = folder_ / "1415";
+      ::execl(HALVGARD_SUPERVISOR, HALVGARD_SUPERVISOR, "-a", app_info.c_str(), nullptr);
+      ::_exit(127);
+    }
+    int status = -1;
+    CommonFiles::testing::PollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                    "halvgard-supervisor to report its start");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  Loom::Supervisor::Supervisor<Loom::protocol::SyncClient> Supervisor() {
+    return Loom::Supervisor::Supervisor<Loom::protocol::SyncClient>(
+        Net::CreateSyncClientTransport(Net::Net_addr<1>(folder_ / "sv.sock"), 30));
+  }
+  Result Run(std::vector<std::string> args) {
+    ProgramRun run(folder_.path(), folder_ / "1415", std::move(args), folder_.path());
+    const int status = run.Wait();
+    return Result{status, run.out(), run.err()};
+  }
+
+  CommonFiles::testing::TempFolder folder_;
+  const std::string conf_ = folder_ / "supervisor.conf";
+};
+
+TEST_F(RealSupervisorProgramTest, ApplicationCommands) {
+  ASSERT_TRUE(StartSupervisor());
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } steps[] = {
+      {{"--unregister-app"}, 3, "The application was not found or was already unregistered.\n"},
+      // Started as registered: the control tool leaves autostart set.
+      {{"--register-app", "--use-path", "product"}, 0, ""},
+      {{"--register-app", "--use-path", "product"}, 3, "The application was already registered.\n"},
+      {{"--get-task-list"}, 0, ""},  // the business logic the supervisor started answers
+      {{"--start-app"}, 1,
+       "Error: Couldn't start the application. Reason: The application already started.\n"},
+      {{"--stop-app"}, 0, ""},
+      {{"--stop-app"}, 0, ""},  // the supervisor takes a stopped application as stopped
+      {{"--get-task-list"}, 1,
+       "Error: Couldn't connect to the application. Reason: The application isn't started.\n"},
+      {{"--start-app"}, 0, ""},
+      {{"--restart-app"}, 0, ""},
+      {{"--get-task-list"}, 0, ""},
+      {{"--unregister-app"}, 0, ""},
+      {{"--unregister-app"}, 3, "The application was not found or was already unregistered.\n"},
+      {{"--restart-app"}, 1,
+       "Error: Couldn't close the application. Reason: The application wasn't found.\n"
+       "Error: Couldn't start the application. Reason: The application wasn't found.\n"},
+  };
+  int n = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::to_string(n++) + " " + s.args.front());
+    const Result r = Run(s.args);
+    EXPECT_EQ(r.status, s.status) << r.err;
+    EXPECT_EQ(r.err, s.err);
+    if (n == 2) {
+      // Stored as an absolute path, the link itself (not what it points to).
+      Loom::Supervisor::Settings::ProductResultData product;
+      Supervisor().Commands().GetProductSettings(Loom::Supervisor::Settings::ProductIdData(1415),
+                                                 product);
+      EXPECT_EQ(CommonFiles::conv::ConvertWString()(product.data.path), folder_ / "product");
+    }
+  }
 }
 
 }  // namespace
