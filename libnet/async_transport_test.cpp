@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -370,6 +371,144 @@ TEST_F(AsyncClientTest, RoundTripsThroughAnEchoServerFromAnotherThread) {
   }
   done = true;
   asker.join();
+}
+
+// What one client's sends and receives came to, kept from any thread.
+struct Traffic {
+  Waiter waiter;
+  std::vector<std::string> sent;    // payloads whose send succeeded
+  std::vector<std::string> echoed;  // payloads received back
+  int completed = 0;                // send callbacks, successful or not
+  int failed = 0;
+
+  CommonFiles::Transport::IAsyncTransport::SendCallback Sent(std::string payload) {
+    return [this, payload](const Error& e) {
+      {
+        std::lock_guard<std::mutex> lock(waiter.mutex());
+        ++completed;
+        if (e.IsError())
+          ++failed;
+        else
+          sent.push_back(payload);
+      }
+      waiter.Notify();
+    };
+  }
+};
+
+// Receives on `client` until a receive fails, each echo re-arming the read.
+// The callbacks hold the traffic, never the client.
+void ReceiveAll(std::weak_ptr<CommonFiles::Transport::IAsyncTransport> client,
+                std::shared_ptr<Traffic> traffic) {
+  auto strong = client.lock();
+  if (!strong) return;
+  strong->AsyncRecv([client, traffic](const Error& e, ByteRange r) {
+    if (e.IsError()) return;
+    {
+      std::lock_guard<std::mutex> lock(traffic->waiter.mutex());
+      traffic->echoed.emplace_back(r.first, r.second);
+    }
+    traffic->waiter.Notify();
+    ReceiveAll(client, traffic);
+  });
+}
+
+// A timed event of the loop that sends one packet at every run until it has
+// sent `count`: a send made while the loop runs its timer queue, which the
+// loop also consults under its own lock before it waits.
+class TickSender : public Events::Callback {
+ public:
+  TickSender(std::weak_ptr<CommonFiles::Transport::IAsyncTransport> client,
+             std::shared_ptr<Traffic> traffic, int count)
+      : client_(std::move(client)), traffic_(std::move(traffic)), count_(count) {}
+  bool Fire(int, void*) override {
+    if (auto client = client_.lock()) {
+      const std::string payload = "tick " + std::to_string(sent_);
+      client->AsyncSend(Range(payload), traffic_->Sent(payload));
+    }
+    return ++sent_ < count_;
+  }
+
+ private:
+  std::weak_ptr<CommonFiles::Transport::IAsyncTransport> client_;
+  std::shared_ptr<Traffic> traffic_;
+  int count_;
+  int sent_ = 0;
+};
+
+// Several threads and a timed event of the loop send on one client while
+// every completed read arms the next; in the second round the client is shut
+// down while they send. The locks of the transport, its descriptor, the loop
+// and its timer queue meet here in every order the library allows, which
+// ThreadSanitizer checks; without it the test still finds lost or garbled
+// packets and sends completed twice or never.
+TEST_F(AsyncClientTest, SendsFromThreadsAndTheLoopWhileReadsCompleteAndTheClientCloses) {
+  server_ = std::make_unique<EchoServer>(manager_, address_);
+  loop_ = std::make_unique<LoopThread>(manager_);
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 40;
+  constexpr int kTicks = 40;
+  constexpr int kTotal = kThreads * kPerThread + kTicks;
+
+  for (const bool shut_down_midway : {false, true}) {
+    SCOPED_TRACE(shut_down_midway ? "shut down while sending" : "left open while sending");
+    AsyncTransportP client = CreateAsyncClientTransport(address_, manager_, -1);
+    auto traffic = std::make_shared<Traffic>();
+    ReceiveAll(client, traffic);
+    manager_->GetEvents().lock()->AddEvent(std::make_shared<TickSender>(client, traffic, kTicks),
+                                           0, nullptr);
+
+    std::atomic<int> halves_sent{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+      senders.emplace_back([&, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          const std::string payload = "thread " + std::to_string(t) + " packet " +
+                                      std::to_string(i);
+          client->AsyncSend(Range(payload), traffic->Sent(payload));
+          if (i == kPerThread / 2) {
+            ++halves_sent;
+            traffic->waiter.Notify();
+          }
+        }
+      });
+    }
+    if (shut_down_midway) {
+      traffic->waiter.Wait([&] { return halves_sent.load() == kThreads; },
+                           "every sender half-way through its packets");
+      client->Shutdown();
+    }
+    for (auto& sender : senders) sender.join();
+    traffic->waiter.Wait([&] { return traffic->completed == kTotal; },
+                         "a completion of each of the " + std::to_string(kTotal) + " sends");
+
+    std::unique_lock<std::mutex> lock(traffic->waiter.mutex());
+    std::vector<std::string> sent = traffic->sent;
+    lock.unlock();
+    std::sort(sent.begin(), sent.end());
+    if (!shut_down_midway) {
+      EXPECT_EQ(traffic->failed, 0);
+      traffic->waiter.Wait([&] { return traffic->echoed.size() == sent.size(); },
+                           "the echo of every packet sent");
+    }
+    lock.lock();
+    std::vector<std::string> echoed = traffic->echoed;
+    lock.unlock();
+    std::sort(echoed.begin(), echoed.end());
+    // Every packet comes back whole, and only once; after a shutdown some
+    // may not come back at all.
+    if (shut_down_midway)
+      EXPECT_TRUE(std::includes(sent.begin(), sent.end(), echoed.begin(), echoed.end()));
+    else
+      EXPECT_EQ(echoed, sent);
+
+    if (!shut_down_midway) client->Shutdown();
+    // Every send has ended, so the shutdown has closed the descriptor: it is
+    // never armed again.
+    Log late;
+    client->AsyncSend(Range("late"), late.Send("late"));
+    EXPECT_EQ(late.Wait(1).reason, ErrorReason::Failure);
+  }
 }
 
 TEST_F(AsyncClientTest, ClientTimeoutComesFromTheLoopClock) {

@@ -7,14 +7,17 @@
 
 namespace Net {
 
-// Whatever way Run leaves (a callback may throw), the timed list is sorted
-// again, the running flag is cleared and the pending entries are moved in:
-// an event added from a callback must not wait for a later Run that happens
-// to find something due.
+// Whatever way Run leaves (a callback may throw, with the lock released),
+// the timed list is sorted again, the running flag is cleared and the
+// pending entries are moved in: an event added from a callback must not wait
+// for a later Run that happens to find something due.
 class EventsImp::RunExit {
  public:
   explicit RunExit(EventsImp& events) : events_(events) {}
-  ~RunExit() { events_.FinishRun(); }
+  ~RunExit() {
+    Locker<Lock<true>> guard(events_.lock_);
+    events_.FinishRun();
+  }
   RunExit(const RunExit&) = delete;
   RunExit& operator=(const RunExit&) = delete;
 
@@ -75,6 +78,11 @@ void EventsImp::RemoveEvent(int id) {
 
 void EventsImp::Run(bool before) {
   Locker<Lock<true>> guard(lock_);
+  // The callbacks run without the lock (they send, register with the loop,
+  // take their owners' locks), so the lists are walked by one Run at a time:
+  // meanwhile AddEvent queues into the pending lists, RemoveEvent only marks,
+  // and nothing else erases or reorders an entry.
+  if (running_) return;
   running_ = true;
   RunExit finish(*this);
 
@@ -83,8 +91,12 @@ void EventsImp::Run(bool before) {
       it = cycle_.erase(it);
       continue;
     }
-    const bool keep = before ? it->callback->BeforePoll(it->id, it->arg)
-                             : it->callback->AfterPoll(it->id, it->arg);
+    Callback1* callback = it->callback.get();
+    const int id = it->id;
+    void* arg = it->arg;
+    guard.unlock();
+    const bool keep = before ? callback->BeforePoll(id, arg) : callback->AfterPoll(id, arg);
+    guard.lock();
     it = keep ? std::next(it) : cycle_.erase(it);
   }
 
@@ -95,14 +107,17 @@ void EventsImp::Run(bool before) {
     while (!timed_.empty()) {
       event_type e = std::move(timed_.front());
       timed_.pop_front();
-      if (!e.removed) e.callback->Shutdown(e.id, e.arg);
+      if (e.removed) continue;
+      guard.unlock();
+      e.callback->Shutdown(e.id, e.arg);
+      guard.lock();
     }
     return;
   }
-  RunTimed(LoopClock::Now());
+  RunTimed(LoopClock::Now(), guard);
 }
 
-void EventsImp::RunTimed(long now) {
+void EventsImp::RunTimed(long now, Locker<Lock<true>>& guard) {
   const event_type& first = timed_.front();
   // Nothing is due unless the first entry's time has come, or the clock went
   // back past the moment it was scheduled.
@@ -118,7 +133,12 @@ void EventsImp::RunTimed(long now) {
       ++it;
       continue;
     }
-    const bool keep = it->callback->Fire(it->id, it->arg);
+    Callback* callback = it->callback.get();
+    const int id = it->id;
+    void* arg = it->arg;
+    guard.unlock();
+    const bool keep = callback->Fire(id, arg);
+    guard.lock();
     // A callback that removed its own event has it gone at once.
     if (keep && !it->removed) {
       it->due = now + it->period;
@@ -157,9 +177,11 @@ void EventsImp::Fixup() {
   const long now = LoopClock::Now();
   for (auto& e : timed_) e.due = now + e.period;
   for (auto& e : pending_timed_) e.due = now + e.period;
-  // Run and Timeout look only at the first entry.
-  timed_.sort([](const event_type& a, const event_type& b) { return a.due < b.due; });
+  // Run and Timeout look only at the first entry. A Run under way walks the
+  // list and sorts it when it ends.
   const bool running = running_;
+  if (!running)
+    timed_.sort([](const event_type& a, const event_type& b) { return a.due < b.due; });
   guard.unlock();
   if (!running) Wake();
 }

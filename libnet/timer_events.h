@@ -42,12 +42,16 @@ class Events {
   // Queues a per-cycle event; returns its id. Throws Net::Error for a null
   // callback.
   virtual int AddEvent(std::shared_ptr<Callback1> callback, void* arg) = 0;
-  // Removes the events with this id; an unknown id is ignored.
+  // Removes the events with this id; an unknown id is ignored. A call of
+  // the event under way on the loop's thread is not waited for.
   virtual void RemoveEvent(int id) = 0;
 };
 
-// Every operation takes the queue's recursive lock for its whole run, so
-// callbacks run with it held and may add and remove events of this queue.
+// Every operation takes the queue's lock, but no callback runs with it held:
+// a callback may add and remove events of this queue and take any lock of
+// its own, while other threads add and remove events meanwhile (the loop
+// asks Timeout under its data lock, so a callback that registers with the
+// loop or sends through a transport must not find this lock held).
 class EventsImp : public Events {
  public:
   EventsImp() = default;
@@ -62,6 +66,8 @@ class EventsImp : public Events {
   // the due timed events. After a shutdown, calls Shutdown of every queued
   // timed event instead and empties the timed list. An exception of a
   // callback leaves at once; the queue stays consistent.
+  // One Run at a time: a Run called while another is under way (from a
+  // callback, or another thread) returns at once.
   void Run(bool before);
   // Seconds until the first timed event is due (at least 0), -1 when none.
   long Timeout();
@@ -95,7 +101,8 @@ class EventsImp : public Events {
   typedef std::list<event_type1> CycleList;
   class RunExit;
 
-  void RunTimed(long now);
+  // Fires the due timed events; releases `guard` around each call.
+  void RunTimed(long now, Locker<Lock<true>>& guard);
   // Inserts before the first entry due later (after those due at the same
   // time).
   static void InsertByDue(TimedList& list, event_type&& event);

@@ -6,10 +6,12 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "libnet/error.h"
 #include "libnet/loop_clock.h"
+#include "libnet/testing/loop_helpers.h"
 #include "libnet/testing/manual_loop_clock.h"
 
 namespace Net {
@@ -122,6 +124,58 @@ TEST_F(TimerEventsTest, CallbacksRemoveAndAddEventsWhileFiring) {
   // The event added while firing counts from the moment it was added.
   EXPECT_EQ(events_.Timeout(), 2);
   clock_.Advance(2);
+  EXPECT_THAT(RunAndTake(), ElementsAre("added"));
+  EXPECT_EQ(events_.Timeout(), -1);
+}
+
+TEST_F(TimerEventsTest, CallbacksRunWithoutTheQueueLock) {
+  // While a callback runs, another thread adds, removes, asks and restarts
+  // events, and the callback waits for it: a callback that sends or
+  // registers with the loop must never hold the queue's lock, which the loop
+  // takes under its own.
+  testing::Waiter waiter;
+  bool firing = false;
+  bool other_done = false;
+  int added = -1;
+  long timeout = -2;
+  const int victim = Add("victim", 0);
+  events_.AddEvent(std::make_shared<FnTimed>([&](int) {
+                     log_.push_back("first");
+                     {
+                       std::lock_guard<std::mutex> lock(waiter.mutex());
+                       firing = true;
+                     }
+                     waiter.Notify();
+                     waiter.Wait([&] { return other_done; },
+                                 "another thread's changes to the queue while a callback runs");
+                     return false;
+                   }),
+                   0, nullptr);  // in front of the victim
+  std::thread other([&] {
+    try {
+      waiter.Wait([&] { return firing; }, "the first callback to run");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      return;
+    }
+    added = Add("added", 1);
+    events_.RemoveEvent(victim);  // due in the same Run, after the callback
+    timeout = events_.Timeout();
+    events_.Fixup();
+    {
+      std::lock_guard<std::mutex> lock(waiter.mutex());
+      other_done = true;
+    }
+    waiter.Notify();
+  });
+  EXPECT_NO_THROW(events_.Run(true));
+  other.join();
+  EXPECT_THAT(log_, ElementsAre("first"));
+  log_.clear();
+  EXPECT_EQ(timeout, 0);  // the running one is due
+  EXPECT_NE(added, -1);
+  EXPECT_EQ(events_.Timeout(), 1);
+  clock_.Advance(1);
   EXPECT_THAT(RunAndTake(), ElementsAre("added"));
   EXPECT_EQ(events_.Timeout(), -1);
 }

@@ -6,8 +6,8 @@
 // timer event. So a handler may take its own locks and then register
 // through SetPoll from any thread without meeting the loop in the opposite
 // order. The one nesting the loop does itself is data lock, then the timer
-// queue's lock (for Timeout); only timer events, which run on the loop's
-// thread, take them the other way round.
+// queue's lock (for Timeout); the queue runs its events without its lock, so
+// that lock is always the innermost one.
 //
 // A dispatch pass works on a snapshot of list positions taken under the data
 // lock: other threads append descriptor entries and put listening entries in

@@ -5,10 +5,11 @@
 // Locking. Each transport has one lock. No callback of a user is ever called
 // with it held: sends completed at once and packets already buffered are
 // handed out after it is released. The order is transport, then the asynchronous
-// descriptor's handler, then the poll loop's data lock; nothing takes them
-// the other way round (the handler reports to the transport after releasing
-// its lock, the loop calls handlers without its data lock), so sends and
-// receives may come from any thread.
+// descriptor's handler, then the poll loop's data lock (and under that the
+// timer queue's); nothing takes them the other way round (the handler
+// reports to the transport after releasing its lock, the loop calls handlers
+// without its data lock and timer events without the queue's lock), so sends
+// and receives may come from any thread, timer events included.
 #pragma once
 
 #include <list>
