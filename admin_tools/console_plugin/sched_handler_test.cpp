@@ -164,6 +164,17 @@ TEST_F(ScheduleTest, GetScheduleFailuresLeaveNoFile) {
     EXPECT_EQ(o.out, "");
     EXPECT_FALSE(std::filesystem::exists(out)) << c.args[1];
   }
+
+  // An output that cannot be made fails before the schedule is asked for.
+  const std::string unwritable = folder_ / "no/such/folder.ini";
+  Refuse(C::GetSchedule, L"must not be asked");
+  const Outcome o = Run({"--get-schedule", "3", "--file", unwritable});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "Error: Couldn't open for write the file " + unwritable + ".\n");
+  // The scripted refusal is still there for the next read.
+  EXPECT_EQ(Run({"--get-schedule", "3"}).err,
+            "Error: couldn't get the schedule of the task with ID 3.\nDescription: must not be "
+            "asked\n");
 }
 
 // ---- set-schedule, del-schedule ----
