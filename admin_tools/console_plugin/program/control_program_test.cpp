@@ -478,6 +478,8 @@ TEST_F(RealSupervisorProgramTest, ApplicationCommands) {
       EXPECT_EQ(CommonFiles::conv::ConvertWString()(product.data.path), folder_ / "product");
     }
   }
+}
+
 // start-task with progress under the program's own signal handling: an
 // interrupt ends the display quietly, the bar where it was, and the run
 // with start-task's status 0.
