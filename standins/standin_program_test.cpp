@@ -76,6 +76,11 @@ TEST(StandinProgramTest, ServesUntilTerminated) {
 TEST(StandinProgramTest, RefusesABadCommandLine) {
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT})), 2);
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "--help"})), 2);
+  for (const char* pace : {"", "-1", "12x", "1000001", "99999999999999999999"}) {
+    SCOPED_TRACE(pace);
+    EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace", pace})), 2);
+  }
+  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace"})), 2);
   CommonFiles::testing::TempFolder folder;
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "no/such/dir/bl"})), 1);
 }
