@@ -11,6 +11,8 @@
 #include "admin_tools/console_plugin/stat_handler.h"
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 #include "admin_tools/console_plugin/setman_handler.h"
+#include "admin_tools/console_plugin/progress_handler.h"
+#include "admin_tools/console_plugin/task_control_handler.h"
 
 namespace {
 
@@ -51,14 +53,14 @@ constexpr CommandRow kCommands[] = {
     {S::TaskAndSettings, "get-app-settings", "GetProductSettingsHandler", false, Create<GetProductSettingsHandler>},
     {S::TaskAndSettings, "import-settings", "ImportProductHandler", false, Create<ImportProductHandler>},
     {S::TaskAndSettings, "export-settings", "ExportProductHandler", false, Create<ExportProductHandler>},
-    {S::TaskAndSettings, "start-task", "StartTaskHandler", true, nullptr},
-    {S::TaskAndSettings, "stop-task", "StopTaskHandler", false, nullptr},
-    {S::TaskAndSettings, "suspend-task", "SuspendTaskHandler", false, nullptr},
-    {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, nullptr},
+    {S::TaskAndSettings, "start-task", "StartTaskHandler", true, Create<StartTaskHandler>},
+    {S::TaskAndSettings, "stop-task", "StopTaskHandler", false, Create<StopTaskHandler>},
+    {S::TaskAndSettings, "suspend-task", "SuspendTaskHandler", false, Create<SuspendTaskHandler>},
+    {S::TaskAndSettings, "resume-task", "ResumeTaskHandler", false, Create<ResumeTaskHandler>},
     {S::TaskAndSettings, "get-task-list", "GetTaskListHandler", false, Create<GetTaskListHandler>},
     {S::TaskAndSettings, "get-task-state", "GetTaskStateHandler", false, Create<GetTaskStateHandler>},
     {S::TaskAndSettings, "rollback-av-bases", "RollbackAVBasesHandler", false, nullptr},
-    {S::TaskAndSettings, "progress", "ProgressHandler", false, nullptr},
+    {S::TaskAndSettings, "progress", "ProgressHandler", false, Create<ProgressHandler>},
     {S::TaskAndSettings, "set-schedule", "SetScheduleHandler", false, nullptr},
     {S::TaskAndSettings, "get-schedule", "GetScheduleHandler", false, nullptr},
     {S::TaskAndSettings, "del-schedule", "DelScheduleHandler", false, nullptr},

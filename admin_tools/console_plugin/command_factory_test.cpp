@@ -83,16 +83,11 @@ TEST(CommandFactoryTest, Refusals) {
 
 TEST(CommandFactoryTest, MissingCommandFailsWithoutResult) {
   console_testing::PlentyOfDisk disk;
-  for (const char* option : {"rollback-av-bases", "start-task"}) {
+  for (const char* option : {"rollback-av-bases", "scan-file"}) {
     console_testing::CaptureStd capture;
-    const bool wrapped = std::string(option) == "start-task";
     const CommandHandlerPtr handler = GetCommand(ArgParser::TaskAndSettings, Options({option}));
     handler->Execute();
-    // The event processor turns the wrapped command's missing result into 1.
-    if (wrapped)
-      EXPECT_EQ(handler->GetResult(), std::optional<int>(1));
-    else
-      EXPECT_FALSE(handler->GetResult());
+    EXPECT_FALSE(handler->GetResult());
     EXPECT_EQ(capture.err(), "Error: The command " + std::string(option) + " is not available yet.\n");
   }
 }

@@ -36,25 +36,6 @@ std::unique_ptr<SettingsManagerSync> ConnectSettings() {
   return std::make_unique<SettingsManagerSync>(BLIface::Proxy::CreateBLSyncClient(get_bl_transport()));
 }
 
-// The task the arguments name, or empty after "Error: the task ... is
-// incorrect." on standard error.
-TaskP FindTask(SettingsManagerSync& settings, const TaskIdArgs& args) {
-  if (args.UseTaskName()) {
-    TaskP task = get_task_by_name(settings, args.Name());
-    if (!task)
-      std::cerr << boost::format("Error: the task name %1% is incorrect.") % args.Name()
-                << std::endl;
-    return task;
-  }
-  try {
-    return settings.GetTask(BLIface::Task::TaskID(args.Id()));
-  } catch (const BLIface::Error& e) {
-    if (e.Reason() != BLIface::ErrorReason::InvalidTaskId) throw;
-  }
-  std::cerr << boost::format("Error: the task ID %1% is incorrect.") % args.Id() << std::endl;
-  return nullptr;
-}
-
 // The per-class operations of the settings manager, for the class `Number`.
 template <int Number>
 struct ClassOps;
@@ -144,6 +125,23 @@ std::string Trimmed(const std::wstring& text) {
 }
 
 }  // namespace
+
+TaskP FindTask(SettingsManagerSync& settings, const TaskIdArgs& args) {
+  if (args.UseTaskName()) {
+    TaskP task = get_task_by_name(settings, args.Name());
+    if (!task)
+      std::cerr << boost::format("Error: the task name %1% is incorrect.") % args.Name()
+                << std::endl;
+    return task;
+  }
+  try {
+    return settings.GetTask(BLIface::Task::TaskID(args.Id()));
+  } catch (const BLIface::Error& e) {
+    if (e.Reason() != BLIface::ErrorReason::InvalidTaskId) throw;
+  }
+  std::cerr << boost::format("Error: the task ID %1% is incorrect.") % args.Id() << std::endl;
+  return nullptr;
+}
 
 std::ostream& write_task_record(std::ostream& out, BLIface::Proxy::ITask& task) {
   const std::string name = Trimmed(task.GetTaskName());

@@ -26,6 +26,14 @@
 // a name, after the lines before it.
 std::ostream& write_task_record(std::ostream& out, BLIface::Proxy::ITask& task);
 
+// The task `args` names: by name, the first task whose name is the typed one
+// byte for byte; by identifier, the service's task with that identifier.
+// Empty after "Error: the task name %1% is incorrect." or "Error: the task
+// ID %1% is incorrect." on standard error; every other failure of the look-up
+// passes.
+BLIface::Proxy::TaskP FindTask(BLIface::Proxy::SettingsManagerSync& settings,
+                               const TaskIdArgs& args);
+
 class GetSettingsHandler : public CommandHandler {
  public:
   using CommandHandler::CommandHandler;

@@ -8,15 +8,11 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <string>
 
-#include "admin_tools/console_plugin/events/event_serializer.h"
-#include "admin_tools/console_plugin/events/pw_utils.h"
+#include "admin_tools/console_plugin/events/event_record_writer.h"
 #include "event_manager_iface/event_protocol.h"
 
 namespace Vigil {
@@ -53,11 +49,8 @@ class CallbackEventHandler
     : public Vigil::EventNotifierAdaptor<CallbackEventHandler,
                                          EventManagerIface::Events::Ievent_protocolAsyncHandlers> {
  public:
-  // `shutdown` must not be empty. An empty `file_name` writes to standard
-  // output; otherwise the file is truncated or created, and application_error
-  // "Couldn't open for output the file %1%." is thrown before anything is
-  // written when it cannot be. The waiting line goes to standard error; with
-  // XML the declaration line goes first to the output.
+  // `shutdown` must not be empty. The output is opened as EventRecordWriter
+  // opens it (and fails as it fails).
   CallbackEventHandler(std::function<void()> shutdown, const std::string& file_name,
                        Loom::SerializeUtil::DataFormat::Type format, std::ostream& standard_output = std::cout,
                        std::ostream& standard_error = std::cerr);
@@ -65,22 +58,14 @@ class CallbackEventHandler
   template <class Payload>
   void HandleEvent(Vigil::Events::EventType::Type id, const Payload& payload,
                    Loom::protocol::id_t task_id) {
-    Payload copy(payload);
-    Vigil::PwUtils::PatchUserNames(copy);
-    const long now = static_cast<long>(std::time(nullptr));
-    const std::uint64_t number = counter_++;
-    console_events::SaveEvent(*os_, format_, id, copy, static_cast<unsigned int>(task_id),
-                              static_cast<unsigned int>(number), now);
+    output_.Write(id, payload, task_id);
   }
 
   void OnError(const Loom::protocol::Error&) { shutdown_(); }
 
-  std::uint64_t EventsHandled() const { return counter_; }
+  std::uint64_t EventsHandled() const { return output_.EventsHandled(); }
 
  private:
-  Loom::SerializeUtil::DataFormat::Type format_;
-  std::ostream* os_;
-  std::unique_ptr<std::ofstream> file_;
-  std::uint64_t counter_ = 0;
+  EventRecordWriter output_;
   std::function<void()> shutdown_;
 };

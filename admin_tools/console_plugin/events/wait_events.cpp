@@ -17,17 +17,6 @@ WaitEventsListener::~WaitEventsListener() {
   std::cerr << "Waiting for events has been stopped." << std::endl;
 }
 
-std::string WaitEventsListener::GetListenAddress() const {
-  return endpoint_ ? endpoint_->get_listen_addr() : std::string();
-}
-
-void WaitEventsListener::RegisterImpl() {
-  endpoint_.reset();
-  folder_ = std::make_unique<EventListenerFolder>();
-  endpoint_ = std::make_unique<EventManagerIface::AsyncClientEventListener<CallbackEventHandler>>(
-      GetManager(), folder_->GetName(), "elistener", handler_);
-}
-
 std::shared_ptr<EventListener> SubscribeAndWaitEventsHandler::GetEventListener() {
   std::string file_name;
   DataFormat::Type format = DataFormat::Ini;

@@ -9,14 +9,12 @@
 
 #include "Loom/serialize_util/data_format.h"
 #include "admin_tools/console_plugin/command_handler.h"
-#include "admin_tools/console_plugin/event_listener.h"
-#include "admin_tools/console_plugin/event_listener_folder.h"
 #include "admin_tools/console_plugin/events/event_handler.h"
-#include "event_manager_iface/async_client_event_listener.h"
+#include "admin_tools/console_plugin/events/socket_event_listener.h"
 
-// The listener of wait-events: the output handler, this process's listener
-// folder and, once registered, the socket in it.
-class WaitEventsListener : public EventListener {
+// The listener of wait-events: every event of every task, through
+// CallbackEventHandler.
+class WaitEventsListener : public SocketEventListener<CallbackEventHandler> {
  public:
   // Prints the waiting message and opens the output (CallbackEventHandler).
   WaitEventsListener(const std::string& file_name, Loom::SerializeUtil::DataFormat::Type format);
@@ -24,22 +22,7 @@ class WaitEventsListener : public EventListener {
   // socket file and the folder are removed.
   ~WaitEventsListener() override;
 
-  std::string GetListenAddress() const override;
-  const EventFilter& GetEventFilter() const override { return filter_; }
-
   std::uint64_t EventsHandled() const { return handler_->EventsHandled(); }
-
- protected:
-  // Makes the folder and listens in it.
-  void RegisterImpl() override;
-
- private:
-  // Released in reverse order: the socket before its folder, the handler
-  // (which closes the output) last.
-  std::shared_ptr<CallbackEventHandler> handler_;
-  std::unique_ptr<EventListenerFolder> folder_;
-  std::unique_ptr<EventManagerIface::AsyncClientEventListener<CallbackEventHandler>> endpoint_;
-  EventFilter filter_;
 };
 
 class SubscribeAndWaitEventsHandler : public CommandHandler {

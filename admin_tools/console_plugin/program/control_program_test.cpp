@@ -24,11 +24,14 @@
 #include <gtest/gtest.h>
 
 #include "Loom/events/framework_events.h"
+#include "bl_iface/bl_commands.h"
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
 #include "standins/product_model.h"
 #include "standins/quarantine_service.h"
+#include "standins/scripted_answers.h"
 #include "standins/standin_server.h"
 #include "standins/statistics_service.h"
 #include "standins/supervisor_standin.h"
@@ -360,6 +363,42 @@ TEST_F(TaskCommandsProgramTest, QuarantineRoundTrip) {
   r = Run({"-Q", "--remove", "1"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Error: couldn't delete the file with ID 1.\nDescription: no such object\n");
+}
+
+// start-task with progress under the program's own signal handling: an
+// interrupt ends the display quietly, the bar where it was, and the run
+// with start-task's status 0.
+TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
+  namespace C = BLIface::Commands;
+  namespace BLS = BLIface::Settings;
+  auto scripted = std::make_shared<Standins::ScriptedAnswers>();
+  Standins::StandinServer tasks(folder_ / "tasks.sock",
+                                {scripted, std::make_shared<Standins::BLService>(model_), events_});
+  supervisor_->SetBLAddress(folder_ / "tasks.sock");
+  const unsigned long long task = Standins::FirstTaskOfClass(*model_, BLIface::Task::TaskClass::ODS);
+  BLS::Proto_StartTaskDescription started;
+  started.TaskId = Loom::Settings::TaskID(88);
+  scripted->Always(C::kInterface, C::Start_Task, started);
+  BLS::Proto_TaskProgressDescription progress;  // 1 % for ever
+  progress.Percent = 1;
+  scripted->Always(C::kInterface, C::Get_Task_Progress_Info, progress);
+  Standins::Delivery delivery;
+  delivery.events.push_back(Standins::ScriptedEvent::Of(
+      6146,
+      Loom::Events::Settings::TaskStateEventData(Loom::Settings::TaskStateReason::Unknown,
+                                                 Loom::Settings::TaskState::Started),
+      task));
+  events_->SetDelivery(delivery);
+
+  auto run = Start({"--start-task", std::to_string(task), "--progress"});
+  CommonFiles::testing::PollUntil([&] { return run->out().find(" [  1%]") != std::string::npos; },
+                                  "the bar at 1 %");
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(), 0);
+  EXPECT_EQ(run->err(), "");
+  const std::string out = run->out();
+  EXPECT_EQ(out.rfind("The task has been started, runtime ID: 88.\nTask progress...", 0), 0u) << out;
+  EXPECT_TRUE(out.ends_with(" [  1%]\n")) << out;
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "admin_tools/console_plugin/events/event_record_writer.h"
+
+#include <boost/format.hpp>
+
+#include "admin_tools/console_plugin/app_error.h"
+
+EventRecordWriter::EventRecordWriter(const std::string& file_name,
+                                     Loom::SerializeUtil::DataFormat::Type format,
+                                     std::ostream& standard_output, std::ostream& standard_error)
+    : format_(format), os_(&standard_output) {
+  if (file_name.empty()) {
+    standard_error << "Waiting for events from EventManager." << std::endl;
+  } else {
+    file_ = std::make_unique<std::ofstream>(file_name, std::ios::out | std::ios::trunc);
+    if (!file_->good())
+      throw application_error(
+          (boost::format("Couldn't open for output the file %1%.") % file_name).str(),
+          APP_ERROR_CONTEXT());
+    os_ = file_.get();
+    standard_error << (boost::format(
+                           "Waiting for events from EventManager; the events will be saved to %1%.") %
+                       file_name)
+                          .str()
+                   << std::endl;
+  }
+  if (format_ == Loom::SerializeUtil::DataFormat::Xml)
+    *os_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << std::endl;
+}

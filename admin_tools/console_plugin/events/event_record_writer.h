@@ -1,0 +1,52 @@
+// The output of a command that prints the product's events as they come:
+// standard output or a file, one record per event (event_serializer.h),
+// numbered 0, 1, ... in the order they are written, whatever their type.
+//
+// Used on one thread at a time (the network loop's, once the wait runs), so
+// the counter and the stream take no lock.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "Loom/protocol/messages.h"
+#include "admin_tools/console_plugin/events/event_serializer.h"
+#include "admin_tools/console_plugin/events/pw_utils.h"
+
+class EventRecordWriter {
+ public:
+  // An empty `file_name` writes to `standard_output` after "Waiting for
+  // events from EventManager." on `standard_error`. Otherwise the file is
+  // truncated or created, and application_error "Couldn't open for output
+  // the file %1%." is thrown before anything is written when it cannot be;
+  // "Waiting for events from EventManager; the events will be saved to
+  // %1%." goes to `standard_error`. With XML the declaration line goes first
+  // to the output: the records that follow have no enclosing element.
+  EventRecordWriter(const std::string& file_name, Loom::SerializeUtil::DataFormat::Type format,
+                    std::ostream& standard_output, std::ostream& standard_error);
+
+  // One record: the payload with its user names filled in, the next event
+  // number, the low 32 bits of `task_id` and the time now; flushed.
+  template <class Payload>
+  void Write(Vigil::Events::EventType::Type id, const Payload& payload,
+             Loom::protocol::id_t task_id) {
+    Payload copy(payload);
+    Vigil::PwUtils::PatchUserNames(copy);
+    const long now = static_cast<long>(std::time(nullptr));
+    const std::uint64_t number = counter_++;
+    console_events::SaveEvent(*os_, format_, id, copy, static_cast<unsigned int>(task_id),
+                              static_cast<unsigned int>(number), now);
+  }
+
+  std::uint64_t EventsHandled() const { return counter_; }
+
+ private:
+  Loom::SerializeUtil::DataFormat::Type format_;
+  std::ostream* os_;
+  std::unique_ptr<std::ofstream> file_;
+  std::uint64_t counter_ = 0;
+};

@@ -1,0 +1,62 @@
+// Answers a test chooses, served ahead of the product's own services: exact
+// frames of a progress display, a task in a state the stand-in's runs never
+// reach (Starting, Failed, ...), a run's end as the statistics task reports
+// it. Every command that reaches the stand-in passes here first and is
+// recorded, answered or not.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "standins/payload_io.h"
+#include "standins/standin_server.h"
+
+namespace Standins {
+
+class ScriptedAnswers : public IService {
+ public:
+  // A command as it came: protocol and command identifiers.
+  struct Seen {
+    id_t protocol_id;
+    id_t id;
+  };
+
+  // The next request of `command` (of protocol `protocol_id`) is answered
+  // with `reply`; replies queued for one command go out in order.
+  template <class Reply>
+  void Queue(id_t protocol_id, id_t command, const Reply& reply) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    script_[{protocol_id, command}].queued.push_back(Write(reply));
+  }
+  // `command` is answered with `reply` whenever nothing is queued for it.
+  template <class Reply>
+  void Always(id_t protocol_id, id_t command, const Reply& reply) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    script_[{protocol_id, command}].always = Write(reply);
+  }
+
+  std::vector<Seen> Received() const;
+  // How many requests of `command` came.
+  std::size_t Count(id_t protocol_id, id_t command) const;
+
+  // Answers from the script, status 0; otherwise passes the command on. A
+  // scripted refusal of the stand-in's failure script comes first.
+  std::optional<fabric::Serialization::ContainerPtr> Serve(
+      const Command& command,
+      const std::optional<BLIface::Settings::CommandError>& refusal) override;
+
+ private:
+  struct Answers {
+    std::deque<fabric::Serialization::ContainerPtr> queued;
+    fabric::Serialization::ContainerPtr always;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::pair<id_t, id_t>, Answers> script_;
+  std::vector<Seen> received_;
+};
+
+}  // namespace Standins
