@@ -251,6 +251,19 @@ TEST_F(TaskControlTest, AStartTaskThatStartsNothingEndsItsWait) {
   EXPECT_EQ(product_.events->Subscriptions().size(), 0u);
 }
 
+// With wait-events an already running task's events are still printed, and
+// the run ends with its status 3 once the task stops.
+TEST_F(TaskControlTest, StartTaskWaitsForTheEventsOfARunningTask) {
+  const unsigned long long task = product_.TaskOf(TaskClass::ODS);
+  Script(task, TS::Started);
+  Announce(task, TS::Stopped);
+  const auto r = RunWithin({"--start-task", std::to_string(task), "--wait-events"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("The task is already running.\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("EventType=TaskStateChanged"), std::string::npos) << r.out;
+  EXPECT_EQ(product_.scripted->Count(C::kInterface, C::Start_Task), 0u);
+}
+
 TEST_F(TaskControlTest, StartTaskShowsTheProgressOfWhatItStarted) {
   const unsigned long long task = product_.TaskOf(TaskClass::ODS);
   Script(task, TS::Stopped);
