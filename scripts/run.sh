@@ -49,5 +49,6 @@ step --wait-events --file "$data/events.xml" "(stopped with SIGINT after 2 s)"
 timeout --preserve-status -s INT 2 "$control" --wait-events --file "$data/events.xml"
 echo "(exit status $?)"
 head -c 600 "$data/events.xml"; echo
+run --start-task 2 --progress
 run --rollback-av-bases
 set -e

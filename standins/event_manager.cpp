@@ -1,5 +1,6 @@
 #include "standins/event_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -81,6 +82,7 @@ std::optional<fabric::Serialization::ContainerPtr> EventManagerService::Serve(
       deliverers_.emplace_back();
       Deliverer* deliverer = &deliverers_.back();
       deliverer->id = subscription.id;
+      deliverer->open = !delivery_.close;
       deliverer->thread =
           std::thread(&EventManagerService::Deliver, this, deliverer, request.address, delivery_);
       changed_.notify_all();
@@ -130,15 +132,47 @@ void EventManagerService::Deliver(Deliverer* deliverer, std::string address, Del
       if (going) going = send(event);
     if (!delivery.events.empty())
       for (std::uint64_t i = 0; going && i < delivery.stream; ++i) going = send(delivery.events.back());
-    if (!delivery.close) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return deliverer->stop; });
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (going && !delivery.close) {
+      changed_.wait(lock, [&] { return deliverer->stop || !deliverer->live.empty(); });
+      if (deliverer->stop) break;
+      const ScriptedEvent event = std::move(deliverer->live.front());
+      deliverer->live.pop_front();
+      lock.unlock();
+      going = send(event);
+      lock.lock();
     }
+    deliverer->open = false;
+    deliverer->live.clear();
   } catch (const std::exception& e) {
     // The subscriber went away or refused an event: its delivery ends.
     std::fprintf(stderr, "stand-in event manager: delivery to %s ended: %s\n", address.c_str(),
                  e.what());
+    std::lock_guard<std::mutex> lock(mutex_);
+    deliverer->open = false;
+    deliverer->live.clear();
   }
+}
+
+void EventManagerService::Publish(const ScriptedEvent& event) {
+  const auto admits = [&event](const EMS::FilterIds& filter) {
+    const auto task = static_cast<long long>(event.task_id);
+    const auto type = static_cast<int>(event.event_id);
+    return (filter.task_ids.empty() ||
+            std::find(filter.task_ids.begin(), filter.task_ids.end(), task) !=
+                filter.task_ids.end()) &&
+           (filter.event_types.empty() ||
+            std::find(filter.event_types.begin(), filter.event_types.end(), type) !=
+                filter.event_types.end());
+  };
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& deliverer : deliverers_) {
+    if (deliverer.stop || !deliverer.open) continue;
+    const auto subscription = subscriptions_.find(deliverer.id);
+    if (subscription == subscriptions_.end() || !admits(subscription->second.info.filter)) continue;
+    deliverer.live.push_back(event);
+  }
+  changed_.notify_all();
 }
 
 void EventManagerService::SetDelivery(const Delivery& delivery) {

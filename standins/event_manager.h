@@ -3,7 +3,9 @@
 // business-logic socket forwards to that task, records each subscription's
 // filter and address, then connects to the subscriber's socket and delivers
 // the scripted events there (or a steady stream), keeping the connection open
-// until the subscription is deleted, or closing it when scripted to.
+// until the subscription is deleted, or closing it when scripted to. Live
+// events (Publish) follow the scripted ones on every open delivery whose
+// filter admits them.
 #pragma once
 
 #include <condition_variable>
@@ -69,6 +71,10 @@ class EventManagerService : public IService {
       const std::optional<BLIface::Settings::CommandError>& refusal) override;
 
   void SetDelivery(const Delivery& delivery);
+  // Queues `event` for every current subscriber whose filter admits its task
+  // identifier and event type (an empty list admits all) and whose delivery
+  // is still open; returns at once, each delivery sends in its own order.
+  void Publish(const ScriptedEvent& event);
   // The next answer to `command` (1 add, 2 delete, 3 get) carries `error`.
   void RefuseNext(id_t command, const EMS::Error& error);
   // The next add is answered with a bare version 1.0 structure.
@@ -87,6 +93,8 @@ class EventManagerService : public IService {
   struct Deliverer {
     std::string id;
     bool stop = false;
+    bool open = true;                // takes live events
+    std::list<ScriptedEvent> live;   // published, not sent yet
     std::thread thread;
   };
 

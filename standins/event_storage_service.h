@@ -28,6 +28,14 @@ class EventStorageService : public IService {
 
   Vigil::EventStorage::DBStorage& Database() { return *db_; }
 
+  // Adds one stored event (a class of stored_events.h) to the log, as the
+  // product's tasks do while they run; raises the database's errors.
+  template <class Stored>
+  void Append(const Stored& event) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    db_->Insert(event);
+  }
+
  private:
   std::string path_;
   unsigned long long task_id_;

@@ -1,5 +1,6 @@
 #include "standins/product_model.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace Standins {
@@ -80,12 +81,17 @@ BLS::CommandError ProductModel::Delete(unsigned long long id) {
 }
 
 BLS::CommandError ProductModel::Start(unsigned long long id, unsigned long long& runtime_id) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
-  for (const auto& [rid, run] : runs_)
-    if (run.persistent_id == id) return Refusal(ErrorType::TaskAlreadyStarted, L"already running");
-  runtime_id = next_runtime_id_++;
-  runs_[runtime_id] = Run{id, TaskState::Started, TaskState::Starting, clock_(), 0};
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+    for (const auto& [rid, run] : runs_)
+      if (run.persistent_id == id) return Refusal(ErrorType::TaskAlreadyStarted, L"already running");
+    runtime_id = next_runtime_id_++;
+    const Run& run = runs_[runtime_id] =
+        Run{id, TaskState::Started, TaskState::Starting, clock_(), 0, {}};
+    Queue(runtime_id, run, TaskState::Started, TaskState::Starting, TaskStateReason::User);
+  }
+  Deliver();
   return BLS::CommandError();
 }
 
@@ -94,31 +100,67 @@ ProductModel::Run* ProductModel::FindRun(unsigned long long runtime_id) {
   return found == runs_.end() ? nullptr : &found->second;
 }
 
+void ProductModel::Queue(unsigned long long runtime_id, const Run& run, TaskState::Type state,
+                         TaskState::Type previous, TaskStateReason::Type reason) {
+  if (!in_time_) return;
+  const Task& task = tasks_.at(run.persistent_id);
+  changes_.push_back(RunChange{run.persistent_id, runtime_id, task.task_class, task.name, state,
+                               previous, reason});
+}
+
+void ProductModel::Deliver() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (delivering_) return;  // that thread hands ours out too, after its own
+  delivering_ = true;
+  while (!changes_.empty()) {
+    const RunChange change = std::move(changes_.front());
+    changes_.pop_front();
+    const std::shared_ptr<IRunObserver> observer = observer_.lock();
+    lock.unlock();
+    if (observer) observer->OnRunChange(change);
+    lock.lock();
+  }
+  delivering_ = false;
+}
+
 void ProductModel::EndRun(unsigned long long runtime_id, TaskStateReason::Type reason) {
   const Run& run = runs_.at(runtime_id);
+  Queue(runtime_id, run, TaskState::Stopped, run.current, reason);
   BLS::TaskSessionSettings& last = history_[run.persistent_id];
   last.StartTime = run.start_time;
   last.SecondTime = clock_();
   last.State = TaskState::Stopped;
   last.StateReason = reason;
+  ended_[runtime_id] = RunReport{TaskState::Stopped, reason, last.SecondTime, run.counters};
   runs_.erase(runtime_id);
 }
 
 BLS::CommandError ProductModel::Stop(unsigned long long runtime_id) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (!FindRun(runtime_id)) return Refusal(ErrorType::TaskNotStarted, L"no such run");
-  EndRun(runtime_id, TaskStateReason::User);
+  return Finish(runtime_id, TaskStateReason::User);
+}
+
+BLS::CommandError ProductModel::Finish(unsigned long long runtime_id, TaskStateReason::Type reason) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!FindRun(runtime_id)) return Refusal(ErrorType::TaskNotStarted, L"no such run");
+    EndRun(runtime_id, reason);
+  }
+  Deliver();
   return BLS::CommandError();
 }
 
 BLS::CommandError ProductModel::Move(unsigned long long runtime_id, TaskState::Type from,
                                      TaskState::Type to) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  Run* run = FindRun(runtime_id);
-  if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
-  if (run->current != from) return Refusal(ErrorType::OperationNotAllowed, L"not in that state");
-  run->previous = from;
-  run->current = to;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Run* run = FindRun(runtime_id);
+    if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
+    if (run->current != from) return Refusal(ErrorType::OperationNotAllowed, L"not in that state");
+    run->previous = from;
+    run->current = to;
+    Queue(runtime_id, *run, to, from, TaskStateReason::User);
+  }
+  Deliver();
   return BLS::CommandError();
 }
 
@@ -170,18 +212,50 @@ BLS::CommandError ProductModel::History(unsigned long long id,
 }
 
 BLS::CommandError ProductModel::Progress(unsigned long long runtime_id, int& percent) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  Run* run = FindRun(runtime_id);
-  if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
-  if (run->current == TaskState::Started) run->percent = std::min(100, run->percent + progress_step_);
-  percent = run->percent;
-  if (percent >= 100) EndRun(runtime_id, TaskStateReason::Completion);
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    Run* run = FindRun(runtime_id);
+    if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
+    if (in_time_) {
+      percent = run->percent;
+      return BLS::CommandError();
+    }
+    if (run->current == TaskState::Started)
+      run->percent = std::min(100, run->percent + progress_step_);
+    percent = run->percent;
+    if (percent >= 100) EndRun(runtime_id, TaskStateReason::Completion);
+  }
+  Deliver();
   return BLS::CommandError();
 }
 
 void ProductModel::SetProgressStep(int step) {
   std::lock_guard<std::mutex> guard(mutex_);
   progress_step_ = step;
+}
+
+void ProductModel::SetRunObserver(std::weak_ptr<IRunObserver> observer) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  in_time_ = true;
+  observer_ = std::move(observer);
+}
+
+bool ProductModel::Advance(unsigned long long runtime_id, int percent, const RunCounters& counters) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  Run* run = FindRun(runtime_id);
+  if (!run) return false;
+  run->percent = std::clamp(percent, 0, 100);
+  run->counters = counters;
+  return true;
+}
+
+std::optional<RunReport> ProductModel::Report(unsigned long long runtime_id) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (auto ended = ended_.find(runtime_id); ended != ended_.end()) return ended->second;
+  auto current = runs_.find(runtime_id);
+  if (current == runs_.end()) return std::nullopt;
+  const Run& run = current->second;
+  return RunReport{run.current, TaskStateReason::Unknown, run.start_time, run.counters};
 }
 
 }  // namespace Standins

@@ -5,15 +5,20 @@
 //
 // Runs: Start gives a new runtime identifier and state Started; Suspend and
 // Resume move between Started and Suspended; Stop ends the run with Stopped.
-// Each progress read of a running task advances it by the progress step; the
-// read that reaches 100 ends the run (state Stopped, reason Completion).
+// Without a run observer each progress read of a running task advances it by
+// the progress step and the read that reaches 100 ends the run (state Stopped,
+// reason Completion). With one (a TaskRunner, task_runner.h) runs move in
+// time: the observer hears of every state change, in order and without the
+// lock, and drives the progress itself (Advance, Finish).
 // Refusals are the service's result types (bl_types.h): an unknown persistent
 // identifier is InvalidTaskId, a runtime identifier that names no current run
 // TaskNotStarted.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +30,43 @@ namespace Standins {
 
 namespace BLS = BLIface::Settings;
 using TaskClassType = BLIface::Task::TaskClass::Type;
+
+// One change of a run's state. Reasons: User for the task-manager commands,
+// Completion for a run that ended by itself.
+struct RunChange {
+  unsigned long long persistent_id = 0;
+  unsigned long long runtime_id = 0;
+  TaskClassType task_class = TaskClassType(0);
+  std::wstring task_name;
+  Loom::Settings::TaskState::Type state = Loom::Settings::TaskState::Unknown;
+  Loom::Settings::TaskState::Type previous = Loom::Settings::TaskState::Unknown;
+  Loom::Settings::TaskStateReason::Type reason = Loom::Settings::TaskStateReason::Unknown;
+};
+
+class IRunObserver {
+ public:
+  virtual ~IRunObserver() = default;
+  // Called without the model's lock, once per change and in the order of the
+  // changes, on the thread that made the change or on one that delivers
+  // earlier changes; may call back into the model.
+  virtual void OnRunChange(const RunChange& change) = 0;
+};
+
+// What a run has counted so far.
+struct RunCounters {
+  unsigned long long scanned = 0;
+  unsigned long long threats = 0;
+  unsigned long long errors = 0;
+};
+
+// A run as the statistics task reports it: its state (Stopped once ended),
+// the reason it ended, when it started or ended, and its counters.
+struct RunReport {
+  Loom::Settings::TaskState::Type state = Loom::Settings::TaskState::Stopped;
+  Loom::Settings::TaskStateReason::Type reason = Loom::Settings::TaskStateReason::Unknown;
+  long long date = 0;
+  RunCounters counters;
+};
 
 class ProductModel {
  public:
@@ -66,6 +108,20 @@ class ProductModel {
 
   void SetProgressStep(int step);
 
+  // ---- Runs in time ----
+  // From now on runs move only through Advance and Finish, and `observer`
+  // hears of every change (while it lives).
+  void SetRunObserver(std::weak_ptr<IRunObserver> observer);
+  // Sets a current run's percentage (kept within 0..100) and counters; false
+  // when the run has ended.
+  bool Advance(unsigned long long runtime_id, int percent, const RunCounters& counters);
+  // Ends a current run with `reason` (TaskNotStarted when it has ended).
+  BLS::CommandError Finish(unsigned long long runtime_id,
+                           Loom::Settings::TaskStateReason::Type reason);
+  // The report of a current or ended run; nothing for an identifier that
+  // names no run.
+  std::optional<RunReport> Report(unsigned long long runtime_id) const;
+
  private:
   struct Task {
     std::wstring name;
@@ -77,6 +133,7 @@ class ProductModel {
     Loom::Settings::TaskState::Type previous;
     long long start_time;
     int percent;
+    RunCounters counters;
   };
 
   // The settings of every task, one map per class.
@@ -101,6 +158,13 @@ class ProductModel {
   BLS::CommandError Move(unsigned long long runtime_id, Loom::Settings::TaskState::Type from,
                          Loom::Settings::TaskState::Type to);
   void EndRun(unsigned long long runtime_id, Loom::Settings::TaskStateReason::Type reason);
+  // Under mutex_: queues the change of run `runtime_id` to `state`.
+  void Queue(unsigned long long runtime_id, const Run& run, Loom::Settings::TaskState::Type state,
+             Loom::Settings::TaskState::Type previous,
+             Loom::Settings::TaskStateReason::Type reason);
+  // Without mutex_: hands the queued changes to the observer, one thread at a
+  // time, in order.
+  void Deliver();
   void AddTask(unsigned long long id, const std::wstring& name, TaskClassType task_class);
 
   Clock clock_;
@@ -113,6 +177,11 @@ class ProductModel {
   unsigned long long next_task_id_ = 1;
   unsigned long long next_runtime_id_ = 1001;
   int progress_step_ = 10;
+  bool in_time_ = false;
+  std::weak_ptr<IRunObserver> observer_;
+  std::deque<RunChange> changes_;   // queued for the observer
+  bool delivering_ = false;         // a thread is handing changes_ out
+  std::map<unsigned long long, RunReport> ended_;  // by runtime identifier
 };
 
 // ---- Templates ----

@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "bl_iface/settings_manager_proxy.h"
+#include "bl_iface/task_manager_proxy.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
 #include "standins/standin_server.h"
+#include "statistics_iface/src/statistics_protocol.h"
 
 namespace Standins {
 namespace {
@@ -73,9 +75,60 @@ TEST(StandinProgramTest, ServesUntilTerminated) {
   EXPECT_FALSE(Exists(path));
 }
 
+// The program's tasks run in time: an update started at the pace 0 ends by
+// itself, without a single progress read, and the statistics task reports
+// how it ended.
+TEST(StandinProgramTest, TasksRunInTime) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "bl";
+  const pid_t pid = Spawn({STANDIN_PRODUCT, path, "--pace", "0"});
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!Exists(path) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Exists(path)) << "the socket did not appear within 30 s";
+  {
+    auto client = BLIface::Proxy::CreateBLSyncClient(
+        Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));
+    BLIface::Proxy::SettingsManagerSync settings(client);
+    BLIface::Proxy::TaskManagerSync tasks(client);
+    std::vector<BLIface::Proxy::TaskP> all;
+    settings.GetTaskList(all);
+    BLIface::Proxy::TaskP update, statistics;
+    for (const auto& task : all) {
+      if (task->GetTaskClass() == BLIface::Task::TaskClass::Update) update = task;
+      if (task->GetTaskClass() == BLIface::Task::TaskClass::Statistics) statistics = task;
+    }
+    ASSERT_TRUE(update && statistics);
+    tasks.StartTask(update);
+    while (update->GetCurrentTaskState() != Loom::Settings::TaskState::Stopped &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(update->GetCurrentTaskState(), Loom::Settings::TaskState::Stopped)
+        << "the update did not end within 30 s";
+
+    namespace St = Vigil::Statistics;
+    St::StatisticsProtocol<Loom::protocol::SyncClient> reports(
+        statistics->GetPersistentTaskId().Id(), 0,
+        Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));
+    St::AVTasksStatisticsByTaskId ended;
+    reports->GetTasksStatisticsByRuntimeTaskId(St::RuntimeTaskId(update->GetRuntimeTaskId().Id()),
+                                               ended);
+    EXPECT_EQ(static_cast<Loom::Settings::TaskStateReason::Type>(ended.TaskStateReason),
+              Loom::Settings::TaskStateReason::Completion);
+  }
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid), 0);
+}
+
 TEST(StandinProgramTest, RefusesABadCommandLine) {
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT})), 2);
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "--help"})), 2);
+  for (const char* pace : {"", "-1", "12x", "1000001", "99999999999999999999"}) {
+    SCOPED_TRACE(pace);
+    EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace", pace})), 2);
+  }
+  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace"})), 2);
   CommonFiles::testing::TempFolder folder;
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "no/such/dir/bl"})), 1);
 }

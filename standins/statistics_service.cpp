@@ -23,6 +23,15 @@ std::shared_ptr<StatisticsService> StartStatistics(ProductModel& model) {
   return std::make_shared<StatisticsService>(id);
 }
 
+std::shared_ptr<StatisticsService> StartStatistics(const std::shared_ptr<ProductModel>& model) {
+  auto service = StartStatistics(*model);
+  service->SetRunSource([weak = std::weak_ptr<ProductModel>(model)](unsigned long long runtime_id) {
+    const auto alive = weak.lock();
+    return alive ? alive->Report(runtime_id) : std::nullopt;
+  });
+  return service;
+}
+
 StatisticsService::StatisticsService(unsigned long long task_id) : task_id_(task_id) {
   replies_.info.AVProductName = L"Halvgard";
   replies_.info.AVProductVersion = L"8.0";
@@ -30,7 +39,14 @@ StatisticsService::StatisticsService(unsigned long long task_id) : task_id_(task
 
 void StatisticsService::Set(const Replies& replies) {
   std::lock_guard<std::mutex> guard(mutex_);
+  run_scripted_ = run_scripted_ || !(replies.run == replies_.run);
+  ods_task_scripted_ = ods_task_scripted_ || !(replies.ods_task == replies_.ods_task);
   replies_ = replies;
+}
+
+void StatisticsService::SetRunSource(RunSource source) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  run_source_ = std::move(source);
 }
 
 StatisticsService::Replies StatisticsService::Get() const {
@@ -50,6 +66,18 @@ std::optional<ContainerPtr> StatisticsService::Serve(
   if (refusal) throw std::runtime_error("refused");  // answered with status 5
   Received received;
   received.command = command.id;
+  // The report of the run a request names, asked before the lock is taken.
+  std::optional<RunReport> run;
+  if (command.id == St::StatisticsCommand::GetTasksStatisticsByRuntimeTaskId ||
+      command.id == St::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId) {
+    received.task = Read<St::RuntimeTaskId>(command).Id;
+    RunSource source;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      source = run_source_;
+    }
+    if (source) run = source(received.task);
+  }
   std::lock_guard<std::mutex> guard(mutex_);
   auto interval = [&](const St::DateInterval& request) {
     received.begin = request.BeginDate;
@@ -90,14 +118,28 @@ std::optional<ContainerPtr> StatisticsService::Serve(
       body = Write(replies_.update);
       break;
     }
-    case St::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId:
-      received.task = Read<St::RuntimeTaskId>(command).Id;
-      body = Write(replies_.ods_task);
+    case St::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId: {
+      St::AVODSTasksStatisticsByTaskId reply = replies_.ods_task;
+      if (run && !ods_task_scripted_) {
+        reply = St::AVODSTasksStatisticsByTaskId();
+        reply.ScannedObjects = run->counters.scanned;
+        reply.ThreatsFound = run->counters.threats;
+        reply.InfectedObjects = run->counters.threats;
+        reply.ScanErrors = run->counters.errors;
+      }
+      body = Write(reply);
       break;
-    case St::StatisticsCommand::GetTasksStatisticsByRuntimeTaskId:
-      received.task = Read<St::RuntimeTaskId>(command).Id;
-      body = Write(replies_.run);
+    }
+    case St::StatisticsCommand::GetTasksStatisticsByRuntimeTaskId: {
+      St::AVTasksStatisticsByTaskId reply = replies_.run;
+      if (run && !run_scripted_) {
+        reply.TaskState = run->state;
+        reply.TaskStateReason = run->reason;
+        reply.Date = run->date;
+      }
+      body = Write(reply);
       break;
+    }
     case St::StatisticsCommand::DropStatistics: {
       Replies dropped;
       dropped.info = replies_.info;

@@ -5,9 +5,15 @@
 // the top list, and the product information stays. The requests received are
 // kept for tests to read. A scripted refusal of a command answers it with
 // protocol status 5 (the statistics replies carry no outcome of their own).
+// With a run source, the replies by runtime identifier (the run's state, an
+// on-demand run's counters) come from the runs the product made, unless the
+// test has set that reply.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "statistics_iface/src/settings/statistics_types.h"
@@ -45,7 +51,13 @@ class StatisticsService : public IService {
     Vigil::Statistics::AVODSTasksStatisticsByTaskId ods_task;
     Vigil::Statistics::AVTasksStatisticsByTaskId run;
   };
+  // A reply set to a value other than its current one counts as scripted
+  // from then on.
   void Set(const Replies& replies);
+  // Where the reports of the product's runs come from; called without the
+  // service's lock.
+  using RunSource = std::function<std::optional<RunReport>(unsigned long long runtime_id)>;
+  void SetRunSource(RunSource source);
   Replies Get() const;
   std::vector<Received> Requests() const;
 
@@ -53,11 +65,16 @@ class StatisticsService : public IService {
   const unsigned long long task_id_;
   mutable std::mutex mutex_;
   Replies replies_;
+  bool run_scripted_ = false;       // replies_.run
+  bool ods_task_scripted_ = false;  // replies_.ods_task
+  RunSource run_source_;
   std::vector<Received> requests_;
 };
 
 // Starts the model's statistics task (class 262) and makes the service
 // behind it.
 std::shared_ptr<StatisticsService> StartStatistics(ProductModel& model);
+// The same, with the model's runs as the run source.
+std::shared_ptr<StatisticsService> StartStatistics(const std::shared_ptr<ProductModel>& model);
 
 }  // namespace Standins

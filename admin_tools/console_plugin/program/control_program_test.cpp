@@ -32,14 +32,18 @@
 #include "libnet/sync_transport.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/testing/temp_folder.h"
+#include "configurator_iface/src/ods_settings.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
+#include "standins/event_storage_service.h"
 #include "standins/product_model.h"
 #include "standins/quarantine_service.h"
+#include "standins/scanner.h"
 #include "standins/scripted_answers.h"
 #include "standins/standin_server.h"
 #include "standins/statistics_service.h"
 #include "standins/supervisor_standin.h"
+#include "standins/task_runner.h"
 
 namespace {
 
@@ -514,6 +518,65 @@ TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
   const std::string out = run->out();
   EXPECT_EQ(out.rfind("The task has been started, runtime ID: 88.\nTask progress...", 0), 0u) << out;
   EXPECT_TRUE(out.ends_with(" [  1%]\n")) << out;
+}
+
+// The stand-in product's runs in time, followed by the program: the
+// product's own event manager, statistics and event-storage tasks beside the
+// business-logic service, and its runner at a pace that lets the bar move.
+class TaskRunProgramTest : public ControlProgramTest {
+ protected:
+  TaskRunProgramTest() {
+    supervisor_->SetBLAddress(folder_ / "tasks.sock");
+    std::filesystem::create_directories(area_);
+    for (int i = 0; i < 8; ++i) std::ofstream(area_ + "/clean" + std::to_string(i)) << "clean";
+    std::ofstream(area_ + "/infected") << "..." << Standins::kTestThreatMarker << "...";
+    Vigil::Settings::ODSSettings settings;
+    settings.ScanScope.push_back(std::make_shared<Vigil::Settings::ODSSettings::ScanArea>(
+        Vigil::Settings::ODSSettings::AreaPath(std::wstring(area_.begin(), area_.end()))));
+    model_->SetSettings(ods_, settings);
+  }
+
+  const std::string area_ = folder_ / "area";
+  const unsigned long long ods_ =
+      Standins::FirstTaskOfClass(*model_, BLIface::Task::TaskClass::ODS);
+  std::shared_ptr<Standins::StatisticsService> statistics_ = Standins::StartStatistics(model_);
+  std::shared_ptr<Standins::EventStorageService> storage_ =
+      Standins::MakeEventStorageService(*model_, folder_ / "events.db");
+  Standins::StandinServer tasks_{folder_ / "tasks.sock",
+                                 {std::make_shared<Standins::BLService>(model_), events_,
+                                  statistics_, storage_}};
+  // Declared last: its workers end first.
+  std::shared_ptr<Standins::TaskRunner> runner_ = Standins::TaskRunner::Attach(
+      model_, {events_, storage_}, Standins::Pace{std::chrono::milliseconds(60)});
+};
+
+TEST_F(TaskRunProgramTest, StartTaskFollowsAScanToItsEnd) {
+  // Its events into a file: the start, the threat, the end by completion.
+  const std::string file = folder_ / "events.xml";
+  auto waiting = Start({"--start-task", std::to_string(ods_), "--wait-events", "--file", file});
+  EXPECT_EQ(waiting->Wait(), 0) << waiting->err();
+  const std::string xml = ReadFile(file);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Event>", 0), 0u) << xml;
+  EXPECT_EQ(Count(xml, "<Event>"), 3u) << xml;
+  const auto started = xml.find("<TaskState>Started</TaskState>");
+  const auto threat = xml.find("<EventType>ThreatDetected</EventType>");
+  const auto ended = xml.find("<TaskStateReason>Completion</TaskStateReason>");
+  EXPECT_LT(started, threat) << xml;
+  EXPECT_LT(threat, ended) << xml;
+  EXPECT_NE(ended, std::string::npos) << xml;
+  EXPECT_EQ(Count(xml, "<EventType>TaskStateChanged</EventType>"), 2u) << xml;
+  EXPECT_NE(xml.find(area_ + "/infected"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<TaskID>" + std::to_string(ods_) + "</TaskID>"), std::string::npos) << xml;
+  EXPECT_EQ(storage_->Database().Count(L""), 3u) << "the log holds what the subscriber saw";
+
+  // Again with the progress bar: it moves with the scan and ends at 100 %.
+  auto progress = Start({"--start-task", std::to_string(ods_), "--progress"});
+  EXPECT_EQ(progress->Wait(), 0) << progress->err();
+  const std::string out = progress->out();
+  EXPECT_EQ(out.rfind("The task has been started, runtime ID: ", 0), 0u) << out;
+  EXPECT_NE(out.find("Task progress..."), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with(" [100%]\n")) << out;
+  EXPECT_EQ(progress->err(), "");
 }
 
 }  // namespace

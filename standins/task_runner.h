@@ -1,0 +1,109 @@
+// The stand-in product's tasks running in time. Attached to a ProductModel as
+// its run observer, the runner turns every state change of a run into a
+// TaskStateChanged event (6146; the event's task identifier is the task's
+// persistent one, its runtime identifier the run's) and works the runs of
+// two classes on a thread each:
+//   on-demand scan (256)  walks the local paths of the task's scan areas
+//                         (WalkPaths, scanner.h), then takes the objects one
+//                         per pace step: progress is the share taken, each
+//                         threat raises ThreatDetected (3); the run ends
+//                         Stopped with the reason Completion
+//   update (11)           kUpdateSteps pace steps, then ends the same way
+// Every other class runs, without progress, until it is stopped. Suspend
+// parks the worker between two steps, Resume lets it go on, Stop ends it
+// (the model has already ended the run with the reason User).
+//
+// Events go to the event manager's current subscribers (Publish) and into
+// the event-storage task's log, when the runner was given them.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "standins/event_manager.h"
+#include "standins/event_storage_service.h"
+#include "standins/product_model.h"
+
+namespace Standins {
+
+// How long one object (one step of an update) takes; zero runs flat out.
+struct Pace {
+  std::chrono::microseconds per_object{0};
+
+  // `objects` per second; 0 is flat out.
+  static Pace PerSecond(unsigned objects) {
+    return Pace{objects == 0 ? std::chrono::microseconds(0)
+                             : std::chrono::microseconds(1000000 / objects)};
+  }
+};
+
+inline constexpr int kUpdateSteps = 50;
+
+class TaskRunner : public IRunObserver {
+ public:
+  struct Outlets {
+    std::shared_ptr<EventManagerService> events;    // may be empty
+    std::shared_ptr<EventStorageService> storage;   // may be empty
+  };
+
+  // Makes a runner and sets it as `model`'s run observer: from then on the
+  // model's runs move in time.
+  static std::shared_ptr<TaskRunner> Attach(std::shared_ptr<ProductModel> model, Outlets outlets,
+                                            Pace pace = Pace());
+
+  // Stops every worker and joins it; the runs stay as the model holds them.
+  // Release the runner from a thread of the owner's, not from a change the
+  // model delivers.
+  ~TaskRunner() override;
+  TaskRunner(const TaskRunner&) = delete;
+  TaskRunner& operator=(const TaskRunner&) = delete;
+
+  void OnRunChange(const RunChange& change) override;
+
+  // Applies from the next step on.
+  void SetPace(Pace pace);
+
+  // Whether the worker of run `runtime_id` waits, suspended, between two
+  // steps (and so changes nothing until it is resumed or stopped).
+  bool Parked(unsigned long long runtime_id) const;
+
+ private:
+  struct Worker {
+    RunChange run;  // the change that started it
+    bool suspended = false;
+    bool stopped = false;
+    bool parked = false;
+    std::thread thread;
+  };
+
+  TaskRunner(std::shared_ptr<ProductModel> model, Outlets outlets, Pace pace);
+
+  // The worker's thread. Holds its own reference to the model, and touches
+  // nothing of the runner once the run has ended.
+  void Work(std::shared_ptr<Worker> worker, std::shared_ptr<ProductModel> model);
+  void Scan(Worker& worker, ProductModel& model);
+  void Update(Worker& worker, ProductModel& model);
+  // Waits out one pace step and any suspension; false once stopped.
+  bool Step(Worker& worker);
+  bool Stopped(const Worker& worker) const;
+  // Joins the workers whose runs have ended, except the calling thread.
+  void Reap();
+
+  // Sends the event to the subscribers and stores it.
+  template <class Stored>
+  void Raise(const RunChange& run, const typename Stored::BoxType::Data& data, int severity);
+
+  const std::shared_ptr<ProductModel> model_;
+  const Outlets outlets_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Pace pace_;                                                    // guarded by mutex_
+  std::map<unsigned long long, std::shared_ptr<Worker>> workers_;  // by runtime id; mutex_
+};
+
+}  // namespace Standins
