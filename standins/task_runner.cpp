@@ -45,10 +45,13 @@ std::shared_ptr<TaskRunner> TaskRunner::Attach(std::shared_ptr<ProductModel> mod
 TaskRunner::TaskRunner(std::shared_ptr<ProductModel> model, Outlets outlets, Pace pace)
     : model_(std::move(model)), outlets_(std::move(outlets)), pace_(pace) {}
 
-TaskRunner::~TaskRunner() {
+TaskRunner::~TaskRunner() { Close(); }
+
+void TaskRunner::Close() {
   std::map<unsigned long long, std::shared_ptr<Worker>> workers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
     for (auto& [id, worker] : workers_) worker->stopped = true;
     workers.swap(workers_);
   }
@@ -114,7 +117,7 @@ void TaskRunner::OnRunChange(const RunChange& change) {
       if (change.state == TaskState::Stopped) worker.stopped = true;
       if (change.state == TaskState::Suspended) worker.suspended = true;
       if (change.state == TaskState::Started) worker.suspended = false;
-    } else if (worked && change.state == TaskState::Started) {
+    } else if (worked && change.state == TaskState::Started && !closed_) {
       auto worker = std::make_shared<Worker>();
       worker->run = change;
       worker->thread = std::thread(&TaskRunner::Work, this, worker, model_);

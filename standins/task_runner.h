@@ -56,9 +56,13 @@ class TaskRunner : public IRunObserver {
   static std::shared_ptr<TaskRunner> Attach(std::shared_ptr<ProductModel> model, Outlets outlets,
                                             Pace pace = Pace());
 
-  // Stops every worker and joins it; the runs stay as the model holds them.
-  // Release the runner from a thread of the owner's, not from a change the
-  // model delivers.
+  // Stops every worker and joins it, and starts no worker after; the runs
+  // stay as the model holds them. Owners call it before they release the
+  // runner: a change the model is delivering holds the runner too, and a
+  // runner released on its own worker's thread cannot join that worker.
+  void Close();
+
+  // Closes the runner.
   ~TaskRunner() override;
   TaskRunner(const TaskRunner&) = delete;
   TaskRunner& operator=(const TaskRunner&) = delete;
@@ -104,6 +108,7 @@ class TaskRunner : public IRunObserver {
   std::condition_variable changed_;
   Pace pace_;                                                    // guarded by mutex_
   std::map<unsigned long long, std::shared_ptr<Worker>> workers_;  // by runtime id; mutex_
+  bool closed_ = false;                                          // guarded by mutex_
 };
 
 }  // namespace Standins

@@ -238,6 +238,10 @@ class TaskRunnerTest : public ::testing::Test {
   // Declared last: its workers end first.
   std::shared_ptr<TaskRunner> runner =
       TaskRunner::Attach(model, {events, storage}, Pace{std::chrono::milliseconds(2)});
+
+  // A run's last change may still be on its way to the log and the
+  // subscribers when the test has seen the run end.
+  ~TaskRunnerTest() override { runner->Close(); }
 };
 
 // A scan walks its area to the end: progress grows, the threat file raises

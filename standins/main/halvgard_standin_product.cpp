@@ -97,7 +97,11 @@ int main(int argc, char** argv) {
                                           Standins::Pace::PerSecond(static_cast<unsigned>(pace)));
     return all;
   };
-  if (as_bl_process) return Standins::RunAsBusinessLogicProcess(services);
+  if (as_bl_process) {
+    const int status = Standins::RunAsBusinessLogicProcess(services);
+    if (runner) runner->Close();
+    return status;
+  }
 
   const std::string path = argv[1];
   try {
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int signal_number = 0;
     sigwait(&stop, &signal_number);
+    runner->Close();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "halvgard-standin-product: %s\n", e.what());
     ::unlink(path.c_str());

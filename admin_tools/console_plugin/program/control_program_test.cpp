@@ -548,6 +548,10 @@ class TaskRunProgramTest : public ControlProgramTest {
   // Declared last: its workers end first.
   std::shared_ptr<Standins::TaskRunner> runner_ = Standins::TaskRunner::Attach(
       model_, {events_, storage_}, Standins::Pace{std::chrono::milliseconds(60)});
+
+ public:
+  // A run's last change may still be on its way when the test has seen it.
+  ~TaskRunProgramTest() override { runner_->Close(); }
 };
 
 TEST_F(TaskRunProgramTest, StartTaskFollowsAScanToItsEnd) {
