@@ -49,6 +49,15 @@ step --wait-events --file "$data/events.xml" "(stopped with SIGINT after 2 s)"
 timeout --preserve-status -s INT 2 "$control" --wait-events --file "$data/events.xml"
 echo "(exit status $?)"
 head -c 600 "$data/events.xml"; echo
+# A folder to scan: forty plain files and one holding the stand-in's test
+# threat marker.
+area=$data/scan-area
+rm -rf "$area" && mkdir -p "$area"
+for i in $(seq 1 40); do echo "plain file $i" >"$area/file$i.txt"; done
+echo "HALVGARD-TEST-THREAT" >"$area/threat.com"
+run --scan-file "$area"
 run --start-task 2 --progress
+run --get-task-state 2
+run -E --count
 run --rollback-av-bases
 set -e
