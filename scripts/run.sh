@@ -56,8 +56,42 @@ rm -rf "$area" && mkdir -p "$area"
 for i in $(seq 1 40); do echo "plain file $i" >"$area/file$i.txt"; done
 echo "HALVGARD-TEST-THREAT" >"$area/threat.com"
 run --scan-file "$area"
-run --start-task 2 --progress
-run --get-task-state 2
+# The on-demand scan task (3) gets that folder as its scan area, then runs
+# with its progress bar, and once more printing its events until it stops.
+cat >"$data/ods.ini" <<EOF
+ScanPriority="System"
+[ScanScope]
+UseScanArea=yes
+AreaMask="*"
+AreaDesc=""
+[ScanScope:AreaPath]
+Path="$area"
+[ScanScope:ScanSettings]
+ScanArchived=no
+ScanSfxArchived=no
+ScanMailBases=no
+ScanPlainMail=no
+ScanPacked=yes
+UseTimeLimit=yes
+TimeLimit=120
+UseSizeLimit=no
+SizeLimit=0
+InfectedFirstAction="Recommended"
+InfectedSecondAction="Skip"
+SuspiciousFirstAction="Recommended"
+SuspiciousSecondAction="Skip"
+UseAdvancedActions=no
+UseExcludeMasks=no
+UseExcludeThreats=no
+ReportCleanObjects=no
+ReportPackedObjects=no
+UseAnalyzer=yes
+HeuristicLevel="Recommended"
+EOF
+run --set-settings 3 --file "$data/ods.ini"
+run --start-task 3 --progress
+run --get-task-state 3
+run --start-task 3 --wait-events
 run -E --count
 run --rollback-av-bases
 set -e
