@@ -13,7 +13,6 @@
 #include "Loom/protocol/async_server.h"
 #include "Loom/task/env_names.h"
 #include "fabric/serialization/binary_container.h"
-#include "libnet/async_transport.h"
 #include "standins/bl_service.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
@@ -26,8 +25,8 @@ constexpr Loom::protocol::id_t kStop = 0xFFFFFFFFu;
 
 class BLControlServer::Connection : public Loom::protocol::IAsyncServerHandlers {
  public:
-  explicit Connection(BLControlServer& owner) : owner_(owner) {}
-  void SetServer(const std::weak_ptr<Loom::protocol::AsyncServer>& server) { server_ = server; }
+  Connection(BLControlServer& owner, const std::weak_ptr<Loom::protocol::AsyncServer>& server)
+      : owner_(owner), server_(server) {}
 
   void OnCommand(id_t, id_t id, id_t, id_t, id_t unique_id,
                  const fabric::Serialization::ConstContainerPtr&) override {
@@ -58,28 +57,10 @@ class BLControlServer::Connection : public Loom::protocol::IAsyncServerHandlers 
 };
 
 BLControlServer::BLControlServer(const std::string& path, std::function<void()> on_stop)
-    : on_stop_(std::move(on_stop)), manager_(std::make_shared<Net::Manager>()) {
-  listener_ = std::make_shared<Net::LocalSocket>();
-  if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
-    throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
-  acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
-      listener_, manager_,
-      [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
-        auto transport = Net::CreateAsyncServerTransport(socket, poller);
-        auto handler = std::make_shared<Connection>(*this);
-        auto server = std::make_shared<Loom::protocol::AsyncServer>();
-        handler->SetServer(server);
-        transports_.push_back(transport);
-        server->Init(handler, transport);
-      });
-  loop_ = std::thread([this] { manager_->Start(false); });
-}
-
-BLControlServer::~BLControlServer() {
-  manager_->Stop();
-  if (loop_.joinable()) loop_.join();
-  acceptor_.reset();
-}
+    : on_stop_(std::move(on_stop)),
+      loop_(path, [this](const std::weak_ptr<Loom::protocol::AsyncServer>& server) {
+        return std::make_shared<Connection>(*this, server);
+      }) {}
 
 int RunAsBusinessLogicProcess(const ServiceFactory& services) {
   const char* bl_address = ::getenv(Loom::Task::BL_ADDRESS);

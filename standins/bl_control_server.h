@@ -9,13 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "common_files/transport/async_transport.h"
-#include "libnet/acceptor.h"
-#include "libnet/local_socket.h"
-#include "libnet/poll_loop.h"
+#include "standins/local_serving_loop.h"
 #include "standins/standin_server.h"
 
 namespace Standins {
@@ -26,7 +22,6 @@ class BLControlServer {
   // that thread once the Stop command has been answered. Throws
   // std::runtime_error when the socket cannot listen.
   BLControlServer(const std::string& path, std::function<void()> on_stop);
-  ~BLControlServer();
   BLControlServer(const BLControlServer&) = delete;
   BLControlServer& operator=(const BLControlServer&) = delete;
 
@@ -34,11 +29,7 @@ class BLControlServer {
   class Connection;
 
   std::function<void()> on_stop_;
-  std::shared_ptr<Net::Manager> manager_;
-  std::shared_ptr<Net::LocalSocket> listener_;
-  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
-  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;  // loop thread only
-  std::thread loop_;
+  LocalServingLoop loop_;  // last: it ends before on_stop_ goes
 };
 
 // The BL mode of halvgard-standin-product: serves the business-logic

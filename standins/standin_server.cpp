@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "Loom/protocol/payload.h"
-#include "libnet/async_transport.h"
 
 namespace Standins {
 
@@ -33,8 +32,8 @@ std::optional<Failure> FailureScript::Take(id_t command) {
 // Serves one connection; runs on the loop thread.
 class StandinServer::Connection : public Loom::protocol::IAsyncServerHandlers {
  public:
-  Connection(StandinServer& owner) : owner_(owner) {}
-  void SetServer(const std::weak_ptr<Loom::protocol::AsyncServer>& server) { server_ = server; }
+  Connection(StandinServer& owner, const std::weak_ptr<Loom::protocol::AsyncServer>& server)
+      : owner_(owner), server_(server) {}
 
   void OnCommand(id_t protocol_id, id_t id, id_t task_id, id_t runtime_task_id, id_t unique_id,
                  const fabric::Serialization::ConstContainerPtr& payload) override {
@@ -82,33 +81,13 @@ class StandinServer::Connection : public Loom::protocol::IAsyncServerHandlers {
 
 StandinServer::StandinServer(const std::string& path,
                              std::vector<std::shared_ptr<IService>> services)
-    : manager_(std::make_shared<Net::Manager>()), services_(std::move(services)) {
-  listener_ = std::make_shared<Net::LocalSocket>();
-  if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
-    throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
-  acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
-      listener_, manager_,
-      [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
-        auto transport = Net::CreateAsyncServerTransport(socket, poller);
-        auto handler = std::make_shared<Connection>(*this);
-        auto server = std::make_shared<Loom::protocol::AsyncServer>();
-        handler->SetServer(server);
-        transports_.push_back(transport);
-        server->Init(handler, transport);
-      });
-  loop_ = std::thread([this] { manager_->Start(false); });
-}
+    : services_(std::move(services)),
+      loop_(path, [this](const std::weak_ptr<Loom::protocol::AsyncServer>& server) {
+        return std::make_shared<Connection>(*this, server);
+      }) {}
 
-StandinServer::~StandinServer() {
-  Stop();
-  Wait();
-  acceptor_.reset();
-}
+void StandinServer::Stop() { loop_.Stop(); }
 
-void StandinServer::Stop() { manager_->Stop(); }
-
-void StandinServer::Wait() {
-  if (loop_.joinable()) loop_.join();
-}
+void StandinServer::Wait() { loop_.Wait(); }
 
 }  // namespace Standins

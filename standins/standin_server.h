@@ -20,9 +20,7 @@
 
 #include "Loom/protocol/async_server.h"
 #include "bl_iface/bl_types.h"
-#include "libnet/acceptor.h"
-#include "libnet/local_socket.h"
-#include "libnet/poll_loop.h"
+#include "standins/local_serving_loop.h"
 
 namespace Standins {
 
@@ -73,8 +71,8 @@ class StandinServer {
   // Listens on `path` and serves at once. Throws std::runtime_error when the
   // socket cannot listen.
   StandinServer(const std::string& path, std::vector<std::shared_ptr<IService>> services);
-  // Stops the loop and joins its thread; open connections are dropped.
-  ~StandinServer();
+  // The loop stops and its thread is joined first; open connections are
+  // dropped.
 
   FailureScript& Script() { return script_; }
 
@@ -85,13 +83,9 @@ class StandinServer {
  private:
   class Connection;
 
-  std::shared_ptr<Net::Manager> manager_;
   std::vector<std::shared_ptr<IService>> services_;
   FailureScript script_;
-  std::shared_ptr<Net::LocalSocket> listener_;
-  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
-  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;  // loop thread only
-  std::thread loop_;
+  LocalServingLoop loop_;  // last: it serves with the members above and ends first
 };
 
 }  // namespace Standins

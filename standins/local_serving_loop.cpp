@@ -1,0 +1,39 @@
+#include "standins/local_serving_loop.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "libnet/async_transport.h"
+
+namespace Standins {
+
+LocalServingLoop::LocalServingLoop(const std::string& path, MakeHandlers make)
+    : make_(std::move(make)), manager_(std::make_shared<Net::Manager>()) {
+  listener_ = std::make_shared<Net::LocalSocket>();
+  if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
+    throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
+  acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
+      listener_, manager_,
+      [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+        auto transport = Net::CreateAsyncServerTransport(socket, poller);
+        auto server = std::make_shared<Loom::protocol::AsyncServer>();
+        auto handlers = make_(server);
+        transports_.push_back(transport);
+        server->Init(handlers, transport);
+      });
+  loop_ = std::thread([this] { manager_->Start(false); });
+}
+
+LocalServingLoop::~LocalServingLoop() {
+  Stop();
+  Wait();
+  acceptor_.reset();
+}
+
+void LocalServingLoop::Stop() { manager_->Stop(); }
+
+void LocalServingLoop::Wait() {
+  if (loop_.joinable()) loop_.join();
+}
+
+}  // namespace Standins
