@@ -14,6 +14,7 @@
 
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
@@ -53,14 +54,18 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+void AwaitSocket(const std::string& path) {
+  CommonFiles::testing::PollUntil([&] { return Exists(path); }, "the socket " + path,
+                                  CommonFiles::testing::kTestWaitLimit,
+                                  std::chrono::milliseconds(10));
+}
+
 TEST(StandinProgramTest, ServesUntilTerminated) {
   CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "bl";
   const pid_t pid = Spawn({STANDIN_PRODUCT, path});
   ASSERT_GT(pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!Exists(path) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AwaitSocket(path);
   ASSERT_TRUE(Exists(path)) << "the socket did not appear within 30 s";
 
   {
@@ -83,9 +88,7 @@ TEST(StandinProgramTest, TasksRunInTime) {
   const std::string path = folder / "bl";
   const pid_t pid = Spawn({STANDIN_PRODUCT, path, "--pace", "0"});
   ASSERT_GT(pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!Exists(path) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AwaitSocket(path);
   ASSERT_TRUE(Exists(path)) << "the socket did not appear within 30 s";
   {
     auto client = BLIface::Proxy::CreateBLSyncClient(
@@ -101,9 +104,9 @@ TEST(StandinProgramTest, TasksRunInTime) {
     }
     ASSERT_TRUE(update && statistics);
     tasks.StartTask(update);
-    while (update->GetCurrentTaskState() != Loom::Settings::TaskState::Stopped &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CommonFiles::testing::PollUntil(
+        [&] { return update->GetCurrentTaskState() == Loom::Settings::TaskState::Stopped; },
+        "the update's end");
     ASSERT_EQ(update->GetCurrentTaskState(), Loom::Settings::TaskState::Stopped)
         << "the update did not end within 30 s";
 

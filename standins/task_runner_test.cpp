@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "configurator_iface/src/ods_settings.h"
 #include "event_manager_iface/event_protocol.h"
@@ -41,16 +42,9 @@ using TaskClass = BLIface::Task::TaskClass;
 namespace ES = Vigil::EventStorage;
 namespace St = Vigil::Statistics;
 
-// Waits at most 30 s for `done`; false (and a failure naming `what`) after.
+// Waits at most 30 s for `done`; after that the test fails naming `what`.
 bool WaitUntil(const std::function<bool()>& done, const std::string& what) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "waited 30 s for " << what;
-      return false;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
+  CommonFiles::testing::PollUntil(done, what, CommonFiles::testing::kTestWaitLimit, 1ms);
   return true;
 }
 
