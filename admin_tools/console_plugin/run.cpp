@@ -31,12 +31,20 @@ int ParseAndExecute(int argc, const char* const argv[]) {
 }  // namespace
 
 int RunControl(int argc, const char* const argv[]) {
+  int status = 1;
   try {
-    return ParseAndExecute(argc, argv);
+    status = ParseAndExecute(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << boost::format("Error: %1%") % e.what() << std::endl;
   } catch (...) {
     std::cerr << "An unknown error occurred." << std::endl;
   }
-  return 1;
+  // What a command printed and the system did not take (a full disk, a
+  // closed pipe) is a failed command, not a success.
+  std::cout.flush();
+  if (std::cout.fail()) {
+    std::cerr << "Error: Couldn't write to the standard output." << std::endl;
+    if (status == 0) status = 1;
+  }
+  return status;
 }

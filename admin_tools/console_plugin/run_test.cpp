@@ -1,6 +1,8 @@
 #include "admin_tools/console_plugin/run.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,19 @@ TEST(RunControlTest, HelpExitsZero) {
   console_testing::CaptureStd capture;
   EXPECT_EQ(RunControl(2, argv), 0);
   EXPECT_NE(capture.out(), "");
+}
+
+TEST(RunControlTest, OutputThatCannotBeWrittenFailsTheCommand) {
+  std::ofstream full("/dev/full");
+  ASSERT_TRUE(full.is_open());
+  const char* argv[] = {"halvgard-control", "--help"};
+  console_testing::CaptureStd capture;
+  std::streambuf* captured = std::cout.rdbuf(full.rdbuf());
+  const int status = RunControl(2, argv);
+  std::cout.rdbuf(captured);
+  std::cout.clear();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(capture.err(), "Error: Couldn't write to the standard output.\n");
 }
 
 }  // namespace

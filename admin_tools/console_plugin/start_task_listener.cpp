@@ -16,37 +16,6 @@ using Loom::Settings::TaskState;
 
 namespace {
 
-// Throws its error from the loop's next per-cycle call. The connection that
-// delivered the event catches whatever its handler throws (and answers the
-// event manager with a failure status); from here the error leaves the loop
-// itself, which ends the network thread with it.
-class RaiseOnLoop : public Net::Events::Callback1 {
- public:
-  explicit RaiseOnLoop(application_error error) : error_(std::move(error)) {}
-  bool BeforePoll(int, void*) override { return Raise(); }
-  bool AfterPoll(int, void*) override { return Raise(); }
-
- private:
-  bool Raise() {
-    if (raised_) return false;
-    raised_ = true;
-    throw error_;
-  }
-  application_error error_;
-  bool raised_ = false;
-};
-
-// The fail function of a listener's handler: `listener` outlives its loop.
-FailFn FailOnLoopOf(const EventListener* listener) {
-  return [listener](const application_error& error) {
-    std::shared_ptr<Net::Events> events;
-    if (const auto manager = listener->GetManager()) events = manager->GetEvents().lock();
-    // Without a loop there is nobody to carry the error: raise it here.
-    if (!events) throw error;
-    events->AddEvent(std::make_shared<RaiseOnLoop>(error), nullptr);
-  };
-}
-
 bool IsInterceptorMissing(const Vigil::Events::OASTaskErrorEventData& error) {
   return error.Error == Vigil::Events::OASTaskErrorReason::InterceptorNotFound;
 }

@@ -73,7 +73,6 @@ inline constexpr const char* kKernelModuleNotLoaded =
 // processor carries it to the main thread.
 using ShutdownFn = std::function<void()>;
 using SetResultFn = std::function<void(int)>;
-using FailFn = std::function<void(const application_error&)>;
 
 // With "wait-events": every event is written (EventRecordWriter) before its
 // rule applies, so the event that ends the wait or fails the command is in
@@ -97,7 +96,11 @@ class CallbackStartTaskEventHandler
   template <class Payload>
   void HandleEvent(Vigil::Events::EventType::Type id, const Payload& payload,
                    Loom::protocol::id_t task_id) {
-    output_.Write(id, payload, task_id);
+    try {
+      output_.Write(id, payload, task_id);
+    } catch (const application_error& error) {
+      return fail_(error);  // an event that could not be written fails the command
+    }
     if constexpr (std::is_same_v<Payload, Loom::Events::Settings::TaskStateEventData>)
       OnTaskState(payload, task_id);
     if constexpr (std::is_same_v<Payload, Vigil::Events::OASTaskErrorEventData>) OnOasError(payload);

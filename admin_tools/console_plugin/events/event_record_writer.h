@@ -9,13 +9,20 @@
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "Loom/protocol/messages.h"
+#include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/pw_utils.h"
+
+// Raises an application error on the network loop's thread, outside the
+// connection's own error handling, so that it ends the wait and the event
+// processor carries it to the main thread (start_task_listener.h).
+using FailFn = std::function<void(const application_error&)>;
 
 class EventRecordWriter {
  public:
@@ -25,12 +32,16 @@ class EventRecordWriter {
   // the file %1%." is thrown before anything is written when it cannot be;
   // "Waiting for events from EventManager; the events will be saved to
   // %1%." goes to `standard_error`. With XML the declaration line goes first
-  // to the output: the records that follow have no enclosing element.
+  // to the output: the records that follow have no enclosing element; when
+  // it cannot be written, application_error "Couldn't write to the file
+  // %1%." (or "Couldn't write to the standard output.") is thrown.
   EventRecordWriter(const std::string& file_name, Loom::SerializeUtil::DataFormat::Type format,
                     std::ostream& standard_output, std::ostream& standard_error);
 
   // One record: the payload with its user names filled in, the next event
-  // number, the low 32 bits of `task_id` and the time now; flushed.
+  // number, the low 32 bits of `task_id` and the time now; flushed. A record
+  // the output did not take (a full disk, a closed pipe) throws the
+  // application_error of the constructor's failed write: the command fails.
   template <class Payload>
   void Write(Vigil::Events::EventType::Type id, const Payload& payload,
              Loom::protocol::id_t task_id) {
@@ -40,11 +51,15 @@ class EventRecordWriter {
     const std::uint64_t number = counter_++;
     console_events::SaveEvent(*os_, format_, id, copy, static_cast<unsigned int>(task_id),
                               static_cast<unsigned int>(number), now);
+    if (os_->fail()) FailedWrite();
   }
 
   std::uint64_t EventsHandled() const { return counter_; }
 
  private:
+  [[noreturn]] void FailedWrite() const;
+
+  std::string file_name_;
   Loom::SerializeUtil::DataFormat::Type format_;
   std::ostream* os_;
   std::unique_ptr<std::ofstream> file_;

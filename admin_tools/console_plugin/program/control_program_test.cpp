@@ -29,6 +29,7 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "common_files/conv.h"
 #include "common_files/testing/bounded_wait.h"
+#include "libnet/local_socket.h"
 #include "libnet/sync_transport.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/testing/temp_folder.h"
@@ -277,6 +278,40 @@ TEST_F(ControlProgramTest, FailuresOnTheRoad) {
     EXPECT_FALSE(std::filesystem::exists(ListenerFolder(run->pid())));
     EXPECT_TRUE(events_->Subscriptions().empty());
   }
+}
+
+// Events that cannot be written (a full disk: /dev/full) fail the command.
+TEST_F(ControlProgramTest, WaitEventsIntoAFullDiskFails) {
+  Deliver(2, true);
+  auto run = Start({"--wait-events", "--file", "/dev/full"});
+  EXPECT_EQ(run->Wait(), 1);
+  EXPECT_NE(run->err().find("Couldn't write to the file /dev/full."), std::string::npos)
+      << run->err();
+}
+
+// A supervisor or a business-logic service that stops answering (stopped,
+// hung): the command fails once the request deadline has passed, saying
+// why, instead of waiting for ever.
+TEST_F(ControlProgramTest, AServiceThatDoesNotAnswerFailsTheCommand) {
+  ::setenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS", "300", 1);
+  for (const char* silent : {"bl.sock", "sv.sock"}) {
+    SCOPED_TRACE(silent);
+    if (std::string(silent) == "bl.sock")
+      product_.reset();
+    else
+      supervisor_.reset();
+    ::unlink((folder_ / silent).c_str());
+    Net::LocalSocket listener;
+    ASSERT_EQ(listener.Listen(Net::Net_addr<1>(folder_ / silent), 16), 0);
+    auto run = Start({"--get-task-list"});
+    EXPECT_EQ(run->Wait(), 1);
+    EXPECT_EQ(run->err(), std::string(silent) == "bl.sock"
+                              ? "Error: Couldn't perform the operation because a network error "
+                                "occured.\n"
+                              : "Error: Network error: halvgard-supervisor service did not "
+                                "answer\n");
+  }
+  ::unsetenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS");
 }
 
 TEST_F(ControlProgramTest, ARefusedUnsubscriptionIsAFailure) {
