@@ -5,7 +5,7 @@
 #   /var/opt/brimvault/apps/1415          application information file
 #   /etc/opt/brimvault/supervisor.conf    the supervisor's configuration
 #   /var/run/brimvault/                   run folder: sockets, pid file
-#   /var/opt/brimvault/data/supervisor.db the supervisor's registry
+#   /var/opt/brimvault/data/supervisor/   the supervisor's registry (0700)
 #   /tmp/supervisor_trace.log_*           trace files
 #
 #   scripts/run-supervisor.sh start   install the files, start the supervisor,
@@ -31,6 +31,9 @@ start)
     cmake --build "$BUILD_DIR" -j2 --target halvgard-supervisor halvgard-svctl halvgard-standin-product
   }
   mkdir -p /var/opt/brimvault/apps /var/opt/brimvault/data /etc/opt/brimvault
+  # The registry says what runs as root: its folder is root's alone.
+  mkdir -p -m 0700 /var/opt/brimvault/data/supervisor
+  chmod 0700 /var/opt/brimvault/data/supervisor
   # The supervisor reads [supervisor] conf, the control tools [bvfw] conf.
   cat > "$APPINFO" <<INFO
 [supervisor]
@@ -47,7 +50,7 @@ group=root
 INFO
   cat > "$CONF" <<CONFIG
 ListenAddress=$RUN/supervisor
-PathToStorage=/var/opt/brimvault/data/supervisor.db
+PathToStorage=/var/opt/brimvault/data/supervisor/supervisor.db
 TraceFileName=/tmp/supervisor_trace.log
 TraceLevel=Info
 TempFolder=/tmp

@@ -55,6 +55,27 @@ struct WatchdogTimes {
   unsigned main_stop_grace = 20;  // SIGTERM to SIGKILL for the main supervisor
   unsigned task_stop_grace = 5;   // the same for each task process at a cycle end
   unsigned kill_probe_period = 1;
+  // The pause before a main supervisor that follows one that did not last:
+  // `restart_pause` at first, doubling up to `restart_pause_cap`. A main
+  // supervisor that ran for `stable_run` is followed at once.
+  int restart_pause = 1;
+  int restart_pause_cap = 60;
+  int stable_run = 60;
+};
+
+// How long the next main supervisor waits, so that one that cannot start (a
+// full disk under its registry, say) is not restarted in a tight loop: none
+// after a main supervisor that ran for `stable` seconds, otherwise `first`
+// seconds, doubling with every further short run up to `cap`.
+class RestartBackoff {
+ public:
+  RestartBackoff(int first, int cap, int stable) : first_(first), cap_(cap), stable_(stable) {}
+  // The pause, in seconds, after a main supervisor that ran `seconds`.
+  int Next(long seconds);
+
+ private:
+  int first_, cap_, stable_;
+  int last_ = 0;
 };
 
 // The launcher report when no main supervisor reported its initialisation.
@@ -132,6 +153,11 @@ class WatchdogBig : public IWatchdogSignalTarget {
 
  private:
   void Cycle(bool restarted);
+  // Runs a loop for `seconds` in which only the small watchdog is pinged and
+  // the signals are heard; a shutdown ends it early.
+  void Pause(int seconds);
+  // Why the current cycle ends, for the trace of the restart.
+  void CycleEnds(const std::string& why);
   [[noreturn]] void RunMainChild(int out_fd, int in_fd, bool restarted);
   [[noreturn]] void RunTaskChild(const Settings::WatchdogStartTaskData& data,
                                  CommonFiles::Ipc::Pipe& comm, CommonFiles::Ipc::Pipe& sync);
@@ -171,6 +197,9 @@ class WatchdogBig : public IWatchdogSignalTarget {
   // Callbacks of a finished cycle's links may still come while the next
   // cycle is set up; they carry their cycle's number and are ignored then.
   unsigned cycle_ = 0;
+  long cycle_begin_ = 0;
+  std::string cycle_end_;  // why the current cycle ends, the first reason first
+  RestartBackoff backoff_;
   const SupervisorConfig& config_;
   WatchdogTimes times_;
 
