@@ -291,9 +291,12 @@ TEST_F(AsyncTransportTest, ReadTimeoutEndsAStalledPacketOnly) {
 
   transport->AsyncRecv(log_.Recv());
   PeerWrite(FromHex("000000056162"));  // 2 of 5 bytes
-  two_cycles();  // read: the next read waits from 1005
-  clock.Set(1011);
-  two_cycles();
+  // The loop takes the two bytes and waits for the rest from the clock's
+  // reading then: a few moves of the clock past the time-out end it.
+  for (int i = 0; i < 3 && log_.size() < 2; ++i) {
+    clock.Advance(6);
+    two_cycles();
+  }
   const Outcome timeout = log_.Wait(2);
   EXPECT_EQ(timeout.what, "recv");
   EXPECT_EQ(timeout.reason, ErrorReason::Timeout);

@@ -170,7 +170,9 @@ int WatchdogBig::RunCycles(bool restarted) {
     for (;;) {
       Cycle(restarted);
       if (stopping_) break;
-      const int pause = backoff_.Next(Now() - cycle_begin_);
+      // A main supervisor that came up is no start failing in a loop: the
+      // next one follows at once, as after a long run.
+      const int pause = backoff_.Next(cycle_came_up_ ? times_.stable_run : Now() - cycle_begin_);
       WD_TRACE(Warning) << "Main supervisor " << (cycle_end_.empty() ? "ended" : cycle_end_)
                         << "; the next one starts in " << pause << " s";
       if (pause > 0) Pause(pause);
@@ -190,6 +192,7 @@ int WatchdogBig::RunCycles(bool restarted) {
 void WatchdogBig::Cycle(bool restarted) {
   ++cycle_;
   cycle_begin_ = Now();
+  cycle_came_up_ = false;
   cycle_end_.clear();
   WD_TRACE(Debug) << "Create manager";
   wd_out_.reset();
@@ -366,6 +369,7 @@ void WatchdogBig::SupervisorInitResult(const Settings::CommandError& result) {
     return Stop();
   }
   main_deadline_ = Now() + times_.main_ping_timeout;
+  cycle_came_up_ = true;
   small_client_.InitDone();
 }
 

@@ -55,9 +55,10 @@ struct WatchdogTimes {
   unsigned main_stop_grace = 20;  // SIGTERM to SIGKILL for the main supervisor
   unsigned task_stop_grace = 5;   // the same for each task process at a cycle end
   unsigned kill_probe_period = 1;
-  // The pause before a main supervisor that follows one that did not last:
-  // `restart_pause` at first, doubling up to `restart_pause_cap`. A main
-  // supervisor that ran for `stable_run` is followed at once.
+  // The pause before a main supervisor that follows one that could not
+  // start (no successful start report, a run shorter than `stable_run`):
+  // `restart_pause` at first, doubling up to `restart_pause_cap`. One that
+  // reported its start, or ran for `stable_run`, is followed at once.
   int restart_pause = 1;
   int restart_pause_cap = 60;
   int stable_run = 60;
@@ -198,6 +199,7 @@ class WatchdogBig : public IWatchdogSignalTarget {
   // cycle is set up; they carry their cycle's number and are ignored then.
   unsigned cycle_ = 0;
   long cycle_begin_ = 0;
+  bool cycle_came_up_ = false;  // the current main supervisor reported its start
   std::string cycle_end_;  // why the current cycle ends, the first reason first
   RestartBackoff backoff_;
   const SupervisorConfig& config_;

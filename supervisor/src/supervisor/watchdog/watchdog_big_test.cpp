@@ -274,31 +274,33 @@ TEST(RestartBackoffTest, DoublesAfterShortRunsUpToTheCapAndResetsAfterAStableOne
   EXPECT_EQ(none.Next(0), 0);
 }
 
-// A main supervisor that cannot stay up (a full disk under its registry, for
+// A main supervisor that cannot start (a full disk under its registry, for
 // one) is not restarted in a tight loop: each restart waits longer, up to the
-// cap, and the trace says why.
+// cap, and the trace says why. One that came up is replaced at once.
 TEST_F(BigWatchdogTest, RestartsBackOffAndSayWhy) {
   times.restart_pause = 1;
   times.restart_pause_cap = 2;
   const Outcome outcome = Run(
       [](MainStandin& m, int cycle, bool) {
+        if (cycle < 3) m.Exit(3);  // before its start report
         m.Init(Protocol::ErrorType::Ok);
-        if (cycle < 3) m.Exit(3);
+        if (cycle == 3) ::raise(SIGKILL);
         m.Exit(0);
       },
       true, false);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.cycles, 4) << ::testing::PrintToString(outcome.log);
+  EXPECT_EQ(outcome.cycles, 5) << ::testing::PrintToString(outcome.log);
   // One line per restart: why (the link may be seen failing before the
   // exit), then the pause.
   std::vector<std::string> restarts;
   std::istringstream lines(outcome.trace);
   for (std::string line; std::getline(lines, line);)
     if (line.find("the next one starts in") != std::string::npos) restarts.push_back(line);
-  ASSERT_EQ(restarts.size(), 3u) << outcome.trace;
-  const char* pauses[] = {"1 s", "2 s", "2 s"};  // the last stays at the cap
+  ASSERT_EQ(restarts.size(), 4u) << outcome.trace;
+  const char* pauses[] = {"1 s", "2 s", "2 s", "0 s"};  // the cap, then one that came up
   for (std::size_t i = 0; i < restarts.size(); ++i) {
-    EXPECT_THAT(restarts[i], HasSubstr("exited with status 3")) << i;
+    EXPECT_THAT(restarts[i], HasSubstr(i < 3 ? "exited with status 3" : "killed by signal 9"))
+        << i;
     EXPECT_THAT(restarts[i], ::testing::EndsWith(std::string("the next one starts in ") +
                                                  pauses[i]))
         << i;
