@@ -1,9 +1,9 @@
-#include "supervisor/src/supervisor/threading/swmr_mutex.h"
+#include "fabric/threading/swmr_mutex.h"
 
 #include <climits>
 
 #include "fabric/threading/local_mutex.h"
-#include "supervisor/src/supervisor/threading/semaphore.h"
+#include "fabric/threading/semaphore.h"
 
 namespace fabric {
 namespace threading {

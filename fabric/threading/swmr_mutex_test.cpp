@@ -1,4 +1,4 @@
-#include "supervisor/src/supervisor/threading/swmr_mutex.h"
+#include "fabric/threading/swmr_mutex.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "supervisor/src/supervisor/threading/semaphore.h"
+#include "fabric/threading/semaphore.h"
 
 #include <pthread.h>
 #include <signal.h>
