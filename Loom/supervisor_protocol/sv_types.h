@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "Loom/protocol/payload.h"
+#include "Loom/supervisor_protocol/sv_enums.h"
 #include "fabric/serialization/struct_decl.h"
-#include "supervisor/src/supervisor/protocol/sv_enums.h"
 
 namespace Loom {
 namespace Supervisor {

@@ -1,4 +1,4 @@
-#include "supervisor/src/supervisor/protocol/sv_types.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 
 #include <functional>
 #include <string>
