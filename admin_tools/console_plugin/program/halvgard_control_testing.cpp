@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "admin_tools/console_plugin/run.h"
+#include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/testing/seams.h"
 
 int main(int argc, char* argv[]) {

@@ -1,7 +1,7 @@
 // start-task's listeners in the event processor, against the stand-in event
 // manager over real sockets: a small command stands in for start-task, hands
 // out the listener the run's options make, and returns a chosen status.
-#include "admin_tools/console_plugin/start_task_listener.h"
+#include "admin_tools/console_plugin/commands/start_task_listener.h"
 
 #include <atomic>
 #include <chrono>

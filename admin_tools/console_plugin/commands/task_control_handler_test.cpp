@@ -3,7 +3,7 @@
 // with its listener subscribed at the stand-in's event manager): the state
 // table, the look-ups, a run driven through its states by the stand-in's own
 // model, and start-task's progress display.
-#include "admin_tools/console_plugin/task_control_handler.h"
+#include "admin_tools/console_plugin/commands/task_control_handler.h"
 
 #include <signal.h>
 

@@ -1,7 +1,7 @@
 // The settings and task definition commands, run from the command line in
 // process against the stand-in product on a local socket in a temporary
 // folder.
-#include "admin_tools/console_plugin/setman_handler.h"
+#include "admin_tools/console_plugin/commands/setman_handler.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/file_serialize_utils.h"
-#include "admin_tools/console_plugin/run.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"

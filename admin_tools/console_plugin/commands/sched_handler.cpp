@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/sched_handler.h"
+#include "admin_tools/console_plugin/commands/sched_handler.h"
 
 #include <iostream>
 #include <sstream>
@@ -9,8 +9,8 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/commands/setman_handler.h"
 #include "admin_tools/console_plugin/file_serialize_utils.h"
-#include "admin_tools/console_plugin/setman_handler.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/bl_commands.h"
 #include "bl_iface/control_types.h"

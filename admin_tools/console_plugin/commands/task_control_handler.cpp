@@ -1,14 +1,14 @@
-#include "admin_tools/console_plugin/task_control_handler.h"
+#include "admin_tools/console_plugin/commands/task_control_handler.h"
 
 #include <iostream>
 
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/command_args.h"
+#include "admin_tools/console_plugin/commands/progress_handler.h"
+#include "admin_tools/console_plugin/commands/setman_handler.h"
+#include "admin_tools/console_plugin/commands/start_task_listener.h"
 #include "admin_tools/console_plugin/event_listener.h"
-#include "admin_tools/console_plugin/progress_handler.h"
-#include "admin_tools/console_plugin/setman_handler.h"
-#include "admin_tools/console_plugin/start_task_listener.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"

@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/scan_handler.h"
+#include "admin_tools/console_plugin/commands/scan_handler.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/setman_handler.h"
+#include "admin_tools/console_plugin/commands/setman_handler.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
-#include "admin_tools/console_plugin/transp_utils.h"
 #include "admin_tools/console_plugin/exception_mappers.h"
 #include "admin_tools/console_plugin/file_serialize_utils.h"
+#include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/bl_error.h"
 #include "bl_iface/control_types.h"
 #include "bl_iface/task_class.h"

@@ -1,5 +1,5 @@
 // halvgard-control -Q against the stand-in product's quarantine task.
-#include "admin_tools/console_plugin/quarantine_handler.h"
+#include "admin_tools/console_plugin/commands/quarantine_handler.h"
 
 #include <unistd.h>
 

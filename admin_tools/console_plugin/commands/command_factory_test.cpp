@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/command_factory.h"
+#include "admin_tools/console_plugin/commands/command_factory.h"
 
 #include <set>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // The application commands from the command line, in process, against the
 // stand-in supervisor on a local socket in a temporary folder.
-#include "admin_tools/console_plugin/app_handler.h"
+#include "admin_tools/console_plugin/commands/app_handler.h"
 
 #include <sys/stat.h>
 

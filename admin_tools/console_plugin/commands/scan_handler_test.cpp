@@ -1,6 +1,6 @@
 // scan-file and rollback-av-bases from the command line, in process, against
 // the stand-in product on a local socket in a temporary folder.
-#include "admin_tools/console_plugin/scan_handler.h"
+#include "admin_tools/console_plugin/commands/scan_handler.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // halvgard-control -S against the stand-in product's statistics task.
-#include "admin_tools/console_plugin/stat_handler.h"
+#include "admin_tools/console_plugin/commands/stat_handler.h"
 
 #include <clocale>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/progress_handler.h"
+#include "admin_tools/console_plugin/commands/progress_handler.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,9 +8,9 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/command_args.h"
+#include "admin_tools/console_plugin/commands/setman_handler.h"
 #include "admin_tools/console_plugin/event_processor.h"
 #include "admin_tools/console_plugin/progress_bar.h"
-#include "admin_tools/console_plugin/setman_handler.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/bl_commands.h"
 #include "bl_iface/settings_manager_proxy.h"

@@ -1,7 +1,7 @@
 // The schedule commands, run from the command line in process against the
 // stand-in product (its schedules included) on a local socket in a temporary
 // folder.
-#include "admin_tools/console_plugin/sched_handler.h"
+#include "admin_tools/console_plugin/commands/sched_handler.h"
 
 #include <unistd.h>
 

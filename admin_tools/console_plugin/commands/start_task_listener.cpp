@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/start_task_listener.h"
+#include "admin_tools/console_plugin/commands/start_task_listener.h"
 
 #include <cassert>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/run.h"
+#include "admin_tools/console_plugin/commands/run.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,21 +1,21 @@
-#include "admin_tools/console_plugin/command_factory.h"
+#include "admin_tools/console_plugin/commands/command_factory.h"
 
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "admin_tools/console_plugin/app_error.h"
-#include "admin_tools/console_plugin/app_handler.h"
+#include "admin_tools/console_plugin/commands/app_handler.h"
+#include "admin_tools/console_plugin/commands/progress_handler.h"
+#include "admin_tools/console_plugin/commands/quarantine_handler.h"
+#include "admin_tools/console_plugin/commands/scan_handler.h"
+#include "admin_tools/console_plugin/commands/sched_handler.h"
+#include "admin_tools/console_plugin/commands/setman_handler.h"
+#include "admin_tools/console_plugin/commands/stat_handler.h"
+#include "admin_tools/console_plugin/commands/task_control_handler.h"
 #include "admin_tools/console_plugin/event_processor.h"
-#include "admin_tools/console_plugin/events/wait_events.h"
-#include "admin_tools/console_plugin/quarantine_handler.h"
-#include "admin_tools/console_plugin/scan_handler.h"
-#include "admin_tools/console_plugin/sched_handler.h"
-#include "admin_tools/console_plugin/stat_handler.h"
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
-#include "admin_tools/console_plugin/setman_handler.h"
-#include "admin_tools/console_plugin/progress_handler.h"
-#include "admin_tools/console_plugin/task_control_handler.h"
+#include "admin_tools/console_plugin/events/wait_events.h"
 
 namespace {
 

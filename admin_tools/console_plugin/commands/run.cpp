@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/run.h"
+#include "admin_tools/console_plugin/commands/run.h"
 
 #include <exception>
 #include <iostream>
@@ -6,7 +6,7 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/cmdline/arg_parser.h"
-#include "admin_tools/console_plugin/command_factory.h"
+#include "admin_tools/console_plugin/commands/command_factory.h"
 
 namespace {
 

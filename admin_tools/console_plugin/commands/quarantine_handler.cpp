@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/quarantine_handler.h"
+#include "admin_tools/console_plugin/commands/quarantine_handler.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 #include "Loom/protocol/sync_client.h"
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/command_args.h"
-#include "admin_tools/console_plugin/opl/mapper.h"
 #include "admin_tools/console_plugin/number_text.h"
+#include "admin_tools/console_plugin/opl/mapper.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "common_files/conv.h"
 #include "include/vigil/file_utils.h"

@@ -2,7 +2,7 @@
 // against the stand-in product: the business-logic service's progress
 // answers and the statistics task's account of the run's end are scripted
 // answer by answer, so every frame of the bar is known.
-#include "admin_tools/console_plugin/progress_handler.h"
+#include "admin_tools/console_plugin/commands/progress_handler.h"
 
 #include <chrono>
 #include <clocale>

@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "admin_tools/console_plugin/command_handler.h"
 #include "Loom/settings/framework_enums.h"
+#include "admin_tools/console_plugin/command_handler.h"
 
 enum class TaskControl { Start, Stop, Suspend, Resume };
 

@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/app_handler.h"
+#include "admin_tools/console_plugin/commands/app_handler.h"
 
 #include <unistd.h>
 

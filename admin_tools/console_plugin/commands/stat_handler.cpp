@@ -1,4 +1,4 @@
-#include "admin_tools/console_plugin/stat_handler.h"
+#include "admin_tools/console_plugin/commands/stat_handler.h"
 
 #include <ctime>
 #include <functional>
