@@ -13,9 +13,9 @@
 
 #include "Loom/protocol/error.h"
 #include "Loom/protocol/testing/memory_transport.h"
+#include "admin_tools/console_plugin/commands/quarantine_handler.h"
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
-#include "admin_tools/console_plugin/quarantine_handler.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
 #include "statistics_iface/src/statistics_export.h"
 #include "statistics_iface/src/statistics_protocol.h"

@@ -13,7 +13,7 @@
 
 #include "fabric/text/string_conv.h"
 #include "fabric/threading/local_mutex.h"
-#include "supervisor/src/supervisor/threading/swmr_mutex.h"
+#include "fabric/threading/swmr_mutex.h"
 
 namespace spoor {
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Loom/protocol/sync_client.h"
+#include "Loom/supervisor_protocol/sv_commands.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/transport/sync_transport.h"
-#include "supervisor/src/supervisor/protocol/sv_commands.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 
 namespace Loom {
 namespace Supervisor {

@@ -11,11 +11,11 @@
 
 #include <string>
 
+#include "Loom/supervisor_protocol/sv_enums.h"
 #include "Loom/task/task.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/transport/sync_transport.h"
-#include "supervisor/src/supervisor/protocol/sv_enums.h"
 
 // The application information file of the product (application 1415).
 inline constexpr const char* kAppInfoFile = "/var/opt/brimvault/apps/1415";

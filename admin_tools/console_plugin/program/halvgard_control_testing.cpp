@@ -7,7 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "admin_tools/console_plugin/run.h"
+#include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "libnet/testing/request_deadline.h"
 

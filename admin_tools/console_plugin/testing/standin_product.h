@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "admin_tools/console_plugin/run.h"
-#include "admin_tools/console_plugin/testing/seams.h"
+#include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/quarantine_service.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "admin_tools/console_plugin/run.h"
+#include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "admin_tools/console_plugin/testing/standin_product.h"

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "Loom/protocol/async_server.h"
+#include "Loom/supervisor_protocol/sv_commands.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/transport/async_transport.h"
 #include "libnet/local_socket.h"
-#include "supervisor/src/supervisor/protocol/sv_commands.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 
 namespace Loom {
 namespace Supervisor {

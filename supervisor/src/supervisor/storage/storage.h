@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "Loom/supervisor_protocol/sv_enums.h"
 #include "common_files/ipc_mutex.h"
 #include "fabric/opl/datasource.h"
-#include "supervisor/src/supervisor/protocol/sv_enums.h"
 
 namespace Loom {
 namespace Supervisor {

@@ -26,11 +26,11 @@
 #include <memory>
 #include <string>
 
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/ipc/pipe.h"
 #include "common_files/transport/async_transport.h"
 #include "supervisor/src/supervisor/config/supervisor_config.h"
 #include "supervisor/src/supervisor/process/unix_signals.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 #include "supervisor/src/supervisor/watchdog/watchdog_small_client.h"
