@@ -90,7 +90,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     command.call(quarantine.GetCommands(), statistics.GetCommands());
   } catch (const Loom::protocol::Error&) {
   } catch (const fabric::Error&) {
-  } catch (const CommonFiles::Util::EnumException&) {
+  } catch (const CommonFiles::Util::ItemToStringEnumError&) {
+    // An unlisted number: refused by a wrapped field when the reply is read,
+    // or met by the quarantine record printer (print_quarantine_object).
   }
   return 0;
 }

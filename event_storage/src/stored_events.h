@@ -88,8 +88,11 @@ std::vector<unsigned char> GetBinaryBuffer(const Box& box) {
   return bytes;
 }
 
-// The box of record bytes; bytes that are no binary container at all raise
-// the container's invalid-data error.
+// The box of record bytes. Bytes that are no binary container at all raise
+// the container's invalid-data error; a missing or mistyped entry or another
+// major version the reader's errors (all fabric::Error); an enumeration
+// number outside its table the enumeration's ItemToStringEnumError
+// (Loom/settings/enum_value.h). A box that decodes prints without error.
 template <class Box, class S = fabric::Serialization::Serializer<Box>>
 Box GetObject(const std::vector<unsigned char>& bytes) {
   auto container = fabric::Serialization::StlDTree::CreateContainer(
@@ -130,7 +133,8 @@ class StoredObject : public Object {
   explicit StoredObject(const Box& box)
       : Object(::Vigil::EventStorage::GetBinaryBuffer(box), Id), box_(std::make_shared<Box>(box)) {}
 
-  // Decodes on the first call; a failed decoding leaves nothing cached.
+  // Decodes on the first call, with GetObject's errors; a failed decoding
+  // leaves nothing cached.
   const Box& GetObject() const {
     if (!box_) box_ = std::make_shared<Box>(::Vigil::EventStorage::GetObject<Box>(GetBuffer()));
     return *box_;

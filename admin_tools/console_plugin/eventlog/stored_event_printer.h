@@ -40,8 +40,12 @@ std::string XmlText(const std::string& text);
 // Writes one whole record and flushes `out`. The event type's name is looked
 // up first (an unnamed identifier raises CommonFiles::Util::ItemToStringEnumError),
 // then an unknown format raises application_error "The data serialization
-// format is unknown."; in XML nothing reaches `out` before the record is
-// complete, in text a payload failure leaves the header lines written.
+// format is unknown.", then a date without a local breakdown raises
+// CommonFiles::Exception "Couldn't get local time", all before anything is
+// written. A decoded record of a listed type fails in no other way: its
+// enumerations print (Loom/settings/enum_value.h), its task class by name or
+// code. In XML nothing reaches `out` before the record is complete, in text a
+// payload failure would leave the header lines written.
 template <class T>
 void print_event(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format,
                  Vigil::Events::EventType::Type type, const T& data, unsigned int task_id,
