@@ -45,6 +45,7 @@ namespace fuzz {
   X(settings_file)                \
   X(settings_values)              \
   X(date_text)                    \
+  X(xml_event_record)             \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

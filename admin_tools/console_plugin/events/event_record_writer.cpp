@@ -7,7 +7,8 @@
 EventRecordWriter::EventRecordWriter(const std::string& file_name,
                                      Loom::SerializeUtil::DataFormat::Type format,
                                      std::ostream& standard_output, std::ostream& standard_error)
-    : format_(format), os_(&standard_output) {
+    : format_(format), name_(file_name.empty() ? "standard output" : file_name),
+      os_(&standard_output) {
   if (file_name.empty()) {
     standard_error << "Waiting for events from EventManager." << std::endl;
   } else {
@@ -25,4 +26,22 @@ EventRecordWriter::EventRecordWriter(const std::string& file_name,
   }
   if (format_ == Loom::SerializeUtil::DataFormat::Xml)
     *os_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << std::endl;
+}
+
+EventRecordWriter::~EventRecordWriter() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void EventRecordWriter::Flush() {
+  if (!pending_.empty()) {
+    os_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+  }
+  os_->flush();
+  if (!os_->good())
+    throw application_error(
+        (boost::format("Couldn't write the events to %1%.") % name_).str(), APP_ERROR_CONTEXT());
 }

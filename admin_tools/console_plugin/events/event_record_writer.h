@@ -2,13 +2,19 @@
 // standard output or a file, one record per event (event_serializer.h),
 // numbered 0, 1, ... in the order they are written, whatever their type.
 //
+// Records are kept in a buffer and written out by Flush: once the network
+// loop has nothing waiting (FlushWhenIdle), so a burst of events costs one
+// write and a lone event leaves while the event manager prepares the next;
+// without a loop, at once. The last records leave when the writer goes.
+//
 // Used on one thread at a time (the network loop's, once the wait runs), so
-// the counter and the stream take no lock.
+// the counter, the buffer and the stream take no lock.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -28,25 +34,53 @@ class EventRecordWriter {
   // to the output: the records that follow have no enclosing element.
   EventRecordWriter(const std::string& file_name, Loom::SerializeUtil::DataFormat::Type format,
                     std::ostream& standard_output, std::ostream& standard_error);
+  // Writes out what is left; a failure then is only lost, as the run ends.
+  ~EventRecordWriter();
+  EventRecordWriter(const EventRecordWriter&) = delete;
+  EventRecordWriter& operator=(const EventRecordWriter&) = delete;
+
+  // How a flush is put off until the loop is idle: `schedule` takes the
+  // flush and runs it later on the same thread (Net::Manager::WhenIdle).
+  using Scheduler = std::function<void(std::function<void()>)>;
+  void FlushWhenIdle(Scheduler schedule) { schedule_ = std::move(schedule); }
 
   // One record: the payload with its user names filled in, the next event
-  // number, the low 32 bits of `task_id` and the time now; flushed.
+  // number, the low 32 bits of `task_id` and the time now. It is written
+  // out at once without a scheduler, else by the flush it schedules.
   template <class Payload>
   void Write(Vigil::Events::EventType::Type id, const Payload& payload,
              Loom::protocol::id_t task_id) {
     Payload copy(payload);
     Vigil::PwUtils::PatchUserNames(copy);
     const long now = static_cast<long>(std::time(nullptr));
-    const std::uint64_t number = counter_++;
-    console_events::SaveEvent(*os_, format_, id, copy, static_cast<unsigned int>(task_id),
-                              static_cast<unsigned int>(number), now);
+    console_events::AppendEvent(pending_, format_, id, copy, static_cast<unsigned int>(task_id),
+                                static_cast<unsigned int>(counter_), now);
+    ++counter_;
+    if (!schedule_) {
+      Flush();
+    } else if (!flush_scheduled_) {
+      flush_scheduled_ = true;
+      schedule_([this] {
+        flush_scheduled_ = false;
+        Flush();
+      });
+    }
   }
+
+  // Writes the buffered records to the output and flushes it. Throws
+  // application_error "Couldn't write the events to %1%." (the file's name,
+  // or "standard output") when the output fails; the records are lost then.
+  void Flush();
 
   std::uint64_t EventsHandled() const { return counter_; }
 
  private:
   Loom::SerializeUtil::DataFormat::Type format_;
+  std::string name_;  // of the output, for errors
   std::ostream* os_;
   std::unique_ptr<std::ofstream> file_;
   std::uint64_t counter_ = 0;
+  std::string pending_;
+  Scheduler schedule_;
+  bool flush_scheduled_ = false;
 };
