@@ -46,6 +46,7 @@ namespace fuzz {
   X(settings_values)              \
   X(date_text)                    \
   X(control_commands)             \
+  X(xml_event_record)             \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

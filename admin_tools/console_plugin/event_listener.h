@@ -49,6 +49,10 @@ class EventListener {
   // Ends the manager's poll loop (from any thread); nothing before Register.
   void Shutdown() const;
 
+  // Writes out what the listener still holds for its output, once the loop
+  // has ended; throws application_error when that fails. Nothing by default.
+  virtual void FlushOutput() {}
+
   // Valid once registered.
   virtual std::string GetListenAddress() const = 0;
   virtual const EventFilter& GetEventFilter() const = 0;

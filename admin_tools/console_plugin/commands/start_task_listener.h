@@ -110,6 +110,13 @@ class CallbackStartTaskEventHandler
   // then the wait ends.
   void OnError(const Loom::protocol::Error&);
 
+  // The records are flushed through `schedule` (EventRecordWriter).
+  void FlushWhenIdle(EventRecordWriter::Scheduler schedule) {
+    output_.FlushWhenIdle(std::move(schedule));
+  }
+  // Writes out the buffered records (EventRecordWriter::Flush).
+  void Flush() { output_.Flush(); }
+
   std::uint64_t EventsHandled() const { return output_.EventsHandled(); }
 
  private:

@@ -69,6 +69,13 @@ class CallbackEventHandler
 
   void OnError(const Loom::protocol::Error&) { shutdown_(); }
 
+  // The records are flushed through `schedule` (EventRecordWriter).
+  void FlushWhenIdle(EventRecordWriter::Scheduler schedule) {
+    output_.FlushWhenIdle(std::move(schedule));
+  }
+  // Writes out the buffered records (EventRecordWriter::Flush).
+  void Flush() { output_.Flush(); }
+
   std::uint64_t EventsHandled() const { return output_.EventsHandled(); }
 
  private:

@@ -34,3 +34,19 @@ void EventRecordWriter::FailedWrite() const {
   throw application_error(
       (boost::format("Couldn't write to the file %1%.") % file_name_).str(), APP_ERROR_CONTEXT());
 }
+
+EventRecordWriter::~EventRecordWriter() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void EventRecordWriter::Flush() {
+  if (!pending_.empty()) {
+    os_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+  }
+  os_->flush();
+  if (!os_->good()) FailedWrite();
+}

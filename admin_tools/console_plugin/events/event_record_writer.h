@@ -2,8 +2,13 @@
 // standard output or a file, one record per event (event_serializer.h),
 // numbered 0, 1, ... in the order they are written, whatever their type.
 //
+// Records are kept in a buffer and written out by Flush: once the network
+// loop has nothing waiting (FlushWhenIdle), so a burst of events costs one
+// write and a lone event leaves while the event manager prepares the next;
+// without a loop, at once. The last records leave when the writer goes.
+//
 // Used on one thread at a time (the network loop's, once the wait runs), so
-// the counter and the stream take no lock.
+// the counter, the buffer and the stream take no lock.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +42,19 @@ class EventRecordWriter {
   // %1%." (or "Couldn't write to the standard output.") is thrown.
   EventRecordWriter(const std::string& file_name, Loom::SerializeUtil::DataFormat::Type format,
                     std::ostream& standard_output, std::ostream& standard_error);
+  // Writes out what is left; a failure then is only lost, as the run ends.
+  ~EventRecordWriter();
+  EventRecordWriter(const EventRecordWriter&) = delete;
+  EventRecordWriter& operator=(const EventRecordWriter&) = delete;
+
+  // How a flush is put off until the loop is idle: `schedule` takes the
+  // flush and runs it later on the same thread (Net::Manager::WhenIdle).
+  using Scheduler = std::function<void(std::function<void()>)>;
+  void FlushWhenIdle(Scheduler schedule) { schedule_ = std::move(schedule); }
 
   // One record: the payload with its user names filled in, the next event
-  // number, the low 32 bits of `task_id` and the time now; flushed. A record
+  // number, the low 32 bits of `task_id` and the time now. It is written
+  // out at once without a scheduler, else by the flush it schedules. A record
   // the output did not take (a full disk, a closed pipe) throws the
   // application_error of the constructor's failed write: the command fails.
   template <class Payload>
@@ -48,11 +63,24 @@ class EventRecordWriter {
     Payload copy(payload);
     Vigil::PwUtils::PatchUserNames(copy);
     const long now = static_cast<long>(std::time(nullptr));
-    const std::uint64_t number = counter_++;
-    console_events::SaveEvent(*os_, format_, id, copy, static_cast<unsigned int>(task_id),
-                              static_cast<unsigned int>(number), now);
-    if (os_->fail()) FailedWrite();
+    console_events::AppendEvent(pending_, format_, id, copy, static_cast<unsigned int>(task_id),
+                                static_cast<unsigned int>(counter_), now);
+    ++counter_;
+    if (!schedule_) {
+      Flush();
+    } else if (!flush_scheduled_) {
+      flush_scheduled_ = true;
+      schedule_([this] {
+        flush_scheduled_ = false;
+        Flush();
+      });
+    }
   }
+
+  // Writes the buffered records to the output and flushes it. Throws the
+  // constructor's application_error for a failed write when the output fails;
+  // the records are lost then.
+  void Flush();
 
   std::uint64_t EventsHandled() const { return counter_; }
 
@@ -64,4 +92,7 @@ class EventRecordWriter {
   std::ostream* os_;
   std::unique_ptr<std::ofstream> file_;
   std::uint64_t counter_ = 0;
+  std::string pending_;
+  Scheduler schedule_;
+  bool flush_scheduled_ = false;
 };

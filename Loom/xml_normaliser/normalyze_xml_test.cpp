@@ -1,4 +1,4 @@
-#include "Loom/serialize_util/normalyze_xml.h"
+#include "Loom/xml_normaliser/normalyze_xml.h"
 
 #include <stdexcept>
 #include <string>

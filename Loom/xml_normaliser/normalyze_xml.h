@@ -1,5 +1,8 @@
 // Re-indentation of the XML text that the XML container writes (one line,
-// no declaration) for people to read.
+// no declaration) for people to read, through libxml2 and libxslt. The
+// programs no longer call it: they write the same layout straight
+// (fabric/serialization/xml_text.h). It stays as the reference that tests
+// and the xml_event_record fuzz target hold that layout against.
 #pragma once
 
 #include <cstddef>
