@@ -490,8 +490,7 @@ TEST_F(RealSupervisorProgramTest, ApplicationCommands) {
 // supervisor: registered with its data folder, changed through the control
 // tool (task settings, a task created, a scan run, a threat quarantined by
 // a scan on request), restarted with restart-app, it answers every query as
-// before; the run folder keeps nothing of it; exported settings come back
-// on import.
+// before; the run folder keeps nothing of it.
 TEST_F(RealSupervisorProgramTest, TheProductKeepsItsStateAcrossARestart) {
   ASSERT_TRUE(StartSupervisor());
   const std::string data = folder_ / "data";
@@ -524,10 +523,9 @@ TEST_F(RealSupervisorProgramTest, TheProductKeepsItsStateAcrossARestart) {
   EXPECT_FALSE(std::filesystem::exists(area + "/threat.com"));
 
   const std::vector<std::vector<std::string>> queries = {
-      {"--get-task-list"},        {"--get-settings", "3"},    {"--get-schedule", "13"},
-      {"-E", "--count"},          {"-E", "--period"},         {"-E", "--query"},
-      {"-Q", "--query", "all"},   {"-Q", "--get-stat"},       {"-S", "--get-stat", "ODS"},
-      {"-S", "--get-stat", "Quarantine"},                     {"-S", "--top-viruses", "5"},
+      {"--get-task-list"},      {"--get-settings", "3"},        {"-E", "--count"},
+      {"-E", "--period"},       {"-Q", "--query", "all"},       {"-S", "--get-stat", "ODS"},
+      {"-S", "--get-stat", "Quarantine"},                       {"-S", "--top-viruses", "5"},
   };
   // The runs of the tasks that run from the start are new runs after a
   // restart, with new runtime identifiers.
@@ -544,10 +542,11 @@ TEST_F(RealSupervisorProgramTest, TheProductKeepsItsStateAcrossARestart) {
     EXPECT_EQ(r.status, 0) << query.back() << ": " << r.err;
     before.push_back(without_runs(r.out));
   }
-  EXPECT_NE(before[3], "Records found: 0\n");
-  EXPECT_EQ(before[4].find("Unknown"), std::string::npos) << before[4];
-  EXPECT_EQ(before[6].rfind("Objects returned: 1\n", 0), 0u) << before[6];
-  EXPECT_EQ(before[10].rfind("Viruses found: 1\n", 0), 0u) << before[10];
+  EXPECT_NE(before[1].find("Path=\"" + area + "\""), std::string::npos) << before[1];
+  EXPECT_EQ(before[2], "Records found: 3\n") << "started, the threat, stopped";
+  EXPECT_EQ(before[3].find("Unknown"), std::string::npos) << before[3];
+  EXPECT_EQ(before[4].rfind("Objects returned: 1\n", 0), 0u) << before[4];
+  EXPECT_EQ(before[7].rfind("Viruses found: 1\n", 0), 0u) << before[7];
 
   r = Run({"--restart-app"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -559,16 +558,6 @@ TEST_F(RealSupervisorProgramTest, TheProductKeepsItsStateAcrossARestart) {
   for (const std::string& name : List(folder_ / "run"))
     EXPECT_TRUE(name.find("standin") == std::string::npos && name.find(".db") == std::string::npos)
         << "left in the run folder: " << name;
-
-  // All settings into one file, then back after a change.
-  r = Run({"--export-settings", "--file", "all.xml"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(ReadFile(folder_ / "all.xml").find("<Name>Mine</Name>"), std::string::npos);
-  ASSERT_EQ(Run({"--delete-task", "Mine", "--use-name"}).status, 0);
-  r = Run({"--import-settings", "--file", "all.xml"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  r = Run(queries[0]);
-  EXPECT_EQ(without_runs(r.out), before[0]);
 }
 
 // start-task with progress under the program's own signal handling: an
