@@ -47,6 +47,7 @@ namespace fuzz {
   X(date_text)                    \
   X(control_commands)             \
   X(xml_event_record)             \
+  X(standin_settings_file)        \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

@@ -39,10 +39,8 @@ bool Followable(TaskClass::Type task_class) {
 
 // Ends the bar's line on every way out.
 struct EndOfBarLine {
-  ~EndOfBarLine() {
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+  ProgressBar& bar;
+  ~EndOfBarLine() { bar.Finish(); }
 };
 
 // The poll shared by start-task and the progress command. `signals`: stop
@@ -59,7 +57,7 @@ void FollowProgress(const CommonFiles::Transport::SyncTransportP& transport,
   ProgressBar bar(29, 43, true);
   commands.Get_Task_Progress_Info(run, progress);  // only wakes the service's progress up
   bar.InitBar("Task progress...");
-  EndOfBarLine end_line;
+  EndOfBarLine end_line{bar};
   std::this_thread::sleep_for(kFirstPause);
   for (;;) {
     if (interrupted()) return;

@@ -63,6 +63,7 @@ struct ScriptedProduct : console_testing::TaskProduct {
   ScriptedProduct() {
     std::setlocale(LC_ALL, "C.UTF-8");
     ::unsetenv("ORB_DEBUG");
+    StdoutIsTerminal(true);
     RunsAs(TaskClass::ODS, TS::Started);
   }
 
@@ -116,6 +117,30 @@ TEST(ProgressTest, TheBarsFramesAtHalfWay) {
   EXPECT_NE(r.out.find(Frame(10, " 25") + Frame(11, " 26")), std::string::npos);
   EXPECT_NE(r.out.find(Frame(21, " 49") + Frame(21, " 50") + Frame(21, " 51") + Frame(22, " 52")), std::string::npos);
   EXPECT_EQ(r.out.substr(r.out.size() - Frame(43, "100").size() - 1), Frame(43, "100") + "\n");
+}
+
+// Into a file or a pipe the same display is plain lines: every ten per
+// cent, then the end, without a cursor escape.
+TEST(ProgressTest, PlainLinesWithoutATerminal) {
+  ScriptedProduct product;
+  product.StdoutIsTerminal(false);
+  product.AnswerProgress({{0, true}, {25, true}, {25, false}});
+  product.AnswerEnd({{TS::Stopped, TSR::Completion}});
+  auto r = product.Follow(product.Ods());
+  EXPECT_EQ(r.status, 0);
+  std::string lines;
+  for (int percent = 0; percent <= 100; percent += 10)
+    lines += "Task progress... " + std::to_string(percent) + "%\n";
+  EXPECT_EQ(r.out, lines);
+
+  // Stopped short of a ten: the line of the last percentage, then the error.
+  ScriptedProduct stopped;
+  stopped.StdoutIsTerminal(false);
+  stopped.AnswerProgress({{0, true}, {13, true}, {13, false}});
+  stopped.AnswerEnd({{TS::Stopped, TSR::User}});
+  r = stopped.Follow(stopped.Ods());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Task progress... 0%\nTask progress... 10%\nTask progress... 13%\n");
 }
 
 TEST(ProgressTest, HowTheDisplayEnds) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "admin_tools/console_plugin/testing/standin_product.h"
+#include "common_files/conv.h"
 #include "bl_iface/bl_commands.h"
 #include "standins/scanner.h"
 
@@ -132,7 +133,7 @@ TEST_F(ScanCommandsTest, ActionWordsInAnyCaseWithBlanks) {
 }
 
 // What the stand-in does with a threat under each action (Remove deletes the
-// file; the others only count).
+// file, Quarantine moves it into the quarantine; the others only count).
 TEST_F(ScanCommandsTest, TheStandinActsOnThreats) {
   const std::string marked(Standins::kTestThreatMarker);
   const struct {
@@ -141,7 +142,7 @@ TEST_F(ScanCommandsTest, TheStandinActsOnThreats) {
     bool kept;
   } cases[] = {
       {"remove", "Removed:             1\n", false},
-      {"quarantine", "Moved to quarantine: 1\n", true},
+      {"quarantine", "Moved to quarantine: 1\n", false},
       {"cure", "Not cured:           1\n", true},
       {"skip", "Removed:             0\n", true},
   };
@@ -153,6 +154,10 @@ TEST_F(ScanCommandsTest, TheStandinActsOnThreats) {
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
     EXPECT_EQ(std::filesystem::exists(file), c.kept);
   }
+  const auto quarantined = product_.quarantine->Objects();
+  ASSERT_EQ(quarantined.size(), 1u);
+  EXPECT_EQ(CommonFiles::conv::ConvertWString()(quarantined[0].Filename),
+            product_.folder / "threat-quarantine");
 }
 
 // Argument errors end the run with status 1 before the service is asked.

@@ -58,7 +58,7 @@ class SetmanTest : public ::testing::Test {
  protected:
   SetmanTest()
       : model_(std::make_shared<Standins::ProductModel>()),
-        operations_(std::make_shared<Standins::ProductOperationsService>()),
+        operations_(std::make_shared<Standins::ProductOperationsService>(model_)),
         server_(folder_ / "bl", {std::make_shared<Standins::BLService>(model_), operations_}) {
     std::setlocale(LC_ALL, "C.UTF-8");
     ::unsetenv("ORB_DEBUG");
@@ -267,23 +267,36 @@ TEST_F(SetmanTest, ProductSettingsChangeCheckExportAndImport) {
   EXPECT_NE(o.err.find("Error: "), std::string::npos);
   EXPECT_TRUE(model_->GetProductSettings() == product);
 
-  // Export: the service gets the absolute name; a refusal without a message.
+  // Export: the service writes the file under its absolute name; a refusal
+  // without a message.
   const std::string cwd = std::filesystem::current_path().string();
+  std::filesystem::current_path(folder_.path());
+  const std::string here = std::filesystem::current_path().string();
   o = Run({"--export-settings", "-F", "sub/../out.xml"});
   EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(Read(here + "/out.xml").find("<TraceFolder>"), std::string::npos);
   Standins::Failure refusal;
   refusal.refusal = BLIface::Settings::CommandError(BLIface::Protocol::ErrorType::Type(2));
   server_.Script().Add(C::ExportProduct, refusal);
   o = Run({"--export-settings", "-F", "/x"});
   EXPECT_EQ(o.err, "Error: Couldn't export product settings. Reason: unknown\n");
-  // Import: a missing file is refused before the service is asked.
+  // Import: a missing file is refused before the service is asked; a file
+  // that holds no settings of the product by the product, with its reason.
   o = Run({"--import-settings", "-F", "no-such-file"});
-  EXPECT_EQ(o.err, "Error: File " + cwd + "/no-such-file does not exist.\n");
+  EXPECT_EQ(o.err, "Error: File " + here + "/no-such-file does not exist.\n");
   const std::string import = Write("import.xml", "<root/>");
   o = Run({"--import-settings", "-F", import});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "Error: Couldn't import product settings. Reason: the setting ProductSettings "
+                   "is missing\n");
+  o = Run({"--import-settings", "-F", "out.xml"});
   EXPECT_EQ(o.status, 0) << o.err;
+  std::filesystem::current_path(cwd);
   const std::vector<std::pair<Loom::protocol::id_t, std::string>> expected = {
-      {C::ExportProduct, cwd + "/out.xml"}, {C::ExportProduct, "/x"}, {C::ImportProduct, import}};
+      {C::ExportProduct, here + "/out.xml"},
+      {C::ExportProduct, "/x"},
+      {C::ImportProduct, import},
+      {C::ImportProduct, here + "/out.xml"}};
   EXPECT_EQ(operations_->Requests(), expected);
 }
 

@@ -265,6 +265,7 @@ TEST_F(TaskControlTest, StartTaskWaitsForTheEventsOfARunningTask) {
 }
 
 TEST_F(TaskControlTest, StartTaskShowsTheProgressOfWhatItStarted) {
+  product_.StdoutIsTerminal(true);
   const unsigned long long task = product_.TaskOf(TaskClass::ODS);
   Script(task, TS::Stopped);
   Announce(task, TS::Started);

@@ -66,7 +66,12 @@ class StandinProduct {
   std::shared_ptr<Standins::QuarantineService> quarantine =
       Standins::StartQuarantine(*model, folder / "store");
   std::shared_ptr<Standins::StatisticsService> statistics = Standins::StartStatistics(*model);
-  std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);
+  // Its scans move threats into its quarantine.
+  std::shared_ptr<Standins::BLService> bl = [this] {
+    auto service = std::make_shared<Standins::BLService>(model);
+    service->Scans().SetOutlets({quarantine->Store(), nullptr});
+    return service;
+  }();
   Standins::StandinServer server{folder / "bl", {bl, quarantine, statistics}};
   Standins::SupervisorStandin supervisor{folder / "sv.sock", folder / "bl"};
 };
