@@ -7,9 +7,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "common_files/mutex.h"
 #include "event_storage/src/db_storage.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
@@ -32,14 +32,16 @@ class EventStorageService : public IService {
   // product's tasks do while they run; raises the database's errors.
   template <class Stored>
   void Append(const Stored& event) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     db_->Insert(event);
   }
 
  private:
   std::string path_;
   unsigned long long task_id_;
-  std::mutex mutex_;
+  CommonFiles::Mutex mutex_;
+  // Set once; the database is used under mutex_ (Database() is for tests
+  // that read it while nothing is served).
   std::unique_ptr<Vigil::EventStorage::DBStorage> db_;
 };
 

@@ -39,7 +39,7 @@ bool ProductModel::NameInUse(const std::wstring& name) const {
 }
 
 std::vector<BLS::TaskDescription> ProductModel::Tasks() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   std::vector<BLS::TaskDescription> out;
   for (const auto& [id, task] : tasks_)
     out.emplace_back(Loom::Settings::TaskID(id), task.name, task.task_class);
@@ -47,17 +47,17 @@ std::vector<BLS::TaskDescription> ProductModel::Tasks() const {
 }
 
 ConfiguratorIface::Settings::ProductSettings ProductModel::GetProductSettings() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return product_;
 }
 
 void ProductModel::SetProductSettings(const ConfiguratorIface::Settings::ProductSettings& settings) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   product_ = settings;
 }
 
 BLS::CommandError ProductModel::Rename(unsigned long long id, const std::wstring& name) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   auto found = tasks_.find(id);
   if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
   if (name.empty()) return Refusal(ErrorType::InvalidSettings, L"empty task name");
@@ -68,7 +68,7 @@ BLS::CommandError ProductModel::Rename(unsigned long long id, const std::wstring
 }
 
 BLS::CommandError ProductModel::Delete(unsigned long long id) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
   for (const auto& [runtime_id, run] : runs_)
     if (run.persistent_id == id) return Refusal(ErrorType::OperationNotAllowed, L"task is running");
@@ -82,7 +82,7 @@ BLS::CommandError ProductModel::Delete(unsigned long long id) {
 
 BLS::CommandError ProductModel::Start(unsigned long long id, unsigned long long& runtime_id) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
     for (const auto& [rid, run] : runs_)
       if (run.persistent_id == id) return Refusal(ErrorType::TaskAlreadyStarted, L"already running");
@@ -109,7 +109,7 @@ void ProductModel::Queue(unsigned long long runtime_id, const Run& run, TaskStat
 }
 
 void ProductModel::Deliver() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   if (delivering_) return;  // that thread hands ours out too, after its own
   delivering_ = true;
   while (!changes_.empty()) {
@@ -141,7 +141,7 @@ BLS::CommandError ProductModel::Stop(unsigned long long runtime_id) {
 
 BLS::CommandError ProductModel::Finish(unsigned long long runtime_id, TaskStateReason::Type reason) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (!FindRun(runtime_id)) return Refusal(ErrorType::TaskNotStarted, L"no such run");
     EndRun(runtime_id, reason);
   }
@@ -152,7 +152,7 @@ BLS::CommandError ProductModel::Finish(unsigned long long runtime_id, TaskStateR
 BLS::CommandError ProductModel::Move(unsigned long long runtime_id, TaskState::Type from,
                                      TaskState::Type to) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     Run* run = FindRun(runtime_id);
     if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
     if (run->current != from) return Refusal(ErrorType::OperationNotAllowed, L"not in that state");
@@ -174,7 +174,7 @@ BLS::CommandError ProductModel::Resume(unsigned long long runtime_id) {
 
 BLS::CommandError ProductModel::Runtime(unsigned long long id,
                                         BLS::RuntimeTaskDescription& out) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   for (const auto& [runtime_id, run] : runs_) {
     if (run.persistent_id != id) continue;
     const Task& task = tasks_.at(id);
@@ -188,7 +188,7 @@ BLS::CommandError ProductModel::Runtime(unsigned long long id,
 
 std::vector<BLS::RuntimeTaskDescription> ProductModel::RuntimeList() const {
   std::vector<BLS::RuntimeTaskDescription> out;
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   for (const auto& [runtime_id, run] : runs_) {
     const Task& task = tasks_.at(run.persistent_id);
     out.emplace_back(Loom::Settings::TaskID(run.persistent_id), Loom::Settings::TaskID(runtime_id),
@@ -200,7 +200,7 @@ std::vector<BLS::RuntimeTaskDescription> ProductModel::RuntimeList() const {
 
 BLS::CommandError ProductModel::History(unsigned long long id,
                                         BLS::HistoryTaskDescription& out) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   auto task = tasks_.find(id);
   auto last = history_.find(id);
   if (task == tasks_.end() || last == history_.end())
@@ -213,7 +213,7 @@ BLS::CommandError ProductModel::History(unsigned long long id,
 
 BLS::CommandError ProductModel::Progress(unsigned long long runtime_id, int& percent) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     Run* run = FindRun(runtime_id);
     if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
     if (in_time_) {
@@ -230,18 +230,18 @@ BLS::CommandError ProductModel::Progress(unsigned long long runtime_id, int& per
 }
 
 void ProductModel::SetProgressStep(int step) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   progress_step_ = step;
 }
 
 void ProductModel::SetRunObserver(std::weak_ptr<IRunObserver> observer) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   in_time_ = true;
   observer_ = std::move(observer);
 }
 
 bool ProductModel::Advance(unsigned long long runtime_id, int percent, const RunCounters& counters) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   Run* run = FindRun(runtime_id);
   if (!run) return false;
   run->percent = std::clamp(percent, 0, 100);
@@ -250,7 +250,7 @@ bool ProductModel::Advance(unsigned long long runtime_id, int percent, const Run
 }
 
 std::optional<RunReport> ProductModel::Report(unsigned long long runtime_id) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   if (auto ended = ended_.find(runtime_id); ended != ended_.end()) return ended->second;
   auto current = runs_.find(runtime_id);
   if (current == runs_.end()) return std::nullopt;

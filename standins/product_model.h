@@ -19,12 +19,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bl_iface/bl_messages.h"
+#include "common_files/mutex.h"
 
 namespace Standins {
 
@@ -117,7 +117,7 @@ class ProductModel {
   bool Advance(unsigned long long runtime_id, int percent, const RunCounters& counters);
   // Ends a current run with `reason` (TaskNotStarted when it has ended).
   BLS::CommandError Finish(unsigned long long runtime_id,
-                           Loom::Settings::TaskStateReason::Type reason);
+                           Loom::Settings::TaskStateReason::Type reason) EXCLUDES(mutex_);
   // The report of a current or ended run; nothing for an identifier that
   // names no run.
   std::optional<RunReport> Report(unsigned long long runtime_id) const;
@@ -152,36 +152,38 @@ class ProductModel {
   static constexpr TaskClassType ClassOf();
 
   // Under mutex_ (but Move).
-  bool NameInUse(const std::wstring& name) const;
-  Run* FindRun(unsigned long long runtime_id);
+  bool NameInUse(const std::wstring& name) const REQUIRES(mutex_);
+  Run* FindRun(unsigned long long runtime_id) REQUIRES(mutex_);
   // Takes the lock: a run in state `from` goes to `to`.
   BLS::CommandError Move(unsigned long long runtime_id, Loom::Settings::TaskState::Type from,
-                         Loom::Settings::TaskState::Type to);
-  void EndRun(unsigned long long runtime_id, Loom::Settings::TaskStateReason::Type reason);
+                         Loom::Settings::TaskState::Type to) EXCLUDES(mutex_);
+  void EndRun(unsigned long long runtime_id, Loom::Settings::TaskStateReason::Type reason)
+      REQUIRES(mutex_);
   // Under mutex_: queues the change of run `runtime_id` to `state`.
   void Queue(unsigned long long runtime_id, const Run& run, Loom::Settings::TaskState::Type state,
              Loom::Settings::TaskState::Type previous,
-             Loom::Settings::TaskStateReason::Type reason);
+             Loom::Settings::TaskStateReason::Type reason) REQUIRES(mutex_);
   // Without mutex_: hands the queued changes to the observer, one thread at a
   // time, in order.
-  void Deliver();
-  void AddTask(unsigned long long id, const std::wstring& name, TaskClassType task_class);
+  void Deliver() EXCLUDES(mutex_);
+  void AddTask(unsigned long long id, const std::wstring& name, TaskClassType task_class)
+      REQUIRES(mutex_);
 
   Clock clock_;
-  mutable std::mutex mutex_;
-  std::map<unsigned long long, Task> tasks_;
-  ClassSettings settings_;
-  ConfiguratorIface::Settings::ProductSettings product_;
-  std::map<unsigned long long, Run> runs_;  // by runtime identifier
-  std::map<unsigned long long, BLS::TaskSessionSettings> history_;  // by persistent identifier
-  unsigned long long next_task_id_ = 1;
-  unsigned long long next_runtime_id_ = 1001;
-  int progress_step_ = 10;
-  bool in_time_ = false;
-  std::weak_ptr<IRunObserver> observer_;
-  std::deque<RunChange> changes_;   // queued for the observer
-  bool delivering_ = false;         // a thread is handing changes_ out
-  std::map<unsigned long long, RunReport> ended_;  // by runtime identifier
+  mutable CommonFiles::Mutex mutex_;
+  std::map<unsigned long long, Task> tasks_ GUARDED_BY(mutex_);
+  ClassSettings settings_ GUARDED_BY(mutex_);
+  ConfiguratorIface::Settings::ProductSettings product_ GUARDED_BY(mutex_);
+  std::map<unsigned long long, Run> runs_ GUARDED_BY(mutex_);  // by runtime identifier
+  std::map<unsigned long long, BLS::TaskSessionSettings> history_ GUARDED_BY(mutex_);  // by persistent identifier
+  unsigned long long next_task_id_ GUARDED_BY(mutex_) = 1;
+  unsigned long long next_runtime_id_ GUARDED_BY(mutex_) = 1001;
+  int progress_step_ GUARDED_BY(mutex_) = 10;
+  bool in_time_ GUARDED_BY(mutex_) = false;
+  std::weak_ptr<IRunObserver> observer_ GUARDED_BY(mutex_);
+  std::deque<RunChange> changes_ GUARDED_BY(mutex_);   // queued for the observer
+  bool delivering_ GUARDED_BY(mutex_) = false;         // a thread is handing changes_ out
+  std::map<unsigned long long, RunReport> ended_ GUARDED_BY(mutex_);  // by runtime identifier
 };
 
 // ---- Templates ----
@@ -200,7 +202,7 @@ BLIFACE_TASK_CLASSES(STANDINS_CLASS_OF_)
 
 template <class S>
 BLS::CommandError ProductModel::GetSettings(unsigned long long id, S& settings) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   const auto& map = MapOf<S>();
   auto found = map.find(id);
   if (found == map.end())
@@ -211,7 +213,7 @@ BLS::CommandError ProductModel::GetSettings(unsigned long long id, S& settings) 
 
 template <class S>
 BLS::CommandError ProductModel::SetSettings(unsigned long long id, const S& settings) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   auto& map = MapOf<S>();
   auto found = map.find(id);
   if (found == map.end())
@@ -223,7 +225,7 @@ BLS::CommandError ProductModel::SetSettings(unsigned long long id, const S& sett
 template <class S>
 BLS::CommandError ProductModel::Create(const std::wstring& name, const S& settings,
                                        BLS::TaskDescription& created) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   if (name.empty())
     return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidSettings, L"empty task name");
   if (NameInUse(name))

@@ -18,7 +18,7 @@ std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Ser
   Vigil::Settings::Filename request;
   Loom::protocol::def_deserialize(request, command.payload);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     requests_.emplace_back(command.id, request.Path);
   }
   Vigil::Settings::CommandError answer;
@@ -32,7 +32,7 @@ std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Ser
 }
 
 std::vector<std::pair<id_t, std::string>> ProductOperationsService::Requests() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return requests_;
 }
 

@@ -4,11 +4,11 @@
 // answers success unless the script refuses.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "standins/standin_server.h"
 
 namespace Standins {
@@ -23,8 +23,8 @@ class ProductOperationsService : public IService {
   std::vector<std::pair<id_t, std::string>> Requests() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<id_t, std::string>> requests_;
+  mutable CommonFiles::Mutex mutex_;
+  std::vector<std::pair<id_t, std::string>> requests_ GUARDED_BY(mutex_);
 };
 
 }  // namespace Standins

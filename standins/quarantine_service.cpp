@@ -70,35 +70,35 @@ std::string QuarantineService::ContentPath(long long id) const {
 }
 
 long long QuarantineService::Put(Q::QuarantineObject record) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   record.ID = next_id_++;
   objects_.push_back(record);
   return record.ID;
 }
 
 std::vector<Q::QuarantineObject> QuarantineService::Objects() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return objects_;
 }
 
 std::vector<Q::SQLFilter> QuarantineService::Filters() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return filters_;
 }
 
 void QuarantineService::RefuseAdd(const std::string& file, const Q::CommandError& refusal) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   refused_adds_.emplace_back(file, refusal);
 }
 
 std::vector<std::string> QuarantineService::Added() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return added_;
 }
 
 Q::CommandError QuarantineService::Add(const Q::Object& request, long long& id) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     for (const auto& [file, refusal] : refused_adds_)
       if (file == request.Filename) return refusal;
   }
@@ -118,7 +118,7 @@ Q::CommandError QuarantineService::Add(const Q::Object& request, long long& id) 
   object.Mode = record.st_mode & 07777;
   object.Size = static_cast<unsigned long long>(record.st_size);
   object.AddTimestamp = static_cast<unsigned int>(std::time(nullptr));
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   object.ID = next_id_;
   try {
     fsys::create_directories(folder_);
@@ -133,7 +133,7 @@ Q::CommandError QuarantineService::Add(const Q::Object& request, long long& id) 
 }
 
 Q::CommandError QuarantineService::Restore(const Q::RestoreInfo& request) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   for (auto it = objects_.begin(); it != objects_.end(); ++it) {
     if (it->ID != request.ID) continue;
     const std::string target =
@@ -149,7 +149,7 @@ Q::CommandError QuarantineService::Restore(const Q::RestoreInfo& request) {
 }
 
 Q::CommandError QuarantineService::Remove(long long id) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   for (auto it = objects_.begin(); it != objects_.end(); ++it) {
     if (it->ID != id) continue;
     std::error_code error;
@@ -161,7 +161,7 @@ Q::CommandError QuarantineService::Remove(long long id) {
 }
 
 std::vector<Q::QuarantineObject> QuarantineService::Select(const Q::SQLFilter& filter) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   filters_.push_back(filter);
   std::vector<Q::QuarantineObject> selected;
   for (std::size_t i = filter.Offset; i < objects_.size(); ++i) {
@@ -204,7 +204,7 @@ Q::CommandError QuarantineService::Import(const Q::ImportInfo& request) {
   } catch (const std::exception&) {
     return Failed(Q::ErrorType::Type{6}, L"not an exported quarantine");
   }
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   std::error_code made;
   fsys::create_directories(folder_, made);
   for (const auto& object : listing.Objects) {
@@ -234,7 +234,7 @@ std::optional<ContainerPtr> QuarantineService::Serve(
     case Q::QuarantineCommand::Add: {
       const auto request = Read<Q::Object>(command);
       {
-        std::lock_guard<std::mutex> guard(mutex_);
+        CommonFiles::MutexLock guard(mutex_);
         added_.push_back(request.Filename);
       }
       return answer(Q::QuarantineIDResult(),
@@ -243,7 +243,7 @@ std::optional<ContainerPtr> QuarantineService::Serve(
     case Q::QuarantineCommand::GetOne: {
       const auto request = Read<Q::QuarantineID>(command);
       return answer(Q::QuarantineObjectResult(), [&](Q::QuarantineObjectResult& a) {
-        std::lock_guard<std::mutex> guard(mutex_);
+        CommonFiles::MutexLock guard(mutex_);
         a.Error = Failed(Q::ErrorType::Type{4}, L"no such object");
         for (const Q::QuarantineObject& object : objects_) {
           if (object.ID != request.ID) continue;

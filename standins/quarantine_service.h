@@ -14,10 +14,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "quarantine_iface/src/settings/quarantine_types.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
@@ -64,12 +64,12 @@ class QuarantineService : public IService {
 
   const unsigned long long task_id_;
   const std::string folder_;
-  mutable std::mutex mutex_;
-  std::vector<Vigil::Quarantine::QuarantineObject> objects_;
-  std::vector<Vigil::Quarantine::SQLFilter> filters_;
-  std::vector<std::pair<std::string, Vigil::Quarantine::CommandError>> refused_adds_;
-  std::vector<std::string> added_;
-  long long next_id_ = 1;
+  mutable CommonFiles::Mutex mutex_;
+  std::vector<Vigil::Quarantine::QuarantineObject> objects_ GUARDED_BY(mutex_);
+  std::vector<Vigil::Quarantine::SQLFilter> filters_ GUARDED_BY(mutex_);
+  std::vector<std::pair<std::string, Vigil::Quarantine::CommandError>> refused_adds_ GUARDED_BY(mutex_);
+  std::vector<std::string> added_ GUARDED_BY(mutex_);
+  long long next_id_ GUARDED_BY(mutex_) = 1;
 };
 
 // Starts the model's quarantine task (class 258) and makes the service behind

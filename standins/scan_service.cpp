@@ -55,7 +55,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
   if (command.id == C::BasesRollback) {
     VS::CommandError answer;
     if (refusal) answer = FromRefusal(*refusal);
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     ++rollbacks_;
     return Write(answer);
   }
@@ -64,7 +64,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
   const auto request = Read<VS::ScanRequest>(command);
   std::optional<VS::ScanResult> scripted;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     requests_.push_back(request);
     scripted = scripted_;
   }
@@ -76,22 +76,22 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
 }
 
 void ScanService::ScriptResult(const VS::ScanResult& result) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   scripted_ = result;
 }
 
 void ScanService::ClearScript() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   scripted_.reset();
 }
 
 std::vector<VS::ScanRequest> ScanService::ScanRequests() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return requests_;
 }
 
 int ScanService::Rollbacks() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return rollbacks_;
 }
 

@@ -145,18 +145,18 @@ std::vector<time_t> PredictStarts(const VSS::ScheduleSettings& rule, time_t begi
 ScheduleService::ScheduleService(std::shared_ptr<ProductModel> model) : model_(std::move(model)) {}
 
 VSS::ScheduleSettings ScheduleService::Schedule(unsigned long long id) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   const auto found = rules_.find(id);
   return found == rules_.end() ? VSS::ScheduleSettings() : found->second;
 }
 
 void ScheduleService::ScriptPrediction(std::optional<VSS::QueryResult> result) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   scripted_ = std::move(result);
 }
 
 std::vector<VSS::ScheduleQuery> ScheduleService::Queries() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return queries_;
 }
 
@@ -223,7 +223,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScheduleService::Serve(
       CommandError answer = refused.value_or(CommandError());
       if (!refused && !Known(request.TaskId.Id)) answer = unknown_task;
       if (answer.IsOk()) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        CommonFiles::MutexLock lock(mutex_);
         rules_[request.TaskId.Id] = request.Schedule;
       }
       return Write(answer);
@@ -244,7 +244,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScheduleService::Serve(
       const auto query = Read<VSS::ScheduleQuery>(command);
       std::optional<VSS::QueryResult> scripted;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        CommonFiles::MutexLock lock(mutex_);
         queries_.push_back(query);
         scripted = scripted_;
       }

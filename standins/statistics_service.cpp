@@ -38,24 +38,24 @@ StatisticsService::StatisticsService(unsigned long long task_id) : task_id_(task
 }
 
 void StatisticsService::Set(const Replies& replies) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   run_scripted_ = run_scripted_ || !(replies.run == replies_.run);
   ods_task_scripted_ = ods_task_scripted_ || !(replies.ods_task == replies_.ods_task);
   replies_ = replies;
 }
 
 void StatisticsService::SetRunSource(RunSource source) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   run_source_ = std::move(source);
 }
 
 StatisticsService::Replies StatisticsService::Get() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return replies_;
 }
 
 std::vector<StatisticsService::Received> StatisticsService::Requests() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return requests_;
 }
 
@@ -73,12 +73,12 @@ std::optional<ContainerPtr> StatisticsService::Serve(
     received.task = Read<St::RuntimeTaskId>(command).Id;
     RunSource source;
     {
-      std::lock_guard<std::mutex> guard(mutex_);
+      CommonFiles::MutexLock guard(mutex_);
       source = run_source_;
     }
     if (source) run = source(received.task);
   }
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   auto interval = [&](const St::DateInterval& request) {
     received.begin = request.BeginDate;
     received.end = request.EndDate;

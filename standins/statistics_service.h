@@ -12,10 +12,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "statistics_iface/src/settings/statistics_types.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
@@ -63,12 +63,12 @@ class StatisticsService : public IService {
 
  private:
   const unsigned long long task_id_;
-  mutable std::mutex mutex_;
-  Replies replies_;
-  bool run_scripted_ = false;       // replies_.run
-  bool ods_task_scripted_ = false;  // replies_.ods_task
-  RunSource run_source_;
-  std::vector<Received> requests_;
+  mutable CommonFiles::Mutex mutex_;
+  Replies replies_ GUARDED_BY(mutex_);
+  bool run_scripted_ GUARDED_BY(mutex_) = false;       // replies_.run
+  bool ods_task_scripted_ GUARDED_BY(mutex_) = false;  // replies_.ods_task
+  RunSource run_source_ GUARDED_BY(mutex_);
+  std::vector<Received> requests_ GUARDED_BY(mutex_);
 };
 
 // Starts the model's statistics task (class 262) and makes the service
