@@ -11,9 +11,11 @@
 // held.
 //
 // Locking: the handler's lock guards its queues, the pending read and every
-// operation on the Fd_IO. The handler registers with the poller (SetPoll)
-// with it held and never calls the protocol object with it held, so a
-// protocol object may hold its own lock while it starts reads and writes.
+// operation on the Fd_IO. Lock order: the protocol object's lock (the
+// transport's), then the handler's, then the poll loop's data lock: the
+// handler registers with the poller (SetPoll) with its lock held and never
+// calls the protocol object with it held, so a protocol object may hold its
+// own lock while it starts reads and writes.
 #pragma once
 
 #include <atomic>

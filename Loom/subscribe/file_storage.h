@@ -21,6 +21,7 @@
 // Concurrency: a storage guards its name set and its message numbering with
 // its own mutex (no file is written or removed under it, except by
 // expire_old); everything else relies on the subscriber's process-wide lock.
+// Lock order: the subscriber's lock, then a storage's.
 #pragma once
 
 #include <map>
