@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Loom/subscribe/string_id_generator.h"
+#include "common_files/exception.h"
 #include "common_files/mutex.h"
 #include "spoor/category.h"
 

@@ -15,6 +15,7 @@
 
 #include "Loom/subscribe/string_id_generator.h"
 #include "Loom/subscribe/thread_safe_policy.h"
+#include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common_files/exception.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
 

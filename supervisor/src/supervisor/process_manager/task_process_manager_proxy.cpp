@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common_files/exception.h"
+
 namespace Loom {
 namespace Supervisor {
 

@@ -7,6 +7,7 @@
 
 #include "Loom/task/env_names.h"
 #include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "common_files/unique_file.h"
 #include "common_files/weak_call.h"
 #include "libnet/async_transport.h"

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "common_files/exception.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
 

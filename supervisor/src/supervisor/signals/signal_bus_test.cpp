@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/exception.h"
 #include "supervisor/src/supervisor/signals/supervisor_signals.h"
 
 namespace Loom {
