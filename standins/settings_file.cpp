@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "Loom/serialize_util/normalyze_xml.h"
 #include "Loom/serialize_util/serialize_util.h"
+#include "Loom/xml_normaliser/normalyze_xml.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/schema.h"
