@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "Loom/serialize_util/serialize_util.h"
-#include "Loom/xml_normaliser/normalyze_xml.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/format.h"
