@@ -120,9 +120,10 @@ supervisor::supervisor(int out_fd, int in_fd)
     throw std::runtime_error(std::string("Supervisor initialization error: ") + e.what());
   }
   if (probe == ListenerProbe::Answering) throw std::runtime_error("Supervisor is already started");
-  if (probe == ListenerProbe::NotAnswering)
+  if (probe == ListenerProbe::NotAnswering) {
     SPOOR_TRACE(MainLog, spoor::TraceLevel::Warning)
         << "A listener at " << config.ListenAddress << " does not answer; taking its place";
+  }
 
   manager_ = std::make_shared<Net::Manager>();
   watchdog_in_ = std::make_shared<WatchdogIn<protocol::AsyncClient>>(LinkTransport(in_fd, manager_));
