@@ -9,6 +9,10 @@
 namespace fabric {
 namespace threading {
 
+namespace testing {
+class SWMRMutexProbe;
+}
+
 class SWMRMutex {
  public:
   // Throws what the guard's mutex and the semaphores throw when they cannot be
@@ -47,16 +51,9 @@ class SWMRMutex {
     SWMRMutex& mutex_;
   };
 
-  // Tests only: the holders (a positive count of readers, -1 for a writer, 0
-  // when free) and the waiting writers and readers, read under the guard.
-  struct State {
-    int active;
-    int waiting_writers;
-    int waiting_readers;
-  };
-  State StateForTest();
-
  private:
+  // Tests read the lock's state through the probe of the testing library.
+  friend class testing::SWMRMutexProbe;
   class Impl;
   std::unique_ptr<Impl> impl_;
 };
