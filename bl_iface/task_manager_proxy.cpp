@@ -20,13 +20,13 @@ TaskImpl::TaskImpl(const Task::TaskID& persistent_id, const Task::TaskID& runtim
       client_(std::move(client)) {}
 
 void TaskImpl::SetRuntimeTaskId(const Task::TaskID& id) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   runtime_id_ = id;
 }
 
 Task::TaskID TaskImpl::GetRuntimeTaskId() const {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (!runtime_id_.IsNull()) return runtime_id_;
   }
   // The request runs without the lock; two threads asking at once both store
@@ -39,7 +39,7 @@ Task::TaskID TaskImpl::GetRuntimeTaskId() const {
     return Task::TaskID();
   }
   const Task::TaskID found = FromWire(description.RuntimeTaskId);
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   runtime_id_ = found;
   return found;
 }

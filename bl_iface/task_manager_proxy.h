@@ -9,7 +9,6 @@
 
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "bl_iface/bl_commands.h"
 #include "bl_iface/bl_error.h"
 #include "bl_iface/task_types.h"
+#include "common_files/mutex.h"
 
 namespace BLIface::Proxy {
 
@@ -80,8 +80,8 @@ class TaskImpl : public ITask {
   Reading ReadRun() const;
 
   const Task::TaskID persistent_id_;
-  mutable std::mutex mutex_;
-  mutable Task::TaskID runtime_id_;  // guarded by mutex_
+  mutable CommonFiles::Mutex mutex_;
+  mutable Task::TaskID runtime_id_ GUARDED_BY(mutex_);
   const std::wstring name_;
   const Task::TaskClass::Type class_;
   const BLSyncClientP client_;

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "common_files/exception.h"
+#include "common_files/thread_annotations.h"
 
 namespace CommonFiles {
 namespace Ipc {
@@ -36,7 +37,7 @@ class CMutexAttr {
   pthread_mutexattr_t attr_;
 };
 
-class CMutex {
+class CAPABILITY("mutex") CMutex {
  public:
   // Throws what CMutexAttr throws, or Ipc::Exception "pthread_mutex_init failed".
   explicit CMutex(CMutexAttr::MutexType type);
@@ -46,8 +47,8 @@ class CMutex {
 
   // Throw Ipc::Exception "pthread_mutex_lock failed" / "pthread_mutex_unlock
   // failed" (an error-checking mutex reports relocking and foreign unlocking).
-  void Lock() const;
-  void Unlock() const;
+  void Lock() const ACQUIRE();
+  void Unlock() const RELEASE();
 
  private:
   CMutexAttr attr_;
@@ -57,15 +58,15 @@ class CMutex {
 // Holds a lockable (anything with Lock() and Unlock()) locked for a scope and
 // allows unlocking and relocking within it. Not copyable.
 template <class Lockable>
-class CGuard {
+class SCOPED_CAPABILITY CGuard {
  public:
   // Locks; a failure to lock leaves the constructor.
-  explicit CGuard(const Lockable& lockable) : lockable_(lockable), locked_(true) {
+  explicit CGuard(const Lockable& lockable) ACQUIRE(lockable) : lockable_(lockable), locked_(true) {
     lockable_.Lock();
   }
   // Unlocks when locked; a failing unlock is swallowed, a destructor has
   // nowhere to report it.
-  ~CGuard() {
+  ~CGuard() RELEASE() {
     if (!locked_) return;
     try {
       lockable_.Unlock();
@@ -76,14 +77,14 @@ class CGuard {
   CGuard& operator=(const CGuard&) = delete;
 
   // Throws CommonFiles::Exception "Guard is already locked" when locked.
-  void Lock() {
+  void Lock() ACQUIRE() {
     if (locked_) CF_THROW(::CommonFiles::Exception, "Guard is already locked");
     lockable_.Lock();
     locked_ = true;
   }
   // Throws CommonFiles::Exception "Guard is not locked" when not locked; when
   // the unlock itself fails the guard still counts as locked.
-  void Unlock() {
+  void Unlock() RELEASE() {
     if (!locked_) CF_THROW(::CommonFiles::Exception, "Guard is not locked");
     lockable_.Unlock();
     locked_ = false;

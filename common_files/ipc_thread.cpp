@@ -8,7 +8,7 @@ namespace Ipc {
 // What the handle and its running thread share: the running thread holds its
 // own reference, so a handle may go away while the body runs.
 struct thread::shared {
-  mutex_t mutex{CMutexAttr::Recursive};
+  mutex_t mutex{CMutexAttr::ErrorCheck};
   int state = Idle;
 };
 

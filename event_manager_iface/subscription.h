@@ -18,7 +18,6 @@
 #include "Loom/subscribe/string_id_generator.h"
 #include "Loom/subscribe/subscriber.h"
 #include "Loom/subscribe/thread_safe_policy.h"
-#include "common_files/ipc_mutex.h"
 #include "event_manager_iface/typed_events.h"
 
 namespace EventManagerIface {
@@ -94,7 +93,7 @@ using EventStorageFactory =
 using EventSubscriber =
     Loom::Subscribe::SyncSubscriber<Events::Event, EventFilter, EventReceiver, EventStorage,
                                     std::string, Loom::Subscribe::StringIdGenerator,
-                                    Loom::Subscribe::ThreadSafePolicy<CommonFiles::Ipc::CMutex>>;
+                                    Loom::Subscribe::ThreadSafePolicy<CommonFiles::Mutex>>;
 
 }  // namespace EventManagerIface
 

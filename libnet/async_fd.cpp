@@ -6,7 +6,7 @@
 
 namespace Net {
 
-typedef Locker<Lock<true>> Guard;
+typedef Locker Guard;
 
 // Handler.
 

@@ -11,9 +11,11 @@
 // held.
 //
 // Locking: the handler's lock guards its queues, the pending read and every
-// operation on the Fd_IO. The handler registers with the poller (SetPoll)
-// with it held and never calls the protocol object with it held, so a
-// protocol object may hold its own lock while it starts reads and writes.
+// operation on the Fd_IO. Lock order: the protocol object's lock (the
+// transport's), then the handler's, then the poll loop's data lock: the
+// handler registers with the poller (SetPoll) with its lock held and never
+// calls the protocol object with it held, so a protocol object may hold its
+// own lock while it starts reads and writes.
 #pragma once
 
 #include <atomic>
@@ -126,7 +128,7 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   std::shared_ptr<AsyncFdDef> get_fd(std::weak_ptr<Fd> fd) const;
 
   // Used by AsyncFd to run descriptor operations under the handler's lock.
-  Lock<true>& lock() const { return lock_; }
+  Lock& lock() const RETURN_CAPABILITY(lock_) { return lock_; }
 
  private:
   // What an event leads to, reported once the lock is released.
@@ -138,23 +140,26 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
 
   // Registers for `mask`; throws Net::Error "AsyncFd: the poll loop is gone"
   // when the poller no longer exists, and what SetPoll throws.
-  void arm(const std::shared_ptr<AsyncFdDef>& fd, long mask);
+  void arm(const std::shared_ptr<AsyncFdDef>& fd, long mask) REQUIRES(lock_);
   // arm on the loop's thread: a failure is a failed write.
-  void arm_write_or_fail(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome);
-  void write_ready_locked(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome);
-  void write_done_locked(const std::shared_ptr<AsyncFdDef>& fd, bool failed, Outcome& outcome);
+  void arm_write_or_fail(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome)
+      REQUIRES(lock_);
+  void write_ready_locked(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome)
+      REQUIRES(lock_);
+  void write_done_locked(const std::shared_ptr<AsyncFdDef>& fd, bool failed, Outcome& outcome)
+      REQUIRES(lock_);
   // Forgets every unwritten buffer, after a failed or timed-out write.
-  void drop_writes(const std::shared_ptr<AsyncFdDef>& fd);
-  void report(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome);
+  void drop_writes(const std::shared_ptr<AsyncFdDef>& fd) REQUIRES(lock_);
+  void report(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome) EXCLUDES(lock_);
 
   std::weak_ptr<IPoller> poller_;
   std::shared_ptr<AsyncFdProtoDef> proto_;
-  std::list<MemBuff> write_queue_;
-  std::list<MemBuff> in_flight_;
-  unsigned int read_size_ = 0;
-  MemBuff read_buffer_;
-  bool reading_ = false;  // a read is armed
-  mutable Lock<true> lock_;
+  mutable Lock lock_;
+  std::list<MemBuff> write_queue_ GUARDED_BY(lock_);
+  std::list<MemBuff> in_flight_ GUARDED_BY(lock_);
+  unsigned int read_size_ GUARDED_BY(lock_) = 0;
+  MemBuff read_buffer_ GUARDED_BY(lock_);
+  bool reading_ GUARDED_BY(lock_) = false;  // a read is armed
 };
 typedef AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> AsyncFdHandlerDef;
 

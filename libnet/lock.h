@@ -1,76 +1,16 @@
-// The networking library's locks: Lock<true> is recursive, so that handlers
-// running on the poll loop's thread can call back into the objects that
-// called them; Lock<false> is not.
+// The networking library's lock: a plain mutex (CommonFiles::Mutex) and its
+// scoped guard. Nothing in the library calls a handler, a callback or a
+// timer event with one of its locks held, so a handler running on the poll
+// loop's thread may call back into the object that called it.
 #pragma once
 
-#include <mutex>
+#include "common_files/mutex.h"
 
 namespace Net {
 
-template <bool Recursive>
-class Lock;
-
-template <>
-class Lock<true> {
- public:
-  Lock() = default;
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
-  void lock() { mutex_.lock(); }
-  void unlock() { mutex_.unlock(); }
-
- private:
-  std::recursive_mutex mutex_;
-};
-
-// For data whose holder never calls out while holding it.
-template <>
-class Lock<false> {
- public:
-  Lock() = default;
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
-  void lock() { mutex_.lock(); }
-  void unlock() { mutex_.unlock(); }
-
- private:
-  std::mutex mutex_;
-};
-
-// Scoped guard: locks on construction; unlock() and lock() release and retake
-// the lock, and the destructor unlocks only while it still holds it.
-template <class L>
-class Locker {
- public:
-  explicit Locker(L& lock) : lock_(lock) {
-    lock_.lock();
-    locked_ = true;
-  }
-  ~Locker() {
-    if (locked_) lock_.unlock();
-  }
-  Locker(const Locker&) = delete;
-  Locker& operator=(const Locker&) = delete;
-
-  void lock() {
-    if (!locked_) {
-      lock_.lock();
-      locked_ = true;
-    }
-  }
-  void unlock() {
-    if (locked_) {
-      locked_ = false;
-      lock_.unlock();
-    }
-  }
-  bool locked() const { return locked_; }
-
- private:
-  L& lock_;
-  bool locked_ = false;
-};
+using Lock = CommonFiles::Mutex;
+// Locks on construction; unlock() and lock() release and take the lock again,
+// and the destructor unlocks only while it still holds it.
+using Locker = CommonFiles::MutexLock;
 
 }  // namespace Net

@@ -18,6 +18,7 @@
 #include "libnet/loop_clock.h"
 #include "libnet/testing/manual_loop_clock.h"
 #include "libnet/testing/loop_helpers.h"
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace Net {
@@ -40,6 +41,18 @@ class PollLoopTest : public ::testing::Test {
   }
   // Whether the manager still holds the descriptor.
   static bool Held(const std::shared_ptr<LocalSocket>& s) { return s.use_count() > 1; }
+  // Waits, bounded, until the loop thread's Start has returned, then joins
+  // it; a loop that never returns fails the test instead of hanging it.
+  void AwaitReturn(LoopThread& loop, const std::string& what) {
+    CommonFiles::testing::PollUntil([&] { return loop.done(); }, what);
+    loop.Join();
+  }
+  // Declared after a LoopThread: a test that leaves early stops the loop
+  // before the thread is joined.
+  struct StopWhenLeaving {
+    std::shared_ptr<Manager> manager;
+    ~StopWhenLeaving() { manager->Stop(); }
+  };
 
   std::shared_ptr<Manager> manager_ = std::make_shared<Manager>();
   std::shared_ptr<CountingHandler> kick_handler_ = std::make_shared<CountingHandler>();
@@ -234,9 +247,10 @@ TEST_F(PollLoopTest, RegistrationFromAnotherThreadEndsAStartOnce) {
   // before the loop fills its poll set; after that, only the wake-up ends it.
   pair.WriteFar("x");
   LoopThread loop(manager_, /*once=*/true);
+  StopWhenLeaving stop{manager_};
   waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");
   manager_->SetPoll(std::weak_ptr<Fd>(pair.near), PollMask::Read);
-  loop.Join();
+  AwaitReturn(loop, "Start(true) to return after the registration woke it");
 }
 
 TEST_F(PollLoopTest, TimedEventAddedFromAnotherThreadWakesTheLoop) {
@@ -244,6 +258,7 @@ TEST_F(PollLoopTest, TimedEventAddedFromAnotherThreadWakesTheLoop) {
   auto cycles = std::make_shared<CycleCounter>(waiter);
   manager_->GetEvents().lock()->AddEvent(cycles, nullptr);
   LoopThread loop(manager_, /*once=*/true);
+  StopWhenLeaving stop{manager_};
   waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");
 
   struct Once : Events::Callback {
@@ -255,7 +270,7 @@ TEST_F(PollLoopTest, TimedEventAddedFromAnotherThreadWakesTheLoop) {
   };
   auto once = std::make_shared<Once>();
   manager_->GetEvents().lock()->AddEvent(once, 0, nullptr);
-  loop.Join();  // without the wake-up the loop would wait for ever
+  AwaitReturn(loop, "Start(true) to return after the timed event woke it");
   EXPECT_EQ(once->fired, 1);
 }
 
@@ -441,12 +456,17 @@ TEST_F(PollLoopTest, InterruptedWaitIsNotAnError) {
   auto cycles = std::make_shared<CycleCounter>(waiter);
   manager_->GetEvents().lock()->AddEvent(cycles, nullptr);
   LoopThread loop(manager_);
+  StopWhenLeaving stop{manager_};
   waiter.Wait([&] { return cycles->before > 0; }, "the first cycle");
   // The signal may land outside poll; send it until a cycle has ended.
-  while (cycles->after == 0) {
-    pthread_kill(loop.handle(), SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  CommonFiles::testing::PollUntil(
+      [&] {
+        if (cycles->after > 0) return true;
+        pthread_kill(loop.handle(), SIGUSR1);
+        return false;
+      },
+      "a cycle to end after a signal interrupted its wait",
+      CommonFiles::testing::kTestWaitLimit, std::chrono::milliseconds(1));
   EXPECT_FALSE(loop.done());
   manager_->Stop();
   EXPECT_NO_THROW(loop.Join());

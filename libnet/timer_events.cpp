@@ -7,23 +7,18 @@
 
 namespace Net {
 
-// Whatever way Run leaves (a callback may throw, with the lock released),
-// the timed list is sorted again, the running flag is cleared and the
-// pending entries are moved in: an event added from a callback must not wait
-// for a later Run that happens to find something due.
-class EventsImp::RunExit {
- public:
-  explicit RunExit(EventsImp& events) : events_(events) {}
-  ~RunExit() {
-    Locker<Lock<true>> guard(events_.lock_);
-    events_.FinishRun();
+template <class Call>
+std::exception_ptr EventsImp::unlocked(Call call) {
+  lock_.unlock();
+  std::exception_ptr failure;
+  try {
+    call();
+  } catch (...) {
+    failure = std::current_exception();
   }
-  RunExit(const RunExit&) = delete;
-  RunExit& operator=(const RunExit&) = delete;
-
- private:
-  EventsImp& events_;
-};
+  lock_.lock();
+  return failure;
+}
 
 void EventsImp::InsertByDue(TimedList& list, event_type&& event) {
   auto it = list.begin();
@@ -32,7 +27,7 @@ void EventsImp::InsertByDue(TimedList& list, event_type&& event) {
 }
 
 int EventsImp::AddEvent(std::shared_ptr<Callback> callback, int seconds, void* arg) {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   const int id = next_id_++;  // used up even when the call fails
   if (!callback) throw Error("AddEvent with no callback");
   if (seconds < 0) throw Error("AddEvent with a negative period");
@@ -53,7 +48,7 @@ int EventsImp::AddEvent(std::shared_ptr<Callback> callback, int seconds, void* a
 }
 
 int EventsImp::AddEvent(std::shared_ptr<Callback1> callback, void* arg) {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   const int id = next_id_++;
   if (!callback) throw Error("AddEvent with no callback");
   event_type1 event{id, std::move(callback), arg, false};
@@ -62,7 +57,7 @@ int EventsImp::AddEvent(std::shared_ptr<Callback1> callback, void* arg) {
 }
 
 void EventsImp::RemoveEvent(int id) {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   if (running_) {
     for (auto& e : timed_)
       if (e.id == id) e.removed = true;
@@ -77,15 +72,22 @@ void EventsImp::RemoveEvent(int id) {
 }
 
 void EventsImp::Run(bool before) {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   // The callbacks run without the lock (they send, register with the loop,
   // take their owners' locks), so the lists are walked by one Run at a time:
   // meanwhile AddEvent queues into the pending lists, RemoveEvent only marks,
-  // and nothing else erases or reorders an entry.
+  // and nothing else erases or reorders an entry. A callback that throws
+  // leaves its entry as it was.
   if (running_) return;
   running_ = true;
-  RunExit finish(*this);
+  std::exception_ptr failure = run_cycle_locked(before);
+  if (!failure && !timed_.empty())
+    failure = shutdown_ ? shut_down_timed_locked() : run_timed_locked(LoopClock::Now());
+  finish_run_locked();
+  if (failure) std::rethrow_exception(failure);
+}
 
+std::exception_ptr EventsImp::run_cycle_locked(bool before) {
   for (auto it = cycle_.begin(); it != cycle_.end();) {
     if (it->removed) {
       it = cycle_.erase(it);
@@ -94,34 +96,34 @@ void EventsImp::Run(bool before) {
     Callback1* callback = it->callback.get();
     const int id = it->id;
     void* arg = it->arg;
-    guard.unlock();
-    const bool keep = before ? callback->BeforePoll(id, arg) : callback->AfterPoll(id, arg);
-    guard.lock();
+    bool keep = true;
+    if (std::exception_ptr failure = unlocked([&] {
+          keep = before ? callback->BeforePoll(id, arg) : callback->AfterPoll(id, arg);
+        }))
+      return failure;
     it = keep ? std::next(it) : cycle_.erase(it);
   }
-
-  if (timed_.empty()) return;
-  if (shutdown_) {
-    // Each entry leaves the list before its call, so a callback that throws
-    // does not make the next Run shut anything down twice.
-    while (!timed_.empty()) {
-      event_type e = std::move(timed_.front());
-      timed_.pop_front();
-      if (e.removed) continue;
-      guard.unlock();
-      e.callback->Shutdown(e.id, e.arg);
-      guard.lock();
-    }
-    return;
-  }
-  RunTimed(LoopClock::Now(), guard);
+  return nullptr;
 }
 
-void EventsImp::RunTimed(long now, Locker<Lock<true>>& guard) {
+std::exception_ptr EventsImp::shut_down_timed_locked() {
+  // Each entry leaves the list before its call, so a callback that throws
+  // does not make the next Run shut anything down twice.
+  while (!timed_.empty()) {
+    event_type e = std::move(timed_.front());
+    timed_.pop_front();
+    if (e.removed) continue;
+    if (std::exception_ptr failure = unlocked([&] { e.callback->Shutdown(e.id, e.arg); }))
+      return failure;
+  }
+  return nullptr;
+}
+
+std::exception_ptr EventsImp::run_timed_locked(long now) {
   const event_type& first = timed_.front();
   // Nothing is due unless the first entry's time has come, or the clock went
   // back past the moment it was scheduled.
-  if (now < first.due && now >= first.due - first.period) return;
+  if (now < first.due && now >= first.due - first.period) return nullptr;
 
   for (auto it = timed_.begin(); it != timed_.end();) {
     const bool due = it->due <= now || now < it->due - it->period;
@@ -136,9 +138,9 @@ void EventsImp::RunTimed(long now, Locker<Lock<true>>& guard) {
     Callback* callback = it->callback.get();
     const int id = it->id;
     void* arg = it->arg;
-    guard.unlock();
-    const bool keep = callback->Fire(id, arg);
-    guard.lock();
+    bool keep = false;
+    if (std::exception_ptr failure = unlocked([&] { keep = callback->Fire(id, arg); }))
+      return failure;
     // A callback that removed its own event has it gone at once.
     if (keep && !it->removed) {
       it->due = now + it->period;
@@ -147,9 +149,10 @@ void EventsImp::RunTimed(long now, Locker<Lock<true>>& guard) {
       it = timed_.erase(it);
     }
   }
+  return nullptr;
 }
 
-void EventsImp::FinishRun() {
+void EventsImp::finish_run_locked() {
   timed_.sort([](const event_type& a, const event_type& b) { return a.due < b.due; });
   running_ = false;
   while (!pending_timed_.empty()) {
@@ -161,19 +164,19 @@ void EventsImp::FinishRun() {
 }
 
 long EventsImp::Timeout() {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   if (timed_.empty()) return -1;
   const long left = timed_.front().due - LoopClock::Now();
   return left < 0 ? 0 : left;
 }
 
 void EventsImp::Shutdown() {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   shutdown_ = true;
 }
 
 void EventsImp::Fixup() {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   const long now = LoopClock::Now();
   for (auto& e : timed_) e.due = now + e.period;
   for (auto& e : pending_timed_) e.due = now + e.period;
@@ -187,14 +190,14 @@ void EventsImp::Fixup() {
 }
 
 void EventsImp::SetWakeHook(std::function<void()> hook) {
-  Locker<Lock<true>> guard(lock_);
+  Locker guard(lock_);
   wake_ = std::move(hook);
 }
 
 void EventsImp::Wake() {
   std::function<void()> hook;
   {
-    Locker<Lock<true>> guard(lock_);
+    Locker guard(lock_);
     hook = wake_;
   }
   if (hook) hook();

@@ -4,6 +4,7 @@
 // loop calls once before and once after every wait.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -58,9 +59,9 @@ class EventsImp : public Events {
   EventsImp(const EventsImp&) = delete;
   EventsImp& operator=(const EventsImp&) = delete;
 
-  int AddEvent(std::shared_ptr<Callback> callback, int seconds, void* arg) override;
-  int AddEvent(std::shared_ptr<Callback1> callback, void* arg) override;
-  void RemoveEvent(int id) override;
+  int AddEvent(std::shared_ptr<Callback> callback, int seconds, void* arg) override EXCLUDES(lock_);
+  int AddEvent(std::shared_ptr<Callback1> callback, void* arg) override EXCLUDES(lock_);
+  void RemoveEvent(int id) override EXCLUDES(lock_);
 
   // Runs the per-cycle events (BeforePoll when `before`, else AfterPoll) and
   // the due timed events. After a shutdown, calls Shutdown of every queued
@@ -68,19 +69,19 @@ class EventsImp : public Events {
   // callback leaves at once; the queue stays consistent.
   // One Run at a time: a Run called while another is under way (from a
   // callback, or another thread) returns at once.
-  void Run(bool before);
+  void Run(bool before) EXCLUDES(lock_);
   // Seconds until the first timed event is due (at least 0), -1 when none.
-  long Timeout();
+  long Timeout() EXCLUDES(lock_);
   // Closes the queue to timed events; the next Run with timed events queued
   // shuts them down.
-  void Shutdown();
+  void Shutdown() EXCLUDES(lock_);
   // Restarts every timed event from the loop clock's last reading.
-  void Fixup();
+  void Fixup() EXCLUDES(lock_);
 
   // Called after a timed event was added (or restarted) from outside Run,
   // without the queue's lock held: the owning loop wakes up so that its wait
   // accounts for the new due time.
-  void SetWakeHook(std::function<void()> hook);
+  void SetWakeHook(std::function<void()> hook) EXCLUDES(lock_);
 
  private:
   struct event_type {
@@ -99,27 +100,36 @@ class EventsImp : public Events {
   };
   typedef std::list<event_type> TimedList;
   typedef std::list<event_type1> CycleList;
-  class RunExit;
 
-  // Fires the due timed events; releases `guard` around each call.
-  void RunTimed(long now, Locker<Lock<true>>& guard);
+  // Calls `call` with the lock released and takes it again; what the call
+  // throws is handed back instead of leaving, so that the run is finished
+  // under the lock before it goes on to the caller.
+  template <class Call>
+  std::exception_ptr unlocked(Call call) REQUIRES(lock_);
+  // The per-cycle events, then the due timed events (or the shutdown of
+  // every timed event); the first exception of a callback ends the walk.
+  std::exception_ptr run_cycle_locked(bool before) REQUIRES(lock_);
+  std::exception_ptr run_timed_locked(long now) REQUIRES(lock_);
+  std::exception_ptr shut_down_timed_locked() REQUIRES(lock_);
   // Inserts before the first entry due later (after those due at the same
   // time).
   static void InsertByDue(TimedList& list, event_type&& event);
   // Sorts the timed list, clears the running flag and moves the pending
-  // entries in; done on every exit of Run.
-  void FinishRun();
-  void Wake();
+  // entries in; done on every exit of Run, so that an event added from a
+  // callback does not wait for a later Run that happens to find something
+  // due.
+  void finish_run_locked() REQUIRES(lock_);
+  void Wake() EXCLUDES(lock_);
 
-  TimedList timed_;
-  TimedList pending_timed_;
-  CycleList cycle_;
-  CycleList pending_cycle_;
-  int next_id_ = 0;
-  bool running_ = false;
-  Lock<true> lock_;
-  bool shutdown_ = false;
-  std::function<void()> wake_;
+  Lock lock_;
+  TimedList timed_ GUARDED_BY(lock_);
+  TimedList pending_timed_ GUARDED_BY(lock_);
+  CycleList cycle_ GUARDED_BY(lock_);
+  CycleList pending_cycle_ GUARDED_BY(lock_);
+  int next_id_ GUARDED_BY(lock_) = 0;
+  bool running_ GUARDED_BY(lock_) = false;
+  bool shutdown_ GUARDED_BY(lock_) = false;
+  std::function<void()> wake_ GUARDED_BY(lock_);
 };
 
 }  // namespace Net

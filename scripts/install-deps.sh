@@ -11,6 +11,7 @@ packages=(
   libexpat1-dev libxml2-dev libxslt1-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang  # the thread-safety build of scripts/test.sh
 )
 
 bench_packages=(

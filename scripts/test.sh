@@ -1,38 +1,82 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test (the kept fuzz inputs
-# included), then runs the tests that start threads under ThreadSanitizer.
-set -euo pipefail
+# Installs what is missing, then runs three checks, each whatever became of
+# the ones before it, and reports all three (exit status 1 when any failed):
+#   1. every component built with AddressSanitizer and UndefinedBehaviorSanitizer
+#      and every test run (the kept fuzz inputs included);
+#   2. the test programs that start threads built with ThreadSanitizer and run;
+#   3. the libraries and programs compiled with clang's thread-safety analysis,
+#      its warnings as errors (nothing is run).
+# JOBS sets the parallel build and test jobs (default: every core).
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
 
-build=${BUILD_DIR:-build/test}
-jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_SANITIZE=ON -DHALVGARD_TESTS=ON
-cmake --build "$build" -j "$jobs"
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
-UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+jobs=${JOBS:-$(nproc)}
 
-# ThreadSanitizer, in a build of its own: the tests of the libraries whose
-# tests start threads. Three tests misuse a mutex or a thread on purpose to
-# check the error they get, which ThreadSanitizer reports before they can:
+sanitized() {
+  local build=${BUILD_DIR:-build/test}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_SANITIZE=ON \
+    -DHALVGARD_TESTS=ON &&
+    cmake --build "$build" -j "$jobs" &&
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+      ctest --test-dir "$build" --output-on-failure -j "$jobs"
+}
+
+# Every test program that starts threads, the stand-ins' and the control
+# tool's included. Three tests misuse a mutex or a thread on purpose to check
+# the error they get, which ThreadSanitizer reports before they can:
 #   CMutexTest.ErrorCheckingMutexReportsRelockAndForeignUnlock  unlocks a mutex another thread holds
 #   CGuardTest.OverRealMutexes                                  unlocks a mutex behind its guard's back
 #   ThreadTest.JoinFromTheThreadItselfFailsAndKeepsTheState     joins a thread from that thread
-# The tests that compare how reading time grows with the size of a file start
-# no thread, and under ThreadSanitizer's instrumentation the time measures
-# its bookkeeping more than the reader: they run in the build above only.
-tsan_build=${TSAN_BUILD_DIR:-build/tsan}
-tsan_tests=(common_files_test fabric_test spoor_test libnet_test loom_protocol_test
-            loom_serialize_util_test loom_supervisor_client_test sv_protocol_test
-            sv_signals_test sv_process_manager_test sv_product_test sv_service_test
-            standins_test)
-tsan_skipped='CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|InLinearTime$'
-cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TSAN=ON -DHALVGARD_TESTS=ON
-cmake --build "$tsan_build" -j "$jobs" --target "${tsan_tests[@]}"
-# Only those programs were built: the others' placeholders are left out.
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1} \
-  ctest --test-dir "$tsan_build" --output-on-failure -j "$jobs" -E "_NOT_BUILT|$tsan_skipped"
+# and the death tests fork a process with threads, which it refuses.
+tsan_tests=(common_files_test fabric_test fabric_opl_test spoor_test libnet_test
+            loom_protocol_test loom_serialize_util_test loom_subscribe_test
+            loom_supervisor_client_test bl_iface_test event_manager_iface_test
+            quarantine_iface_test statistics_iface_test pondix_test
+            sv_protocol_test sv_signals_test sv_storage_test
+            sv_process_test sv_process_manager_test sv_product_test sv_service_test
+            sv_watchdog_test sv_ctl_test sv_entry_test
+            console_plugin_test console_commands_test control_program_test standins_test)
+tsan_skipped='CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|DeathTest\.'
+thread_sanitized() {
+  local build=${TSAN_BUILD_DIR:-build/tsan}
+  # Only the programs the tests need are built: the others' placeholders
+  # are left out of the run.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TSAN=ON \
+    -DHALVGARD_TESTS=ON &&
+    cmake --build "$build" -j "$jobs" --target "${tsan_tests[@]}" &&
+    TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1} \
+      ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "_NOT_BUILT|$tsan_skipped"
+}
+
+# Which lock guards which member is checked by the compiler; the tests add
+# nothing to that, so only the libraries and programs are compiled.
+thread_safety() {
+  local build=${THREAD_SAFETY_BUILD_DIR:-build/thread-safety}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TESTS=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety" &&
+    cmake --build "$build" -j "$jobs"
+}
+
+names=("sanitized build and tests" "ThreadSanitizer build and tests" "clang thread-safety build")
+results=()
+passed=0
+failed=0
+for check in sanitized thread_sanitized thread_safety; do
+  if "$check"; then
+    results+=(passed)
+    passed=$((passed + 1))
+  else
+    results+=(FAILED)
+    failed=$((failed + 1))
+  fi
+done
+
+echo
+for i in "${!names[@]}"; do echo "${names[$i]}: ${results[$i]}"; done
+echo "checks: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -12,7 +12,7 @@ std::shared_ptr<ITraceSink> CategorySinkHolder::Get(const char* name) {
   TraceManager& manager = TraceManager::GetInstance();
   const unsigned long current = manager.Generation();
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     if (sink_ && generation_ == current) return sink_;
   }
   // Fetched without our lock: the configurator runs under the manager's lock
@@ -20,7 +20,7 @@ std::shared_ptr<ITraceSink> CategorySinkHolder::Get(const char* name) {
   unsigned long generation = 0;
   std::shared_ptr<ITraceSink> fresh = manager.GetSubsystemTraceSink(name, &generation);
   std::shared_ptr<ITraceSink> old;  // released after the lock: a sink's destructor may trace
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   // Of two threads refetching across an Init, the later configuration wins.
   if (generation >= generation_) {
     old = std::exchange(sink_, fresh);

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
+#include "common_files/mutex.h"
 #include "spoor/trace_sink.h"
 
 namespace spoor {
@@ -27,9 +27,9 @@ class CategorySinkHolder {
   std::shared_ptr<ITraceSink> Get(const char* name);
 
  private:
-  std::mutex mutex_;
-  std::shared_ptr<ITraceSink> sink_;
-  unsigned long generation_ = 0;
+  CommonFiles::Mutex mutex_;
+  std::shared_ptr<ITraceSink> sink_ GUARDED_BY(mutex_);
+  unsigned long generation_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace detail

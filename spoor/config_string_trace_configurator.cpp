@@ -86,7 +86,7 @@ class ConfigStringTraceConfigurator::Impl {
   }
 
   template <class Ch>
-  void fillSubSystems(const parser::configure<Ch>& config) {
+  void fillSubSystems(const parser::configure<Ch>& config) REQUIRES(mutex) {
     const View<Ch>& value = config.sub_system;
     if (value.empty()) return;
     const Ch* item = value.begin();
@@ -104,7 +104,7 @@ class ConfigStringTraceConfigurator::Impl {
   }
 
   template <class Ch>
-  void fillTraceLevel(const parser::configure<Ch>& config) {
+  void fillTraceLevel(const parser::configure<Ch>& config) REQUIRES(mutex) {
     level = GetTraceLevel(Narrow<Ch>(config.level));
   }
 
@@ -136,12 +136,12 @@ class ConfigStringTraceConfigurator::Impl {
     return std::make_shared<CompositeTraceSink>();
   }
 
-  bool logging = false;
-  std::set<std::string> included;
-  std::set<std::string> excluded;
-  TraceLevel::Enum level = TraceLevel::Unknown;
-  std::shared_ptr<ITraceSink> root;
-  SWMRMutex mutex;  // guards the fields above
+  SWMRMutex mutex;
+  bool logging GUARDED_BY(mutex) = false;
+  std::set<std::string> included GUARDED_BY(mutex);
+  std::set<std::string> excluded GUARDED_BY(mutex);
+  TraceLevel::Enum level GUARDED_BY(mutex) = TraceLevel::Unknown;
+  std::shared_ptr<ITraceSink> root GUARDED_BY(mutex);
 };
 
 ConfigStringTraceConfigurator::ConfigStringTraceConfigurator(const std::string& config,

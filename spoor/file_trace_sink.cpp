@@ -66,7 +66,7 @@ class FileTraceSink::Impl {
   }
 
   // Opens the file on the first call, then writes all of `text`.
-  void PutOut(const std::string& text) {
+  void PutOut(const std::string& text) REQUIRES(mutex) {
     if (failed) Fail("trace file '" + name + "' failed earlier", EIO);
     if (fd < 0) {
       fd = OpenTraceFile(name);
@@ -89,10 +89,10 @@ class FileTraceSink::Impl {
 
   const std::string name;
   fabric::threading::LocalMutex mutex{0};
-  int fd = -1;              // guarded by `mutex`
-  bool first_line = true;   // guarded by `mutex`
-  bool failed = false;      // guarded by `mutex`
-  std::uint64_t written = 0;  // guarded by `mutex`
+  int fd GUARDED_BY(mutex) = -1;
+  bool first_line GUARDED_BY(mutex) = true;
+  bool failed GUARDED_BY(mutex) = false;
+  std::uint64_t written GUARDED_BY(mutex) = 0;
 };
 
 FileTraceSink::FileTraceSink(const std::string& file_name,
@@ -147,7 +147,7 @@ class LimitedFileTraceSink::Impl {
 
   // Starts the next file; the previous sink, held by nobody else, goes here
   // and writes its footer.
-  void CreateNewFileSink() {
+  void CreateNewFileSink() REQUIRES(lock) {
     const std::string name = detail::NumberedFileName(base_name, counter);
     if (counter >= max_files)
       RemoveOwnFile(detail::NumberedFileName(base_name, counter - max_files));
@@ -169,8 +169,8 @@ class LimitedFileTraceSink::Impl {
   const std::uint64_t limit;
   const int max_files;
   fabric::threading::SWMRMutex lock;     // only ever taken exclusively
-  std::shared_ptr<FileTraceSink> current;  // guarded by `lock`; never empty
-  int counter = 0;                         // guarded by `lock`
+  std::shared_ptr<FileTraceSink> current GUARDED_BY(lock);  // never empty
+  int counter GUARDED_BY(lock) = 0;
 };
 
 LimitedFileTraceSink::LimitedFileTraceSink(const std::string& base_name, std::uint64_t limit_kib,

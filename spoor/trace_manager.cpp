@@ -24,9 +24,9 @@ class TraceManager::Impl {
  public:
   using SinkCache = std::map<std::string, std::shared_ptr<ITraceSink>>;
 
-  std::shared_ptr<ITraceConfigurator> configurator;
-  SinkCache sinks;
   fabric::threading::LocalMutex mutex{0};
+  std::shared_ptr<ITraceConfigurator> configurator GUARDED_BY(mutex);
+  SinkCache sinks GUARDED_BY(mutex);
   // Written under `mutex`, read without it by categories checking whether
   // their sink is still current.
   std::atomic<unsigned long> generation{0};

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <list>
-#include <mutex>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "fabric/text/string_conv.h"
 #include "fabric/threading/swmr_mutex.h"
 #include "spoor/platform.h"
@@ -21,7 +21,7 @@ using fabric::threading::SWMRMutex;
 class TraceSinkBase::Impl {
  public:
   mutable SWMRMutex lock;
-  std::vector<std::shared_ptr<ITraceRecordFilter>> filters;  // guarded by `lock`
+  std::vector<std::shared_ptr<ITraceRecordFilter>> filters GUARDED_BY(lock);
 };
 
 TraceSinkBase::TraceSinkBase() : impl_(std::make_unique<Impl>()) {}
@@ -101,14 +101,14 @@ class SyslogOpener {
   }
 
   const std::string* Open(const std::string& identity) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     identities_.push_back(identity);
     detail::g_syslog_calls.open(identities_.back().c_str(), 0, LOG_DAEMON);
     return &identities_.back();
   }
 
   void Close(const std::string* identity) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     auto found = std::find_if(identities_.begin(), identities_.end(),
                               [identity](const std::string& s) { return &s == identity; });
     if (found == identities_.end()) return;
@@ -125,13 +125,13 @@ class SyslogOpener {
   // Under the same lock as reopening, so no line is logged through an
   // identity being replaced.
   void Log(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     detail::g_syslog_calls.log(LOG_DAEMON | LOG_INFO, "%s", line.c_str());
   }
 
  private:
-  std::mutex mutex_;
-  std::list<std::string> identities_;  // newest last; nodes never move
+  CommonFiles::Mutex mutex_;
+  std::list<std::string> identities_ GUARDED_BY(mutex_);  // newest last; nodes never move
 };
 
 }  // namespace
@@ -183,7 +183,7 @@ void DebugTraceSink::WriteLine(const std::string& line) { OutputDebugString(line
 class CompositeTraceSink::Impl {
  public:
   SWMRMutex lock;
-  std::vector<std::shared_ptr<ITraceSink>> sinks;  // guarded by `lock`
+  std::vector<std::shared_ptr<ITraceSink>> sinks GUARDED_BY(lock);
   std::atomic<int> level{0};                       // written under `lock`
 };
 

@@ -45,11 +45,11 @@ EventManagerService::EventManagerService(unsigned long long task_id)
 EventManagerService::~EventManagerService() {
   std::list<Deliverer> deliverers;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     for (auto& deliverer : deliverers_) deliverer.stop = true;
     deliverers.splice(deliverers.end(), deliverers_);
   }
-  changed_.notify_all();
+  changed_.SignalAll();
   for (auto& deliverer : deliverers)
     if (deliverer.thread.joinable()) deliverer.thread.join();
 }
@@ -58,7 +58,7 @@ std::optional<fabric::Serialization::ContainerPtr> EventManagerService::Serve(
     const Command& command, const std::optional<BLIface::Settings::CommandError>&) {
   if (command.protocol_id != C::kSubscribeProtocolId || command.task_id != task_id_)
     return std::nullopt;
-  std::unique_lock<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   std::optional<EMS::Error> refusal;
   if (auto found = refusals_.find(command.id); found != refusals_.end()) {
     refusal = found->second;
@@ -85,7 +85,7 @@ std::optional<fabric::Serialization::ContainerPtr> EventManagerService::Serve(
       deliverer->open = !delivery_.close;
       deliverer->thread =
           std::thread(&EventManagerService::Deliver, this, deliverer, request.address, delivery_);
-      changed_.notify_all();
+      changed_.SignalAll();
       if (old_version) return Write(OldVersionAnswer());
       EMS::SubscriptionIdAndError answer;
       answer.id = subscription.id;
@@ -99,7 +99,7 @@ std::optional<fabric::Serialization::ContainerPtr> EventManagerService::Serve(
       deleted_.push_back(request.id);
       for (auto& deliverer : deliverers_)
         if (deliverer.id == request.id) deliverer.stop = true;
-      changed_.notify_all();
+      changed_.SignalAll();
       return Write(EMS::Error());
     }
     case C::subscribe_protocolCommandsSync::kGetSubscription: {
@@ -122,9 +122,9 @@ void EventManagerService::Deliver(Deliverer* deliverer, std::string address, Del
     auto send = [&](const ScriptedEvent& event) {
       client->SendEvent(C::kEventProtocolId, event.event_id, event.task_id,
                         event.runtime_task_id, event.payload);
-      std::lock_guard<std::mutex> lock(mutex_);
+      CommonFiles::MutexLock lock(mutex_);
       ++delivered_;
-      changed_.notify_all();
+      changed_.SignalAll();
       return !deliverer->stop;
     };
     bool going = true;
@@ -132,9 +132,9 @@ void EventManagerService::Deliver(Deliverer* deliverer, std::string address, Del
       if (going) going = send(event);
     if (!delivery.events.empty())
       for (std::uint64_t i = 0; going && i < delivery.stream; ++i) going = send(delivery.events.back());
-    std::unique_lock<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     while (going && !delivery.close) {
-      changed_.wait(lock, [&] { return deliverer->stop || !deliverer->live.empty(); });
+      while (!deliverer->stop && deliverer->live.empty()) changed_.Wait(mutex_);
       if (deliverer->stop) break;
       const ScriptedEvent event = std::move(deliverer->live.front());
       deliverer->live.pop_front();
@@ -148,7 +148,7 @@ void EventManagerService::Deliver(Deliverer* deliverer, std::string address, Del
     // The subscriber went away or refused an event: its delivery ends.
     std::fprintf(stderr, "stand-in event manager: delivery to %s ended: %s\n", address.c_str(),
                  e.what());
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     deliverer->open = false;
     deliverer->live.clear();
   }
@@ -165,45 +165,45 @@ void EventManagerService::Publish(const ScriptedEvent& event) {
             std::find(filter.event_types.begin(), filter.event_types.end(), type) !=
                 filter.event_types.end());
   };
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   for (auto& deliverer : deliverers_) {
     if (deliverer.stop || !deliverer.open) continue;
     const auto subscription = subscriptions_.find(deliverer.id);
     if (subscription == subscriptions_.end() || !admits(subscription->second.info.filter)) continue;
     deliverer.live.push_back(event);
   }
-  changed_.notify_all();
+  changed_.SignalAll();
 }
 
 void EventManagerService::SetDelivery(const Delivery& delivery) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   delivery_ = delivery;
 }
 
 void EventManagerService::RefuseNext(id_t command, const EMS::Error& error) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   refusals_[command] = error;
 }
 
 void EventManagerService::AnswerOldVersionNext() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   old_version_next_ = true;
 }
 
 std::vector<EventManagerService::Subscription> EventManagerService::Subscriptions() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   std::vector<Subscription> result;
   for (const auto& [id, subscription] : subscriptions_) result.push_back(subscription);
   return result;
 }
 
 std::vector<std::string> EventManagerService::Deleted() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return deleted_;
 }
 
 std::uint64_t EventManagerService::Delivered() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return delivered_;
 }
 

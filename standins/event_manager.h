@@ -8,19 +8,18 @@
 // filter admits them.
 #pragma once
 
-#include <condition_variable>
 #include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Loom/protocol/payload.h"
+#include "common_files/mutex.h"
 #include "event_manager_iface/subscribe_types.h"
 #include "standins/standin_server.h"
 
@@ -101,16 +100,16 @@ class EventManagerService : public IService {
   void Deliver(Deliverer* deliverer, std::string address, Delivery delivery);
 
   const id_t task_id_;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::map<std::string, Subscription> subscriptions_;
-  std::vector<std::string> deleted_;
-  std::map<id_t, EMS::Error> refusals_;
-  bool old_version_next_ = false;
-  Delivery delivery_;
-  std::list<Deliverer> deliverers_;
-  std::uint64_t next_id_ = 1;
-  std::uint64_t delivered_ = 0;
+  mutable CommonFiles::Mutex mutex_;
+  mutable CommonFiles::CondVar changed_;
+  std::map<std::string, Subscription> subscriptions_ GUARDED_BY(mutex_);
+  std::vector<std::string> deleted_ GUARDED_BY(mutex_);
+  std::map<id_t, EMS::Error> refusals_ GUARDED_BY(mutex_);
+  bool old_version_next_ GUARDED_BY(mutex_) = false;
+  Delivery delivery_ GUARDED_BY(mutex_);
+  std::list<Deliverer> deliverers_ GUARDED_BY(mutex_);
+  std::uint64_t next_id_ GUARDED_BY(mutex_) = 1;
+  std::uint64_t delivered_ GUARDED_BY(mutex_) = 0;
 };
 
 class ProductModel;

@@ -55,7 +55,7 @@ std::optional<ContainerPtr> EventStorageService::Serve(
     const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) {
   if (command.protocol_id != Loom::protocol::kProductProtocolId || command.task_id != task_id_)
     return std::nullopt;
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   const ES::ErrorType::Type error = ErrorOf(refusal);
   switch (command.id) {
     case ES::EventStorageCommand::Count: {

@@ -11,9 +11,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "common_files/mutex.h"
 #include "event_storage/src/db_info.h"
 #include "event_storage/src/db_storage.h"
 #include "standins/product_model.h"
@@ -37,20 +37,22 @@ class EventStorageService : public IService {
   // product's tasks do while they run; raises the database's errors.
   template <class Stored>
   void Append(const Stored& event) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     db_->Insert(event);
     Dated(event.GetObject().Header.Date);
   }
 
  private:
-  // Under mutex_: the log now holds an event of `date`.
-  void Dated(unsigned long long date);
+  // The log now holds an event of `date`.
+  void Dated(unsigned long long date) REQUIRES(mutex_);
 
   std::string path_;
   unsigned long long task_id_;
-  std::mutex mutex_;
-  std::unique_ptr<Vigil::EventStorage::DBStorage> db_;   // guarded by mutex_
-  std::unique_ptr<Vigil::EventStorage::DbInfo> dates_;   // guarded by mutex_
+  CommonFiles::Mutex mutex_;
+  // Set once; the database is used under mutex_ (Database() is for tests
+  // that read it while nothing is served).
+  std::unique_ptr<Vigil::EventStorage::DBStorage> db_;
+  std::unique_ptr<Vigil::EventStorage::DbInfo> dates_ PT_GUARDED_BY(mutex_);
 };
 
 // The service of `model`'s event-storage task (its first task of class 259),

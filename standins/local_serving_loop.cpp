@@ -20,7 +20,7 @@ LocalServingLoop::LocalServingLoop(const std::string& path, MakeHandlers make)
         auto server = std::make_shared<Loom::protocol::AsyncServer>();
         auto handlers = make_(server);
         {
-          std::lock_guard<std::mutex> lock(mutex_);
+          CommonFiles::MutexLock lock(mutex_);
           transports_.erase(std::remove_if(transports_.begin(), transports_.end(),
                                            [](const auto& weak) { return weak.expired(); }),
                             transports_.end());
@@ -42,7 +42,7 @@ LocalServingLoop::~LocalServingLoop() {
 void LocalServingLoop::Stop() { manager_->Stop(); }
 
 std::size_t LocalServingLoop::Connections() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return static_cast<std::size_t>(std::count_if(
       transports_.begin(), transports_.end(), [](const auto& weak) { return !weak.expired(); }));
 }

@@ -10,12 +10,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Loom/protocol/async_server.h"
+#include "common_files/mutex.h"
 #include "common_files/transport/async_transport.h"
 #include "libnet/acceptor.h"
 #include "libnet/local_socket.h"
@@ -49,10 +49,10 @@ class LocalServingLoop {
   std::shared_ptr<Net::Manager> manager_;
   std::shared_ptr<Net::LocalSocket> listener_;
   std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
-  mutable std::mutex mutex_;
+  mutable CommonFiles::Mutex mutex_;
   // Weak: the loop keeps an open connection alive, nothing else.
-  // GUARDED_BY(mutex_)
-  std::vector<std::weak_ptr<CommonFiles::Transport::IAsyncTransport>> transports_;
+  std::vector<std::weak_ptr<CommonFiles::Transport::IAsyncTransport>> transports_
+      GUARDED_BY(mutex_);
   std::thread loop_;
 };
 

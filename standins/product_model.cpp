@@ -43,7 +43,7 @@ bool ProductModel::NameInUse(const std::wstring& name) const {
 }
 
 std::vector<BLS::TaskDescription> ProductModel::Tasks() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   std::vector<BLS::TaskDescription> out;
   for (const auto& [id, task] : tasks_)
     out.emplace_back(Loom::Settings::TaskID(id), task.name, task.task_class);
@@ -51,14 +51,14 @@ std::vector<BLS::TaskDescription> ProductModel::Tasks() const {
 }
 
 ConfiguratorIface::Settings::ProductSettings ProductModel::GetProductSettings() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return product_;
 }
 
 BLS::CommandError ProductModel::SetProductSettings(
     const ConfiguratorIface::Settings::ProductSettings& settings) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     product_ = settings;
   }
   return Saved(BLS::CommandError());
@@ -66,7 +66,7 @@ BLS::CommandError ProductModel::SetProductSettings(
 
 BLS::CommandError ProductModel::Rename(unsigned long long id, const std::wstring& name) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     auto found = tasks_.find(id);
     if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
     if (name.empty()) return Refusal(ErrorType::InvalidSettings, L"empty task name");
@@ -79,7 +79,7 @@ BLS::CommandError ProductModel::Rename(unsigned long long id, const std::wstring
 
 BLS::CommandError ProductModel::Delete(unsigned long long id) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
     for (const auto& [runtime_id, run] : runs_)
       if (run.persistent_id == id)
@@ -95,7 +95,7 @@ BLS::CommandError ProductModel::Delete(unsigned long long id) {
 
 BLS::CommandError ProductModel::GetSchedule(unsigned long long id,
                                             Vigil::Settings::Schedule::ScheduleSettings& rule) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   const auto found = tasks_.find(id);
   if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
   rule = found->second.schedule;
@@ -105,7 +105,7 @@ BLS::CommandError ProductModel::GetSchedule(unsigned long long id,
 BLS::CommandError ProductModel::SetSchedule(
     unsigned long long id, const Vigil::Settings::Schedule::ScheduleSettings& rule) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     const auto found = tasks_.find(id);
     if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
     found->second.schedule = rule;
@@ -114,7 +114,7 @@ BLS::CommandError ProductModel::SetSchedule(
 }
 
 SettingsFile ProductModel::Settings() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   SettingsFile file;
   file.ProductSettings = product_;
 #define STANDINS_EXPORT_(Cls, Number, S)                                  \
@@ -134,7 +134,7 @@ SettingsFile ProductModel::Settings() const {
 
 BLS::CommandError ProductModel::Load(const SettingsFile& file) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     const BLS::CommandError refused = Replace(file, false);
     if (!refused.IsOk()) return refused;
   }
@@ -143,7 +143,7 @@ BLS::CommandError ProductModel::Load(const SettingsFile& file) {
 
 BLS::CommandError ProductModel::Import(const SettingsFile& file) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     const BLS::CommandError refused = Replace(file, true);
     if (!refused.IsOk()) return refused;
   }
@@ -196,7 +196,7 @@ BLS::CommandError ProductModel::Replace(const SettingsFile& file, bool import) {
 }
 
 void ProductModel::SetSaver(Saver save) {
-  std::lock_guard<std::mutex> saving(save_mutex_);
+  CommonFiles::MutexLock saving(save_mutex_);
   saver_ = std::move(save);
 }
 
@@ -204,7 +204,7 @@ BLS::CommandError ProductModel::Saved(BLS::CommandError done) {
   if (!done.IsOk()) return done;
   // The save lock orders whole saves; the model's own lock is not held
   // while the saver writes.
-  std::lock_guard<std::mutex> saving(save_mutex_);
+  CommonFiles::MutexLock saving(save_mutex_);
   if (!saver_) return done;
   try {
     saver_(Settings());
@@ -216,7 +216,7 @@ BLS::CommandError ProductModel::Saved(BLS::CommandError done) {
 }
 
 void ProductModel::SetRunEndSink(RunEndSink sink) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   run_end_sink_ = std::move(sink);
 }
 
@@ -224,7 +224,7 @@ void ProductModel::DeliverEnded() {
   std::vector<EndedRun> ended;
   RunEndSink sink;
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     ended.swap(ended_out_);
     sink = run_end_sink_;
   }
@@ -233,13 +233,13 @@ void ProductModel::DeliverEnded() {
 }
 
 void ProductModel::SetNextRuntimeId(unsigned long long next) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   next_runtime_id_ = std::max(next_runtime_id_, next);
 }
 
 BLS::CommandError ProductModel::Start(unsigned long long id, unsigned long long& runtime_id) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
     for (const auto& [rid, run] : runs_)
       if (run.persistent_id == id) return Refusal(ErrorType::TaskAlreadyStarted, L"already running");
@@ -266,7 +266,7 @@ void ProductModel::Queue(unsigned long long runtime_id, const Run& run, TaskStat
 }
 
 void ProductModel::Deliver() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   if (delivering_) return;  // that thread hands ours out too, after its own
   delivering_ = true;
   while (!changes_.empty()) {
@@ -301,7 +301,7 @@ BLS::CommandError ProductModel::Stop(unsigned long long runtime_id) {
 
 BLS::CommandError ProductModel::Finish(unsigned long long runtime_id, TaskStateReason::Type reason) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (!FindRun(runtime_id)) return Refusal(ErrorType::TaskNotStarted, L"no such run");
     EndRun(runtime_id, reason);
   }
@@ -313,7 +313,7 @@ BLS::CommandError ProductModel::Finish(unsigned long long runtime_id, TaskStateR
 BLS::CommandError ProductModel::Move(unsigned long long runtime_id, TaskState::Type from,
                                      TaskState::Type to) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     Run* run = FindRun(runtime_id);
     if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
     if (run->current != from) return Refusal(ErrorType::OperationNotAllowed, L"not in that state");
@@ -335,7 +335,7 @@ BLS::CommandError ProductModel::Resume(unsigned long long runtime_id) {
 
 BLS::CommandError ProductModel::Runtime(unsigned long long id,
                                         BLS::RuntimeTaskDescription& out) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   for (const auto& [runtime_id, run] : runs_) {
     if (run.persistent_id != id) continue;
     const Task& task = tasks_.at(id);
@@ -349,7 +349,7 @@ BLS::CommandError ProductModel::Runtime(unsigned long long id,
 
 std::vector<BLS::RuntimeTaskDescription> ProductModel::RuntimeList() const {
   std::vector<BLS::RuntimeTaskDescription> out;
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   for (const auto& [runtime_id, run] : runs_) {
     const Task& task = tasks_.at(run.persistent_id);
     out.emplace_back(Loom::Settings::TaskID(run.persistent_id), Loom::Settings::TaskID(runtime_id),
@@ -361,7 +361,7 @@ std::vector<BLS::RuntimeTaskDescription> ProductModel::RuntimeList() const {
 
 BLS::CommandError ProductModel::History(unsigned long long id,
                                         BLS::HistoryTaskDescription& out) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   auto task = tasks_.find(id);
   auto last = history_.find(id);
   if (task == tasks_.end() || last == history_.end())
@@ -374,7 +374,7 @@ BLS::CommandError ProductModel::History(unsigned long long id,
 
 BLS::CommandError ProductModel::Progress(unsigned long long runtime_id, int& percent) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     Run* run = FindRun(runtime_id);
     if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
     if (in_time_) {
@@ -392,18 +392,18 @@ BLS::CommandError ProductModel::Progress(unsigned long long runtime_id, int& per
 }
 
 void ProductModel::SetProgressStep(int step) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   progress_step_ = step;
 }
 
 void ProductModel::SetRunObserver(std::weak_ptr<IRunObserver> observer) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   in_time_ = true;
   observer_ = std::move(observer);
 }
 
 bool ProductModel::Advance(unsigned long long runtime_id, int percent, const RunCounters& counters) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   Run* run = FindRun(runtime_id);
   if (!run) return false;
   run->percent = std::clamp(percent, 0, 100);
@@ -412,7 +412,7 @@ bool ProductModel::Advance(unsigned long long runtime_id, int percent, const Run
 }
 
 std::optional<RunReport> ProductModel::Report(unsigned long long runtime_id) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   if (auto ended = ended_.find(runtime_id); ended != ended_.end()) return ended->second;
   auto current = runs_.find(runtime_id);
   if (current == runs_.end()) return std::nullopt;

@@ -15,6 +15,9 @@
 // reason Completion). With one (a TaskRunner, task_runner.h) runs move in
 // time: the observer hears of every state change, in order and without the
 // lock, and drives the progress itself (Advance, Finish).
+// Lock order: the save lock, then the model's lock (a save reads the
+// settings under it); neither is held while the observer or the run end
+// sink runs.
 // Refusals are the service's result types (bl_types.h): an unknown persistent
 // identifier is InvalidTaskId, a runtime identifier that names no current run
 // TaskNotStarted.
@@ -24,12 +27,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bl_iface/bl_messages.h"
+#include "common_files/mutex.h"
 #include "standins/settings_file.h"
 
 namespace Standins {
@@ -168,7 +171,7 @@ class ProductModel {
   bool Advance(unsigned long long runtime_id, int percent, const RunCounters& counters);
   // Ends a current run with `reason` (TaskNotStarted when it has ended).
   BLS::CommandError Finish(unsigned long long runtime_id,
-                           Loom::Settings::TaskStateReason::Type reason);
+                           Loom::Settings::TaskStateReason::Type reason) EXCLUDES(mutex_);
   // The report of a current or ended run; nothing for an identifier that
   // names no run.
   std::optional<RunReport> Report(unsigned long long runtime_id) const;
@@ -195,9 +198,9 @@ class ProductModel {
 #undef STANDINS_CLASS_MAP_
   };
   template <class S>
-  std::map<unsigned long long, S>& MapOf();
+  std::map<unsigned long long, S>& MapOf() REQUIRES(mutex_);
   template <class S>
-  const std::map<unsigned long long, S>& MapOf() const {
+  const std::map<unsigned long long, S>& MapOf() const REQUIRES(mutex_) {
     return const_cast<ProductModel*>(this)->MapOf<S>();
   }
   template <class S>
@@ -205,54 +208,59 @@ class ProductModel {
 
   // Saves what is configured when a saver is set; `done` when the change
   // failed or the save went well, OperationFailed otherwise.
-  BLS::CommandError Saved(BLS::CommandError done);
+  BLS::CommandError Saved(BLS::CommandError done) EXCLUDES(mutex_, save_mutex_);
   // Hands the runs that ended to the sink, without the lock.
-  void DeliverEnded();
-  // Under mutex_: replaces what is configured by `file` (checked first).
-  BLS::CommandError Replace(const SettingsFile& file, bool import);
+  void DeliverEnded() EXCLUDES(mutex_);
+  // Replaces what is configured by `file` (checked first).
+  BLS::CommandError Replace(const SettingsFile& file, bool import) REQUIRES(mutex_);
 
   // Under mutex_ (but Move).
-  bool NameInUse(const std::wstring& name) const;
-  Run* FindRun(unsigned long long runtime_id);
+  bool NameInUse(const std::wstring& name) const REQUIRES(mutex_);
+  Run* FindRun(unsigned long long runtime_id) REQUIRES(mutex_);
   // Takes the lock: a run in state `from` goes to `to`.
   BLS::CommandError Move(unsigned long long runtime_id, Loom::Settings::TaskState::Type from,
-                         Loom::Settings::TaskState::Type to);
-  void EndRun(unsigned long long runtime_id, Loom::Settings::TaskStateReason::Type reason);
+                         Loom::Settings::TaskState::Type to) EXCLUDES(mutex_);
+  void EndRun(unsigned long long runtime_id, Loom::Settings::TaskStateReason::Type reason)
+      REQUIRES(mutex_);
   // Under mutex_: queues the change of run `runtime_id` to `state`.
   void Queue(unsigned long long runtime_id, const Run& run, Loom::Settings::TaskState::Type state,
              Loom::Settings::TaskState::Type previous,
-             Loom::Settings::TaskStateReason::Type reason);
+             Loom::Settings::TaskStateReason::Type reason) REQUIRES(mutex_);
   // Without mutex_: hands the queued changes to the observer, one thread at a
   // time, in order.
-  void Deliver();
-  void AddTask(unsigned long long id, const std::wstring& name, TaskClassType task_class);
+  void Deliver() EXCLUDES(mutex_);
+  void AddTask(unsigned long long id, const std::wstring& name, TaskClassType task_class)
+      REQUIRES(mutex_);
 
   Clock clock_;
-  mutable std::mutex mutex_;
-  std::map<unsigned long long, Task> tasks_;
-  ClassSettings settings_;
-  ConfiguratorIface::Settings::ProductSettings product_;
-  std::map<unsigned long long, Run> runs_;  // by runtime identifier
-  std::map<unsigned long long, BLS::TaskSessionSettings> history_;  // by persistent identifier
-  unsigned long long next_task_id_ = 1;
-  unsigned long long next_runtime_id_ = 1001;
-  int progress_step_ = 10;
-  bool in_time_ = false;
-  std::weak_ptr<IRunObserver> observer_;
-  std::deque<RunChange> changes_;   // queued for the observer
-  bool delivering_ = false;         // a thread is handing changes_ out
-  std::map<unsigned long long, RunReport> ended_;  // by runtime identifier
-  std::vector<EndedRun> ended_out_;  // for the run end sink
-  RunEndSink run_end_sink_;
-  Saver saver_;
-  std::mutex save_mutex_;  // one save at a time, in the order of the changes
+  mutable CommonFiles::Mutex mutex_ ACQUIRED_AFTER(save_mutex_);
+  std::map<unsigned long long, Task> tasks_ GUARDED_BY(mutex_);
+  ClassSettings settings_ GUARDED_BY(mutex_);
+  ConfiguratorIface::Settings::ProductSettings product_ GUARDED_BY(mutex_);
+  std::map<unsigned long long, Run> runs_ GUARDED_BY(mutex_);  // by runtime identifier
+  // By persistent identifier.
+  std::map<unsigned long long, BLS::TaskSessionSettings> history_ GUARDED_BY(mutex_);
+  unsigned long long next_task_id_ GUARDED_BY(mutex_) = 1;
+  unsigned long long next_runtime_id_ GUARDED_BY(mutex_) = 1001;
+  int progress_step_ GUARDED_BY(mutex_) = 10;
+  bool in_time_ GUARDED_BY(mutex_) = false;
+  std::weak_ptr<IRunObserver> observer_ GUARDED_BY(mutex_);
+  std::deque<RunChange> changes_ GUARDED_BY(mutex_);  // queued for the observer
+  bool delivering_ GUARDED_BY(mutex_) = false;        // a thread is handing changes_ out
+  std::map<unsigned long long, RunReport> ended_ GUARDED_BY(mutex_);  // by runtime identifier
+  std::vector<EndedRun> ended_out_ GUARDED_BY(mutex_);  // for the run end sink
+  RunEndSink run_end_sink_ GUARDED_BY(mutex_);
+  // One save at a time, in the order of the changes; held while the saver
+  // writes (it takes mutex_ for the settings, never the other way round).
+  CommonFiles::Mutex save_mutex_;
+  Saver saver_ GUARDED_BY(save_mutex_);
 };
 
 // ---- Templates ----
 
 #define STANDINS_CLASS_OF_(Name, Number, S)                                   \
   template <>                                                                 \
-  inline std::map<unsigned long long, S>& ProductModel::MapOf<S>() {          \
+  inline std::map<unsigned long long, S>& ProductModel::MapOf<S>() REQUIRES(mutex_) { \
     return settings_.Name;                                                    \
   }                                                                           \
   template <>                                                                 \
@@ -264,7 +272,7 @@ BLIFACE_TASK_CLASSES(STANDINS_CLASS_OF_)
 
 template <class S>
 BLS::CommandError ProductModel::GetSettings(unsigned long long id, S& settings) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   const auto& map = MapOf<S>();
   auto found = map.find(id);
   if (found == map.end())
@@ -276,7 +284,7 @@ BLS::CommandError ProductModel::GetSettings(unsigned long long id, S& settings) 
 template <class S>
 BLS::CommandError ProductModel::SetSettings(unsigned long long id, const S& settings) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     auto& map = MapOf<S>();
     auto found = map.find(id);
     if (found == map.end())
@@ -291,7 +299,7 @@ template <class S>
 BLS::CommandError ProductModel::Create(const std::wstring& name, const S& settings,
                                        BLS::TaskDescription& created) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (name.empty())
       return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidSettings, L"empty task name");
     if (NameInUse(name))

@@ -36,7 +36,7 @@ std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Ser
     return std::nullopt;
   const auto request = Read<VS::Filename>(command);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     requests_.emplace_back(command.id, request.Path);
   }
   if (refusal)
@@ -62,7 +62,7 @@ std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Ser
 }
 
 std::vector<std::pair<id_t, std::string>> ProductOperationsService::Requests() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return requests_;
 }
 

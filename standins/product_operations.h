@@ -13,11 +13,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
 
@@ -39,8 +39,8 @@ class ProductOperationsService : public IService {
 
  private:
   std::shared_ptr<ProductModel> model_;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<id_t, std::string>> requests_;
+  mutable CommonFiles::Mutex mutex_;
+  std::vector<std::pair<id_t, std::string>> requests_ GUARDED_BY(mutex_);
 };
 
 }  // namespace Standins

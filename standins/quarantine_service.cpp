@@ -79,17 +79,17 @@ QuarantineService::QuarantineService(unsigned long long task_id, const std::stri
                         }()) {}
 
 std::vector<Q::SQLFilter> QuarantineService::Filters() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return filters_;
 }
 
 void QuarantineService::RefuseAdd(const std::string& file, const Q::CommandError& refusal) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   refused_adds_.emplace_back(file, refusal);
 }
 
 std::vector<std::string> QuarantineService::Added() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return added_;
 }
 
@@ -105,7 +105,7 @@ void QuarantineService::Record(StatisticsLedger::QuarantineChange change) {
 
 Q::CommandError QuarantineService::Add(const Q::Object& request, long long& id) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     added_.push_back(request.Filename);
     for (const auto& [file, refusal] : refused_adds_)
       if (file == request.Filename) return refusal;
@@ -134,7 +134,7 @@ Q::CommandError QuarantineService::Remove(long long id) {
 std::vector<Q::QuarantineObject> QuarantineService::Select(const Q::SQLFilter& filter,
                                                            Error& error) {
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     filters_.push_back(filter);
   }
   try {

@@ -17,10 +17,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "quarantine_iface/src/settings/quarantine_types.h"
 #include "standins/product_model.h"
 #include "standins/quarantine_store.h"
@@ -78,10 +78,11 @@ class QuarantineService : public IService {
   const unsigned long long task_id_;
   const std::shared_ptr<QuarantineStore> store_;
   const std::shared_ptr<StatisticsLedger> ledger_;
-  mutable std::mutex mutex_;
-  std::vector<Vigil::Quarantine::SQLFilter> filters_;  // guarded by mutex_
-  std::vector<std::pair<std::string, Vigil::Quarantine::CommandError>> refused_adds_;  // mutex_
-  std::vector<std::string> added_;                     // guarded by mutex_
+  mutable CommonFiles::Mutex mutex_;
+  std::vector<Vigil::Quarantine::SQLFilter> filters_ GUARDED_BY(mutex_);
+  std::vector<std::pair<std::string, Vigil::Quarantine::CommandError>> refused_adds_
+      GUARDED_BY(mutex_);
+  std::vector<std::string> added_ GUARDED_BY(mutex_);
 };
 
 // Starts the model's quarantine task (class 258) and makes the service behind

@@ -193,7 +193,7 @@ void QuarantineStore::Insert(const Q::QuarantineObject& object) {
 }
 
 long long QuarantineStore::Put(Q::QuarantineObject record) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   fabric::opl::trans transaction(db_->source, true);
   record.ID = NewId();
   Insert(record);
@@ -222,7 +222,7 @@ Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& w
   object.Size = static_cast<unsigned long long>(st.st_size);
   object.AddTimestamp = static_cast<unsigned int>(std::time(nullptr));
 
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   std::string target;
   bool moved = false;
   try {
@@ -257,7 +257,7 @@ Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& w
 
 Q::CommandError QuarantineStore::Take(Q::QuarantineObject record, const std::string& contents,
                                       long long& id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   try {
     fabric::opl::trans transaction(db_->source, true);
     record.ID = NewId();
@@ -272,7 +272,7 @@ Q::CommandError QuarantineStore::Take(Q::QuarantineObject record, const std::str
 }
 
 std::optional<Q::QuarantineObject> QuarantineStore::Get(long long id) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   Row row;
   const fabric::opl::equal<long long> key(
       fabric::opl::schema<Schema>::mapping<Row>::field("ID"), id);
@@ -282,7 +282,7 @@ std::optional<Q::QuarantineObject> QuarantineStore::Get(long long id) const {
 
 std::vector<Q::QuarantineObject> QuarantineStore::Select(const std::wstring& condition,
                                                          unsigned offset, unsigned limit) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   fabric::opl::query<Row> query = Loom::OPL::CreateQuery<Row, Schema>(condition, db_->source);
   if (query.order_text().empty())
     query = query.order_by(
@@ -314,7 +314,7 @@ Q::CommandError QuarantineStore::Restore(long long id, const std::string& path) 
 }
 
 bool QuarantineStore::Remove(long long id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   const fabric::opl::equal<long long> key(
       fabric::opl::schema<Schema>::mapping<Row>::field("ID"), id);
   if (db_->source.remove<Row>(&key) == 0) return false;

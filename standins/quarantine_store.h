@@ -18,11 +18,11 @@
 // from any thread.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "fabric/opl/datasource.h"
 #include "quarantine_iface/src/settings/quarantine_types.h"
 
@@ -83,14 +83,14 @@ class QuarantineStore {
   struct Schema;
 
  private:
-  // Under mutex_: a new ID, kept in the store's row.
-  long long NewId();
-  void Insert(const Vigil::Quarantine::QuarantineObject& object);
+  // A new ID, kept in the store's row.
+  long long NewId() REQUIRES(mutex_);
+  void Insert(const Vigil::Quarantine::QuarantineObject& object) REQUIRES(mutex_);
 
   const std::string contents_;
-  mutable std::mutex mutex_;
+  mutable CommonFiles::Mutex mutex_;
   struct Database;
-  std::unique_ptr<Database> db_;  // guarded by mutex_
+  std::unique_ptr<Database> db_ PT_GUARDED_BY(mutex_);
 };
 
 }  // namespace Standins

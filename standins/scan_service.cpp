@@ -26,7 +26,7 @@ VS::CommandError FromRefusal(const BLIface::Settings::CommandError& refusal) {
 }  // namespace
 
 void ScanService::SetOutlets(Outlets outlets) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   outlets_ = std::move(outlets);
 }
 
@@ -34,7 +34,7 @@ VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& reques
   using A = VS::ODS::Action;
   Outlets outlets;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     outlets = outlets_;
   }
   const auto action = static_cast<A::Type>(request.Action);
@@ -100,7 +100,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
   if (command.id == C::BasesRollback) {
     VS::CommandError answer;
     if (refusal) answer = FromRefusal(*refusal);
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     ++rollbacks_;
     return Write(answer);
   }
@@ -109,7 +109,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
   const auto request = Read<VS::ScanRequest>(command);
   std::optional<VS::ScanResult> scripted;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     requests_.push_back(request);
     scripted = scripted_;
   }
@@ -121,22 +121,22 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
 }
 
 void ScanService::ScriptResult(const VS::ScanResult& result) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   scripted_ = result;
 }
 
 void ScanService::ClearScript() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   scripted_.reset();
 }
 
 std::vector<VS::ScanRequest> ScanService::ScanRequests() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return requests_;
 }
 
 int ScanService::Rollbacks() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return rollbacks_;
 }
 

@@ -17,11 +17,11 @@
 // BasesRollback answers success, or the scripted refusal with its message.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "bl_iface/control_types.h"
+#include "common_files/mutex.h"
 #include "standins/quarantine_store.h"
 #include "standins/standin_server.h"
 #include "standins/statistics_ledger.h"
@@ -53,11 +53,11 @@ class ScanService : public IService {
   Vigil::Settings::AVODSTasksStatisticsByTaskId Scan(const Vigil::Settings::ScanRequest& request);
 
  private:
-  Outlets outlets_;  // guarded by mutex_
-  mutable std::mutex mutex_;
-  std::optional<Vigil::Settings::ScanResult> scripted_;
-  std::vector<Vigil::Settings::ScanRequest> requests_;
-  int rollbacks_ = 0;
+  mutable CommonFiles::Mutex mutex_;
+  Outlets outlets_ GUARDED_BY(mutex_);
+  std::optional<Vigil::Settings::ScanResult> scripted_ GUARDED_BY(mutex_);
+  std::vector<Vigil::Settings::ScanRequest> requests_ GUARDED_BY(mutex_);
+  int rollbacks_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace Standins

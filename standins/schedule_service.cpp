@@ -151,12 +151,12 @@ VSS::ScheduleSettings ScheduleService::Schedule(unsigned long long id) const {
 }
 
 void ScheduleService::ScriptPrediction(std::optional<VSS::QueryResult> result) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   scripted_ = std::move(result);
 }
 
 std::vector<VSS::ScheduleQuery> ScheduleService::Queries() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return queries_;
 }
 
@@ -247,7 +247,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScheduleService::Serve(
       const auto query = Read<VSS::ScheduleQuery>(command);
       std::optional<VSS::QueryResult> scripted;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        CommonFiles::MutexLock lock(mutex_);
         queries_.push_back(query);
         scripted = scripted_;
       }

@@ -16,11 +16,11 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "bl_iface/control_types.h"
+#include "common_files/mutex.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
 
@@ -52,9 +52,9 @@ class ScheduleService : public IService {
                                         VSS::QueryResult& result) const;
 
   std::shared_ptr<ProductModel> model_;
-  mutable std::mutex mutex_;
-  std::optional<VSS::QueryResult> scripted_;
-  std::vector<VSS::ScheduleQuery> queries_;
+  mutable CommonFiles::Mutex mutex_;
+  std::optional<VSS::QueryResult> scripted_ GUARDED_BY(mutex_);
+  std::vector<VSS::ScheduleQuery> queries_ GUARDED_BY(mutex_);
 };
 
 // The starts of `rule` at or after `begin` and, when `end` is given, at or

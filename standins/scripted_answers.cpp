@@ -3,12 +3,12 @@
 namespace Standins {
 
 std::vector<ScriptedAnswers::Seen> ScriptedAnswers::Received() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return received_;
 }
 
 std::size_t ScriptedAnswers::Count(id_t protocol_id, id_t command) const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   std::size_t count = 0;
   for (const Seen& seen : received_) count += seen.protocol_id == protocol_id && seen.id == command;
   return count;
@@ -16,7 +16,7 @@ std::size_t ScriptedAnswers::Count(id_t protocol_id, id_t command) const {
 
 std::optional<fabric::Serialization::ContainerPtr> ScriptedAnswers::Serve(
     const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   received_.push_back(Seen{command.protocol_id, command.id});
   if (refusal) return std::nullopt;
   auto found = script_.find({command.protocol_id, command.id});

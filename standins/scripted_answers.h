@@ -7,11 +7,11 @@
 
 #include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "standins/payload_io.h"
 #include "standins/standin_server.h"
 
@@ -29,13 +29,13 @@ class ScriptedAnswers : public IService {
   // with `reply`; replies queued for one command go out in order.
   template <class Reply>
   void Queue(id_t protocol_id, id_t command, const Reply& reply) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     script_[{protocol_id, command}].queued.push_back(Write(reply));
   }
   // `command` is answered with `reply` whenever nothing is queued for it.
   template <class Reply>
   void Always(id_t protocol_id, id_t command, const Reply& reply) {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     script_[{protocol_id, command}].always = Write(reply);
   }
 
@@ -54,9 +54,9 @@ class ScriptedAnswers : public IService {
     std::deque<fabric::Serialization::ContainerPtr> queued;
     fabric::Serialization::ContainerPtr always;
   };
-  mutable std::mutex mutex_;
-  std::map<std::pair<id_t, id_t>, Answers> script_;
-  std::vector<Seen> received_;
+  mutable CommonFiles::Mutex mutex_;
+  std::map<std::pair<id_t, id_t>, Answers> script_ GUARDED_BY(mutex_);
+  std::vector<Seen> received_ GUARDED_BY(mutex_);
 };
 
 }  // namespace Standins

@@ -8,17 +8,17 @@
 namespace Standins {
 
 void FailureScript::Add(id_t command, const Failure& failure, unsigned times) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   entries_.push_back(Entry{command, failure, times});
 }
 
 void FailureScript::Clear() {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   entries_.clear();
 }
 
 std::optional<Failure> FailureScript::Take(id_t command) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->command != command) continue;
     const Failure failure = it->failure;

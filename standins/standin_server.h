@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 
 #include "Loom/protocol/async_server.h"
 #include "bl_iface/bl_types.h"
+#include "common_files/mutex.h"
 #include "standins/local_serving_loop.h"
 
 namespace Standins {
@@ -45,8 +45,8 @@ class FailureScript {
     Failure failure;
     unsigned left;  // 0: every time
   };
-  std::mutex mutex_;
-  std::vector<Entry> entries_;
+  CommonFiles::Mutex mutex_;
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
 };
 
 // One decoded command and the way to answer it.

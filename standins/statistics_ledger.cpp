@@ -51,7 +51,7 @@ StatisticsLedger::~StatisticsLedger() {
 }
 
 void StatisticsLedger::Add(std::vector<Row> rows) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   if (db_) {
     fabric::opl::trans transaction(*db_, true);
     for (Row& row : rows) db_->insert(&row);
@@ -105,13 +105,13 @@ void StatisticsLedger::RecordQuarantine(long long date, QuarantineChange change)
 }
 
 void StatisticsLedger::Drop() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   if (db_) db_->remove<Row>(nullptr);
   rows_.clear();
 }
 
 unsigned long long StatisticsLedger::LastRuntimeId() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   long long last = 0;
   for (const Row& row : rows_) last = std::max(last, row.RuntimeId);
   return static_cast<unsigned long long>(last);
@@ -121,7 +121,7 @@ Vigil::Statistics::ScanCounters StatisticsLedger::Scans(
     const Period& period, std::optional<unsigned long long> task_id,
     std::optional<unsigned long long> runtime_id) const {
   Vigil::Statistics::ScanCounters sum;
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   for (const Row& row : rows_) {
     if (row.Kind != kScan || !Within(period, row.Date)) continue;
     if (task_id && row.TaskId != static_cast<long long>(*task_id)) continue;
@@ -137,7 +137,7 @@ std::vector<std::pair<std::wstring, unsigned long long>> StatisticsLedger::TopTh
     const Period& period, long long count) const {
   std::map<std::wstring, unsigned long long> found;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     for (const Row& row : rows_)
       if (row.Kind == kThreat && Within(period, row.Date)) ++found[row.Name];
   }
@@ -151,7 +151,7 @@ std::vector<std::pair<std::wstring, unsigned long long>> StatisticsLedger::TopTh
 StatisticsLedger::UpdateTally StatisticsLedger::Updates(
     const Period& period, std::optional<unsigned long long> task_id) const {
   UpdateTally tally;
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   for (const Row& row : rows_) {
     if (row.Kind != kUpdate || !Within(period, row.Date)) continue;
     if (task_id && row.TaskId != static_cast<long long>(*task_id)) continue;
@@ -174,7 +174,7 @@ StatisticsLedger::UpdateTally StatisticsLedger::Updates(
 
 StatisticsLedger::QuarantineTally StatisticsLedger::Quarantine(const Period& period) const {
   QuarantineTally tally;
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   for (const Row& row : rows_) {
     if (row.Kind != kQuarantine || !Within(period, row.Date)) continue;
     switch (static_cast<QuarantineChange>(row.Value)) {

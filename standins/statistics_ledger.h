@@ -15,13 +15,13 @@
 #pragma once
 
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Loom/settings/framework_enums.h"
+#include "common_files/mutex.h"
 #include "fabric/opl/datasource.h"
 #include "statistics_iface/src/settings/statistics_types.h"
 
@@ -106,11 +106,11 @@ class StatisticsLedger {
   enum Kind { kScan = 1, kThreat = 2, kUpdate = 3, kQuarantine = 4 };
 
   // Stores the rows in one transaction, then counts them.
-  void Add(std::vector<Row> rows);
+  void Add(std::vector<Row> rows) EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::vector<Row> rows_;                              // guarded by mutex_
-  std::optional<fabric::opl::datasource<Schema>> db_;  // guarded by mutex_
+  mutable CommonFiles::Mutex mutex_;
+  std::vector<Row> rows_ GUARDED_BY(mutex_);
+  std::optional<fabric::opl::datasource<Schema>> db_ GUARDED_BY(mutex_);
 };
 
 }  // namespace Standins

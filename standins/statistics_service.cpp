@@ -70,7 +70,7 @@ StatisticsService::StatisticsService(unsigned long long task_id, Sources sources
 }
 
 void StatisticsService::Set(const Replies& replies) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
 #define STANDINS_MARK_SCRIPTED_(member, Type) \
   scripted_.member = scripted_.member || !(replies.member == replies_.member);
   STANDINS_STATISTICS_REPLIES(STANDINS_MARK_SCRIPTED_)
@@ -79,12 +79,12 @@ void StatisticsService::Set(const Replies& replies) {
 }
 
 StatisticsService::Replies StatisticsService::Get() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return replies_;
 }
 
 std::vector<StatisticsService::Received> StatisticsService::Requests() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   return requests_;
 }
 
@@ -98,7 +98,7 @@ std::optional<ContainerPtr> StatisticsService::Serve(
   Replies scripted_replies;
   Scripted scripted;
   {
-    std::lock_guard<std::mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     scripted_replies = replies_;
     scripted = scripted_;
   }
@@ -244,7 +244,7 @@ std::optional<ContainerPtr> StatisticsService::Serve(
     }
     case St::StatisticsCommand::DropStatistics: {
       ledger_->Drop();
-      std::lock_guard<std::mutex> guard(mutex_);
+      CommonFiles::MutexLock guard(mutex_);
       const St::AVProductInfo info = replies_.info;
       replies_ = Replies();
       replies_.info = info;
@@ -255,7 +255,7 @@ std::optional<ContainerPtr> StatisticsService::Serve(
     default:
       return std::nullopt;
   }
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   requests_.push_back(received);
   return body;
 }

@@ -20,10 +20,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "statistics_iface/src/settings/statistics_types.h"
 #include "standins/product_model.h"
 #include "standins/quarantine_store.h"
@@ -90,10 +90,10 @@ class StatisticsService : public IService {
   const unsigned long long task_id_;
   const Sources sources_;
   const std::shared_ptr<StatisticsLedger> ledger_;  // the sources' ledger, or one of its own
-  mutable std::mutex mutex_;
-  Replies replies_;             // guarded by mutex_
-  Scripted scripted_;           // guarded by mutex_
-  std::vector<Received> requests_;  // guarded by mutex_
+  mutable CommonFiles::Mutex mutex_;
+  Replies replies_ GUARDED_BY(mutex_);
+  Scripted scripted_ GUARDED_BY(mutex_);
+  std::vector<Received> requests_ GUARDED_BY(mutex_);
 };
 
 // Starts the model's statistics task (class 262) and makes the service

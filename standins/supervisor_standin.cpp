@@ -25,7 +25,7 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
   void CommandGetBLAddress(const SV::PeerCredentials&, id_t, id_t,
                            const SVS::ProductIdData& request,
                            ReplyFn<SVS::BLAddress> reply) override {
-    std::unique_lock<std::mutex> lock(state_->mutex);
+    CommonFiles::MutexLock lock(state_->mutex);
     ++state_->requests;
     SVS::BLAddress answer;
     if (request.productId != kProductId)
@@ -128,7 +128,7 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
   // registry of application 1415.
   template <class Act>
   SVS::CommandError Play(SV::Commands::Id command, int product_id, Act act) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    CommonFiles::MutexLock lock(state_->mutex);
     state_->product_commands.push_back(command);
     const auto scripted = state_->product_outcomes.find(command);
     if (scripted != state_->product_outcomes.end()) return SVS::CommandError(scripted->second);
@@ -166,38 +166,38 @@ SupervisorStandin::~SupervisorStandin() {
 }
 
 void SupervisorStandin::SetBLAddressOutcome(ErrorType outcome) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  CommonFiles::MutexLock lock(state_->mutex);
   state_->outcome = outcome;
 }
 
 void SupervisorStandin::SetBLAddress(const std::string& bl_address) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  CommonFiles::MutexLock lock(state_->mutex);
   state_->bl_address = bl_address;
 }
 
 int SupervisorStandin::BLAddressRequests() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  CommonFiles::MutexLock lock(state_->mutex);
   return state_->requests;
 }
 
 void SupervisorStandin::SetProductOutcome(SV::Commands::Id command, ErrorType outcome) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  CommonFiles::MutexLock lock(state_->mutex);
   if (outcome == E::Ok) state_->product_outcomes.erase(command);
   else state_->product_outcomes[command] = outcome;
 }
 
 std::optional<SVS::ProductData> SupervisorStandin::Product() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  CommonFiles::MutexLock lock(state_->mutex);
   return state_->product;
 }
 
 bool SupervisorStandin::ProductStarted() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  CommonFiles::MutexLock lock(state_->mutex);
   return state_->started;
 }
 
 std::vector<SV::Commands::Id> SupervisorStandin::ProductCommands() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  CommonFiles::MutexLock lock(state_->mutex);
   return state_->product_commands;
 }
 

@@ -8,13 +8,13 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Loom/supervisor_protocol/sv_commands.h"
+#include "common_files/mutex.h"
 #include "libnet/acceptor.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
@@ -56,7 +56,9 @@ class SupervisorStandin {
  private:
   class Handler;
   struct State {
-    mutable std::mutex mutex;
+    // Guards the members below; the handlers change them in lambdas, which
+    // the compiler's analysis cannot follow, so they are not annotated.
+    mutable CommonFiles::Mutex mutex;
     std::string bl_address;
     ErrorType outcome;
     int requests = 0;

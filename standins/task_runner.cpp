@@ -50,12 +50,12 @@ TaskRunner::~TaskRunner() { Close(); }
 void TaskRunner::Close() {
   std::map<unsigned long long, std::shared_ptr<Worker>> workers;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     closed_ = true;
     for (auto& [id, worker] : workers_) worker->stopped = true;
     workers.swap(workers_);
   }
-  changed_.notify_all();
+  changed_.SignalAll();
   for (auto& [id, worker] : workers) {
     if (!worker->thread.joinable()) continue;
     if (worker->thread.get_id() == std::this_thread::get_id())
@@ -66,12 +66,12 @@ void TaskRunner::Close() {
 }
 
 void TaskRunner::SetPace(Pace pace) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   pace_ = pace;
 }
 
 bool TaskRunner::Parked(unsigned long long runtime_id) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   const auto found = workers_.find(runtime_id);
   return found != workers_.end() && found->second->parked;
 }
@@ -110,7 +110,7 @@ void TaskRunner::OnRunChange(const RunChange& change) {
                       change.task_class == BLIface::Task::TaskClass::Update;
   bool reap = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     const auto found = workers_.find(change.runtime_id);
     if (found != workers_.end()) {
       Worker& worker = *found->second;
@@ -125,14 +125,14 @@ void TaskRunner::OnRunChange(const RunChange& change) {
       reap = true;
     }
   }
-  changed_.notify_all();
+  changed_.SignalAll();
   if (reap) Reap();
 }
 
 void TaskRunner::Reap() {
   std::vector<std::shared_ptr<Worker>> ended;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    CommonFiles::MutexLock lock(mutex_);
     for (auto it = workers_.begin(); it != workers_.end();) {
       if (it->second->stopped && it->second->thread.get_id() != std::this_thread::get_id()) {
         ended.push_back(std::move(it->second));
@@ -147,24 +147,24 @@ void TaskRunner::Reap() {
 }
 
 bool TaskRunner::Stopped(const Worker& worker) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   return worker.stopped;
 }
 
 bool TaskRunner::Step(Worker& worker) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  CommonFiles::MutexLock lock(mutex_);
   auto deadline = std::chrono::steady_clock::now() + pace_.per_object;
   for (;;) {
     if (worker.stopped) return false;
     if (worker.suspended) {
       worker.parked = true;
-      changed_.wait(lock, [&] { return worker.stopped || !worker.suspended; });
+      while (!worker.stopped && worker.suspended) changed_.Wait(mutex_);
       worker.parked = false;
       deadline = std::chrono::steady_clock::now() + pace_.per_object;
       continue;
     }
     if (std::chrono::steady_clock::now() >= deadline) return true;
-    changed_.wait_until(lock, deadline);
+    changed_.WaitUntil(mutex_, deadline);
   }
 }
 

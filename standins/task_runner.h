@@ -18,13 +18,12 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "common_files/mutex.h"
 #include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
@@ -104,11 +103,11 @@ class TaskRunner : public IRunObserver {
 
   const std::shared_ptr<ProductModel> model_;
   const Outlets outlets_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  Pace pace_;                                                    // guarded by mutex_
-  std::map<unsigned long long, std::shared_ptr<Worker>> workers_;  // by runtime id; mutex_
-  bool closed_ = false;                                          // guarded by mutex_
+  mutable CommonFiles::Mutex mutex_;
+  CommonFiles::CondVar changed_;
+  Pace pace_ GUARDED_BY(mutex_);
+  std::map<unsigned long long, std::shared_ptr<Worker>> workers_ GUARDED_BY(mutex_);  // by runtime id; mutex_
+  bool closed_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace Standins

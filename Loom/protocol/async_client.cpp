@@ -114,7 +114,7 @@ void AsyncClient::Send(Header header, const ConstContainerPtr& body, const Eleme
   std::weak_ptr<AsyncClient> self = weak_from_this();
   if (self.expired()) throw Error(Error::TransportError, kNotShared);
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     header.unique_id = element->unique_id = ++counter_;
     queue_.push_back(element);
   }
@@ -122,7 +122,7 @@ void AsyncClient::Send(Header header, const ConstContainerPtr& body, const Eleme
   try {
     message = Serialize(header, body);
   } catch (...) {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     Take(element);
     throw;
   }
@@ -146,7 +146,7 @@ void AsyncClient::Send(Header header, const ConstContainerPtr& body, const Eleme
   // The transport never took the request: nothing else will complete it.
   bool taken;
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     taken = Take(element);
   }
   if (taken) Invoke(element->error_callback, Error(Error::TransportError, failure));
@@ -180,7 +180,7 @@ void AsyncClient::SentHandler(const Transport::Error& outcome,
   if (!element) return;
   bool receive = false;
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     // Answered or failed meanwhile: nothing is left to do for it.
     if (element->finished) return;
     if (outcome.IsError()) {
@@ -203,7 +203,7 @@ void AsyncClient::SentHandler(const Transport::Error& outcome,
 // together; whichever thread is inside the loop asks again for the others.
 void AsyncClient::Receive() {
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     if (issuing_) {
       receive_again_ = true;
       return;
@@ -215,7 +215,7 @@ void AsyncClient::Receive() {
     transport_->AsyncRecv([proxy](const Transport::Error& outcome, ByteRange packet) {
       proxy->RecvHandler(outcome, packet);
     });
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     if (!receive_again_) {
       issuing_ = false;
       return;
@@ -230,7 +230,7 @@ void AsyncClient::RecvHandler(const Transport::Error& outcome, ByteRange packet)
   bool unmatched = false;
   Error failure(Error::NoError, "");
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     receiving_ = false;  // this receive is used up
     try {
       done = Answer(packet);
@@ -247,7 +247,7 @@ void AsyncClient::RecvHandler(const Transport::Error& outcome, ByteRange packet)
   done.Run();
   bool receive = false;
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     // The callback may have sent a new request and started the next receive.
     if (!queue_.empty() && !receiving_) receiving_ = receive = true;
   }
@@ -302,7 +302,7 @@ void AsyncClient::ClearOnError(const Error& error) {
   // a nested completion, and neither may touch the requests being failed.
   std::deque<ElementP> failed;
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     receiving_ = false;
     failed.swap(queue_);
     for (const ElementP& element : failed) element->finished = true;

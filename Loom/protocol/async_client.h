@@ -143,23 +143,25 @@ class AsyncClient : public IAsyncClient, public std::enable_shared_from_this<Asy
   // Under the lock: matches the answer to its request and takes the request
   // out of the queue. Throws Error (or DeserializeError) when the answer fits
   // no request.
-  Completion Answer(CommonFiles::Transport::ByteRange packet);
+  Completion Answer(CommonFiles::Transport::ByteRange packet) REQUIRES(lock_);
   // Takes every waiting request out of the queue, then fails each of them
   // once with `error`; requests sent by those callbacks stay queued.
   void ClearOnError(const Error& error);
   // Under the lock: takes `element` out of the queue; false when it was out
   // already.
-  bool Take(const ElementP& element);
+  bool Take(const ElementP& element) REQUIRES(lock_);
   // Asks the transport for the next answer. The caller has set receiving_.
   void Receive();
 
   CommonFiles::Transport::AsyncTransportP transport_;
-  Lock<false> lock_;
-  std::deque<ElementP> queue_;  // in send order
-  bool receiving_ = false;      // a receive is outstanding (or being asked for)
-  bool issuing_ = false;        // some thread is inside Receive's loop
-  bool receive_again_ = false;  // ...and is to ask once more when it returns
-  std::uint64_t counter_ = 0;   // the last unique_id given
+  Lock lock_;
+  std::deque<ElementP> queue_ GUARDED_BY(lock_);  // in send order
+  // A receive is outstanding (or being asked for).
+  bool receiving_ GUARDED_BY(lock_) = false;
+  bool issuing_ GUARDED_BY(lock_) = false;  // some thread is inside Receive's loop
+  // ...and is to ask once more when it returns.
+  bool receive_again_ GUARDED_BY(lock_) = false;
+  std::uint64_t counter_ GUARDED_BY(lock_) = 0;  // the last unique_id given
 };
 
 typedef std::shared_ptr<AsyncClient> AsyncClientP;

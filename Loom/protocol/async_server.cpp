@@ -44,7 +44,7 @@ void Send(const Transport::AsyncTransportP& transport, const MessageP& message,
 void AsyncServer::Init(const IAsyncServerHandlersP& handlers,
                        const Transport::AsyncTransportWeakP& transport) {
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     handlers_ = handlers;
     transport_ = transport;
   }
@@ -57,7 +57,7 @@ void AsyncServer::Init(const IAsyncServerHandlersP& handlers,
 // requests arrived together.
 void AsyncServer::ReadNext() {
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     if (shut_down_) return;
     if (receiving_) {
       read_again_ = true;
@@ -74,7 +74,7 @@ void AsyncServer::ReadNext() {
             self->RecvHandler(outcome, packet);
           });
     }
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     if (!transport || !read_again_ || shut_down_) {
       receiving_ = false;
       read_again_ = false;
@@ -149,7 +149,7 @@ void AsyncServer::Dispatch(ByteRange packet, Received& request) {
 }
 
 std::uint64_t AsyncServer::PushToQueue(id_t unique_id) {
-  Locker<false> locker(lock_);
+  Locker locker(lock_);
   queue_.push_back(Waiting{unique_id, next_serial_, nullptr});
   return next_serial_++;
 }
@@ -160,7 +160,7 @@ void AsyncServer::FailRequest(const Received& request) {
       StatusAnswer(request.type, request.id, request.unique_id, Error::ProcessingError);
   Outgoing out;
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     if (shut_down_) return;
     auto it = std::find_if(queue_.begin(), queue_.end(),
                            [&](const Waiting& w) { return w.serial == request.serial; });
@@ -174,7 +174,7 @@ void AsyncServer::FailRequest(const Received& request) {
 void AsyncServer::ProcessQueue(id_t unique_id, const MessageP& answer) {
   Outgoing out;
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     if (shut_down_) return;
     auto it = std::find_if(queue_.begin(), queue_.end(),
                            [&](const Waiting& w) { return w.unique_id == unique_id; });
@@ -242,7 +242,7 @@ void AsyncServer::SendStatusIPCEvent(id_t id, id_t unique_id, Error::type_t stat
 void AsyncServer::Shutdown() {
   Transport::AsyncTransportP transport;
   {
-    Locker<false> locker(lock_);
+    Locker locker(lock_);
     shut_down_ = true;
     transport = transport_.lock();
   }

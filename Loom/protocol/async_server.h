@@ -94,7 +94,7 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
     IAsyncServerHandlersP handlers;
   };
   // Under the lock: takes `entry` out of the queue.
-  Outgoing TakeLocked(std::deque<Waiting>::iterator entry);
+  Outgoing TakeLocked(std::deque<Waiting>::iterator entry) REQUIRES(lock_);
   // Without the lock: writes the answer.
   void SendOut(const Outgoing& out, const MessageP& answer);
   void Report(const Error& error);
@@ -102,12 +102,13 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
   IAsyncServerHandlersP handlers_;
   CommonFiles::Transport::AsyncTransportWeakP transport_;
   // Guards the queue and the state flags; nothing is called under it.
-  Lock<false> lock_;
-  std::deque<Waiting> queue_;
-  std::uint64_t next_serial_ = 1;
-  bool shut_down_ = false;
-  bool receiving_ = false;  // a ReadNext is issuing a receive
-  bool read_again_ = false;  // a packet was handled meanwhile: receive once more
+  Lock lock_;
+  std::deque<Waiting> queue_ GUARDED_BY(lock_);
+  std::uint64_t next_serial_ GUARDED_BY(lock_) = 1;
+  bool shut_down_ GUARDED_BY(lock_) = false;
+  bool receiving_ GUARDED_BY(lock_) = false;  // a ReadNext is issuing a receive
+  // A packet was handled meanwhile: receive once more.
+  bool read_again_ GUARDED_BY(lock_) = false;
 };
 
 typedef std::shared_ptr<AsyncServer> AsyncServerP;

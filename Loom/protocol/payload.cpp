@@ -28,7 +28,7 @@ PayloadContainer::PayloadContainer(const unsigned char* data, std::size_t size)
     : stream_(data, data + size), has_stream_(true) {}
 
 void PayloadContainer::Adopt(std::vector<unsigned char>&& stream) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   stream_ = std::move(stream);
   has_stream_ = true;
   canonical_ = true;
@@ -36,7 +36,7 @@ void PayloadContainer::Adopt(std::vector<unsigned char>&& stream) {
 }
 
 const ContainerPtr& PayloadContainer::Tree() const {
-  std::lock_guard<std::mutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   if (!tree_) {
     ConstContainerPtr parsed;
     if (has_stream_)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <vector>
 
+#include "common_files/mutex.h"
 #include "fabric/serialization/adapters.h"
 #include "fabric/serialization/binary_container.h"
 #include "fabric/serialization/binary_form.h"
@@ -75,8 +75,8 @@ class PayloadContainer final : public fabric::Serialization::Container {
   bool has_stream_ = false;
   bool canonical_ = false;  // stream_ is exactly what the tree would write
   bool written_ = false;
-  mutable std::mutex mutex_;  // readers on several threads may build the tree at once
-  mutable fabric::Serialization::ContainerPtr tree_;
+  mutable CommonFiles::Mutex mutex_;  // readers on several threads may build the tree at once
+  mutable fabric::Serialization::ContainerPtr tree_ GUARDED_BY(mutex_);
 };
 
 // A new, empty container for a request or result structure.

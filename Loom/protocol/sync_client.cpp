@@ -15,7 +15,7 @@ void Send(const CommonFiles::Transport::SyncTransportP& transport, const Message
 
 template <class Request>
 ConstContainerPtr SyncClient::Exchange(const Request& header, const ConstContainerPtr& payload) {
-  Locker<true> locker(lock_);
+  Locker locker(lock_);
   Send(transport_, Serialize(header, payload));
 
   const CommonFiles::Transport::ByteRange answer = transport_->Recv();

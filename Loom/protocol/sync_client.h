@@ -56,8 +56,9 @@ class SyncClient : public ISyncClient {
   fabric::Serialization::ConstContainerPtr Exchange(
       const Request& header, const fabric::Serialization::ConstContainerPtr& payload);
 
-  CommonFiles::Transport::SyncTransportP transport_;
-  Lock<true> lock_;
+  // One exchange at a time, from the request to the end of its answer.
+  Lock lock_;
+  const CommonFiles::Transport::SyncTransportP transport_ GUARDED_BY(lock_);
 };
 
 // Hands the message's bytes to the transport.

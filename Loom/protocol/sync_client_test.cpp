@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "Loom/protocol/testing/memory_transport.h"
 
 namespace Loom {
@@ -152,11 +156,53 @@ TEST_F(SyncClientTest, HelperWritesRequestAndReadsAnswer) {
                fabric::Serialization::IncompatibleVersionError);
 }
 
-TEST(ProtocolLockTest, IsRecursive) {
-  Lock<true> lock;
-  Locker<true> outer(lock);
-  Locker<true> inner(lock);  // would deadlock if not recursive
-  inner.unlock();
+// Answers every IPC command with its own id and an empty result, and notes
+// a request that comes while the answer of another is still to be taken.
+class OneExchangeAtATime : public CommonFiles::Transport::ISyncTransport {
+ public:
+  void Send(CommonFiles::Transport::ByteRange payload) override {
+    if (outstanding_.exchange(true)) overlapped = true;
+    id_.assign(payload.first + 4, payload.first + 12);  // after the 4-byte type
+    std::this_thread::yield();  // gives another sender its chance
+  }
+  CommonFiles::Transport::ByteRange Recv() override {
+    answer_ = FromHex("06000000");
+    answer_.insert(answer_.end(), id_.begin(), id_.end());
+    const Bytes rest = FromHex("DEADBEEFDEADBEEF 00000000" + std::string(kEmptyContainer));
+    answer_.insert(answer_.end(), rest.begin(), rest.end());
+    outstanding_ = false;
+    return {answer_.data(), answer_.data() + answer_.size()};
+  }
+
+  std::atomic<bool> overlapped{false};
+
+ private:
+  std::atomic<bool> outstanding_{false};
+  Bytes id_;
+  Bytes answer_;
+};
+
+// Threads sharing a client take turns: each request's answer is read before
+// the next request goes out, so no thread takes another's answer.
+TEST(SyncClientThreadsTest, ExchangesOfSeveralThreadsNeverInterleave) {
+  constexpr int kEach = 200;
+  auto transport = std::make_shared<OneExchangeAtATime>();
+  SyncClient client(transport);
+  std::atomic<int> failures{0};
+  auto exchange = [&](id_t first) {
+    for (int i = 0; i < kEach; ++i) {
+      try {
+        client.SendIPCCommand(first + static_cast<id_t>(i), nullptr);
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    }
+  };
+  std::thread other(exchange, 1000);
+  exchange(1);
+  other.join();
+  EXPECT_FALSE(transport->overlapped.load());
+  EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace

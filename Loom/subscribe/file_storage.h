@@ -18,19 +18,22 @@
 // into place, so a crash never leaves a half-written file under a message
 // name, and a failed write or close removes the partial file and raises.
 //
-// Concurrency: a storage guards its name set with its own mutex; everything
-// else relies on the subscriber's process-wide lock.
+// Concurrency: a storage guards its name set and its message numbering with
+// its own mutex (no file is written or removed under it, except by
+// expire_old); everything else relies on the subscriber's process-wide lock.
+// Lock order: the subscriber's lock, then a storage's.
 #pragma once
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Loom/subscribe/string_id_generator.h"
+#include "common_files/exception.h"
+#include "common_files/mutex.h"
 #include "spoor/category.h"
 
 namespace Loom::Subscribe {
@@ -91,14 +94,6 @@ class SyncFileStorage {
     initialize(path);
   }
 
-  void initialize(const std::string& path) {
-    folder_ = path + "/";
-    names_.clear();
-    for (const std::string& name : detail::ListFolder(folder_))
-      if (detail::IsMessageName(name)) names_.insert(name);
-    last_id_ = names_.empty() ? 0 : convert_string_to_id(*names_.rbegin());
-  }
-
   void write_data(const std::string& name, const std::vector<unsigned char>& bytes) {
     detail::WriteFileReplacing(folder_ + name, bytes);
   }
@@ -106,11 +101,17 @@ class SyncFileStorage {
     detail::ReadWholeFile(folder_ + name, bytes);
   }
 
-  void write_message(const MessagePtr& message) {
-    const std::string name = convert_id_to_string(last_id_ + 1);
+  // The message's number is taken under the lock before the file is
+  // written, so two writers never pick the same name; a failed write leaves
+  // a gap in the numbers, which only order the names.
+  void write_message(const MessagePtr& message) EXCLUDES(mutex_) {
+    std::string name;
+    {
+      CommonFiles::MutexLock guard(mutex_);
+      name = convert_id_to_string(++last_id_);
+    }
     write_data(name, MessageCodec<Message>::Encode(message));
-    ++last_id_;
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     names_.insert(name);
   }
   void read_message(const std::string& name, MessagePtr& message) {
@@ -118,33 +119,30 @@ class SyncFileStorage {
     read_data(name, bytes);
     message = MessageCodec<Message>::Decode(bytes);
   }
-  void delete_message(const std::string& name) {
+  void delete_message(const std::string& name) EXCLUDES(mutex_) {
     detail::RemoveFile(folder_ + name);
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     names_.erase(name);
   }
 
-  bool is_undelivered_messages() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+  bool is_undelivered_messages() EXCLUDES(mutex_) {
+    CommonFiles::MutexLock guard(mutex_);
     return !names_.empty();
   }
-  void get_all_undelivered(std::set<std::string>& names) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+  void get_all_undelivered(std::set<std::string>& names) EXCLUDES(mutex_) {
+    CommonFiles::MutexLock guard(mutex_);
     names = names_;
   }
 
   // Leaves room for one more message.
-  void rotate() {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+  void rotate() EXCLUDES(mutex_) {
+    CommonFiles::MutexLock guard(mutex_);
     if (names_.size() >= kMaxQueuedMessages)
-      expire_old(static_cast<int>(names_.size() - (kMaxQueuedMessages - 1)));
+      expire_old_locked(static_cast<int>(names_.size() - (kMaxQueuedMessages - 1)));
   }
-  void expire_old(int count) {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
-    for (int i = 0; i < count && !names_.empty(); ++i) {
-      detail::RemoveFile(folder_ + *names_.begin());
-      names_.erase(names_.begin());
-    }
+  void expire_old(int count) EXCLUDES(mutex_) {
+    CommonFiles::MutexLock guard(mutex_);
+    expire_old_locked(count);
   }
 
   int delete_storage() { return detail::RemoveFolder(folder_); }
@@ -158,10 +156,28 @@ class SyncFileStorage {
   const std::string& folder() const { return folder_; }
 
  private:
-  std::set<std::string> names_;
-  unsigned last_id_ = 0;
+  void initialize(const std::string& path) EXCLUDES(mutex_) {
+    CommonFiles::MutexLock guard(mutex_);
+    folder_ = path + "/";
+    names_.clear();
+    for (const std::string& name : detail::ListFolder(folder_))
+      if (detail::IsMessageName(name)) names_.insert(name);
+    last_id_ = names_.empty() ? 0 : convert_string_to_id(*names_.rbegin());
+  }
+
+  // Removes the oldest `count` messages.
+  void expire_old_locked(int count) REQUIRES(mutex_) {
+    for (int i = 0; i < count && !names_.empty(); ++i) {
+      detail::RemoveFile(folder_ + *names_.begin());
+      names_.erase(names_.begin());
+    }
+  }
+
+  mutable CommonFiles::Mutex mutex_;
+  std::set<std::string> names_ GUARDED_BY(mutex_);
+  unsigned last_id_ GUARDED_BY(mutex_) = 0;
+  // Set by initialize, before the storage is shared.
   std::string folder_;
-  std::recursive_mutex mutex_;
 };
 
 template <class Storage, class Id>

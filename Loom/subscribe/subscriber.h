@@ -14,7 +14,7 @@
 //   Receiver  messageReceived(message) -> bool, serialize, deserialize
 //   Storage   a storage of file_storage.h
 //   Id        the identifier type; IdGen::generate() draws a new one
-//   Policy    a scoped lock; the framework's policy is one recursive mutex
+//   Policy    a scoped lock; the framework's policy is one mutex
 //             per process, held for whole operations, deliveries included.
 //             The receivers are the framework's own classes, which only
 //             record or trace, never a caller's callback.

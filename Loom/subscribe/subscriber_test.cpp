@@ -6,13 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Loom/subscribe/string_id_generator.h"
 #include "Loom/subscribe/thread_safe_policy.h"
+#include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace {
@@ -78,7 +81,7 @@ namespace {
 using Storage = SyncFileStorage<Msg>;
 using Factory = FileStorageFactory<Msg, SyncFileStorage>;
 using Subscriber = SyncSubscriber<Msg, TestFilter, TestReceiver, Storage, std::string,
-                                  StringIdGenerator, ThreadSafePolicy<CommonFiles::Ipc::CMutex>>;
+                                  StringIdGenerator, ThreadSafePolicy<CommonFiles::Mutex>>;
 namespace fs = std::filesystem;
 
 std::shared_ptr<Msg> M(int n) {
@@ -138,6 +141,33 @@ TEST(SubscriptionStorageTest, NumberingContinuesAfterTheGreatestMessage) {
   } catch (const CommonFiles::Exception& e) {
     EXPECT_EQ(std::string(e.Description()), "can't open file" + (tmp / "fresh/nothing"));
   }
+}
+
+// Two threads store into one queue at once: each message gets a name of its
+// own (the numbering was read and advanced outside the storage's lock, so
+// two writers could take one number and one message replaced the other).
+TEST(SubscriptionStorageTest, WritersOnTwoThreadsNeverShareAMessageName) {
+  constexpr int kEach = 100;
+  CommonFiles::testing::TempFolder tmp;
+  Storage storage(tmp / "q", nullptr);
+  auto write = [&](int first) {
+    for (int i = 0; i < kEach; ++i) storage.write_message(M(first + i));
+  };
+  std::thread other(write, kEach);
+  write(0);
+  other.join();
+
+  std::set<std::string> names;
+  storage.get_all_undelivered(names);
+  EXPECT_EQ(names.size(), 2u * kEach);
+  EXPECT_EQ(Entries(tmp / "q").size(), 2u * kEach);
+  std::set<int> stored;
+  for (const std::string& name : names) {
+    std::shared_ptr<Msg> read;
+    storage.read_message(name, read);
+    stored.insert(read->n);
+  }
+  EXPECT_EQ(stored.size(), 2u * kEach) << "every message is there once";
 }
 
 TEST(SubscriptionStorageTest, AFullQueueDropsItsOldestMessage) {

@@ -1,29 +1,29 @@
 // Locking policies of the subscription framework.
 #pragma once
 
-#include "common_files/ipc_mutex.h"
+#include "common_files/mutex.h"
 
 namespace Loom::Subscribe {
 
 template <class Mutex>
 class ThreadSafePolicy;
 
-// One recursive mutex per process, shared by every subscriber: a receiver or
-// storage running under it may call back into a subscriber on the same
-// thread. A policy object holds the mutex for its lifetime.
+// One mutex per process, shared by every subscriber. A policy object holds
+// it for its lifetime: a subscriber takes one per public operation and calls
+// only its storages and receivers under it, never a caller's callback, so
+// nothing under it comes back into a subscriber.
 template <>
-class ThreadSafePolicy<CommonFiles::Ipc::CMutex> {
+class SCOPED_CAPABILITY ThreadSafePolicy<CommonFiles::Mutex> {
  public:
-  ThreadSafePolicy() : guard_(Mutex()) {}
+  ThreadSafePolicy() ACQUIRE(ProcessMutex()) { ProcessMutex().lock(); }
+  ~ThreadSafePolicy() RELEASE() { ProcessMutex().unlock(); }
   ThreadSafePolicy(const ThreadSafePolicy&) = delete;
   ThreadSafePolicy& operator=(const ThreadSafePolicy&) = delete;
 
- private:
-  static const CommonFiles::Ipc::CMutex& Mutex() {
-    static const CommonFiles::Ipc::CMutex m_mutex(CommonFiles::Ipc::CMutexAttr::Recursive);
-    return m_mutex;
+  static CommonFiles::Mutex& ProcessMutex() {
+    static CommonFiles::Mutex mutex;
+    return mutex;
   }
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard_;
 };
 
 }  // namespace Loom::Subscribe

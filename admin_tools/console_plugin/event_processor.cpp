@@ -5,9 +5,7 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
-#include <condition_variable>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "admin_tools/console_plugin/event_listener.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "common_files/exc_guard.h"
+#include "common_files/mutex.h"
 #include "event_manager_iface/subscribe_client.h"
 #include "libnet/poll_loop.h"
 #include "libnet/timer_events.h"
@@ -54,14 +53,17 @@ struct NetManagerStarter {
   }
   Net::Manager* manager;
   std::optional<application_error> error;  // written by the thread, read after the join
+  // Set under `mutex` (so that a waiter cannot miss it), read anywhere.
   std::atomic<bool> finished{false};
-  std::mutex mutex;
-  std::condition_variable ended;  // told once `finished` is set
+  CommonFiles::Mutex mutex;
+  CommonFiles::CondVar ended;  // told once `finished` is set
 
   // Waits until the thread has finished or `limit` has passed.
   void WaitFinished(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mutex);
-    ended.wait_for(lock, limit, [this] { return finished.load(); });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    CommonFiles::MutexLock lock(mutex);
+    while (!finished.load() && ended.WaitUntil(mutex, deadline)) {
+    }
   }
 
   void ThreadFn() {
@@ -79,10 +81,10 @@ struct NetManagerStarter {
       error = application_error("An unknown error occurred.", APP_ERROR_CONTEXT());
     }
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      CommonFiles::MutexLock lock(mutex);
       finished = true;
     }
-    ended.notify_all();
+    ended.SignalAll();
   }
 };
 

@@ -15,6 +15,7 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/exception_converter.h"
+#include "common_files/exception.h"
 
 namespace CommonFiles {
 class Exception;

@@ -1,7 +1,6 @@
 #include "fabric/serialization/binary_container.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -171,13 +170,11 @@ TEST(BinaryReaderTest, LenientForms) {
   EXPECT_EQ(Render(*c), FromHex("0000000000000002 00000001 00000001 43 00000002 00000005 00000007"));
 }
 
-// Sorting happens once after reading, so the order in which a peer sends its
-// tags cannot make the reader slow: descending tags cost about what ascending
-// ones do. Compared within one run, best of several, so a busy machine does
-// not decide the outcome; an insertion per entry would be hundreds of times
-// slower here.
-TEST(BinaryReaderTest, DescendingTagsCostWhatAscendingTagsCost) {
-  constexpr unsigned kEntries = 20000;
+// Tags may come in any order: a container read from descending tags is the
+// one read from ascending tags, sorted. (What either order costs is measured
+// by bench/growth_bench.)
+TEST(BinaryReaderTest, DescendingTagsReadAsTheSortedContainer) {
+  constexpr unsigned kEntries = 2000;
   auto stream = [](bool descending) {
     Bytes out = FromHex("0000000000000000");
     out[6] = static_cast<unsigned char>(kEntries >> 8);
@@ -195,23 +192,6 @@ TEST(BinaryReaderTest, DescendingTagsCostWhatAscendingTagsCost) {
   const Bytes ascending = stream(false);
   const Bytes descending = stream(true);
 
-  auto best_time = [](const Bytes& bytes) {
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int run = 0; run < 5; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      auto c = Parse(bytes);
-      best = std::min(best, std::chrono::steady_clock::now() - start);
-      EXPECT_TRUE(c);
-    }
-    return best;
-  };
-  const auto ascending_time = best_time(ascending);
-  const auto descending_time = best_time(descending);
-  EXPECT_LT(descending_time, 8 * ascending_time)
-      << "ascending " << std::chrono::duration<double>(ascending_time).count() << " s, descending "
-      << std::chrono::duration<double>(descending_time).count() << " s";
-
-  // And both read back as the same, sorted, container.
   auto a = Parse(ascending);
   auto d = Parse(descending);
   ASSERT_TRUE(a && d);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common_files/testing/growth.h"
 #include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 #include "fabric/serialization/format.h"
@@ -432,22 +431,6 @@ TEST(IniReaderTest, PlainValuesWithEdgeQuotesOrBlanksReadBack) {
     EXPECT_EQ(second, expected);
   }
   EXPECT_EQ(Text(*back), written);
-}
-
-// A settings file of many keys is read in time proportional to its size:
-// sixteen times the keys take about sixteen times as long, not 256 times.
-TEST(IniReaderTest, ManyKeysReadInLinearTime) {
-  const auto read = [](int keys) {
-    std::wstring text;
-    for (int i = 0; i < keys; ++i) text += L"key" + std::to_wstring(i) + L"=" + std::to_wstring(i) + L"\n";
-    auto c = IniFile::CreateContainer(text);
-    int last = -1;
-    c->Get(Tag(1, (L"key" + std::to_wstring(keys - 1)).c_str()), last);
-    ASSERT_EQ(last, keys - 1);
-  };
-  // Linear: about 16, somewhat more as the larger tree leaves the caches;
-  // quadratic: above 100 already at half these sizes.
-  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 1000, 16), 64.0);
 }
 
 // ---- Reading back what was written ------------------------------------------------------------

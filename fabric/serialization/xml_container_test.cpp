@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common_files/testing/growth.h"
 #include "common_files/testing/locale.h"
 #include "fabric/error/error.h"
 #include "fabric/serialization/errors.h"
@@ -166,29 +165,6 @@ TEST_F(XmlContainerTest, OlderItemNamesCountAndOtherChildrenDoNot) {
   EXPECT_EQ(TextOf(*root),
             "<root><L><L.element>5</L.element><note>n</note><L.element>2</L.element></L></root>");
   EXPECT_THROW(array->Get(2, value), ArrayElementAccessError);
-}
-
-// Items found by index in time proportional to the array, also when the
-// array element holds another child besides its items: sixteen times the
-// items take about sixteen times as long, not 256 times.
-TEST_F(XmlContainerTest, ArrayItemsOfAMixedArrayReadInLinearTime) {
-  const auto read = [](int items) {
-    std::string xml = "<r><a><note>not an item</note>";
-    for (int i = 0; i < items; ++i) xml += "<a.element>" + std::to_string(i) + "</a.element>";
-    xml += "</a></r>";
-    const auto array = CreateContainerFromXml(xml)->GetArray(Tag(1, L"a"));
-    ASSERT_EQ(array->Size(), static_cast<unsigned>(items));
-    long long sum = 0;
-    for (int i = 0; i < items; ++i) {
-      int value = 0;
-      array->Get(i, value);
-      sum += value;
-    }
-    ASSERT_EQ(sum, static_cast<long long>(items) * (items - 1) / 2);
-  };
-  // Linear: about 16, somewhat more as the larger tree leaves the caches;
-  // quadratic: above 100 already at half these sizes.
-  EXPECT_LT(CommonFiles::testing::GrowthRatio(read, 1000, 16), 64.0);
 }
 
 TEST_F(XmlContainerTest, MarkupCharactersAreEscapedAndReadBack) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common_files/thread_annotations.h"
 #include "fabric/error/error.h"
 
 namespace fabric {
@@ -32,7 +33,7 @@ class MutexError : public Error {
   int system_error_;
 };
 
-class LocalMutex {
+class CAPABILITY("mutex") LocalMutex {
  public:
   // The argument has no effect. Throws MutexError InitFailed.
   explicit LocalMutex(unsigned flags = 0);
@@ -42,16 +43,16 @@ class LocalMutex {
 
   // Throw MutexError OperationFailed. Locking a mutex this thread holds
   // deadlocks: the mutex is not recursive.
-  void Lock();
-  void Unlock();
+  void Lock() ACQUIRE();
+  void Unlock() RELEASE();
   // True when the lock was taken, false when another holder has it. Throws
   // MutexError OperationFailed for any other failure.
-  bool TryLock();
+  bool TryLock() TRY_ACQUIRE(true);
 
-  class ScopedLock {
+  class SCOPED_CAPABILITY ScopedLock {
    public:
-    explicit ScopedLock(LocalMutex& mutex);
-    ~ScopedLock();
+    explicit ScopedLock(LocalMutex& mutex) ACQUIRE(mutex);
+    ~ScopedLock() RELEASE();
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
 

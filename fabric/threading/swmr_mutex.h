@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "common_files/thread_annotations.h"
+
 namespace fabric {
 namespace threading {
 
@@ -13,7 +15,7 @@ namespace testing {
 class SWMRMutexProbe;
 }
 
-class SWMRMutex {
+class CAPABILITY("mutex") SWMRMutex {
  public:
   // Throws what the guard's mutex and the semaphores throw when they cannot be
   // made (MutexError, SemaphoreError).
@@ -24,15 +26,17 @@ class SWMRMutex {
 
   // Not re-entrant: a thread that holds the lock in either mode and asks for
   // it again may deadlock. MutexError and SemaphoreError pass to the caller.
-  void LockReadOnly();
-  void LockExclusive();
+  void LockReadOnly() ACQUIRE_SHARED();
+  void LockExclusive() ACQUIRE();
   // Releases the one lock, of either kind, that this holder took.
-  void Unlock();
+  void Unlock() RELEASE_GENERIC();
 
-  class ScopedReadLock {
+  class SCOPED_CAPABILITY ScopedReadLock {
    public:
-    explicit ScopedReadLock(SWMRMutex& mutex) : mutex_(mutex) { mutex_.LockReadOnly(); }
-    ~ScopedReadLock() { mutex_.Unlock(); }
+    explicit ScopedReadLock(SWMRMutex& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) {
+      mutex_.LockReadOnly();
+    }
+    ~ScopedReadLock() RELEASE() { mutex_.Unlock(); }
     ScopedReadLock(const ScopedReadLock&) = delete;
     ScopedReadLock& operator=(const ScopedReadLock&) = delete;
 
@@ -40,10 +44,12 @@ class SWMRMutex {
     SWMRMutex& mutex_;
   };
 
-  class ScopedWriteLock {
+  class SCOPED_CAPABILITY ScopedWriteLock {
    public:
-    explicit ScopedWriteLock(SWMRMutex& mutex) : mutex_(mutex) { mutex_.LockExclusive(); }
-    ~ScopedWriteLock() { mutex_.Unlock(); }
+    explicit ScopedWriteLock(SWMRMutex& mutex) ACQUIRE(mutex) : mutex_(mutex) {
+      mutex_.LockExclusive();
+    }
+    ~ScopedWriteLock() RELEASE() { mutex_.Unlock(); }
     ScopedWriteLock(const ScopedWriteLock&) = delete;
     ScopedWriteLock& operator=(const ScopedWriteLock&) = delete;
 

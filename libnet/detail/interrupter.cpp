@@ -5,13 +5,12 @@
 
 #include <cerrno>
 
-#include "libnet/detail/manager_imp.h"
 #include "libnet/detail/syscall.h"
 #include "libnet/error.h"
 
 namespace Net {
 
-Interrupter::Interrupter(ManagerImp* owner) : owner_(owner) {
+Interrupter::Interrupter() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw Error(errno_str(errno), errno);
   read_fd_ = fds[0];
@@ -69,15 +68,13 @@ void Interrupter::clear() {
   if (errno != EAGAIN) throw Error("Interrupter: " + errno_str(errno), errno);
 }
 
-void Interrupter::set() {
+std::shared_ptr<NullFd> Interrupter::registration() {
   std::shared_ptr<NullFd> registration = registration_.lock();
-  // Asked of the owner rather than read from the pointer's expiry: whoever
-  // looks at the owner's descriptors (Busy, Shutdown) may hold the old
-  // registration for a moment after the owner dropped it.
-  if (registration && owner_->Watches(registration)) return;
-  if (!registration) registration = std::make_shared<NullFd>(shared_from_this(), read_fd_);
-  owner_->SetPoll(std::weak_ptr<Fd>(registration), PollMask::Read);
-  registration_ = registration;
+  if (!registration) {
+    registration = std::make_shared<NullFd>(shared_from_this(), read_fd_);
+    registration_ = registration;
+  }
+  return registration;
 }
 
 void Interrupter::WriteReady(int) { throw Error("Interrupter: WriteReady()"); }

@@ -9,8 +9,6 @@
 
 namespace Net {
 
-class ManagerImp;
-
 // The registration of an interrupter's read end with its loop. It is
 // registered again whenever the loop no longer watches it (after every
 // wake-up, since a read event clears the read interest).
@@ -36,8 +34,7 @@ class NullFd : public Fd {
 // followed by the system's text.
 class Interrupter : public NullHandler, public std::enable_shared_from_this<Interrupter> {
  public:
-  // `owner` outlives the interrupter's use through set().
-  explicit Interrupter(ManagerImp* owner);
+  Interrupter();
   ~Interrupter() override;
   Interrupter(const Interrupter&) = delete;
   Interrupter& operator=(const Interrupter&) = delete;
@@ -46,9 +43,9 @@ class Interrupter : public NullHandler, public std::enable_shared_from_this<Inte
   void break_();
   // Drains the pipe when a byte is pending.
   void clear();
-  // Registers the read end with the owner for reading unless the owner still
-  // watches it. Called under the owner's data lock.
-  void set();
+  // The registration of the read end, made on first use; the owner
+  // registers it for reading whenever it no longer watches it.
+  std::shared_ptr<NullFd> registration();
 
   void Shutdown(int) override {}
   void ReadReady(int) override { clear(); }
@@ -62,8 +59,9 @@ class Interrupter : public NullHandler, public std::enable_shared_from_this<Inte
 
   int read_fd_ = -1;
   int write_fd_ = -1;
+  // Kept by the owner's descriptor list while registered; the loop's thread
+  // only.
   std::weak_ptr<NullFd> registration_;
-  ManagerImp* owner_;
   std::atomic<bool> broken_{false};
 };
 

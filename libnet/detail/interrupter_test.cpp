@@ -18,7 +18,7 @@ bool Readable(const Interrupter& i) {
 }
 
 TEST(InterrupterTest, BreakMakesReadableOnceAndClearDrains) {
-  auto i = std::make_shared<Interrupter>(nullptr);
+  auto i = std::make_shared<Interrupter>();
   EXPECT_FALSE(Readable(*i));
   i->break_();
   i->break_();  // a byte is pending already: nothing more
@@ -34,7 +34,7 @@ TEST(InterrupterTest, BreakMakesReadableOnceAndClearDrains) {
 // Other threads break while the loop's thread breaks and drains after each
 // wait. However they interleave, a later break must still wake the loop.
 TEST(InterrupterTest, ConcurrentBreaksNeverLeaveItDeaf) {
-  auto i = std::make_shared<Interrupter>(nullptr);
+  auto i = std::make_shared<Interrupter>();
   std::atomic<bool> done{false};
   std::thread breaker([&] {
     for (int n = 0; n < 200000; ++n) i->break_();

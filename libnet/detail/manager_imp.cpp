@@ -52,7 +52,7 @@ class ManagerImp::StartExit {
   ~StartExit() {
     FdList dropped;
     std::vector<std::function<void()>> idle;
-    Locker<Lock<true>> data(m_.data_lock_);
+    Locker data(m_.data_lock_);
     m_.loop_thread_.store(std::thread::id());
     dropped = m_.take_erased();
     idle.swap(m_.idle_);
@@ -89,8 +89,8 @@ bool ManagerImp::timeout::expired(long now) const {
 
 ManagerImp::ManagerImp()
     : events_(std::make_shared<EventsImp>()),
-      interrupter_(std::make_shared<Interrupter>(this)),
-      stop_interrupter_(std::make_shared<Interrupter>(this)) {}
+      interrupter_(std::make_shared<Interrupter>()),
+      stop_interrupter_(std::make_shared<Interrupter>()) {}
 
 ManagerImp::~ManagerImp() = default;
 
@@ -102,7 +102,7 @@ bool ManagerImp::empty(const fd_type& e) {
 
 void ManagerImp::AddListener(std::shared_ptr<ListenSocket> listener) {
   if (!listener) throw Error("Invalid fd number");
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   listens_.push_back(fd_type{listener, kRead, -1, false, true, {}, {}});
 }
 
@@ -145,7 +145,7 @@ void ManagerImp::set_timeouts(fd_type& e) {
 void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {
   std::shared_ptr<ListenSocket> strong = listener.lock();
   if (!strong) throw Error("Invalid fd number");
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   auto found = std::find_if(listens_.begin(), listens_.end(),
                             [&](const fd_type& e) { return e.fd == strong; });
   if (found == listens_.end()) {
@@ -165,26 +165,35 @@ void ManagerImp::SetPoll(std::weak_ptr<Fd> fd, long mask) {
     throw Error("Invalid poll type mask");
   FdP strong = fd.lock();
   if (!strong || strong->get_fd() < 0) throw Error("Invalid fd number");
-  Locker<Lock<true>> data(data_lock_);
-  auto found = index_.find(strong.get());
+  Locker data(data_lock_);
+  set_poll_locked(strong, static_cast<unsigned>(mask));
+  wake_locked();
+}
+
+void ManagerImp::set_poll_locked(const FdP& fd, unsigned mask) {
+  auto found = index_.find(fd.get());
   if (found != index_.end()) {
     fd_type& e = *found->second;
     e.removed = false;
-    e.mask |= static_cast<unsigned>(mask);
+    e.mask |= mask;
     set_timeouts(e);
   } else {
-    fds_.push_back(fd_type{strong, static_cast<unsigned>(mask), -1, false, false, {}, {}});
+    fds_.push_back(fd_type{fd, mask, -1, false, false, {}, {}});
     auto it = std::prev(fds_.end());
-    index_[strong.get()] = it;
+    index_[fd.get()] = it;
     set_timeouts(*it);
   }
-  wake_locked();
+}
+
+void ManagerImp::arm_locked(Interrupter& interrupter) {
+  std::shared_ptr<NullFd> registration = interrupter.registration();
+  if (!watches_locked(registration)) set_poll_locked(registration, PollMask::Read);
 }
 
 void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
   FdP strong = fd.lock();
   if (!strong) return;
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   if (strong->get_fd() < 0) return;
   if (dynamic_cast<ListenSocket*>(strong.get()) != nullptr) {
     auto found = std::find_if(listens_.begin(), listens_.end(),
@@ -201,20 +210,19 @@ void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
   wake_locked();
 }
 
-bool ManagerImp::Watches(const FdP& fd) {
-  Locker<Lock<true>> data(data_lock_);
+bool ManagerImp::watches_locked(const FdP& fd) {
   auto found = index_.find(fd.get());
   return found != index_.end() && !empty(*found->second) && (found->second->mask & kRead);
 }
 
 void ManagerImp::Wake() {
   if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed)) return;
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   interrupter_->break_();
 }
 
 void ManagerImp::WhenIdle(std::function<void()> work) {
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   idle_.push_back(std::move(work));
   wake_locked();
 }
@@ -222,7 +230,7 @@ void ManagerImp::WhenIdle(std::function<void()> work) {
 void ManagerImp::run_idle() {
   std::vector<std::function<void()>> work;
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     work.swap(idle_);
   }
   for (auto& w : work) w();
@@ -240,7 +248,7 @@ void ManagerImp::Stop() {
 
 std::vector<FdP> ManagerImp::live_fds() {
   std::vector<FdP> live;
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   for (const auto& e : fds_)
     if (!empty(e)) live.push_back(e.fd);
   return live;
@@ -282,7 +290,7 @@ ManagerImp::FdList ManagerImp::take_erased() {
 
 void ManagerImp::erase_removed() {
   FdList dropped;
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   dropped = take_erased();
   data.unlock();
   // The descriptors (and whatever they own) go here, without the lock.
@@ -299,7 +307,7 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
   FdP fd;
   bool out = false;
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     fd_type& e = *it;
     if (empty(e)) return;
     fd = e.fd;
@@ -311,7 +319,7 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
   if (out) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_out_timeout(w); });
   bool in = false;
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     fd_type& e = *it;
     if (!empty(e) && (e.mask & kRead) && e.read_timeout.expired(now)) {
       e.mask &= ~kRead;
@@ -329,7 +337,7 @@ bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
   short revents = 0;
   bool out = false;
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     fd_type& e = *it;
     if (slot == kEntrySlot) slot = e.index;
     if (slot < 0 || empty(e)) {
@@ -352,7 +360,7 @@ bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
 
   bool in = false;
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     fd_type& e = *it;
     if (!empty(e) && (revents & kReadReady) && (e.mask & kRead)) {
       if (e.read_timeout()) e.read_timeout.update();
@@ -366,7 +374,7 @@ bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
   }
 
   if (!bound) return false;
-  Locker<Lock<true>> data(data_lock_);
+  Locker data(data_lock_);
   if (empty(*it)) remove_empty(it);
   if (!handled) return false;
   handled_ = true;
@@ -377,7 +385,7 @@ bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
 void ManagerImp::handle_listens() {
   Fill fill;
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     scratch_listens_.clear();
     for (auto it = listens_.begin(); it != listens_.end(); ++it) {
       if (empty(*it)) continue;
@@ -394,7 +402,7 @@ void ManagerImp::handle_listens() {
 
 void ManagerImp::dispatch_pass(bool listeners) {
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     pass_listens_.clear();
     if (listeners)
       for (auto it = listens_.begin(); it != listens_.end(); ++it) pass_listens_.push_back(it);
@@ -414,10 +422,10 @@ void ManagerImp::dispatch_pass(bool listeners) {
 }
 
 void ManagerImp::Start(bool once) {
-  Locker<Lock<true>> run(run_lock_);
+  Locker run(run_lock_);
   StartExit exit(*this);
   {
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     loop_thread_.store(std::this_thread::get_id());
     interrupter_->clear();
     stop_interrupter_->clear();
@@ -431,7 +439,7 @@ void ManagerImp::Start(bool once) {
     events_->Run(true);
 
     Fill fill;
-    Locker<Lock<true>> data(data_lock_);
+    Locker data(data_lock_);
     poll_result_ = 0;
     timeouts_present_ = false;
     if (!shutdown_.load()) {
@@ -440,8 +448,8 @@ void ManagerImp::Start(bool once) {
       for (auto& e : listens_) e.index = -1;
     }
     UpdateTime();
-    interrupter_->set();
-    stop_interrupter_->set();
+    arm_locked(*interrupter_);
+    arm_locked(*stop_interrupter_);
     for (auto& e : fds_) fill_poll(e, poll_set_, fill);
 
     // Asked under the data lock: a timed event added after this answer wakes

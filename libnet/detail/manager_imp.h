@@ -1,6 +1,8 @@
 // The poll loop behind Net::Manager (libnet/poll_loop.h).
 //
-// Locking. The data lock guards both lists, the removal list, the index and
+// Locking. Lock order: run lock, then data lock, then the timer queue's
+// lock; no lock of the loop is held while a handler or timer event runs. The
+// run lock keeps one Start at a time. The data lock guards both lists, the removal list, the index and
 // the flags; the loop holds it while it fills the poll set and erases
 // entries, never while it waits, and never while it calls a handler or a
 // timer event. So a handler may take its own locks and then register
@@ -70,22 +72,20 @@ class ManagerImp {
   // Refreshes the loop clock.
   static long UpdateTime();
 
-  void AddListener(std::shared_ptr<ListenSocket> listener);
-  void SetPoll(std::weak_ptr<ListenSocket> listener);
-  void SetPoll(std::weak_ptr<Fd> fd, long mask);
-  void RemovePoll(std::weak_ptr<Fd> fd);
-  void Start(bool once);
+  void AddListener(std::shared_ptr<ListenSocket> listener) EXCLUDES(data_lock_);
+  void SetPoll(std::weak_ptr<ListenSocket> listener) EXCLUDES(data_lock_);
+  void SetPoll(std::weak_ptr<Fd> fd, long mask) EXCLUDES(data_lock_);
+  void RemovePoll(std::weak_ptr<Fd> fd) EXCLUDES(data_lock_);
+  void Start(bool once) EXCLUDES(run_lock_, data_lock_);
   void Stop();
-  void Shutdown();
-  bool Busy();
+  void Shutdown() EXCLUDES(data_lock_);
+  bool Busy() EXCLUDES(data_lock_);
   std::shared_ptr<EventsImp> events() const { return events_; }
-  // Whether the descriptor has a live entry with read interest.
-  bool Watches(const FdP& fd);
   // Wakes a waiting loop so that it computes its wait again; nothing on the
   // loop's own thread.
-  void Wake();
+  void Wake() EXCLUDES(data_lock_);
   // Queues work for the next idle moment (Net::Manager::WhenIdle).
-  void WhenIdle(std::function<void()> work);
+  void WhenIdle(std::function<void()> work) EXCLUDES(data_lock_);
 
  private:
   class StartExit;
@@ -101,41 +101,53 @@ class ManagerImp {
   // Under the data lock: breaks the registration interrupter unless the
   // caller is the loop's thread, which fills its poll set again before it
   // waits.
-  void wake_locked();
+  void wake_locked() REQUIRES(data_lock_);
+  // Whether the descriptor has a live entry with read interest.
+  bool watches_locked(const FdP& fd) REQUIRES(data_lock_);
+  // SetPoll of a checked descriptor and mask, without the wake-up.
+  void set_poll_locked(const FdP& fd, unsigned mask) REQUIRES(data_lock_);
+  // Registers the interrupter's read end for reading unless it is watched
+  // still. Asked of the entries rather than read from the registration's
+  // expiry: whoever looks at the descriptors (Busy, Shutdown) may hold the
+  // old registration for a moment after the loop dropped it.
+  void arm_locked(Interrupter& interrupter) REQUIRES(data_lock_);
   // Puts the entry into the next slot of `set`; returns the slot.
   int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
   // place, and remember the slot in the entry (-1 when skipped).
   void fill_poll(fd_type& e, std::vector<pollfd>& set, Fill& fill);
   void set_timeouts(fd_type& e);
   // The descriptors of the non-empty entries.
-  std::vector<FdP> live_fds();
+  std::vector<FdP> live_fds() EXCLUDES(data_lock_);
   // Queues an empty entry for erasure; the index must know it.
-  void remove_empty(FdList::iterator it);
+  void remove_empty(FdList::iterator it) REQUIRES(data_lock_);
   // Moves the queued entries out of the descriptor list (under the data
   // lock); the caller lets them go after releasing it, since a descriptor's
   // destructor may reach anything.
-  FdList take_erased();
-  void erase_removed();
+  FdList take_erased() REQUIRES(data_lock_);
+  void erase_removed() EXCLUDES(data_lock_);
   // Takes the idle work out under the data lock and runs it without.
-  void run_idle();
+  void run_idle() EXCLUDES(data_lock_);
   // Dispatches the listening snapshot and then the descriptor snapshot.
-  void dispatch_pass(bool listeners);
+  void dispatch_pass(bool listeners) EXCLUDES(data_lock_);
   // Dispatches one entry from slot `slot` of `set`. Bound: the descriptor
   // pass, which checks time-outs, removes emptied entries and counts; returns
   // true when enough was done.
-  bool handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot, bool bound);
-  void handle_timeout(FdList::iterator it);
+  bool handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot, bool bound)
+      EXCLUDES(data_lock_);
+  void handle_timeout(FdList::iterator it) EXCLUDES(data_lock_);
   // Every 100 descriptors of a pass: serves listening sockets that are ready.
-  void handle_listens();
+  void handle_listens() EXCLUDES(data_lock_);
   // Calls a handler operation on a descriptor, without any lock held.
   template <class Call>
   static void call_handler(const FdP& fd, Call call);
 
-  FdList listens_;
-  FdList fds_;
-  std::vector<FdList::iterator> removal_;
-  std::vector<std::function<void()>> idle_;
-  std::map<Fd*, FdList::iterator> index_;
+  Lock run_lock_;
+  mutable Lock data_lock_ ACQUIRED_AFTER(run_lock_);
+  FdList listens_ GUARDED_BY(data_lock_);
+  FdList fds_ GUARDED_BY(data_lock_);
+  std::vector<FdList::iterator> removal_ GUARDED_BY(data_lock_);
+  std::vector<std::function<void()>> idle_ GUARDED_BY(data_lock_);
+  std::map<Fd*, FdList::iterator> index_ GUARDED_BY(data_lock_);
   std::vector<pollfd> poll_set_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> shutdown_{false};
@@ -147,8 +159,6 @@ class ManagerImp {
   bool timeouts_present_ = false;
   std::shared_ptr<Interrupter> interrupter_;       // registration changes
   std::shared_ptr<Interrupter> stop_interrupter_;  // Stop and Shutdown
-  Lock<true> run_lock_;
-  mutable Lock<true> data_lock_;
 
   // Loop thread only.
   std::vector<FdList::iterator> pass_listens_;

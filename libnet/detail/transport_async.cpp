@@ -14,7 +14,7 @@ using CommonFiles::Transport::ByteRange;
 using CommonFiles::Transport::Error;
 using CommonFiles::Transport::ErrorReason;
 
-typedef Locker<Lock<true>> Guard;
+typedef Locker Guard;
 
 namespace {
 
@@ -58,6 +58,10 @@ Transport_Libnet_async::Transport_Libnet_async(std::weak_ptr<IPoller> poller,
 
 std::shared_ptr<AsyncFdDef> Transport_Libnet_async::get_new_fd() {
   Guard guard(lock_);
+  return new_fd_locked();
+}
+
+std::shared_ptr<AsyncFdDef> Transport_Libnet_async::new_fd_locked() {
   auto fd = std::make_shared<AsyncFdDef>(poller_, shared_from_this(), fd_);
   current_ = fd;
   read_pending_ = false;  // a new descriptor has no read armed
@@ -66,7 +70,7 @@ std::shared_ptr<AsyncFdDef> Transport_Libnet_async::get_new_fd() {
 
 std::shared_ptr<AsyncFdDef> Transport_Libnet_async::current_or_new() {
   std::shared_ptr<AsyncFdDef> fd = current_.lock();
-  return fd ? fd : get_new_fd();
+  return fd ? fd : new_fd_locked();
 }
 
 void Transport_Libnet_async::AsyncSend(ByteRange payload, SendCallback done) {

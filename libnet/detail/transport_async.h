@@ -82,40 +82,42 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   bool Busy(FdWeak fd) const override;
 
   // A new asynchronous descriptor over the socket, now the current one.
-  std::shared_ptr<AsyncFdDef> get_new_fd();
+  std::shared_ptr<AsyncFdDef> get_new_fd() EXCLUDES(lock_);
   // Fails every pending send with `reason` and the descriptor's last error
   // text, oldest first.
   void call_error_callback(FdWeak fd, CommonFiles::Transport::ErrorReason::Type reason);
 
  private:
-  // Under the lock.
-  std::shared_ptr<AsyncFdDef> current_or_new();
-  void close_locked();
+  std::shared_ptr<AsyncFdDef> new_fd_locked() REQUIRES(lock_);
+  std::shared_ptr<AsyncFdDef> current_or_new() REQUIRES(lock_);
+  void close_locked() REQUIRES(lock_);
   // Hands `packet`, a range inside the receive buffer, to the callback
   // without the lock and without a copy; the caller has counted the delivery
   // in delivering_. No read appends to the buffer until every delivery has
   // ended, so the range stays valid while the callback runs, on any thread.
   void deliver(const RecvCallback& callback, ByteRange packet);
-  void end_delivery();
+  void end_delivery() EXCLUDES(lock_);
   // Arms a read into the receive buffer; on failure the receive callback
   // gets it. Called without the lock.
-  void start_read(std::shared_ptr<AsyncFdDef> fd);
+  void start_read(std::shared_ptr<AsyncFdDef> fd) EXCLUDES(lock_);
   // Ends the receive with an error (no callback waiting: nothing happens).
-  void fail_receive(const CommonFiles::Transport::Error& error);
+  void fail_receive(const CommonFiles::Transport::Error& error) EXCLUDES(lock_);
 
   std::weak_ptr<IPoller> poller_;
-  ReadTimeoutRule read_timeout_rule_;
-  std::list<SendCallback> send_callbacks_;
-  RecvCallback recv_callback_;
+  const ReadTimeoutRule read_timeout_rule_;
+  mutable Lock lock_;
+  std::list<SendCallback> send_callbacks_ GUARDED_BY(lock_);
+  RecvCallback recv_callback_ GUARDED_BY(lock_);
+  // The reader and the bytes it reads: under the lock, or by the one read
+  // pending (start_read), which nothing else touches meanwhile.
   TransportBuffer_Libnet buffer_;
-  CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_;
-  std::weak_ptr<AsyncFdDef> current_;
-  std::shared_ptr<Fd_IO> fd_;
-  mutable Lock<true> lock_;
-  bool shutting_down_ = false;
-  bool read_pending_ = false;
-  int delivering_ = 0;          // packets being handed out now
-  bool read_deferred_ = false;  // a read waits for the deliveries to end
+  CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_ GUARDED_BY(lock_);
+  std::weak_ptr<AsyncFdDef> current_ GUARDED_BY(lock_);
+  const std::shared_ptr<Fd_IO> fd_;
+  bool shutting_down_ GUARDED_BY(lock_) = false;
+  bool read_pending_ GUARDED_BY(lock_) = false;
+  int delivering_ GUARDED_BY(lock_) = 0;          // packets being handed out now
+  bool read_deferred_ GUARDED_BY(lock_) = false;  // a read waits for the deliveries to end
 };
 
 // The client side: connects in Connect, queues sends until then, and hands
@@ -147,18 +149,18 @@ class ClientTransport_Libnet : public CommonFiles::Transport::IAsyncTransport,
   void process_error_queue(const CommonFiles::Transport::Error& error);
 
  private:
-  std::shared_ptr<Transport_Libnet_async> inner() const;
+  std::shared_ptr<Transport_Libnet_async> inner() const EXCLUDES(lock_);
 
   std::weak_ptr<IPoller> poller_;
   Net_addr<1> address_;
+  mutable Lock lock_;
   // Set once connected; inner_ follows once the packets queued before the
   // connection have been handed to it.
-  std::shared_ptr<Transport_Libnet_async> connected_;
-  std::shared_ptr<Transport_Libnet_async> inner_;
-  std::list<std::pair<MemBuff, SendCallback>> wait_queue_;
-  mutable Lock<true> lock_;
-  std::shared_ptr<LocalSocket> socket_;
-  bool usable_ = true;
+  std::shared_ptr<Transport_Libnet_async> connected_ GUARDED_BY(lock_);
+  std::shared_ptr<Transport_Libnet_async> inner_ GUARDED_BY(lock_);
+  std::list<std::pair<MemBuff, SendCallback>> wait_queue_ GUARDED_BY(lock_);
+  std::shared_ptr<LocalSocket> socket_ GUARDED_BY(lock_);
+  bool usable_ GUARDED_BY(lock_) = true;
   int timeout_;
 };
 

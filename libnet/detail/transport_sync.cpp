@@ -37,7 +37,7 @@ bool Transport_Libnet_sync::Wait(short mask, Clock::time_point until, const char
 }
 
 void Transport_Libnet_sync::Send(ByteRange payload) {
-  Locker<Lock<false>> guard(lock_);
+  Locker guard(lock_);
   const std::size_t length = static_cast<std::size_t>(payload.second - payload.first);
   if (!CommonFiles::Transport::IsValidPacketLength(length))
     throw Error("Send error : " + PacketLimitText(length));
@@ -71,7 +71,7 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
 }
 
 ByteRange Transport_Libnet_sync::Recv() {
-  Locker<Lock<false>> guard(lock_);
+  Locker guard(lock_);
   // The range handed out last expires now. A buffer that grew for a big
   // packet keeps its memory while big packets keep coming (regrowing it for
   // each would cost more than the packet's own transfer) and gives it back

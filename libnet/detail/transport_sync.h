@@ -51,12 +51,12 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
 
   std::chrono::milliseconds deadline_;
   std::shared_ptr<Fd_IO> fd_;
-  TransportBuffer_Libnet buffer_;
-  CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_;
-  TransportBuffer_Libnet send_buffer_;
-  int small_packets_ = 0;  // packets below kSyncReadChunk received in a row
-  // Nothing under it calls out: it need not be recursive.
-  Lock<false> lock_;
+  // Nothing under it calls out.
+  Lock lock_;
+  TransportBuffer_Libnet buffer_ GUARDED_BY(lock_);
+  CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_ GUARDED_BY(lock_);
+  TransportBuffer_Libnet send_buffer_ GUARDED_BY(lock_);
+  int small_packets_ GUARDED_BY(lock_) = 0;  // packets below kSyncReadChunk received in a row
 };
 
 }  // namespace detail

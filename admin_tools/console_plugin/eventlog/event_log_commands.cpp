@@ -19,6 +19,7 @@
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "event_storage/src/client/sync_client.h"
 #include "event_storage/src/db_info.h"
 #include "event_storage/src/db_storage.h"

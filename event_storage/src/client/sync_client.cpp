@@ -1,6 +1,7 @@
 #include "event_storage/src/client/sync_client.h"
 
 #include "Loom/protocol/sync_client.h"
+#include "common_files/exception.h"
 
 namespace Vigil {
 namespace EventStorage {

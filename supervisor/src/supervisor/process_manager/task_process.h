@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common_files/exception.h"
 #include "supervisor/src/supervisor/signals/operation_result.h"
 #include "supervisor/src/supervisor/storage/storage.h"
 

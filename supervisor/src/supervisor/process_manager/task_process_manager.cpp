@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common_files/exception.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
 
@@ -11,7 +12,7 @@ namespace Supervisor {
 
 namespace {
 
-typedef CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> Guard;
+typedef CommonFiles::MutexLock Guard;
 using Loom::Settings::TaskProcessState;
 
 std::string NotFound(TaskProcessID id, const char* where) {
@@ -54,8 +55,7 @@ void AdaptFailStopTaskCallback(const protocol::Error& error,
 TaskProcessManager::TaskProcessManager(INotifier* notifier, WatchdogInClientP watchdog)
     : notifier_(notifier),
       watchdog_(std::move(watchdog)),
-      wrapper_(std::make_shared<Wrapper>(this)),
-      mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {
+      wrapper_(std::make_shared<Wrapper>(this)) {
   GetSignalManager()->RegisterHandler(wrapper_);
 }
 

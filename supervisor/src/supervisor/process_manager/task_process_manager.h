@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "Loom/protocol/async_client.h"
-#include "common_files/ipc_mutex.h"
+#include "common_files/exception.h"
+#include "common_files/mutex.h"
 #include "supervisor/src/supervisor/process_manager/task_process.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/signals/supervisor_signals.h"
@@ -36,7 +37,7 @@ typedef std::shared_ptr<WatchdogIn<protocol::AsyncClient>> WatchdogInClientP;
 //
 // Threads: requests from any thread (in the system always through the
 // proxy, one outstanding request per task process); signals and send
-// completions on the main supervisor's loop. One recursive mutex guards the
+// completions on the main supervisor's loop. One mutex guards the
 // queues and the started list; it is never held while a callback, the
 // notifier or the watchdog client runs.
 class TaskProcessManager : public ITaskProcessManager,
@@ -76,13 +77,13 @@ class TaskProcessManager : public ITaskProcessManager,
                                        TaskProcessStarted>
       Wrapper;
 
-  std::vector<TaskProcessP> started_;                  // guarded by mutex_
-  std::map<TaskProcessP, ResultCallback> start_queue_;  // guarded by mutex_
-  std::map<TaskProcessP, ResultCallback> stop_queue_;   // guarded by mutex_
+  std::vector<TaskProcessP> started_ GUARDED_BY(mutex_);
+  std::map<TaskProcessP, ResultCallback> start_queue_ GUARDED_BY(mutex_);
+  std::map<TaskProcessP, ResultCallback> stop_queue_ GUARDED_BY(mutex_);
   INotifier* notifier_;
   WatchdogInClientP watchdog_;
   std::shared_ptr<Wrapper> wrapper_;
-  CommonFiles::Ipc::CMutex mutex_;
+  CommonFiles::Mutex mutex_;
 };
 
 // The completions of the start and stop events: a failed send completes the

@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "common_files/exception.h"
+
 namespace Loom {
 namespace Supervisor {
 
 namespace {
 
-typedef CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> Guard;
+typedef CommonFiles::MutexLock Guard;
 using Loom::Settings::TaskProcessState;
 
 void RunAll(const std::list<ITaskProcessManager::ResultCallback>& callbacks,
@@ -21,8 +23,7 @@ void RunAll(const std::list<ITaskProcessManager::ResultCallback>& callbacks,
 TaskProcessManagerProxy::TaskProcessManagerProxy(ITaskProcessManager::INotifier* notifier,
                                                  WatchdogInClientP watchdog)
     : manager_(std::make_shared<TaskProcessManager>(this, std::move(watchdog))),
-      notifier_(notifier),
-      mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {}
+      notifier_(notifier) {}
 
 TaskProcessManagerProxy::~TaskProcessManagerProxy() = default;
 
@@ -41,37 +42,50 @@ void TaskProcessManagerProxy::IssueStop(const TaskProcessP& p) {
 }
 
 void TaskProcessManagerProxy::StartTaskProcess(TaskProcessP p, ResultCallback callback) {
-  Guard guard(mutex_);
-  auto found = start_requests_.find(p);
-  if (found != start_requests_.end()) {
-    found->second.push_back(std::move(callback));
-    return;
+  {
+    Guard guard(mutex_);
+    auto found = start_requests_.find(p);
+    if (found != start_requests_.end()) {
+      found->second.push_back(std::move(callback));
+      return;
+    }
+    start_requests_[p].push_back(std::move(callback));
+    if (stop_requests_.count(p)) return;
   }
-  start_requests_[p].push_back(std::move(callback));
-  if (stop_requests_.count(p)) return;
-  try {
-    IssueStart(p);
-  } catch (...) {
-    // Refused: nothing is outstanding, so nothing may wait for it.
-    start_requests_.erase(p);
-    throw;
-  }
+  Issue(true, p, true);
 }
 
 void TaskProcessManagerProxy::StopTaskProcess(TaskProcessP p, ResultCallback callback) {
-  Guard guard(mutex_);
-  auto found = stop_requests_.find(p);
-  if (found != stop_requests_.end()) {
-    found->second.push_back(std::move(callback));
-    return;
+  {
+    Guard guard(mutex_);
+    auto found = stop_requests_.find(p);
+    if (found != stop_requests_.end()) {
+      found->second.push_back(std::move(callback));
+      return;
+    }
+    stop_requests_[p].push_back(std::move(callback));
+    if (start_requests_.count(p)) return;
   }
-  stop_requests_[p].push_back(std::move(callback));
-  if (start_requests_.count(p)) return;
+  Issue(false, p, true);
+}
+
+void TaskProcessManagerProxy::Issue(bool start, const TaskProcessP& p, bool callers_own) {
   try {
-    IssueStop(p);
+    start ? IssueStart(p) : IssueStop(p);
   } catch (...) {
-    stop_requests_.erase(p);
-    throw;
+    bool waiting;
+    {
+      Guard guard(mutex_);
+      Requests& requests = start ? start_requests_ : stop_requests_;
+      auto found = requests.find(p);
+      waiting = found != requests.end();
+      // The caller's own callback came first into the entry it made.
+      if (waiting && callers_own && !found->second.empty()) found->second.pop_front();
+    }
+    // Whoever joined the request meanwhile still gets an answer, and what
+    // was held back behind it goes on as after a failed request.
+    if (waiting) Complete(start, p, TaskProcessResult(Protocol::ErrorType::ExecutionError));
+    if (callers_own) throw;
   }
 }
 
@@ -89,21 +103,23 @@ void TaskProcessManagerProxy::TaskProcessFinished(TaskProcessP p, const TaskProc
 
 void TaskProcessManagerProxy::StartTaskProcessResult(TaskProcessP p,
                                                      const TaskProcessResult& result) {
-  Complete(start_requests_, stop_requests_, false, p, result);
+  Complete(true, p, result);
 }
 
 void TaskProcessManagerProxy::StopTaskProcessResult(TaskProcessP p,
                                                     const TaskProcessResult& result) {
-  Complete(stop_requests_, start_requests_, true, p, result);
+  Complete(false, p, result);
 }
 
-void TaskProcessManagerProxy::Complete(Requests& done, Requests& held, bool held_is_start,
-                                       const TaskProcessP& p, const TaskProcessResult& result) {
+void TaskProcessManagerProxy::Complete(bool start, const TaskProcessP& p,
+                                       const TaskProcessResult& result) {
   std::list<ResultCallback> callbacks;
   std::list<ResultCallback> held_callbacks;
-  TaskProcessResult held_result(Protocol::ErrorType::Ok);
+  bool issue_held = false;
   {
     Guard guard(mutex_);
+    Requests& done = start ? start_requests_ : stop_requests_;
+    Requests& held = start ? stop_requests_ : start_requests_;
     auto found = done.find(p);
     if (found == done.end()) CF_THROW(CommonFiles::Exception, "Internal error");
     callbacks = std::move(found->second);
@@ -113,27 +129,19 @@ void TaskProcessManagerProxy::Complete(Requests& done, Requests& held, bool held
     if (waiting != held.end()) {
       // A stop held back behind a start that failed has nothing left to
       // stop: it succeeds at once. The inner manager would refuse it.
-      const bool pointless = !held_is_start && p->GetState() != TaskProcessState::Started;
-      if (!pointless) {
-        try {
-          held_is_start ? IssueStart(p) : IssueStop(p);
-        } catch (const std::exception&) {
-          // Refused: its callers still get an answer, after this one's.
-          held_result = TaskProcessResult(Protocol::ErrorType::ExecutionError);
-          auto refused = held.find(p);
-          if (refused != held.end()) {
-            held_callbacks = std::move(refused->second);
-            held.erase(refused);
-          }
-        }
-      } else {
+      const bool pointless = start && p->GetState() != TaskProcessState::Started;
+      if (pointless) {
         held_callbacks = std::move(waiting->second);
         held.erase(waiting);
+      } else {
+        issue_held = true;
       }
     }
   }
   RunAll(callbacks, result);
-  RunAll(held_callbacks, held_result);
+  RunAll(held_callbacks, TaskProcessResult(Protocol::ErrorType::Ok));
+  // Refused, it answers its callers after this one's (Issue).
+  if (issue_held) Issue(!start, p, false);
 }
 
 }  // namespace Supervisor

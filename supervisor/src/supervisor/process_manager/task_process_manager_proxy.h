@@ -12,7 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "common_files/ipc_mutex.h"
+#include "common_files/exception.h"
+#include "common_files/mutex.h"
 #include "supervisor/src/supervisor/process_manager/task_process_manager.h"
 
 namespace Loom {
@@ -22,10 +23,10 @@ namespace Supervisor {
 // manager hold it weakly.
 //
 // Threads: requests from any thread, completions from the main supervisor's
-// loop through the inner manager. The recursive mutex guards both maps and
-// stays held while a request is issued to the inner manager (a completion
-// that comes back within that call takes it again); it is released before
-// callbacks run, and not taken for the queries or for TaskProcessFinished.
+// loop through the inner manager. The mutex guards both maps; it is released
+// before a request is issued to the inner manager (a send that fails at once
+// completes within that call) and before callbacks run, and not taken for
+// the queries or for TaskProcessFinished.
 class TaskProcessManagerProxy : public ITaskProcessManager,
                                 public ITaskProcessManager::INotifier,
                                 public std::enable_shared_from_this<TaskProcessManagerProxy> {
@@ -38,8 +39,8 @@ class TaskProcessManagerProxy : public ITaskProcessManager,
 
   // The inner manager's refusal of a request issued at once passes to the
   // caller, and the request is forgotten.
-  void StartTaskProcess(TaskProcessP process, ResultCallback callback) override;
-  void StopTaskProcess(TaskProcessP process, ResultCallback callback) override;
+  void StartTaskProcess(TaskProcessP process, ResultCallback callback) override EXCLUDES(mutex_);
+  void StopTaskProcess(TaskProcessP process, ResultCallback callback) override EXCLUDES(mutex_);
   std::vector<TaskProcessP> GetTaskProcessList() override;
   TaskProcessP GetTaskProcessById(TaskProcessID id) override;
 
@@ -55,21 +56,27 @@ class TaskProcessManagerProxy : public ITaskProcessManager,
   typedef std::map<TaskProcessP, std::list<ResultCallback>> Requests;
   struct Completion;
 
-  // Under the mutex: issues the request of `kind` for `process` to the inner
-  // manager.
-  void IssueStart(const TaskProcessP& process);
-  void IssueStop(const TaskProcessP& process);
-  // Takes `process`'s entry out of `done`, and issues the request held back
-  // in `held` when there is one (completing it at once when it has become
-  // pointless or is refused).
-  void Complete(Requests& done, Requests& held, bool held_is_start, const TaskProcessP& process,
-                const TaskProcessResult& result);
+  // Issue the request for `process` to the inner manager.
+  void IssueStart(const TaskProcessP& process) EXCLUDES(mutex_);
+  void IssueStop(const TaskProcessP& process) EXCLUDES(mutex_);
+  // Issues the start (or stop) whose entry is in the map. When the inner
+  // manager refuses it, the other callbacks of the entry get ExecutionError and
+  // the request held back behind it goes on as after a failure; with
+  // `callers_own` the entry's first callback is the caller's, which gets the
+  // exception (rethrown) instead.
+  void Issue(bool start, const TaskProcessP& process, bool callers_own) EXCLUDES(mutex_);
+  // Takes `process`'s entry out of the start (or stop) map and runs its
+  // callbacks with `result`, then issues the request held back in the other
+  // map when there is one (completing it at once when it has become
+  // pointless).
+  void Complete(bool start, const TaskProcessP& process, const TaskProcessResult& result)
+      EXCLUDES(mutex_);
 
-  Requests start_requests_;  // guarded by mutex_
-  Requests stop_requests_;   // guarded by mutex_
   std::shared_ptr<TaskProcessManager> manager_;
   ITaskProcessManager::INotifier* notifier_;
-  CommonFiles::Ipc::CMutex mutex_;
+  CommonFiles::Mutex mutex_;
+  Requests start_requests_ GUARDED_BY(mutex_);
+  Requests stop_requests_ GUARDED_BY(mutex_);
 };
 
 typedef std::shared_ptr<TaskProcessManagerProxy> TaskProcessManagerProxyP;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "supervisor/src/supervisor/process_manager/testing/fake_big_watchdog.h"
 #include "supervisor/src/supervisor/process_manager/testing/results.h"

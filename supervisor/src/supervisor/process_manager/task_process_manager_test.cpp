@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/exception.h"
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "spoor/recording_sink_for_test.h"
 #include "spoor/trace_manager.h"
@@ -238,9 +240,15 @@ TEST_F(TaskProcessManagerTest, AnEndNobodyAskedForStopsTheProcessAndTellsTheNoti
   EXPECT_THROW(manager->GetTaskProcessById(id), CommonFiles::Exception);
   notifier.last.reset();
   p.reset();
+  // The row goes with the last reference, which the loop's thread may still
+  // hold for a moment in the start's completion after the test saw it.
   std::vector<IStorage::TaskProcessType> rows;
-  storage->GetTaskProcesses(rows);
-  ASSERT_EQ(1u, rows.size());
+  CommonFiles::testing::PollUntil(
+      [&] {
+        storage->GetTaskProcesses(rows);
+        return rows.size() == 1;
+      },
+      "the ended process's registry row to go with its last reference");
   EXPECT_EQ(q->GetTaskProcessId(), rows[0].task_process_id);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Loom/task/env_names.h"
 #include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "common_files/unique_file.h"
 #include "common_files/weak_call.h"
 #include "libnet/async_transport.h"
@@ -41,8 +42,7 @@ const TaskProcessResult kOk(Protocol::ErrorType::Ok);
 Product::BLNotifier::BLNotifier(std::weak_ptr<Net::IPoller> poller,
                                 const std::wstring& control_address)
     : poller_(std::move(poller)),
-      control_address_(control_address),
-      mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {}
+      control_address_(control_address) {}
 
 std::shared_ptr<BLControlFacade<protocol::AsyncClient>> Product::BLNotifier::CreateBlClient() {
   const std::string address = CommonFiles::conv::ConvertWString()(control_address_);
@@ -58,7 +58,7 @@ void Product::BLNotifier::TaskProcessFinished(TaskProcessP process,
   try {
     std::list<TaskProcessType> pending;
     {
-      CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+      CommonFiles::MutexLock guard(mutex_);
       pending_.push_back(TaskProcessType{process, result});
       if (!client_) client_ = CreateBlClient();
       pending = pending_;
@@ -74,7 +74,7 @@ void Product::BLNotifier::NotifyBL(TaskProcessP process, const TaskProcessResult
       << "Sending notification for task_process_id=" << process->GetTaskProcessId();
   std::shared_ptr<BLControlFacade<protocol::AsyncClient>> client;
   {
-    CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     client = client_;
   }
   if (!client) return;
@@ -94,7 +94,7 @@ void Product::BLNotifier::NotifyBL(TaskProcessP process, const TaskProcessResult
 void Product::BLNotifier::NotifyBLResult(TaskProcessP process, const TaskProcessResult& result,
                                          const protocol::Error& error) {
   {
-    CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+    CommonFiles::MutexLock guard(mutex_);
     if (error.IsError())
       client_.reset();  // the next notification makes a new connection
     else
@@ -109,7 +109,7 @@ void Product::BLNotifier::StopProduct() {
   try {
     std::shared_ptr<BLControlFacade<protocol::AsyncClient>> client;
     {
-      CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+      CommonFiles::MutexLock guard(mutex_);
       if (!client_) client_ = CreateBlClient();
       client = client_;
     }
@@ -128,8 +128,7 @@ Product::Product(std::shared_ptr<IStorage> storage, std::shared_ptr<INotifier> n
       sockets_folder_(sockets_folder),
       manager_(std::move(manager)),
       product_id_(product_id),
-      poller_(std::move(poller)),
-      mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {
+      poller_(std::move(poller)) {
   IStorage::ProductType row;
   storage_->GetProduct(product_id_, row);
   startup_enable_ = row.startup_enable;
@@ -155,11 +154,11 @@ void Product::Start(DoneCallback done) {
   SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << "Starting Product " << product_id_;
   Guard guard(mutex_);
   if (state_ == Starting || state_ == Stopping) {
-    guard.Unlock();
+    guard.unlock();
     return done(TaskProcessResult(Protocol::ErrorType::OperationInProgress));
   }
   if (state_ != Stopped) {
-    guard.Unlock();
+    guard.unlock();
     return done(TaskProcessResult(Protocol::ErrorType::ProductAlreadyStarted));
   }
   const std::wstring control_address =
@@ -177,14 +176,14 @@ void Product::Start(DoneCallback done) {
     bl_process_ = bl;
     state_ = Starting;
     bl_notifier_ = std::make_shared<BLNotifier>(poller_, control_address);
-    guard.Unlock();
+    guard.unlock();
     auto self = shared_from_this();
     manager_->StartTaskProcess(
         bl, [self, done](const TaskProcessResult& result) { self->StartBlResult(result, done); });
   } catch (...) {
     // The address row must not outlive a start that did not happen: every
     // later start would fail on it.
-    if (!guard.IsLocked()) guard.Lock();
+    guard.lock();
     if (bl_process_ == bl) {
       bl_process_.reset();
       state_ = Stopped;
@@ -203,14 +202,14 @@ void Product::StartBlResult(const TaskProcessResult& result, DoneCallback done) 
     SPOOR_TRACE(product_log, spoor::TraceLevel::Debug)
         << " Product " << product_id_ << " starting failed, stop all product processes";
     state_ = Stopping;
-    guard.Unlock();
+    guard.unlock();
     auto self = shared_from_this();
     StopProductProcesses([self, done](const TaskProcessResult&) { self->StartProductFailed(done); });
     return;
   }
   SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << " Product " << product_id_ << " started";
   state_ = Started;
-  guard.Unlock();
+  guard.unlock();
   done(result);
 }
 
@@ -224,17 +223,17 @@ void Product::Stop(DoneCallback done) {
   SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << "Stopping Product " << product_id_;
   Guard guard(mutex_);
   if (state_ == Starting || state_ == Stopping) {
-    guard.Unlock();
+    guard.unlock();
     return done(TaskProcessResult(Protocol::ErrorType::OperationInProgress));
   }
   if (state_ == Stopped) {
-    guard.Unlock();
+    guard.unlock();
     return done(kOk);
   }
   state_ = Stopping;
   std::shared_ptr<BLNotifier> bl_notifier = bl_notifier_;
   TaskProcessP bl = bl_process_;
-  guard.Unlock();
+  guard.unlock();
   if (bl_notifier) bl_notifier->StopProduct();
   auto self = shared_from_this();
   try {
@@ -268,12 +267,12 @@ void Product::StopProductProcesses(DoneCallback done) {
         << " product_id=" << product_id_ << " no task_processes run";
     state_ = Stopped;
     storage_->RemoveBL(product_id_);
-    guard.Unlock();
+    guard.unlock();
     return done(kOk);
   }
   // A stop result may arrive, and change the list, before the loop ends.
   const std::list<TaskProcessP> processes = task_processes_;
-  guard.Unlock();
+  guard.unlock();
   auto self = shared_from_this();
   for (const TaskProcessP& process : processes) {
     try {
@@ -296,7 +295,7 @@ void Product::StopProductProcessResult(TaskProcessP process, const TaskProcessRe
   if (task_processes_.empty()) {
     storage_->RemoveBL(product_id_);
     state_ = Stopped;
-    guard.Unlock();
+    guard.unlock();
     return done(kOk);
   }
   for (const TaskProcessP& remaining : task_processes_)
@@ -365,7 +364,7 @@ void Product::TaskProcessFinished(TaskProcessP process, const TaskProcessResult&
     SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << "BL stopped for product " << product_id_;
     state_ = Stopping;
     bl_process_.reset();
-    guard.Unlock();
+    guard.unlock();
     auto self = shared_from_this();
     StopProductProcesses([self, result](const TaskProcessResult&) { self->ProductFinished(result); });
     return;
@@ -374,7 +373,7 @@ void Product::TaskProcessFinished(TaskProcessP process, const TaskProcessResult&
       << "task_process=" << process->GetTaskProcessId() << " stopped, result=" << Reason(result);
   RemoveFromList(process);
   std::shared_ptr<BLNotifier> bl_notifier = bl_notifier_;
-  guard.Unlock();
+  guard.unlock();
   if (bl_notifier) bl_notifier->TaskProcessFinished(process, result);
 }
 

@@ -36,7 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "common_files/ipc_mutex.h"
+#include "common_files/exception.h"
+#include "common_files/mutex.h"
 #include "libnet/poll_interfaces.h"
 #include "supervisor/src/supervisor/process_manager/task_process.h"
 #include "supervisor/src/supervisor/product/bl_control.h"
@@ -48,9 +49,10 @@ namespace Supervisor {
 // manager keep it alive until they have run.
 //
 // Threads: calls from the control commands, the event loop (results) and the
-// product manager. One recursive lock guards the state, the BL process, the
-// task list and the BL notifier reference; it is released before the task
-// process manager, a callback, the owner or the BL notifier is called.
+// product manager. One lock guards the state, the BL process, the task list
+// and the BL notifier reference; it is released before the task process
+// manager, a callback, the owner or the BL notifier is called (lock order:
+// product, then registry).
 class Product : public std::enable_shared_from_this<Product> {
  public:
   enum State { Starting = 0, Started = 1, Stopping = 2, Stopped = 3 };
@@ -98,9 +100,9 @@ class Product : public std::enable_shared_from_this<Product> {
    private:
     std::weak_ptr<Net::IPoller> poller_;
     std::wstring control_address_;
-    std::list<TaskProcessType> pending_;                              // guarded by mutex_
-    std::shared_ptr<BLControlFacade<protocol::AsyncClient>> client_;  // guarded by mutex_
-    CommonFiles::Ipc::CMutex mutex_;
+    CommonFiles::Mutex mutex_;
+    std::list<TaskProcessType> pending_ GUARDED_BY(mutex_);
+    std::shared_ptr<BLControlFacade<protocol::AsyncClient>> client_ GUARDED_BY(mutex_);
   };
 
   // Reads the product's row (GetProduct) and keeps its startup flag; a
@@ -159,22 +161,22 @@ class Product : public std::enable_shared_from_this<Product> {
   void ProductFinished(const TaskProcessResult& result);
 
  private:
-  typedef CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> Guard;
+  typedef CommonFiles::MutexLock Guard;
 
-  void RemoveFromList(const TaskProcessP& process);  // under mutex_
+  void RemoveFromList(const TaskProcessP& process) REQUIRES(mutex_);
 
   std::shared_ptr<IStorage> storage_;
   std::shared_ptr<INotifier> notifier_;
   std::wstring sockets_folder_;
   ITaskProcessManagerP manager_;
-  State state_ = Stopped;  // guarded by mutex_
+  mutable CommonFiles::Mutex mutex_;
+  State state_ GUARDED_BY(mutex_) = Stopped;
   ProductID product_id_;
   bool startup_enable_ = false;
   std::weak_ptr<Net::IPoller> poller_;
-  std::shared_ptr<BLNotifier> bl_notifier_;  // guarded by mutex_
-  TaskProcessP bl_process_;                  // guarded by mutex_
-  std::list<TaskProcessP> task_processes_;   // guarded by mutex_
-  CommonFiles::Ipc::CMutex mutex_;
+  std::shared_ptr<BLNotifier> bl_notifier_ GUARDED_BY(mutex_);
+  TaskProcessP bl_process_ GUARDED_BY(mutex_);
+  std::list<TaskProcessP> task_processes_ GUARDED_BY(mutex_);
 };
 
 typedef std::shared_ptr<Product> ProductP;

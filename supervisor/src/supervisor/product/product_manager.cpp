@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "common_files/exception.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
 
@@ -42,8 +43,7 @@ ProductManager::ProductManager(std::shared_ptr<IStorage> storage,
     : storage_(std::move(storage)),
       sockets_folder_(sockets_folder),
       manager_(std::make_shared<TaskProcessManagerProxy>(this, std::move(watchdog))),
-      poller_(poller),
-      mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {
+      poller_(poller) {
   std::vector<IStorage::ProductType> rows;
   storage_->GetProducts(rows);
   Guard guard(mutex_);
@@ -61,49 +61,52 @@ ProductP ProductManager::MakeProduct(ProductID id) {
   return product;
 }
 
+std::vector<ProductP> ProductManager::Products() {
+  Guard guard(mutex_);
+  return products_;
+}
+
 void ProductManager::Start() {
   SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " starting products started";
   if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
-  {
-    Guard guard(mutex_);
-    for (const ProductP& product : products_) {
-      SPOOR_TRACE(log, spoor::TraceLevel::Debug)
-          << __PRETTY_FUNCTION__ << " starting product " << product->GetProductId();
-      if (product->IsStartupEnable()) product->Start([](const TaskProcessResult&) {});
-    }
+  for (const ProductP& product : Products()) {
+    SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+        << __PRETTY_FUNCTION__ << " starting product " << product->GetProductId();
+    if (product->IsStartupEnable()) product->Start([](const TaskProcessResult&) {});
   }
   SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " starting products finished";
 }
 
 void ProductManager::Stop() {
   SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " stopping products started";
-  Guard guard(mutex_);
-  shutdown_.store(true);
+  {
+    // Under the lock: a registration or removal under way finishes first,
+    // and none begins after this.
+    Guard guard(mutex_);
+    shutdown_.store(true);
+  }
   for (;;) {
     bool in_progress = false;
-    for (const ProductP& product : products_)
+    for (const ProductP& product : Products())
       if (product->InProgress()) {
         SPOOR_TRACE(log, spoor::TraceLevel::Debug)
             << "product " << product->GetProductId() << " in progress";
         in_progress = true;
       }
     if (!in_progress) break;
-    guard.Unlock();
     std::this_thread::sleep_for(kStopPollInterval);
-    guard.Lock();
   }
-  for (const ProductP& product : products_)
+  for (const ProductP& product : Products())
     if (product->GetProductState() == Product::Started)
       product->Stop([](const TaskProcessResult&) {});
   for (;;) {
+    const std::vector<ProductP> products = Products();
     const bool all_stopped =
-        std::all_of(products_.begin(), products_.end(), [](const ProductP& product) {
+        std::all_of(products.begin(), products.end(), [](const ProductP& product) {
           return product->GetProductState() == Product::Stopped;
         });
     if (all_stopped) break;
-    guard.Unlock();
     std::this_thread::sleep_for(kStopPollInterval);
-    guard.Lock();
   }
   SPOOR_TRACE(log, spoor::TraceLevel::Debug) << __PRETTY_FUNCTION__ << " stopping products finished";
 }
@@ -111,31 +114,34 @@ void ProductManager::Stop() {
 void ProductManager::CreateProduct(const IStorage::ProductType& row, CreateCallback callback) {
   SPOOR_TRACE(log, spoor::TraceLevel::Debug)
       << __PRETTY_FUNCTION__ << " product_id= " << row.product_id;
-  Guard guard(mutex_);
-  if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
-  for (const ProductP& product : products_)
-    if (product->GetProductId() == row.product_id) {
-      SPOOR_TRACE(log, spoor::TraceLevel::Debug)
-          << __PRETTY_FUNCTION__ << row.product_id << " already exists";
-      guard.Unlock();
-      if (callback) callback(nullptr, TaskProcessResult(Protocol::ErrorType::ProductAlreadyExists));
-      return;
-    }
-  storage_->CreateProduct(row);
   ProductP product;
-  try {
-    product = MakeProduct(row.product_id);
-  } catch (...) {
-    storage_->DeleteProduct(row.product_id);
-    throw;
+  {
+    Guard guard(mutex_);
+    if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
+    for (const ProductP& existing : products_)
+      if (existing->GetProductId() == row.product_id) {
+        SPOOR_TRACE(log, spoor::TraceLevel::Debug)
+            << __PRETTY_FUNCTION__ << row.product_id << " already exists";
+        guard.unlock();
+        if (callback)
+          callback(nullptr, TaskProcessResult(Protocol::ErrorType::ProductAlreadyExists));
+        return;
+      }
+    storage_->CreateProduct(row);
+    try {
+      product = MakeProduct(row.product_id);
+    } catch (...) {
+      storage_->DeleteProduct(row.product_id);
+      throw;
+    }
   }
-  guard.Unlock();
   if (!product->IsStartupEnable()) {
     if (callback) callback(product, kOk);
     return;
   }
-  // The new product is in the list already: a start that completes at once
-  // may take the lock to take it back.
+  // The new product is in the list already. Its start may complete before
+  // it returns, and its callback may come back into this manager (to take
+  // the product back when the start failed).
   try {
     product->Start([this, product, callback](const TaskProcessResult& result) {
       CreatedProductStarted(product, result, callback);
@@ -174,14 +180,14 @@ void ProductManager::Unregister(const ProductP& product) {
 void ProductManager::DeleteProduct(ProductP product, DoneCallback done) {
   SPOOR_TRACE(log, spoor::TraceLevel::Debug)
       << __PRETTY_FUNCTION__ << " product_id= " << product->GetProductId();
-  Guard guard(mutex_);
   if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
   if (product->InProgress()) {
-    guard.Unlock();
     if (done) done(TaskProcessResult(Protocol::ErrorType::OperationInProgress));
     return;
   }
   if (product->GetProductState() == Product::Started) {
+    // A stop that completes at once calls StopProductResult before Stop
+    // returns.
     product->Stop([this, product, done](const TaskProcessResult& result) {
       StopProductResult(product, result, done);
     });
@@ -189,7 +195,6 @@ void ProductManager::DeleteProduct(ProductP product, DoneCallback done) {
   }
   SPOOR_TRACE(log, spoor::TraceLevel::Debug)
       << __PRETTY_FUNCTION__ << " product_id=" << product->GetProductId() << " not started";
-  guard.Unlock();
   StopProductResult(product, kOk, done);
 }
 
@@ -237,10 +242,7 @@ ProductP ProductManager::GetProductByTaskProcessId(TaskProcessID id) {
   return GetProductById(product_id);
 }
 
-std::vector<ProductP> ProductManager::GetProductList() {
-  Guard guard(mutex_);
-  return products_;
-}
+std::vector<ProductP> ProductManager::GetProductList() { return Products(); }
 
 }  // namespace Supervisor
 }  // namespace Loom

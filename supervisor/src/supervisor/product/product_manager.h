@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "common_files/ipc_mutex.h"
+#include "common_files/exception.h"
+#include "common_files/mutex.h"
 #include "libnet/poll_interfaces.h"
 #include "supervisor/src/supervisor/process_manager/task_process_manager_proxy.h"
 #include "supervisor/src/supervisor/product/product.h"
@@ -26,10 +27,8 @@ namespace Loom {
 namespace Supervisor {
 
 // Threads: control commands, the event loop (ended processes, results) and
-// the shutdown thread (Stop). The recursive lock guards the list; it is held
-// while a product's Start or Stop is called and while product states are
-// read (lock order: manager, then product), and released before a product's
-// TaskProcessFinished and before a callback for a Stopped product.
+// the shutdown thread (Stop). The lock guards the list; no product and no
+// callback is called with it held (lock order: manager, then registry).
 class ProductManager : public ITaskProcessManager::INotifier {
  public:
   typedef std::function<void(ProductP, const TaskProcessResult&)> CreateCallback;
@@ -90,22 +89,24 @@ class ProductManager : public ITaskProcessManager::INotifier {
   const ITaskProcessManagerP& GetTaskProcessManager() const { return manager_; }
 
  private:
-  typedef CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> Guard;
+  typedef CommonFiles::MutexLock Guard;
 
-  // Under the lock: makes the product of a registry row and appends it.
-  ProductP MakeProduct(ProductID id);
+  // Makes the product of a registry row and appends it.
+  ProductP MakeProduct(ProductID id) REQUIRES(mutex_);
+  // A copy of the list.
+  std::vector<ProductP> Products() EXCLUDES(mutex_);
   // Takes back the registration of a product whose first start failed.
-  void Unregister(const ProductP& product);
+  void Unregister(const ProductP& product) EXCLUDES(mutex_);
   void CreatedProductStarted(const ProductP& product, const TaskProcessResult& result,
-                             const CreateCallback& callback);
+                             const CreateCallback& callback) EXCLUDES(mutex_);
 
   std::shared_ptr<IStorage> storage_;
   std::wstring sockets_folder_;
   ITaskProcessManagerP manager_;
   std::atomic<bool> shutdown_{false};
   std::weak_ptr<Net::IPoller> poller_;
-  std::vector<ProductP> products_;  // guarded by mutex_
-  CommonFiles::Ipc::CMutex mutex_;
+  CommonFiles::Mutex mutex_;
+  std::vector<ProductP> products_ GUARDED_BY(mutex_);
 };
 
 // Turns a product's start completion into CreateProduct's callback.

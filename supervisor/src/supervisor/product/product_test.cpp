@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/poll_loop.h"

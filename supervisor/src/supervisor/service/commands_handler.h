@@ -27,6 +27,7 @@
 
 #include <memory>
 
+#include "common_files/exception.h"
 #include "libnet/poll_interfaces.h"
 #include "supervisor/src/supervisor/product/product_manager.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"

@@ -188,7 +188,7 @@ void supervisor::JoinShutdown() {
   // lock; take it out under the same lock, join outside it.
   std::thread shutdown;
   {
-    std::lock_guard<std::mutex> lock(shutdown_mutex_);
+    CommonFiles::MutexLock lock(shutdown_mutex_);
     shutdown = std::move(shutdown_thread_);
   }
   if (shutdown.joinable()) shutdown.join();
@@ -196,7 +196,7 @@ void supervisor::JoinShutdown() {
 
 void supervisor::HandleSignal(const StopSupervisor& signal) {
   SPOOR_TRACE(MainLog, spoor::TraceLevel::Debug) << "Signalled to stop supervisor";
-  std::lock_guard<std::mutex> lock(shutdown_mutex_);
+  CommonFiles::MutexLock lock(shutdown_mutex_);
   if (shutdown_started_) return;
   shutdown_started_ = true;
   stop_handler_->Shutdown();

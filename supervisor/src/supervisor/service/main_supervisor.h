@@ -24,10 +24,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "common_files/mutex.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
@@ -109,8 +109,8 @@ class supervisor {
   WatchdogInClientP watchdog_in_;
   CommonFiles::Transport::AsyncTransportP watchdog_out_transport_;
 
-  std::mutex shutdown_mutex_;
-  bool shutdown_started_ = false;  // GUARDED_BY(shutdown_mutex_)
+  CommonFiles::Mutex shutdown_mutex_;
+  bool shutdown_started_ GUARDED_BY(shutdown_mutex_) = false;
   std::thread shutdown_thread_;
 };
 

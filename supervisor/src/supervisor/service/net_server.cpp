@@ -40,7 +40,7 @@ CNetServer::~CNetServer() {
 void CNetServer::StartThreads() {
   if (running_) throw Net::Error("Already is running");
   {
-    std::lock_guard<std::mutex> lock(managers_mutex_);
+    CommonFiles::MutexLock lock(managers_mutex_);
     shutdown_ = false;
   }
   threads_.clear();
@@ -52,7 +52,7 @@ void CNetServer::StartThreads() {
 void CNetServer::ShutdownThreads() {
   std::vector<std::shared_ptr<Net::Manager>> loops;
   {
-    std::lock_guard<std::mutex> lock(managers_mutex_);
+    CommonFiles::MutexLock lock(managers_mutex_);
     shutdown_ = true;
     loops = managers_;
   }
@@ -72,7 +72,7 @@ int CNetServer::process_thread(unsigned index) {
   try {
     auto loop = std::make_shared<Net::Manager>();
     {
-      std::lock_guard<std::mutex> lock(managers_mutex_);
+      CommonFiles::MutexLock lock(managers_mutex_);
       if (shutdown_) return 0;
       managers_[index] = loop;
     }

@@ -6,12 +6,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "libnet/acceptor.h"
+#include "common_files/mutex.h"
 #include "libnet/address.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
@@ -66,10 +66,9 @@ class CNetServer {
   int backlog_;
   bool running_ = false;  // the starting thread's only
 
-  std::mutex managers_mutex_;
-  std::vector<std::shared_ptr<Net::Manager>> managers_;  // GUARDED_BY(managers_mutex_)
-  bool shutdown_ = false;                                // GUARDED_BY(managers_mutex_)
-
+  CommonFiles::Mutex managers_mutex_;
+  std::vector<std::shared_ptr<Net::Manager>> managers_ GUARDED_BY(managers_mutex_);
+  bool shutdown_ GUARDED_BY(managers_mutex_) = false;
   unsigned workers_;
   std::vector<std::thread> threads_;
   ManagerCreatedCallback on_manager_created_;

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "common_files/exception.h"
-#include "common_files/ipc_mutex.h"
+#include "common_files/mutex.h"
 #include "supervisor/src/supervisor/signals/signal_commutator.h"
 
 namespace Loom {
@@ -80,14 +80,15 @@ class HandlerWrapper
 template <class... Types>
 class SignalCommutator {
  public:
-  SignalCommutator() : mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {}
+  SignalCommutator() = default;
   virtual ~SignalCommutator() = default;
   SignalCommutator(const SignalCommutator&) = delete;
   SignalCommutator& operator=(const SignalCommutator&) = delete;
 
   // Queues `handler`; it is looked at, and applied, by the next dispatch.
-  void RegisterHandler(const std::shared_ptr<fabric::signals::SignalHandlerBase>& handler) {
-    CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  void RegisterHandler(const std::shared_ptr<fabric::signals::SignalHandlerBase>& handler)
+      EXCLUDES(mutex_) {
+    CommonFiles::MutexLock guard(mutex_);
     queue_.push_back(handler);
   }
 
@@ -97,25 +98,31 @@ class SignalCommutator {
   // bus's types; the queue then stays as it was, so every later dispatch
   // fails the same way. What a handler throws passes on; the handlers after
   // it are not called. A signal of no listed type reaches no one.
-  void DispatchSignal(const Signal& signal) {
+  //
+  // The handlers are called on a copy of the registry taken under the lock:
+  // another thread may register and dispatch meanwhile. The copy points to
+  // handlers that handlers_ keeps alive as long as the bus.
+  void DispatchSignal(const Signal& signal) EXCLUDES(mutex_) {
+    fabric::signals::SignalCommutator<Types...> registered;
     {
-      CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+      CommonFiles::MutexLock guard(mutex_);
       for (const auto& handler : queue_) {
         handlers_.push_back(handler);
         if (!registry_.RegisterHandler(handler.get()))
           CF_THROW(CommonFiles::Exception, "Cannot register handler");
       }
       queue_.clear();
+      registered = registry_;
     }
-    registry_.DispatchSignal(signal);
+    registered.DispatchSignal(signal);
   }
 
  private:
-  fabric::signals::SignalCommutator<Types...> registry_;
+  CommonFiles::Mutex mutex_;
+  fabric::signals::SignalCommutator<Types...> registry_ GUARDED_BY(mutex_);
   // Every handler applied so far, kept alive with the bus.
-  std::list<std::shared_ptr<fabric::signals::SignalHandlerBase>> handlers_;
-  std::list<std::shared_ptr<fabric::signals::SignalHandlerBase>> queue_;
-  CommonFiles::Ipc::CMutex mutex_;
+  std::list<std::shared_ptr<fabric::signals::SignalHandlerBase>> handlers_ GUARDED_BY(mutex_);
+  std::list<std::shared_ptr<fabric::signals::SignalHandlerBase>> queue_ GUARDED_BY(mutex_);
 };
 
 }  // namespace Signal

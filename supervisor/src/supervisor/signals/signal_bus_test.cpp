@@ -1,12 +1,15 @@
 #include "supervisor/src/supervisor/signals/signal_bus.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/exception.h"
 #include "supervisor/src/supervisor/signals/supervisor_signals.h"
 
 namespace Loom {
@@ -156,6 +159,39 @@ TEST(SignalBusTest, WhatAHandlerThrowsReachesTheRaiserAndLeavesTheBusWorking) {
   supervisor.on_stop = nullptr;
   bus.DispatchSignal(StopSupervisor());
   EXPECT_THAT(log, ElementsAre("supervisor stop", "supervisor stop"));
+}
+
+// Counts deliveries from any thread.
+struct CountingOwner {
+  void HandleSignal(const StopSupervisor&) { ++stops; }
+  std::atomic<int> stops{0};
+};
+typedef Loom::Signal::HandlerWrapper<CountingOwner, StopSupervisor> CountingWrapper;
+
+// One thread registers new handlers and dispatches while another dispatches
+// without pause: the deliveries must not walk the registry that the other
+// thread's registrations change (ThreadSanitizer reported that race).
+TEST(SignalBusTest, DispatchesOnOneThreadMeetRegistrationsOnAnother) {
+  constexpr int kRounds = 200;
+  SignalManager bus;
+  CountingOwner first, added;
+  bus.RegisterHandler(std::make_shared<CountingWrapper>(&first));
+  std::vector<std::shared_ptr<CountingWrapper>> wrappers;
+  for (int i = 0; i < kRounds; ++i) wrappers.push_back(std::make_shared<CountingWrapper>(&added));
+
+  std::thread registering([&] {
+    for (const auto& wrapper : wrappers) {
+      bus.RegisterHandler(wrapper);
+      bus.DispatchSignal(StopSupervisor());
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) bus.DispatchSignal(StopSupervisor());
+  registering.join();
+
+  EXPECT_EQ(first.stops.load(), 2 * kRounds);
+  // Each dispatch of the registering thread reaches every wrapper it
+  // registered so far.
+  EXPECT_GE(added.stops.load(), kRounds * (kRounds + 1) / 2);
 }
 
 TEST(SignalBusTest, TheProcessWideBusExistsBeforeMainAndIsNeverReplaced) {

@@ -60,9 +60,8 @@ equal<long long> KeyIs(const char* column, long long value) {
 // again as the generic failure whose function is the operation's signature
 // and whose description is the signature, ": " and the cause.
 template <class Body, class Detail>
-void Transact(CommonFiles::Ipc::CMutex& mutex, fabric::opl::datasource<Schema>& datasource,
-              const char* signature, Body&& body, Detail&& detail) {
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex);
+void TransactLocked(fabric::opl::datasource<Schema>& datasource, const char* signature,
+                    Body&& body, Detail&& detail) {
   try {
     trans tran(datasource, true);
     body();
@@ -76,6 +75,13 @@ void Transact(CommonFiles::Ipc::CMutex& mutex, fabric::opl::datasource<Schema>& 
     throw CommonFiles::Exception(std::string(signature) + ": " + e.what(), signature, __FILE__,
                                  __LINE__, CommonFiles::bt::Capture());
   }
+}
+
+template <class Body, class Detail>
+void Transact(CommonFiles::Mutex& mutex, fabric::opl::datasource<Schema>& datasource,
+              const char* signature, Body&& body, Detail&& detail) EXCLUDES(mutex) {
+  CommonFiles::MutexLock guard(mutex);
+  TransactLocked(datasource, signature, body, detail);
 }
 
 // The row whose `column` holds `key`, if any.
@@ -184,8 +190,7 @@ Storage::ProductRegistrationStorageUnit::ProductRegistrationStorageUnit(const Pr
   container->GetBinary(bl_params, false);
 }
 
-Storage::Storage(const std::string& path)
-    : mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {
+Storage::Storage(const std::string& path) {
   MakePrivate(path);
   datasource_.open(path, fabric::opl::create_if_missing);
   trans tran(datasource_, true);
@@ -204,11 +209,6 @@ Storage::~Storage() {
     datasource_.close();
   } catch (...) {
   }
-}
-
-TaskProcessID Storage::GetNextTaskProcessID() {
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
-  return ++last_task_process_id_;
 }
 
 void Storage::TranslateTask(const TaskProcessStorageUnit& unit, TaskProcessType& row) {
@@ -244,11 +244,12 @@ TaskProcessID Storage::AddTaskProcess(ProductID product_id, const PathType& path
                                       Loom::Settings::TaskProcessType::Type type) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature << " path=" << Narrow(path);
-  TaskProcessID id = 0;
-  Transact(
-      mutex_, datasource_, signature,
+  CommonFiles::MutexLock guard(mutex_);
+  // Used up even when the row cannot be written.
+  const TaskProcessID id = ++last_task_process_id_;
+  TransactLocked(
+      datasource_, signature,
       [&] {
-        id = GetNextTaskProcessID();
         TaskProcessStorageUnit unit(id, product_id, type, path);
         fabric::opl::insert(datasource_, &unit);
       },
@@ -423,8 +424,13 @@ void Storage::AddBL(ProductID product_id, const PathType& bl_address,
 void Storage::GetBL(ProductID product_id, BLType& bl) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  Transact(
-      mutex_, datasource_, signature,
+  CommonFiles::MutexLock guard(mutex_);
+  get_bl_locked(signature, product_id, bl);
+}
+
+void Storage::get_bl_locked(const char* signature, ProductID product_id, BLType& bl) {
+  TransactLocked(
+      datasource_, signature,
       [&] {
         BLStorageUnit unit;
         if (!FindOne(datasource_, "product_id", product_id, unit))
@@ -449,15 +455,15 @@ void Storage::GetBLs(std::vector<BLType>& list) {
 void Storage::RemoveBL(ProductID product_id) {
   const char* signature = __PRETTY_FUNCTION__;
   SPOOR_TRACE(logger_storage, spoor::TraceLevel::Debug) << signature;
-  // The lock is recursive: the sockets are unlinked and the row removed
+  // One hold of the lock: the sockets are unlinked and the row removed
   // without another writer slipping in between.
-  CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard(mutex_);
+  CommonFiles::MutexLock guard(mutex_);
   BLType bl;
-  static_cast<IStorage*>(this)->GetBL(product_id, bl);
+  get_bl_locked(signature, product_id, bl);
   ::unlink(Narrow(bl.bl_address).c_str());
   ::unlink(Narrow(bl.bl_control_address).c_str());
-  Transact(
-      mutex_, datasource_, signature,
+  TransactLocked(
+      datasource_, signature,
       [&] {
         if (RemoveWhere<BLStorageUnit>(datasource_, "product_id", product_id) == 0)
           Throw(std::string(signature) + "delete_product failed, object not found", signature,

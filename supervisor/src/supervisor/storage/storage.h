@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "Loom/supervisor_protocol/sv_enums.h"
-#include "common_files/ipc_mutex.h"
+#include "common_files/exception.h"
+#include "common_files/mutex.h"
 #include "fabric/opl/datasource.h"
 
 namespace Loom {
@@ -168,7 +169,8 @@ class Storage : public IStorage {
   };
 
  private:
-  TaskProcessID GetNextTaskProcessID();
+  // GetBL's work under the lock; failures carry `signature`.
+  void get_bl_locked(const char* signature, ProductID product_id, BLType& bl) REQUIRES(mutex_);
   // Every task process, or those of *product_id; emptied on failure.
   void ReadTaskProcesses(const char* signature, std::vector<TaskProcessType>& list,
                          const ProductID* product_id);
@@ -176,9 +178,11 @@ class Storage : public IStorage {
   static void TranslateProduct(const ProductRegistrationStorageUnit& unit, ProductType& row);
   static void TranslateBL(const BLStorageUnit& unit, BLType& row);
 
-  TaskProcessID last_task_process_id_ = 0;  // guarded by mutex_
-  CommonFiles::Ipc::CMutex mutex_;
-  fabric::opl::datasource<StorageSchema> datasource_;  // guarded by mutex_
+  CommonFiles::Mutex mutex_;
+  TaskProcessID last_task_process_id_ GUARDED_BY(mutex_) = 0;
+  // Guarded by mutex_ too; the transactions reach it from lambdas, which the
+  // compiler's analysis cannot follow, so it is not annotated.
+  fabric::opl::datasource<StorageSchema> datasource_;
 };
 
 }  // namespace Supervisor

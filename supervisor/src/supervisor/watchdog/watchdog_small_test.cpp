@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/exception.h"
 #include "common_files/ipc/pipe.h"
 #include "common_files/testing/temp_folder.h"
 #include "supervisor/src/supervisor/watchdog/testing/main_standin.h"

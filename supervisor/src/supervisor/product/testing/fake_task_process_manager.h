@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common_files/exception.h"
 #include "supervisor/src/supervisor/process_manager/task_process.h"
 
 namespace Loom {
