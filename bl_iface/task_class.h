@@ -13,7 +13,13 @@ namespace BLIface::Task {
 struct TaskClass {
   // The numbers are the configurator's list; this table gives them names.
   using Type = ConfiguratorIface::Settings::ClassTypes::Type;
-  using enum ConfiguratorIface::Settings::ClassTypes::Type;
+  using Numbers = ConfiguratorIface::Settings::ClassTypes;
+  static constexpr Type Unknown = Numbers::Unknown, EventManager = Numbers::EventManager,
+                        Update = Numbers::Update, ODS = Numbers::ODS, OAS = Numbers::OAS,
+                        Quarantine = Numbers::Quarantine, EventStorage = Numbers::EventStorage,
+                        Notifier = Numbers::Notifier, AVS = Numbers::AVS,
+                        Statistics = Numbers::Statistics, QS = Numbers::QS, Snmp = Numbers::Snmp,
+                        Rollback = Numbers::Rollback;
   LOOM_ENUMERATION(TaskClass, {Unknown, "Unknown"}, {EventManager, "EventManager"},
                    {Update, "Update"}, {ODS, "ODS"}, {OAS, "OAS"}, {Quarantine, "Quarantine"},
                    {EventStorage, "EventStorage"}, {Notifier, "Notifier"}, {AVS, "AVS"},

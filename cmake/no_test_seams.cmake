@@ -3,12 +3,12 @@
 # ForTest. What steers the code in tests lives in libraries that only test
 # programs link (libnet_testing, fabric_testing, console_testing, ...).
 execute_process(COMMAND nm -C --defined-only "${FILE}"
-                OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
+                COMMAND grep -E "testing::|ForTest([^A-Za-z0-9_]|$)"
+                OUTPUT_VARIABLE seams RESULTS_VARIABLE results)
+list(GET results 0 nm_result)
+if(NOT nm_result EQUAL 0)
   message(FATAL_ERROR "nm failed on ${FILE}")
 endif()
-string(REGEX MATCHALL "[^\n]*(testing::|ForTest[^A-Za-z0-9_])[^\n]*" seams "${symbols}")
 if(seams)
-  list(JOIN seams "\n" shown)
-  message(FATAL_ERROR "${FILE} carries test seams:\n${shown}")
+  message(FATAL_ERROR "${FILE} carries test seams:\n${seams}")
 endif()

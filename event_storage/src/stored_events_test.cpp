@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/exception.h"
 #include "common_files/testing/hex.h"
 
 namespace Vigil {
