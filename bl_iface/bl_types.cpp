@@ -10,8 +10,8 @@ LOOM_WIRE_INSTANCES(, BLIface::Settings::Proto_TaskProgressDescription)
 
 namespace {
 
-// The configurator's task classes are the business-logic service's numbers,
-// named by its table: both tables must list the same numbers.
+// The task-class table names every number of the configurator's list, and
+// only those.
 constexpr bool SameTaskClassNumbers() {
   using BLIface::Task::TaskClass;
   using ConfiguratorIface::Settings::ClassTypes;
@@ -19,6 +19,6 @@ constexpr bool SameTaskClassNumbers() {
     if (!Loom::Settings::detail::IsListed(ClassTypes::kNumbers, row.value)) return false;
   return std::size(TaskClass::kNames) == std::size(ClassTypes::kNumbers);
 }
-static_assert(SameTaskClassNumbers(), "ClassTypes and TaskClass list different numbers");
+static_assert(SameTaskClassNumbers(), "TaskClass names other numbers than ClassTypes lists");
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Loom/settings/enum_value.h"
+#include "configurator_iface/src/class_types.h"
 
 namespace BLIface::Task {
 
@@ -10,21 +11,15 @@ namespace BLIface::Task {
 // CommonFiles::Util::ItemToStringEnumError naming "TaskClass"; GetTypeValue
 // ignores case and throws CommonFiles::Util::StringToItemEnumError otherwise.
 struct TaskClass {
-  enum Type : int {
-    Unknown = 0,
-    EventManager = 10,
-    Update = 11,
-    ODS = 256,
-    OAS = 257,
-    Quarantine = 258,
-    EventStorage = 259,
-    Notifier = 260,
-    AVS = 261,
-    Statistics = 262,
-    QS = 263,
-    Snmp = 264,
-    Rollback = 265,
-  };
+  // The numbers are the configurator's list; this table gives them names.
+  using Type = ConfiguratorIface::Settings::ClassTypes::Type;
+  using Numbers = ConfiguratorIface::Settings::ClassTypes;
+  static constexpr Type Unknown = Numbers::Unknown, EventManager = Numbers::EventManager,
+                        Update = Numbers::Update, ODS = Numbers::ODS, OAS = Numbers::OAS,
+                        Quarantine = Numbers::Quarantine, EventStorage = Numbers::EventStorage,
+                        Notifier = Numbers::Notifier, AVS = Numbers::AVS,
+                        Statistics = Numbers::Statistics, QS = Numbers::QS, Snmp = Numbers::Snmp,
+                        Rollback = Numbers::Rollback;
   LOOM_ENUMERATION(TaskClass, {Unknown, "Unknown"}, {EventManager, "EventManager"},
                    {Update, "Update"}, {ODS, "ODS"}, {OAS, "OAS"}, {Quarantine, "Quarantine"},
                    {EventStorage, "EventStorage"}, {Notifier, "Notifier"}, {AVS, "AVS"},

@@ -38,8 +38,8 @@ namespace Events {
 
 using Loom::protocol::id_t;
 
-// The protocol's identifier.
-inline constexpr id_t kEventProtocolId = 1415;
+// The protocol's identifier: the product's.
+inline constexpr id_t kEventProtocolId = Loom::protocol::kProductProtocolId;
 // Control commands: -1, -2, -3 as unsigned 32-bit numbers.
 inline constexpr id_t kCommandStop = 4294967295u;
 inline constexpr id_t kCommandPause = 4294967294u;

@@ -19,7 +19,7 @@
 #include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 
 namespace EventManagerIface {

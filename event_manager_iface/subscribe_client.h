@@ -22,7 +22,7 @@ namespace EventManagerIface {
 
 namespace Events {
 
-inline constexpr Loom::protocol::id_t kSubscribeProtocolId = 1415;
+inline constexpr Loom::protocol::id_t kSubscribeProtocolId = Loom::protocol::kProductProtocolId;
 
 // The command stub: one request per call, answered or thrown
 // (Loom::protocol::Error). Answers are not looked at here.

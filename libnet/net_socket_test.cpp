@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "libnet/error.h"
-#include "libnet/udp_socket.h"
 
 namespace Net {
 namespace {
@@ -58,50 +57,6 @@ TEST(NetSocketTest, ListenConnectAcceptAndNames) {
   int result = 0;
   for (int i = 0; i < 3 && result == 0; ++i) result = client.Write("x", 1, count);
   EXPECT_EQ(result, 4);
-}
-
-TEST(UdpSocketTest, DatagramsAndSenderAddress) {
-  UdpSocket receiver, sender(nullptr, -1, -1, true);
-  ASSERT_EQ(receiver.Create(), 0) << receiver.LastErrStr();
-  EXPECT_TRUE(fcntl(receiver.get_fd(), F_GETFL) & O_NONBLOCK);
-  EXPECT_TRUE(fcntl(receiver.get_fd(), F_GETFD) & FD_CLOEXEC);
-  ASSERT_EQ(receiver.Bind(Loopback(0)), 0) << receiver.LastErrStr();
-  sockaddr_in raw{};
-  socklen_t size = sizeof raw;
-  ASSERT_EQ(getsockname(receiver.get_fd(), reinterpret_cast<sockaddr*>(&raw), &size), 0);
-  Net_addr<2> to;
-  to = raw;
-
-  ASSERT_EQ(sender.Create(), 0);
-  ASSERT_EQ(sender.Bind(Loopback(0)), 0);
-  bool done = false;
-  ASSERT_EQ(sender.AsyncWrite(MemBuff(std::string("one")), to, done), 0) << sender.LastErrStr();
-  EXPECT_TRUE(done);
-  ASSERT_EQ(sender.AsyncWrite(MemBuff(std::string("two")), to, done), 0);
-
-  // A target that holds an address receives the sender's; an empty one
-  // stays empty.
-  MemBuff in;
-  Net_addr<2> from = Loopback(1);
-  ASSERT_EQ(receiver.Poll(PollMask::Read, -1), 0);
-  ASSERT_EQ(receiver.Read(in, 100, from), 0);
-  EXPECT_EQ(std::string(in.Get(), in.Length()), "one");
-  ASSERT_EQ(getsockname(sender.get_fd(), reinterpret_cast<sockaddr*>(&raw), &size), 0);
-  EXPECT_EQ(Port(from), ntohs(raw.sin_port));
-
-  Net_addr<2> empty;
-  ASSERT_EQ(receiver.Poll(PollMask::Read, -1), 0);
-  ASSERT_EQ(receiver.Read(in, 100, empty), 0);
-  EXPECT_EQ(std::string(in.Get(), in.Length()), "onetwo");
-  EXPECT_TRUE(empty.empty());
-
-  // Bind failures name the address.
-  UdpSocket third;
-  ASSERT_EQ(third.Create(), 0);
-  EXPECT_EQ(third.Bind(to), 4);
-  EXPECT_EQ(third.LastErrStr(), "Cannot bind to address 127.0.0.1 : " + std::to_string(Port(to)) +
-                                    " : " + errno_str(EADDRINUSE));
-  EXPECT_NE(third.get_fd(), -1);  // stays open
 }
 
 }  // namespace

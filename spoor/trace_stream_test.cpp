@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common_files/testing/locale.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 
 namespace spoor {
 namespace {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "spoor/platform.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 
 namespace spoor {
 namespace {

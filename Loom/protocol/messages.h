@@ -43,13 +43,17 @@ struct ReqType {
   };
 };
 
+// The protocol id under which the product's services (its tasks, the event
+// manager's subscriptions and events) answer.
+inline constexpr id_t kProductProtocolId = 1415;
+
 struct IPCReqParams {
   id_t id = 0;         // command or event identifier
   id_t unique_id = 0;  // the requester's number, echoed in the answer
 };
 
 struct ReqParams : IPCReqParams {
-  id_t protocol_id = 0;  // 0 supervisor and business logic, 1415 the product's services
+  id_t protocol_id = 0;  // 0 supervisor and business logic, or kProductProtocolId
   id_t task_id = 0;
   id_t runtime_task_id = 0;
 };

@@ -12,9 +12,6 @@
 namespace Loom {
 namespace protocol {
 
-// The product's services answer under this protocol id.
-inline constexpr id_t kProductProtocolId = 1415;
-
 // `id` when it fits in 32 bits; otherwise std::out_of_range naming `what`
 // ("task id", "runtime task id") and the number. The product's task ids are
 // 32-bit: a larger id would reach another task once cut.

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -22,10 +23,13 @@
 #include "libnet/local_socket.h"
 #include "libnet/request_deadline.h"
 #include "libnet/sync_transport.h"
+#include "common_files/exception.h"
+#include "fabric/error/error.h"
+#include "supervisor/src/supervisor/config/supervisor_config.h"
 
 namespace {
 
-constexpr int kProductId = 1415;
+constexpr int kProductId = Loom::Supervisor::kProductAppId;
 
 CommonFiles::IniParser::IniFileStructure ReadConfig(const std::string& path, const char* failure) {
   TryAccess(path, R_OK, true);
@@ -83,12 +87,23 @@ std::string get_supervisor_addr_from_config() {
                                    "Couldn't parse the application configuration file %1%.");
   std::string conf;
   ParseValue(app_info, conf, "conf", "bvfw");
-  const auto sv_config = ReadConfig(conf, "Couldn't parse the supervisor configuration file %1%.");
-  std::string address;
-  ParseValue(sv_config, address, "listenaddress", "");
-  if (address.size() >= 2 && address.front() == '"' && address.back() == '"')
-    address = address.substr(1, address.size() - 2);
-  return address;
+  TryAccess(conf, R_OK, true);
+  std::optional<std::string> address;
+  try {
+    address = Loom::Supervisor::ReadListenAddress(conf);
+  } catch (const fabric::Error&) {
+    throw application_error(
+        (boost::format("Couldn't parse the supervisor configuration file %1%.") % conf).str(),
+        APP_ERROR_CONTEXT());
+  } catch (const CommonFiles::Exception&) {
+    throw application_error(
+        (boost::format("Couldn't parse the supervisor configuration file %1%.") % conf).str(),
+        APP_ERROR_CONTEXT());
+  }
+  if (!address)
+    throw application_error("Couldn't find the listenaddress setting in the  section.",
+                            APP_ERROR_CONTEXT());
+  return *address;
 }
 
 CommonFiles::Transport::SyncTransportP get_sv_transport() {

@@ -16,14 +16,15 @@
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/transport/sync_transport.h"
+#include "supervisor/src/supervisor/config/app_info_config.h"
 
-// The application information file of the product (application 1415).
-inline constexpr const char* kAppInfoFile = "/var/opt/brimvault/apps/1415";
+// The application information file of the product.
+inline constexpr const char* kAppInfoFile = Loom::Supervisor::kDefaultAppInfoPath;
 
 // The supervisor's listening address: key "conf" of section "bvfw" of the
 // application information file names the supervisor's configuration file,
-// whose key "listenaddress" before any section holds it; one pair of
-// enclosing double quotes is removed. May be empty. Both files must be
+// whose key "listenaddress" (any case) before any section holds it, read as
+// the supervisor reads it (ReadListenAddressText). May be empty. Both files must be
 // readable regular files (TryAccess). Throws application_error
 // "Couldn't parse the application configuration file %1%.", "Couldn't parse
 // the supervisor configuration file %1%." or ParseValue's messages.

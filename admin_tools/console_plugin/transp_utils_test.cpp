@@ -85,7 +85,9 @@ TEST_F(SupervisorAddressTest, FollowsTheTwoFiles) {
       {"[BVFW]\nCONF=%CONF%\n", "listenaddress=/run/sv.sock\n[x]\nlistenaddress=no\n",
        "ok:/run/sv.sock"},
       {"[bvfw]\nconf=%CONF%\n", "ListenAddress=\"/run/a b\"\n", "ok:/run/a b"},
-      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"\n", "ok:\""},
+      // The supervisor's own reader: a lone quote is no value.
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"\n",
+       "Couldn't parse the supervisor configuration file %CONF%."},
       {"[bvfw]\nconf=%CONF%\n", "listenaddress=\n", "ok:"},
       {"[other]\nconf=%CONF%\n", "", "Couldn't find the bvfw section."},
       {"[bvfw]\nconfx=%CONF%\n", "", "Couldn't find the conf setting in the bvfw section."},
@@ -97,7 +99,10 @@ TEST_F(SupervisorAddressTest, FollowsTheTwoFiles) {
     app_info.replace(app_info.find("%CONF%"), 6, Conf());
     Write("1415", app_info);
     Write("sv.conf", c.sv_conf);
-    EXPECT_EQ(Failure(), c.outcome) << c.app_info << c.sv_conf;
+    std::string outcome = c.outcome;
+    if (const auto at = outcome.find("%CONF%"); at != std::string::npos)
+      outcome.replace(at, 6, Conf());
+    EXPECT_EQ(Failure(), outcome) << c.app_info << c.sv_conf;
   }
 }
 

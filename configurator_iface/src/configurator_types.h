@@ -15,6 +15,7 @@
 #include "Loom/settings/command_error.h"
 #include "Loom/settings/enum_value.h"
 #include "Loom/settings/settings_instances.h"
+#include "configurator_iface/src/class_types.h"
 #include "fabric/serialization/struct_decl.h"
 
 namespace ConfiguratorIface {
@@ -30,29 +31,6 @@ struct ErrorType {
 }  // namespace Protocol
 
 namespace Settings {
-
-// The task class numbers of the business-logic service. They have no names
-// of their own here: the business-logic interface's task-class table names
-// them.
-struct ClassTypes {
-  enum Type : int {
-    Unknown = 0,
-    EventManager = 10,
-    Update = 11,
-    ODS = 256,
-    OAS = 257,
-    Quarantine = 258,
-    EventStorage = 259,
-    Notifier = 260,
-    AVS = 261,
-    Statistics = 262,
-    QS = 263,
-    Snmp = 264,
-    Rollback = 265,
-  };
-  LOOM_ENUMERATION_VALUES(ClassTypes, Unknown, EventManager, Update, ODS, OAS, Quarantine,
-                          EventStorage, Notifier, AVS, Statistics, QS, Snmp, Rollback)
-};
 
 // What every task has: its name.
 struct TaskSettings {

@@ -44,7 +44,7 @@ TEST(ProductSettingsTest, DefaultsInEveryForm) {
   ProductSettings s;
   s.ProductInstallationDate = -5;
   s.ProductUpgradeDate = 1LL << 40;
-  s.StartWithUser = L"kav";
+  s.StartWithUser = L"brimvault";
   s.TraceEnable = false;
   s.TraceLevel = Loom::Settings::TraceLevel::Debug;
   s.TraceDestination = Loom::Settings::TraceDestination::Syslog;

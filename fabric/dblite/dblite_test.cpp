@@ -15,6 +15,7 @@
 #include "fabric/dblite/like.h"
 #include "fabric/dblite/limits.h"
 #include "fabric/dblite/retry_clock.h"
+#include "fabric/dblite/testing/busy_clock.h"
 
 namespace {
 
@@ -338,8 +339,8 @@ TEST_F(DbliteTest, CommandsKeepTheDatabaseOpenAfterClose) {
 // A clock that moves only when the wrapper pauses.
 class ManualClock final : public fabric::dblite::detail::busy_clock {
  public:
-  ManualClock() { previous_ = fabric::dblite::detail::set_busy_clock(this); }
-  ~ManualClock() { fabric::dblite::detail::set_busy_clock(previous_); }
+  ManualClock() { previous_ = fabric::dblite::testing::set_busy_clock(this); }
+  ~ManualClock() { fabric::dblite::testing::set_busy_clock(previous_); }
   std::chrono::steady_clock::time_point now() override { return now_; }
   void pause(std::chrono::microseconds d) override {
     now_ += d;

@@ -1,34 +1,24 @@
 #include "fabric/dblite/retry_clock.h"
 
-#include <atomic>
 #include <thread>
 
 namespace fabric {
 namespace dblite {
 namespace detail {
 
-namespace {
+std::atomic<busy_clock*> g_busy_clock{nullptr};
 
-class real_clock final : public busy_clock {
- public:
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-  void pause(std::chrono::microseconds duration) override {
-    std::this_thread::sleep_for(duration);
-  }
-};
-
-real_clock the_real_clock;
-std::atomic<busy_clock*> installed{&the_real_clock};
-
-}  // namespace
-
-busy_clock* set_busy_clock(busy_clock* clock) {
-  busy_clock* previous = installed.exchange(clock ? clock : &the_real_clock);
-  return previous == &the_real_clock ? nullptr : previous;
+std::chrono::steady_clock::time_point retry_clock::now() {
+  if (busy_clock* clock = g_busy_clock.load()) return clock->now();
+  return std::chrono::steady_clock::now();
 }
 
-std::chrono::steady_clock::time_point retry_clock::now() { return installed.load()->now(); }
-void retry_clock::pause(std::chrono::microseconds duration) { installed.load()->pause(duration); }
+void retry_clock::pause(std::chrono::microseconds duration) {
+  if (busy_clock* clock = g_busy_clock.load())
+    clock->pause(duration);
+  else
+    std::this_thread::sleep_for(duration);
+}
 
 }  // namespace detail
 }  // namespace dblite

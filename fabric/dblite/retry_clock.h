@@ -1,8 +1,9 @@
 // The clock of the busy retries. Programs use the steady clock and really
-// pause; a test installs its own clock so that the bounded total is reached
-// without waiting.
+// pause; a test installs its own clock (fabric/dblite/testing/busy_clock.h)
+// so that the bounded total is reached without waiting.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 namespace fabric {
@@ -18,9 +19,8 @@ class busy_clock {
   ~busy_clock() = default;
 };
 
-// Installs `clock` (null: the real one) and returns the one installed before.
-// The clock must outlive its use; tests install one for their own duration.
-busy_clock* set_busy_clock(busy_clock* clock);
+// The installed clock; null for the steady clock and real pauses.
+extern std::atomic<busy_clock*> g_busy_clock;
 
 struct retry_clock {
   static std::chrono::steady_clock::time_point now();

@@ -1,22 +1,9 @@
 #include "fabric/threading/swmr_mutex.h"
 
-#include <climits>
-
-#include "fabric/threading/local_mutex.h"
-#include "fabric/threading/semaphore.h"
+#include "fabric/threading/detail/swmr_mutex_impl.h"
 
 namespace fabric {
 namespace threading {
-
-class SWMRMutex::Impl {
- public:
-  LocalMutex guard{0};
-  int waiting_readers = 0;  // guarded by `guard`
-  int waiting_writers = 0;  // guarded by `guard`
-  int active = 0;           // readers holding, -1 for a writer; guarded by `guard`
-  Semaphore readers{0, INT_MAX};
-  Semaphore writers{0, INT_MAX};
-};
 
 SWMRMutex::SWMRMutex() : impl_(std::make_unique<Impl>()) {}
 SWMRMutex::~SWMRMutex() = default;
@@ -62,11 +49,6 @@ void SWMRMutex::Unlock() {
     impl_->waiting_readers = 0;
     impl_->readers.Release(impl_->active);
   }
-}
-
-SWMRMutex::State SWMRMutex::StateForTest() {
-  LocalMutex::ScopedLock lock(impl_->guard);
-  return State{impl_->active, impl_->waiting_writers, impl_->waiting_readers};
 }
 
 }  // namespace threading

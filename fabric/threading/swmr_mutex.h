@@ -11,6 +11,10 @@
 namespace fabric {
 namespace threading {
 
+namespace testing {
+class SWMRMutexProbe;
+}
+
 class CAPABILITY("mutex") SWMRMutex {
  public:
   // Throws what the guard's mutex and the semaphores throw when they cannot be
@@ -53,16 +57,9 @@ class CAPABILITY("mutex") SWMRMutex {
     SWMRMutex& mutex_;
   };
 
-  // Tests only: the holders (a positive count of readers, -1 for a writer, 0
-  // when free) and the waiting writers and readers, read under the guard.
-  struct State {
-    int active;
-    int waiting_writers;
-    int waiting_readers;
-  };
-  State StateForTest();
-
  private:
+  // Tests read the lock's state through the probe of the testing library.
+  friend class testing::SWMRMutexProbe;
   class Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fabric/threading/testing/swmr_mutex_probe.h"
 
 namespace fabric {
 namespace threading {
 namespace {
 
 using namespace std::chrono_literals;
+using Probe = testing::SWMRMutexProbe;
 
 // Polls `done` until it holds or five seconds pass; says what it waited for.
 ::testing::AssertionResult WaitFor(const std::function<bool()>& done, const char* what) {
@@ -32,18 +34,18 @@ using namespace std::chrono_literals;
 TEST(SWMRMutexTest, WritersArePreferredAndHeldReadersEnterTogether) {
   SWMRMutex mutex;
   for (int i = 0; i < 3; ++i) mutex.LockReadOnly();
-  EXPECT_EQ(mutex.StateForTest().active, 3);
+  EXPECT_EQ(Probe::StateOf(mutex).active, 3);
 
   std::atomic<int> writer_in{0};
   std::thread writer([&] {
     mutex.LockExclusive();
     writer_in = 1;
-    EXPECT_EQ(mutex.StateForTest().active, -1);
+    EXPECT_EQ(Probe::StateOf(mutex).active, -1);
     std::this_thread::sleep_for(10ms);
     writer_in = 2;
     mutex.Unlock();
   });
-  ASSERT_TRUE(WaitFor([&] { return mutex.StateForTest().waiting_writers == 1; }, "the writer to queue"));
+  ASSERT_TRUE(WaitFor([&] { return Probe::StateOf(mutex).waiting_writers == 1; }, "the writer to queue"));
 
   std::atomic<int> readers_in{0};
   std::atomic<bool> reader_saw_writer{false};
@@ -56,14 +58,14 @@ TEST(SWMRMutexTest, WritersArePreferredAndHeldReadersEnterTogether) {
       ASSERT_TRUE(WaitFor([&] { return readers_in == 2; }, "both late readers inside at once"));
       mutex.Unlock();
     });
-  ASSERT_TRUE(WaitFor([&] { return mutex.StateForTest().waiting_readers == 2; }, "the late readers to queue"));
+  ASSERT_TRUE(WaitFor([&] { return Probe::StateOf(mutex).waiting_readers == 2; }, "the late readers to queue"));
   EXPECT_EQ(writer_in.load(), 0);
 
   for (int i = 0; i < 3; ++i) mutex.Unlock();
   writer.join();
   for (auto& t : late_readers) t.join();
   EXPECT_FALSE(reader_saw_writer.load());
-  const SWMRMutex::State end = mutex.StateForTest();
+  const Probe::State end = Probe::StateOf(mutex);
   EXPECT_EQ(end.active, 0);
   EXPECT_EQ(end.waiting_writers, 0);
   EXPECT_EQ(end.waiting_readers, 0);
@@ -92,7 +94,7 @@ TEST(SWMRMutexTest, WritersExcludeEveryoneUnderLoad) {
   for (auto& t : threads) t.join();
   EXPECT_FALSE(overlap.load());
   EXPECT_EQ(shared, 3 * 2000);
-  EXPECT_EQ(mutex.StateForTest().active, 0);
+  EXPECT_EQ(Probe::StateOf(mutex).active, 0);
 }
 
 }  // namespace

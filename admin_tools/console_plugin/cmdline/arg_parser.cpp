@@ -33,6 +33,13 @@ constexpr unsigned kLineLength = 80;
 // raw token with the option names, abbreviations included, so that a file
 // named "a" would pass for "--action"). That second question is answered
 // "no", which leaves the first value to the library.
+//
+// The library turns an answer with an empty value into the option without a
+// value, which then lacks its value: an empty token is answered as
+// kEmptyValue instead, which Fit turns back into the empty text. No token can
+// be kEmptyValue: a command-line argument never holds a NUL character.
+const std::string kEmptyValue(1, '\0');
+
 class HungryParser {
  public:
   explicit HungryParser(const std::string& long_name)
@@ -50,7 +57,7 @@ class HungryParser {
       case State::Consumed:
         break;
     }
-    return {name_, token};
+    return {name_, token.empty() ? kEmptyValue : token};
   }
 
  private:
@@ -98,7 +105,7 @@ void parse_var_option(po::variables_map& args) {
 bool Fit(const CommandDesc& desc, int argc, const char* const argv[], po::variables_map* values) {
   po::options_description options("Options", kLineLength);
   if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) options.add(prefix);
-  options.add(CmdlineOptions::Instance()[cmdline_pos::kDebug]);
+  options.add(CmdlineOptions::Instance()[Opt::Debug]);
   options.add(desc.Options());
 
   const bool free_arguments = desc.GetType() != CommandDesc::Plain;
@@ -119,6 +126,13 @@ bool Fit(const CommandDesc& desc, int argc, const char* const argv[], po::variab
     parsed.emplace(parser.run());
   } catch (const po::invalid_command_line_syntax&) {
     return false;
+  }
+  for (po::option& option : parsed->options) {
+    if (desc.Hungry().empty() || option.string_key != desc.Hungry()) continue;
+    for (std::string& value : option.value)
+      if (value == kEmptyValue) value.clear();
+    for (std::string& token : option.original_tokens)
+      if (token == kEmptyValue) token.clear();
   }
 
   const auto unrecognised = po::collect_unrecognized(

@@ -206,6 +206,16 @@ TEST(ArgParserTest, HungryOptionTakesEveryLaterToken) {
   o = Parse({"--action", "Skip", "--scan-file", "a", "b"});
   EXPECT_EQ(o.args["action"].as<std::string>(), "Skip");
   EXPECT_EQ(o.args["scan-file"].as<std::vector<std::string>>(), (Args{"a", "b"}));
+
+  // Empty tokens are values too, wherever they stand.
+  for (const Args& files : {Args{"", ""}, Args{"/tmp", ""}, Args{"", "", ""}, Args{"", "a", ""}}) {
+    Args line = {"--scan-file"};
+    line.insert(line.end(), files.begin(), files.end());
+    o = Parse(line);
+    EXPECT_EQ(o.result, 2) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.args["scan-file"].as<std::vector<std::string>>(), files);
+  }
 }
 
 TEST(ArgParserTest, FreeArguments) {

@@ -1,5 +1,7 @@
 #include "admin_tools/console_plugin/cmdline/cmdline_options.h"
 
+#include <algorithm>
+#include <cassert>
 #include <initializer_list>
 #include <string>
 
@@ -30,42 +32,39 @@ po::option_description* MultiFileOption(const char* name, const std::string& des
 
 }  // namespace
 
+void CmdlineOptions::Add(Opt position, po::option_description* entry) {
+  Entry& slot = entries_[static_cast<std::size_t>(position)];
+  assert(!slot && "an entry is filled twice");
+  slot.reset(entry);
+}
+
 const CmdlineOptions& CmdlineOptions::Instance() {
   static const CmdlineOptions table;
   return table;
 }
 
-// Entries in position order; the number before each is its position.
-CmdlineOptions::CmdlineOptions() {
-  entries_.reserve(kEntries);
-  // 0
-  Add(po::create_option("help,H",
+// Entries in table order.
+CmdlineOptions::CmdlineOptions() : entries_(kEntries) {
+  Add(Opt::Help, po::create_option("help,H",
       "output this message (can be used with component prefixes to narrow the --help output)."));
-  // 1
-  Add(po::create_option("admin-help",
+  Add(Opt::AdminHelp, po::create_option("admin-help",
       "output this message (can be used with component prefixes to narrow the --help output)."));
-  // 2
-  Add(po::create_option("debug",
+  Add(Opt::Debug, po::create_option("debug",
       "output internal diagnostics (the environment variable ORB_DEBUG can be used)."));
-  // 3
-  Add(po::create_option("start-app",
+  Add(Opt::StartApp, po::create_option("start-app",
       "starts the application."));
-  // 4
-  Add(po::create_option("restart-app",
+  Add(Opt::RestartApp, po::create_option("restart-app",
       "restarts the application."));
-  // 5
-  Add(po::create_option("stop-app",
+  Add(Opt::StopApp, po::create_option("stop-app",
       "stops the application."));
-  // 6
-  Add(po::create_option("wait-events,W",
+  Add(Opt::WaitEvents, po::create_option("wait-events,W",
       Format("run and wait for events. Options:\n"
              "--%1%,-%2% <file>\n"
              "        You can save the events to\n"
              "        this file (instead of outputting them to\n"
              "        the console)",
              {"file", "F"})));
-  // 7
-  Add(po::create_option("register-app",
+  Add(Opt::RegisterApp, po::create_option("register-app",
       Format("register the application (internal/hidden).\n"
              "Options:\n"
              "--%1% <path>\n"
@@ -75,11 +74,9 @@ CmdlineOptions::CmdlineOptions() {
              "--%3% <var>\n"
              "        use these environment variables",
              {"use-path", "use-params", "use-env"})));
-  // 8
-  Add(po::create_option("unregister-app",
+  Add(Opt::UnregisterApp, po::create_option("unregister-app",
       "unregister the application (internal/hidden)"));
-  // 9
-  Add(po::create_option<std::string>("set-schedule",
+  Add(Opt::SetSchedule, po::create_option<std::string>("set-schedule",
       Format("set an active schedule for the task with\n"
              "a specified ID. Options:\n"
              "--%1%,-%2% <file>\n"
@@ -94,8 +91,7 @@ CmdlineOptions::CmdlineOptions() {
              "        <ini-section>.<var-name>=<var-value>",
              {"file", "F", "file-format", "use-name", "N"}),
       "<task-id>"));
-  // 10
-  Add(po::create_option<std::string>("get-schedule",
+  Add(Opt::GetSchedule, po::create_option<std::string>("get-schedule",
       Format("get an active schedule for the task with\n"
              "a specified ID. Options:\n"
              "--%1%,-%2% <file>\n"
@@ -110,15 +106,13 @@ CmdlineOptions::CmdlineOptions() {
              "        <ini-section>.<var-name>",
              {"file", "F", "file-format", "use-name", "N"}),
       "<task-id>"));
-  // 11
-  Add(po::create_option<std::string>("del-schedule",
+  Add(Opt::DelSchedule, po::create_option<std::string>("del-schedule",
       Format("restore default schedule for the task with a\n"
              "specified ID. Options:\n"
              "--%1%,-%2% use task name instead of task-id",
              {"use-name", "N"}),
       "<task-id>"));
-  // 12
-  Add(po::create_option<std::string>("show-schedule",
+  Add(Opt::ShowSchedule, po::create_option<std::string>("show-schedule",
       Format("show schedule events specified by query options. Option <type> can take values Time, Startup or BaseReload. Options:\n"
              "--%1% <date>\n"
              "        optional start date in format:\n"
@@ -131,11 +125,9 @@ CmdlineOptions::CmdlineOptions() {
              "--%4%,-%5% use task name instead of task-id",
              {"from", "to", "task-id", "use-name", "N"}),
       "<type>"));
-  // 13
-  Add(po::create_option("task-and-settings,T",
+  Add(Opt::TaskAndSettings, po::create_option("task-and-settings,T",
       "select the Task and settings manager command subset (selected by default if none of the component prefixes is specified)"));
-  // 14
-  Add(MultiFileOption("scan-file",
+  Add(Opt::ScanFile, MultiFileOption("scan-file",
       Format("scan specified files or folders for viruses.\n"
              "Options:\n"
              "--%1% <action> (should be placed before\n"
@@ -147,8 +139,7 @@ CmdlineOptions::CmdlineOptions() {
              "            Quarantine, Skip\n"
              "        'Skip' is default action.",
              {"action"})));
-  // 15
-  Add(po::create_option<std::string>("create-task,C",
+  Add(Opt::CreateTask, po::create_option<std::string>("create-task,C",
       Format("create a task with this name.\n"
              "Options:\n"
              "--%1% <task-type>\n"
@@ -163,15 +154,13 @@ CmdlineOptions::CmdlineOptions() {
              "        formats: XML, INI",
              {"use-task-type", "file", "F", "file-format"}),
       "<name>"));
-  // 16
-  Add(po::create_option<std::string>("delete-task,D",
+  Add(Opt::DeleteTask, po::create_option<std::string>("delete-task,D",
       Format("delete the task with ID. Options:\n"
              "--%1%,-%2% use task name instead\n"
              "        of task-id",
              {"use-name", "N"}),
       "<task-id>"));
-  // 17
-  Add(po::create_option<std::string>("set-settings",
+  Add(Opt::SetSettings, po::create_option<std::string>("set-settings",
       Format("set settings for the task with ID.\n"
              "Options:\n"
              "--%1%,-%2% <file>\n"
@@ -187,8 +176,7 @@ CmdlineOptions::CmdlineOptions() {
              "        <ini-section>.<var-name>=<var-value>",
              {"file", "F", "file-format", "use-name", "N"}),
       "<task-id>"));
-  // 18
-  Add(po::create_option<std::string>("get-settings",
+  Add(Opt::GetSettings, po::create_option<std::string>("get-settings",
       Format("get settings for the task with ID.\n"
              "Options:\n"
              "--%1%,-%2% <file>\n"
@@ -204,8 +192,7 @@ CmdlineOptions::CmdlineOptions() {
              "        <ini-section>.<var-name>",
              {"file", "F", "file-format", "use-name", "N"}),
       "<task-id>"));
-  // 19
-  Add(po::create_option("set-app-settings",
+  Add(Opt::SetAppSettings, po::create_option("set-app-settings",
       Format("set the general application settings.\n"
              "Options:\n"
              "--%1%,-%2% <file>\n"
@@ -218,8 +205,7 @@ CmdlineOptions::CmdlineOptions() {
              "You can set the settings via the command line, in the format\n"
              "        <ini-section>.<var-name>=<var-value>",
              {"file", "F", "file-format"})));
-  // 20
-  Add(po::create_option("get-app-settings",
+  Add(Opt::GetAppSettings, po::create_option("get-app-settings",
       Format("get the general application settings.\n"
              "Options:\n"
              "--%1%,-%2% <file>\n"
@@ -232,25 +218,21 @@ CmdlineOptions::CmdlineOptions() {
              "You can get the settings via the command line, in the format\n"
              "        <ini-section>.<var-name>",
              {"file", "F", "file-format"})));
-  // 21
-  Add(po::create_option("import-settings",
+  Add(Opt::ImportSettings, po::create_option("import-settings",
       Format("Import all application settings from the single XML file.\n"
              "Options:\n"
              "--%1%,-%2% <file>\n"
              "        load settings from this file",
              {"file", "F"})));
-  // 22
-  Add(po::create_option("export-settings",
+  Add(Opt::ExportSettings, po::create_option("export-settings",
       Format("Export all application settings to the single XML file.\n"
              "Options:\n"
              "--%1%,-%2% <file>\n"
              "        save settings to this file",
              {"file", "F"})));
-  // 23
-  Add(po::create_option("rollback-av-bases,R",
+  Add(Opt::RollbackAvBases, po::create_option("rollback-av-bases,R",
       "rollback databases"));
-  // 24
-  Add(po::create_option<std::string>("start-task",
+  Add(Opt::StartTask, po::create_option<std::string>("start-task",
       Format("start the task with ID. Options:\n"
              "--%1%,-%2% run and wait for events\n"
              "--%3%,-%4% <file>\n"
@@ -263,59 +245,49 @@ CmdlineOptions::CmdlineOptions() {
              "        of task-id",
              {"wait-events", "W", "file", "F", "progress", "use-name", "N"}),
       "<task-id>"));
-  // 25
-  Add(po::create_option<std::string>("stop-task",
+  Add(Opt::StopTask, po::create_option<std::string>("stop-task",
       Format("stop the task with ID. Options:\n"
              "--%1%,-%2% use task name instead\n"
              "        of task-id",
              {"use-name", "N"}),
       "<task-id>"));
-  // 26
-  Add(po::create_option<std::string>("suspend-task",
+  Add(Opt::SuspendTask, po::create_option<std::string>("suspend-task",
       Format("suspend the task with ID. Options:\n"
              "--%1%,-%2% use task name instead\n"
              "        of task-id",
              {"use-name", "N"}),
       "<task-id>"));
-  // 27
-  Add(po::create_option<std::string>("resume-task",
+  Add(Opt::ResumeTask, po::create_option<std::string>("resume-task",
       Format("resume the task with ID. Options:\n"
              "--%1%,-%2% use task name instead\n"
              "        of task-id",
              {"use-name", "N"}),
       "<task-id>"));
-  // 28
-  Add(po::create_option("get-task-list",
+  Add(Opt::GetTaskList, po::create_option("get-task-list",
       "get the task list"));
-  // 29
-  Add(po::create_option<std::string>("get-task-state",
+  Add(Opt::GetTaskState, po::create_option<std::string>("get-task-state",
       Format("get the state of the task with ID. Options:\n"
              "--%1%,-%2% use task name instead\n"
              "        of task-id",
              {"use-name", "N"}),
       "<task-id>"));
-  // 30
-  Add(po::create_option<std::string>("progress",
+  Add(Opt::Progress, po::create_option<std::string>("progress",
       Format("show progress of specified task (applicable for on-demand scan and update task types). Options:\n"
              "--%1%,-%2% use task name instead\n"
              "        of task-id",
              {"use-name", "N"}),
       "<task-id>"));
-  // 31
-  Add(po::create_option("quarantine-backup,Q",
+  Add(Opt::QuarantineBackup, po::create_option("quarantine-backup,Q",
       "select the Quarantine/backup command subset"));
-  // 32
-  Add(MultiFileOption("add-object",
+  Add(Opt::AddObject, MultiFileOption("add-object",
       "add files to quarantine"));
-  // 33
-  Add(po::create_option<std::string>("get-one",
+  Add(Opt::GetOne, po::create_option<std::string>("get-one",
       Format("get information about the object with a specified ID from quarantine/backup.\n"
              "Options:\n"
              "--%1% output more detailed info",
              {"detailed"}),
       "<object-id>"));
-  // 34
-  Add(po::create_option_implicit<std::string>("query",
+  Add(Opt::QuarantineQuery, po::create_option_implicit<std::string>("query",
       Format("get information about objects in quarantine/backup by a specified filter.\n"
              "Options:\n"
              "--%1% <number>\n"
@@ -326,12 +298,10 @@ CmdlineOptions::CmdlineOptions() {
              "--%3% output more detailed info",
              {"limit", "offset", "detailed"}),
       "<filter>"));
-  // 35
-  Add(po::create_option<std::string>("remove",
+  Add(Opt::QuarantineRemove, po::create_option<std::string>("remove",
       "delete the object with a specified ID from quarantine/backup",
       "<object-id>"));
-  // 36
-  Add(po::create_option("get-stat",
+  Add(Opt::QuarantineGetStat, po::create_option("get-stat",
       Format("get the quarantine/backup statistics by a specified filter.\n"
              "Options:\n"
              "--%1% <filter>\n"
@@ -339,15 +309,13 @@ CmdlineOptions::CmdlineOptions() {
              "        a filter for quarantine/backup\n"
              "        objects",
              {"query"})));
-  // 37
-  Add(po::create_option<std::string>("restore",
+  Add(Opt::Restore, po::create_option<std::string>("restore",
       Format("restore an object from quarantine/backup\n"
              "--%1%,-%2% <file>\n"
              "        optional filename to restore to",
              {"file", "F"}),
       "<object-id>"));
-  // 38
-  Add(po::create_option<std::string>("export",
+  Add(Opt::Export, po::create_option<std::string>("export",
       Format("export objects from quarantine/backup to a specified directory by filter.\n"
              "Options:\n"
              "--%1% <filter>\n"
@@ -361,13 +329,11 @@ CmdlineOptions::CmdlineOptions() {
              "        starting item",
              {"query", "limit", "offset"}),
       "<folder>"));
-  // 39
-  Add(po::create_option<std::string>("import",
+  Add(Opt::Import, po::create_option<std::string>("import",
       "import files from a specified directory\n"
       "to quarantine/backup",
       "<folder>"));
-  // 40
-  Add(po::create_option("mass-remove",
+  Add(Opt::MassRemove, po::create_option("mass-remove",
       Format("delete files from quarantine/backup by\n"
              "filter. You need to stop the OAS and ODS tasks\n"
              "before you run the command.\n"
@@ -382,11 +348,9 @@ CmdlineOptions::CmdlineOptions() {
              "--%3% <number>\n"
              "        starting item",
              {"query", "limit", "offset"})));
-  // 41
-  Add(po::create_option("statistics,S",
+  Add(Opt::Statistics, po::create_option("statistics,S",
       "select the Statistics command subset."));
-  // 42
-  Add(po::create_option("app-info",
+  Add(Opt::AppInfo, po::create_option("app-info",
       Format("get the application info.\n"
              "Options:\n"
              "--%1% <file>\n"
@@ -396,8 +360,7 @@ CmdlineOptions::CmdlineOptions() {
              "        default, the format is defined through\n"
              "        the file extension)",
              {"export-report", "report-type"})));
-  // 43
-  Add(po::create_option<std::string>("get-stat",
+  Add(Opt::StatisticsGetStat, po::create_option<std::string>("get-stat",
       Format("get the statistics of a selected component (Application, Quarantine, OAS, ODS, Backup, Update).\n"
              "Options:\n"
              "--%1% <date>\n"
@@ -418,8 +381,7 @@ CmdlineOptions::CmdlineOptions() {
              "        the file extension)",
              {"from", "to", "task-id", "use-name", "N", "export-report", "report-type"}),
       "<task-type>"));
-  // 44
-  Add(po::create_option<std::string>("top-viruses",
+  Add(Opt::TopViruses, po::create_option<std::string>("top-viruses",
       Format("get the number of top viruses for a specified time period.\n"
              "Options:\n"
              "--%1% <date>\n"
@@ -436,29 +398,24 @@ CmdlineOptions::CmdlineOptions() {
              "        the file extension)",
              {"from", "to", "export-report", "report-type"}),
       "<number>"));
-  // 45
-  Add(po::create_option("clean-stat",
+  Add(Opt::CleanStat, po::create_option("clean-stat",
       "clean statistics data"));
-  // 46
-  Add(po::create_option("event-log,E",
+  Add(Opt::EventLog, po::create_option("event-log,E",
       "select the Log command subset."));
-  // 47
-  Add(po::create_option("period",
+  Add(Opt::Period, po::create_option("period",
       Format("get the coverage period for events database\n"
              "Options:\n"
              "--%1% <database-file>\n"
              "        the optional events database file",
              {"db"})));
-  // 48
-  Add(po::create_option_implicit<std::string>("count",
+  Add(Opt::Count, po::create_option_implicit<std::string>("count",
       Format("get the number of events matching a specified filter.\n"
              "Options:\n"
              "--%1% <database-file>\n"
              "        the optional events database file",
              {"db"}),
       "<filter>"));
-  // 49
-  Add(po::create_option_implicit<std::string>("query",
+  Add(Opt::EventLogQuery, po::create_option_implicit<std::string>("query",
       Format("get the application events by a specified filter.\n"
              "Options:\n"
              "--%1% <number>\n"
@@ -477,94 +434,74 @@ CmdlineOptions::CmdlineOptions() {
              "        the optional events database file",
              {"limit", "offset", "file", "F", "file-format", "db"}),
       "<filter>"));
-  // 50
-  Add(po::create_option<std::string>("remove",
+  Add(Opt::EventLogRemove, po::create_option<std::string>("remove",
       Format("delete the application events by a specified filter.\n"
              "Options:\n"
              "--%1% <database-file>\n"
              "        the optional events database file",
              {"db"}),
       "<filter>"));
-  // 51
-  Add(po::create_option("rotate",
+  Add(Opt::Rotate, po::create_option("rotate",
       "rotate Log"));
-  // 52
-  Add(po::create_option<std::string>("file,F",
+  Add(Opt::File, po::create_option<std::string>("file,F",
       "file used to input/output data",
       "<file>"));
-  // 53
-  Add(po::create_option<std::string>("use-path",
+  Add(Opt::UsePath, po::create_option<std::string>("use-path",
       "use this path",
       "<path>"));
-  // 54
-  Add(po::create_option<std::vector<std::string>>("use-params",
+  Add(Opt::UseParams, po::create_option<std::vector<std::string>>("use-params",
       "use this params",
       "<params>"));
-  // 55
-  Add(po::create_option<std::vector<std::string>>("use-env",
+  Add(Opt::UseEnv, po::create_option<std::vector<std::string>>("use-env",
       "use this environment variables",
       "<env>"));
-  // 56
-  Add(po::create_option<std::string>("use-task-type",
+  Add(Opt::UseTaskType, po::create_option<std::string>("use-task-type",
       "use this task type, allowed:\n"
       "ODS, OAS, Update, EventManager, Quarantine, ...",
       "<task-type>"));
-  // 57
-  Add(po::create_option<std::string>("file-format",
+  Add(Opt::FileFormat, po::create_option<std::string>("file-format",
       "optional file format: XML, INI (may be detected by file extension)",
       "<format>"));
-  // 58
-  Add(po::create_option_implicit<std::string>("query",
+  Add(Opt::QueryFilter, po::create_option_implicit<std::string>("query",
       "query filter",
       "<filter>"));
-  // 59
-  Add(po::create_option<std::string>("query",
+  Add(Opt::MassRemoveQuery, po::create_option<std::string>("query",
       "query filter",
       "<filter>"));
-  // 60
-  Add(po::create_option<std::string>("limit",
+  Add(Opt::Limit, po::create_option<std::string>("limit",
       "query limit",
       "<number>"));
-  // 61
-  Add(po::create_option<std::string>("offset",
+  Add(Opt::Offset, po::create_option<std::string>("offset",
       "query offset",
       "<number>"));
-  // 62
-  Add(po::create_option<std::string>("from",
+  Add(Opt::From, po::create_option<std::string>("from",
       "start date",
       "<date>"));
-  // 63
-  Add(po::create_option<std::string>("to",
+  Add(Opt::To, po::create_option<std::string>("to",
       "finish date",
       "<date>"));
-  // 64
-  Add(po::create_option<std::string>("task-id",
+  Add(Opt::TaskId, po::create_option<std::string>("task-id",
       "optional task identifier (used with ODS statistic type)",
       "<task-id>"));
-  // 65
-  Add(po::create_option<std::string>("export-report",
+  Add(Opt::ExportReport, po::create_option<std::string>("export-report",
       "export report to specified file",
       "<file>"));
-  // 66
-  Add(po::create_option<std::string>("report-type",
+  Add(Opt::ReportType, po::create_option<std::string>("report-type",
       "optional report type: HTML, CSV (may be detected by file extension)",
       "<format>"));
-  // 67
-  Add(po::create_option<std::string>("db",
+  Add(Opt::Db, po::create_option<std::string>("db",
       "event database filename",
       "<database-file>"));
-  // 68
-  Add(po::create_option("detailed",
+  Add(Opt::Detailed, po::create_option("detailed",
       "output more information"));
-  // 69
-  Add(po::create_option("progress",
+  Add(Opt::ShowProgress, po::create_option("progress",
       "show task progress"));
-  // 70
-  Add(po::create_option<std::string>("action",
+  Add(Opt::Action, po::create_option<std::string>("action",
       "scan action",
       "<action>"));
-  // 71
-  Add(po::create_option("use-name,N",
+  Add(Opt::UseName, po::create_option("use-name,N",
       "use task name instead of task id to identify task"));
-
+  assert(std::all_of(entries_.begin(), entries_.end(),
+                     [](const Entry& entry) { return entry != nullptr; }) &&
+         "every entry is filled");
 }

@@ -71,13 +71,13 @@ CmdlineOptions::Entry selector_prefix(ArgParser::Selector selector) {
   const CmdlineOptions& table = CmdlineOptions::Instance();
   switch (selector) {
     case ArgParser::TaskAndSettings:
-      return table[cmdline_pos::kTaskAndSettings];
+      return table[Opt::TaskAndSettings];
     case ArgParser::QuarantineBackup:
-      return table[cmdline_pos::kQuarantineBackup];
+      return table[Opt::QuarantineBackup];
     case ArgParser::Statistics:
-      return table[cmdline_pos::kStatistics];
+      return table[Opt::Statistics];
     case ArgParser::EventLog:
-      return table[cmdline_pos::kEventLog];
+      return table[Opt::EventLog];
     case ArgParser::General:
       return CmdlineOptions::Entry();
     case ArgParser::NoModule:

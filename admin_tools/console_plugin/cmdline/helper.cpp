@@ -20,10 +20,10 @@ namespace {
 // Width of every printed group.
 constexpr unsigned kLineLength = 80;
 
-po::options_description Group(const char* title, std::initializer_list<std::size_t> positions) {
+po::options_description Group(const char* title, std::initializer_list<Opt> entries) {
   po::options_description group(title, kLineLength);
   const CmdlineOptions& table = CmdlineOptions::Instance();
-  for (std::size_t position : positions) group.add(table[position]);
+  for (Opt entry : entries) group.add(table[entry]);
   return group;
 }
 
@@ -36,18 +36,31 @@ bool Names(const po::option_description& option, const std::string& text) {
 }  // namespace
 
 HelpHandler::HelpHandler(const std::vector<CommandDesc>& modules)
-    : admin_options_(Group("Options", {cmdline_pos::kAdminHelp})),
-      user_options_(Group("Options", {cmdline_pos::kHelp})),
-      utility_(Group("Utility options", {cmdline_pos::kDebug})),
-      general_(Group("General application commands", {3, 4, 5})),
-      supervisor_(Group("Supervisor commands", {7, 8})),
-      schedule_(Group("Schedule commands", {13, 10, 9, 11, 12})),
+    : admin_options_(Group("Options", {Opt::AdminHelp})),
+      user_options_(Group("Options", {Opt::Help})),
+      utility_(Group("Utility options", {Opt::Debug})),
+      general_(Group("General application commands",
+                     {Opt::StartApp, Opt::RestartApp, Opt::StopApp})),
+      supervisor_(Group("Supervisor commands", {Opt::RegisterApp, Opt::UnregisterApp})),
+      schedule_(Group("Schedule commands", {Opt::TaskAndSettings, Opt::GetSchedule,
+                                            Opt::SetSchedule, Opt::DelSchedule,
+                                            Opt::ShowSchedule})),
       task_(Group("Task and settings manager commands",
-                  {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30})),
-      quarantine_(Group("Quarantine/backup commands", {31, 32, 33, 34, 35, 36, 37, 38, 39, 40})),
-      event_manager_(Group("EventManager commands", {6})),
-      statistics_(Group("Statistics commands", {41, 42, 43, 44, 45})),
-      log_(Group("Log commands", {46, 47, 48, 49, 50, 51})),
+                  {Opt::TaskAndSettings, Opt::ScanFile, Opt::CreateTask, Opt::DeleteTask,
+                   Opt::SetSettings, Opt::GetSettings, Opt::SetAppSettings,
+                   Opt::GetAppSettings, Opt::ImportSettings, Opt::ExportSettings,
+                   Opt::RollbackAvBases, Opt::StartTask, Opt::StopTask, Opt::SuspendTask,
+                   Opt::ResumeTask, Opt::GetTaskList, Opt::GetTaskState, Opt::Progress})),
+      quarantine_(Group("Quarantine/backup commands",
+                        {Opt::QuarantineBackup, Opt::AddObject, Opt::GetOne,
+                         Opt::QuarantineQuery, Opt::QuarantineRemove, Opt::QuarantineGetStat,
+                         Opt::Restore, Opt::Export, Opt::Import, Opt::MassRemove})),
+      event_manager_(Group("EventManager commands", {Opt::WaitEvents})),
+      statistics_(Group("Statistics commands", {Opt::Statistics, Opt::AppInfo,
+                                                Opt::StatisticsGetStat, Opt::TopViruses,
+                                                Opt::CleanStat})),
+      log_(Group("Log commands", {Opt::EventLog, Opt::Period, Opt::Count, Opt::EventLogQuery,
+                                  Opt::EventLogRemove, Opt::Rotate})),
       modules_(modules) {}
 
 bool HelpHandler::Handle(int argc, const char* const argv[]) {
@@ -140,8 +153,7 @@ void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) const {
 
 ArgParser::Selector HelpHandler::ParseModuleSelector(int argc, const char* const argv[]) {
   po::options_description selectors =
-      Group("Selectors", {cmdline_pos::kTaskAndSettings, cmdline_pos::kQuarantineBackup,
-                          cmdline_pos::kStatistics, cmdline_pos::kEventLog});
+      Group("Selectors", {Opt::TaskAndSettings, Opt::QuarantineBackup, Opt::Statistics, Opt::EventLog});
   po::variables_map found;
   po::store(po::command_line_parser(argc, argv).options(selectors).allow_unregistered().run(),
             found);

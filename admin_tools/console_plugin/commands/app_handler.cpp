@@ -14,12 +14,13 @@
 #include "admin_tools/console_plugin/command_args.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "common_files/conv.h"
+#include "supervisor/src/supervisor/config/app_info_config.h"
 
 namespace {
 
 namespace SV = Loom::Supervisor;
 using ErrorType = SV::Protocol::ErrorType;
-constexpr int kProductId = 1415;
+constexpr int kProductId = Loom::Supervisor::kProductAppId;
 
 using Call = void (SV::SupervisorCommandsSync::*)(const SV::Settings::ProductIdData&,
                                                   SV::Settings::CommandError&);

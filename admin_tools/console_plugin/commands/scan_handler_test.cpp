@@ -168,6 +168,8 @@ TEST_F(ScanCommandsTest, ArgumentErrorsSendNothing) {
     std::string err;
   } cases[] = {
       {{"--scan-file", ""}, "Error: Empty file list\n"},
+      {{"--scan-file", "", ""}, "Error: Empty file list\n"},
+      {{"--scan-file", "", "", ""}, "Error: Empty file list\n"},
       {{"--scan-file", file, "no/such/path"},
        "Error: Couldn't access 'no/such/path': No such file or directory.\n"},
       {{"--action", "", "--scan-file", file}, "Error: Action parameter is empty.\n"},

@@ -22,7 +22,9 @@
 namespace Loom {
 namespace Supervisor {
 
-// Where the product's installation puts the file.
+// The product's application number: it registers with the supervisor under it.
+inline constexpr int kProductAppId = 1415;
+// Where the product's installation puts the file, named after that number.
 inline constexpr const char* kDefaultAppInfoPath = "/var/opt/brimvault/apps/1415";
 
 class IAppInfoConfig {

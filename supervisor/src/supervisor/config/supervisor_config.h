@@ -18,6 +18,7 @@
 // for a structure built in code.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "Loom/settings/enum_value.h"
@@ -73,6 +74,16 @@ void ReadSupervisorConfigText(SupervisorConfig& config, const std::string& text)
 // throws CommonFiles::SystemException "Cannot get file size <path>",
 // "Cannot open file <path>" or "Read error from <path>".
 void ReadSupervisorConfig(SupervisorConfig& config, const std::string& path);
+
+// What the supervisor's clients need of the file: the control commands'
+// socket, read by the same INI reader as the whole file (quotes dropped as
+// there). The key's name may come in any case; of repeated ones the first
+// counts; the other keys need not be there. Empty when no key before the
+// first section has the name. Throws the INI reader's ParseError.
+std::optional<std::string> ReadListenAddressText(const std::string& text);
+// The same from the file at `path`, read whole as ReadSupervisorConfig reads
+// it (its CommonFiles::SystemException errors).
+std::optional<std::string> ReadListenAddress(const std::string& path);
 
 }  // namespace Supervisor
 }  // namespace Loom

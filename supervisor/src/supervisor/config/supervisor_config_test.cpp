@@ -1,12 +1,14 @@
 #include "supervisor/src/supervisor/config/supervisor_config.h"
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
+#include "fabric/serialization/errors.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -149,6 +151,24 @@ TEST(SupervisorConfigTest, DefaultsAndEquality) {
   EXPECT_TRUE(copy == three);
   copy.KillByAbort = true;
   EXPECT_FALSE(copy == three);
+}
+
+// The clients' one key, read by the same reader as the whole file.
+TEST(ReadListenAddressTest, TheKeyBeforeTheFirstSectionInAnyCase) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> address;
+  };
+  const Case cases[] = {
+      {"ListenAddress=/run/sv.sock\n", "/run/sv.sock"},
+      {"listenaddress=\"/run/a b\"\n[x]\nlistenaddress=no\n", "/run/a b"},
+      {"LISTENADDRESS=/first\nListenAddress=/second\n", "/first"},
+      {"listenaddress=\n", ""},
+      {"PidFile=/run/p\n[supervisor]\nListenAddress=/x\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadListenAddressText(c.text), c.address) << c.text;
+  EXPECT_THROW(ReadListenAddressText("ListenAddress=\"\n"), fabric::Serialization::ParseError);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "supervisor/src/supervisor/config/app_info_config.h"
 #include "supervisor/src/supervisor/config/supervisor_config.h"
 #include "supervisor/src/supervisor/watchdog/watchdog_big.h"
 #include "supervisor/src/supervisor/watchdog/watchdog_small.h"
@@ -30,7 +31,7 @@ namespace Supervisor {
 // tests the application information path and the watchdogs' periods.
 struct EntrySeams {
   MainEntry main_entry;
-  std::string app_info_path = "/var/opt/brimvault/apps/1415";
+  std::string app_info_path = kDefaultAppInfoPath;
   WatchdogTimes big_times;
   WatchdogSmallTimes small_times;
 };

@@ -13,7 +13,7 @@
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 #include "supervisor/src/supervisor/process_manager/testing/fake_big_watchdog.h"
 #include "supervisor/src/supervisor/process_manager/testing/results.h"

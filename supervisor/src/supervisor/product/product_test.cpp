@@ -23,7 +23,7 @@
 #include "common_files/testing/temp_folder.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 #include "supervisor/src/supervisor/process_manager/testing/results.h"
 #include "supervisor/src/supervisor/product/testing/fake_bl_control.h"

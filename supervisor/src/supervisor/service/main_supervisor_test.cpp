@@ -30,7 +30,7 @@
 #include "libnet/sync_transport.h"
 #include "libnet/testing/loop_helpers.h"
 #include "libnet/testing/manual_loop_clock.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"

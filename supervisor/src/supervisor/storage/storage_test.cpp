@@ -13,7 +13,7 @@
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "fabric/dblite/dblite_error.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 
 namespace Loom {

@@ -1,0 +1,14 @@
+# Fails when the library or program given as FILE defines a test seam: a name
+# in a namespace called testing or ending in _testing, or one ending in
+# ForTest. What steers the code in tests lives in libraries that only test
+# programs link (libnet_testing, fabric_testing, console_testing, ...).
+execute_process(COMMAND nm -C --defined-only "${FILE}"
+                COMMAND grep -E "testing::|ForTest([^A-Za-z0-9_]|$)"
+                OUTPUT_VARIABLE seams RESULTS_VARIABLE results)
+list(GET results 0 nm_result)
+if(NOT nm_result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${FILE}")
+endif()
+if(seams)
+  message(FATAL_ERROR "${FILE} carries test seams:\n${seams}")
+endif()

@@ -1,0 +1,5 @@
+set(COMPONENTS low high)
+set(low_DIRS low)
+set(low_DEPS)
+set(high_DIRS high)
+set(high_DEPS low)

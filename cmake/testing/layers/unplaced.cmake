@@ -1,0 +1,7 @@
+set(COMPONENTS low high stray)
+set(low_DIRS low)
+set(low_DEPS)
+set(high_DIRS high)
+set(high_DEPS low)
+set(stray_DIRS)
+set(stray_DEPS)
