@@ -11,6 +11,10 @@ packages=(
   libexpat1-dev libxml2-dev libxslt1-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
+  # The desktop client's end-to-end tests: a virtual X display with a tray,
+  # synthetic input and screenshots.
+  xvfb xauth trayer xdotool imagemagick
 )
 
 bench_packages=(
