@@ -18,7 +18,7 @@
 #include "supervisor/src/supervisor/protocol/sv_enums.h"
 
 // The application information file of the product (application 1415).
-inline constexpr const char* kAppInfoFile = "/var/opt/brimvault/apps/1415";
+inline constexpr const char* kAppInfoFile = Vigil::Road::kAppInfoFile;
 
 // The supervisor's listening address: key "conf" of section "bvfw" of the
 // application information file names the supervisor's configuration file,
