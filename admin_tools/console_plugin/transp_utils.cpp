@@ -37,9 +37,13 @@ class ConsoleWording : public Vigil::Road::Wording {
   }
 };
 
+// The supervisor that does not answer within the request deadline.
+constexpr char kSupervisorSilent[] = "Network error: halvgard-supervisor service did not answer";
+
 [[noreturn]] void RaiseConnectionError(const Net::Error& error, const char* as_root) {
   const char* message =
-      ::geteuid() != 0
+      error.ErrorNumber() == ETIMEDOUT ? kSupervisorSilent
+      : ::geteuid() != 0
           ? "Couldn't connect to halvgard-supervisor service. Reason: Insufficient permissions."
           : as_root;
   const char* text = error.what();

@@ -10,6 +10,7 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
+#include "libnet/request_deadline.h"
 #include "libnet/sync_transport.h"
 
 namespace Vigil::Road {
@@ -87,7 +88,7 @@ std::shared_ptr<Net::Fd_IO> ConnectTrustedSocket(const std::string& path) {
 }
 
 CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path) {
-  return Net::CreateSyncServerTransport(ConnectTrustedSocket(path));
+  return Net::CreateSyncServerTransport(ConnectTrustedSocket(path), Net::RequestDeadline());
 }
 
 Loom::Supervisor::Settings::BLAddress AskBLAddress(

@@ -17,7 +17,7 @@
 #include "common_files/ini_parser.h"
 #include "common_files/transport/sync_transport.h"
 #include "libnet/fd_io.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 
 namespace Vigil::Road {
 
@@ -68,7 +68,9 @@ std::string ReadSupervisorAddress(const Wording& wording);
 // connection never waits: a listener whose queue is full refuses at once.
 std::shared_ptr<Net::Fd_IO> ConnectTrustedSocket(const std::string& path);
 
-// A blocking transport over ConnectTrustedSocket(path).
+// A blocking transport over ConnectTrustedSocket(path). Every request on it
+// has the request deadline (libnet/request_deadline.h): a service that stops
+// answering fails the request with Net::Error (ETIMEDOUT).
 CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path);
 
 // The supervisor's answer to GetBLAddress for the product, through a
