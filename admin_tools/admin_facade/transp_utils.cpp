@@ -11,6 +11,7 @@
 #include "common_files/exception.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
+#include "libnet/request_deadline.h"
 
 namespace Vigil {
 namespace TranspUtils {
@@ -68,7 +69,8 @@ class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
 };
 
 CommonFiles::Transport::SyncTransportP Connect(const std::string& path) {
-  return std::make_shared<DeadlineTransport>(Road::ConnectTrusted(path), path, DeadlineMs());
+  return std::make_shared<DeadlineTransport>(Road::ConnectTrusted(path), path,
+      static_cast<int>(Net::RequestDeadline().count()));
 }
 
 std::string DeadlineText(const std::string& path, int deadline_ms) {

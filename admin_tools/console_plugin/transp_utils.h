@@ -13,6 +13,7 @@
 
 #include "Loom/supervisor_protocol/sv_enums.h"
 #include "Loom/task/task.h"
+#include "admin_tools/service_road/service_road.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/transport/sync_transport.h"
