@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "event_storage/src/db_info.h"
 #include "event_storage/src/db_storage.h"
@@ -33,6 +34,13 @@ class EventStorageService : public IService {
 
   Vigil::EventStorage::DBStorage& Database() { return *db_; }
 
+  // The extractions asked for, in order received.
+  struct Extraction {
+    std::wstring filter;
+    unsigned offset = 0, limit = 0;
+  };
+  std::vector<Extraction> Extractions() const;
+
   // Adds one stored event (a class of stored_events.h) to the log, as the
   // product's tasks do while they run; raises the database's errors.
   template <class Stored>
@@ -48,8 +56,9 @@ class EventStorageService : public IService {
 
   std::string path_;
   unsigned long long task_id_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::unique_ptr<Vigil::EventStorage::DBStorage> db_;   // guarded by mutex_
+  std::vector<Extraction> extractions_;                  // guarded by mutex_
   std::unique_ptr<Vigil::EventStorage::DbInfo> dates_;   // guarded by mutex_
 };
 

@@ -5,10 +5,10 @@
 // replies into its own exceptions, and traces to the category "admin"
 // (admin_trace.h), timing its operations (DebugTiming).
 //
-// Every request has the desktop client's deadline
-// (TranspUtils::RequestDeadlineMs): a service that does not answer in time is
-// a failed call (Net::Error "... timed out"), after which the service API
-// drops the cached clients, whose connection is out of step.
+// Every request has the request deadline (libnet/request_deadline.h): a
+// service that does not answer in time is a failed call
+// (TranspUtils::DeadlineError), after which the service API drops the cached
+// clients, whose connection is out of step.
 //
 // Clients. The settings and task managers are built anew, on a new
 // connection, for every call that uses them (the previous ones stay held until

@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 
 #include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
+#include "common_files/conv.h"
 #include "event_storage/src/stored_events.h"
 #include "spoor/recording_sink_for_test.h"
 #include "spoor/trace_manager.h"
@@ -88,7 +92,6 @@ TEST_F(AdminFacadeServicesTest, EveryStatisticsCommandReachesTheTask) {
   std::vector<std::shared_ptr<St::AVVirusesStatistics>> top{nullptr, nullptr};
   facade_.getTopViruses(5, St::DateInterval(1, 2), top);
   EXPECT_TRUE(top.empty());  // replaced by the reply
-  const std::vector<St::StatisticsCommand::Type> expected{};
   std::vector<Loom::protocol::id_t> commands;
   for (const auto& r : product_.statistics->Requests()) commands.push_back(r.command);
   EXPECT_EQ(commands, (std::vector<Loom::protocol::id_t>{1, 2, 5, 4, 3, 16, 14}));
@@ -121,14 +124,16 @@ TEST_F(AdminFacadeServicesTest, RunCountersByRuntimeIdentifier) {
 }
 
 TEST_F(AdminFacadeServicesTest, QuarantineRequests) {
+  const std::wstring com = L"(Filename like s'%.com')";
+  const std::wstring txt = L"(Filename like s'%.txt')";
   Vigil::Quarantine::QuarantineObject record;
   record.Filename = L"/home/u/eicar.com";
   const long long id = product_.quarantine->Put(record);
 
   EXPECT_EQ(facade_.quaInfo(L"").ObjectCount, 1u);
-  facade_.quaInfo(L"x");
-  std::vector<std::shared_ptr<Vigil::Quarantine::QuarantineObject>> found{nullptr};
-  facade_.quaSearch(Vigil::Quarantine::SQLFilter(L"y", 10, 0), found);
+  EXPECT_EQ(facade_.quaInfo(txt).ObjectCount, 0u);
+  std::vector<std::shared_ptr<Vigil::Quarantine::QuarantineObject>> found{nullptr, nullptr};
+  facade_.quaSearch(Vigil::Quarantine::SQLFilter(com, 10, 0), found);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0]->Filename, L"/home/u/eicar.com");
   Vigil::Quarantine::QuarantineObject one;
@@ -137,35 +142,56 @@ TEST_F(AdminFacadeServicesTest, QuarantineRequests) {
   const auto filters = product_.quarantine->Filters();
   ASSERT_EQ(filters.size(), 3u);
   EXPECT_EQ(filters[0].Condition, L"");
-  EXPECT_EQ(filters[1].Condition, L"x");
-  EXPECT_EQ(filters[2].Condition, L"y");
+  EXPECT_EQ(filters[1].Condition, txt);
+  EXPECT_EQ(filters[2].Condition, com);
   EXPECT_EQ(filters[2].Limit, 10u);
 
-  // The object has no file: the stand-in refuses the restore, and says so.
+  // A condition the store cannot parse: refused with type 5, in the
+  // facade's words.
+  try {
+    facade_.quaInfo(L"x");
+    FAIL() << "no exception";
+  } catch (const AdminFacade::QuaException& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(" Code: 5 Ext.: ", 0), 0u) << e.what();
+  }
+
+  // The record has no contents: the stand-in refuses to restore it.
   try {
     facade_.quaRestore(id);
     FAIL() << "no exception";
   } catch (const AdminFacade::QuaException& e) {
     EXPECT_THAT(e.what(), HasSubstr(" Code: 3 Ext.: 0 Desc: "));
   }
-  const auto restores = product_.quarantine->Restores();
-  ASSERT_EQ(restores.size(), 1u);
-  EXPECT_EQ(restores[0].ID, id);
-  EXPECT_EQ(restores[0].DestinationPath, L"");
-  EXPECT_FALSE(restores[0].FirstFlag);
-  EXPECT_FALSE(restores[0].SecondFlag);
+  EXPECT_THAT(Records(), Contains("Restore qua object " + std::to_string(id)));
 
   facade_.quaRemove(id);
-  EXPECT_THAT(Records(), Contains("Restore qua object " + std::to_string(id)));
   EXPECT_THAT(Records(), Contains("Remove qua object " + std::to_string(id)));
   Vigil::Quarantine::QuarantineObject untouched;
   untouched.Filename = L"kept";
   EXPECT_THROW(facade_.quaGetOne(static_cast<std::uint64_t>(id), untouched),
                AdminFacade::QuaException);
   EXPECT_EQ(untouched.Filename, L"kept");
-  facade_.quaMassRemove(L"z");
-  EXPECT_EQ(product_.quarantine->Filters().back().Condition, L"z");
+  facade_.quaMassRemove(com);
+  EXPECT_EQ(product_.quarantine->Filters().back().Condition, com);
   EXPECT_EQ(facade_.quaTask()->GetTaskClass(), TaskClass::Quarantine);
+}
+
+// A restore asks for no destination: the file goes back where it came from.
+TEST_F(AdminFacadeServicesTest, RestoreReturnsTheFileWhereItCameFrom) {
+  const std::string file = product_.folder / "eicar.com";
+  std::ofstream(file) << "contents";
+  long long id = 0;
+  const Vigil::Quarantine::CommandError added = product_.quarantine->Store()->Add(
+      file, Vigil::Quarantine::Object(file, {}, {}, {}, {}, "EICAR", false), id);
+  ASSERT_EQ(static_cast<int>(added.Type), 0) << CommonFiles::conv::ConvertWString()(added.Description);
+  ASSERT_NE(::access(file.c_str(), F_OK), 0);
+
+  facade_.quaRestore(id);
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "contents");
+  EXPECT_TRUE(product_.quarantine->Objects().empty());
 }
 
 TEST_F(AdminFacadeServicesTest, ScanRefusalLeavesTheCountersAlone) {

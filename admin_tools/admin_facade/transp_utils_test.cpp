@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "libnet/testing/request_deadline.h"
+
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "libnet/error.h"
@@ -136,7 +138,7 @@ TEST_F(DiscoveryTest, AServiceThatDoesNotAnswerFailsTheRequestAtTheDeadline) {
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listener, 4), 0);
   product_.supervisor.SetBLAddress(silent);
-  TranspUtils::RequestDeadlineMs() = 50;
+  Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(50));
 
   BLIface::Proxy::SettingsManagerSync manager(
       BLIface::Proxy::CreateBLSyncClient(TranspUtils::get_bl_transport()));

@@ -30,10 +30,7 @@ class StandinProduct {
     std::ofstream(folder / "sv.conf") << "listenaddress=" << folder / "sv.sock" << "\n";
     Vigil::Road::AppInfoFilePath() = folder / "1415";
   }
-  ~StandinProduct() {
-    Vigil::Road::AppInfoFilePath() = Vigil::Road::kAppInfoFile;
-    Vigil::TranspUtils::RequestDeadlineMs() = Vigil::TranspUtils::kRequestDeadlineMs;
-  }
+  ~StandinProduct() { Vigil::Road::AppInfoFilePath() = Vigil::Road::kAppInfoFile; }
   StandinProduct(const StandinProduct&) = delete;
   StandinProduct& operator=(const StandinProduct&) = delete;
 
