@@ -187,10 +187,10 @@ TEST_F(AdminFacadeTest, StartAndResumeSendOnlyWhatTheStateAllows) {
   }
   const std::string id = std::to_string(product_.TaskOf(TaskClass::ODS));
   const auto records = Records();
-  EXPECT_EQ(records[1], "1:startTask('" + id + "')");
-  EXPECT_NE(std::find(records.begin(), records.end(),
-                      "2:Task is already started (resumed) (state=7)"),
-            records.end());
+  // The first case: the Debug record, then the Info record, nothing sent.
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[0], "1:startTask('" + id + "')");
+  EXPECT_EQ(records[1], "2:Task is already started (resumed) (state=7)");
   EXPECT_NE(std::find(records.begin(), records.end(), "1:resumeTask('" + id + "')"),
             records.end());
 }
