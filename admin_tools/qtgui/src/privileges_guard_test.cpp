@@ -13,6 +13,8 @@
 
 #include <QTest>
 
+#include "common_files/testing/bounded_wait.h"
+
 namespace {
 
 // The ids of this process: real, effective, saved.
@@ -144,11 +146,10 @@ class PrivilegesGuardTest : public QObject {
         GetPrivilegesGuard guard;
         entered = true;
       });
-      // Until the other thread sleeps on the lock (or 30 s pass).
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while ((tid == 0 || ThreadState(tid) != 'S') && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-      QVERIFY2(tid != 0 && ThreadState(tid) == 'S', "the other thread never waited");
+      CommonFiles::testing::PollUntil([&] { return tid != 0 && ThreadState(tid) == 'S'; },
+                                      "the other thread to sleep on the privileges' lock",
+                                      CommonFiles::testing::kTestWaitLimit,
+                                      std::chrono::milliseconds(1));
       QVERIFY(!entered);
     }
     other.join();

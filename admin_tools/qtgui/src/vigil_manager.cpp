@@ -24,13 +24,17 @@ void Log(const char* signature, const QString& message) {
   qDebug().noquote() << QString::fromLatin1(signature) + QStringLiteral(": ") + message;
 }
 
-// Opens the privileged section, or logs why it could not be opened.
-bool Enter(std::optional<GetPrivilegesGuard>& guard, const char* signature) {
+// Opens the privileged section, or logs why it could not be opened (and
+// gives that text in `why`).
+bool Enter(std::optional<GetPrivilegesGuard>& guard, const char* signature,
+           QString* why = nullptr) {
   try {
     guard.emplace();
     return true;
   } catch (const std::exception& error) {
-    Log(signature, QString::fromLocal8Bit(error.what()));
+    const QString text = QString::fromLocal8Bit(error.what());
+    Log(signature, text);
+    if (why != nullptr) *why = text;
     return false;
   }
 }
@@ -228,10 +232,7 @@ bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& 
   }
 
   std::optional<GetPrivilegesGuard> guard;
-  if (!Enter(guard, kSignature)) {
-    error = QCoreApplication::translate("VigilManagerMessage", "Unknown error");
-    return false;
-  }
+  if (!Enter(guard, kSignature, &error)) return false;
   const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
   try {
     facade->scanFile(Vigil::Settings::ScanRequest(scannable, Vigil::Settings::ODS::Action::Recommended),

@@ -171,13 +171,19 @@ class VigilManagerTest : public QObject {
     const auto client = Facade()->getQuaClient();
     VigilManager::QuarantineSize size;
     qtgui_testing::DebugLines debug;
+    std::ofstream(product_->folder / "file") << "data";
+    VigilManager::ScanStat stats;
+    QString error;
     {
       GetPrivilegesGuard::Locker dialog;
       QVERIFY(!VigilManager::getQuarantineSize(size));
+      QVERIFY(!VigilManager::scanFiles({product_->folder / "file"}, stats, error));
     }
-    QCOMPARE(debug.lines(),
-             QStringList{"bool VigilManager::getQuarantineSize(VigilManager::QuarantineSize&): "
-                         "The privileges' lock is already held by this thread"});
+    QCOMPARE(error, QString("The privileges' lock is already held by this thread"));
+    QCOMPARE(debug.lines().size(), 2);
+    QCOMPARE(debug.lines()[0],
+             QString("bool VigilManager::getQuarantineSize(VigilManager::QuarantineSize&): "
+                     "The privileges' lock is already held by this thread"));
     QCOMPARE(Facade()->getQuaClient(), client);
     QVERIFY(VigilManager::getQuarantineSize(size));
   }
