@@ -6,6 +6,7 @@
 
 #include "Loom/protocol/payload.h"
 #include "admin_tools/qtgui/src/event_messages.h"
+#include "admin_tools/qtgui/src/keep_unnamed_numbers.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/shown_enumerations.h"
 #include "common_files/exception.h"
@@ -18,48 +19,14 @@ namespace {
 namespace ES = Vigil::EventStorage;
 namespace FS = fabric::Serialization;
 
-// ---- Reading a record that holds an enumeration value without a name --------
-// The wire reading refuses such a value (the enumeration holder only takes
-// listed ones), which would lose the whole record. This reading is the wire
-// reading but keeps the number as it is, for the message to show; it is used
-// only for rows whose normal reading failed on exactly that.
-
-template <class E>
-thread_local typename E::Type kept_number{};
-
-// Puts the number just read into the holder's enumeration object, which takes
-// any number.
-template <class E>
-struct KeepNumber {
-  static void Copy(const E&, E& to) { to = E(kept_number<E>); }
-};
-
-struct KeepUnnamedNumbers : Loom::protocol::ProtocolSerializationStrategy {
-  struct WrappedValueAccessor {
-    template <class Wrapper, class Adapter>
-    static void WriteValue(FS::Container& c, const FS::Tag& tag, const Wrapper& value,
-                           const Adapter* adapter) {
-      Loom::protocol::ProtocolSerializationStrategy::WrappedValueAccessor::WriteValue(c, tag, value,
-                                                                                      adapter);
-    }
-    template <class Wrapper, class Adapter>
-    static void ReadValue(const FS::Container& c, const FS::Tag& tag, Wrapper& value,
-                          const Adapter*) {
-      using E = typename Wrapper::enum_type;
-      typename E::Type number{};
-      Adapter::Read(c, tag, number);
-      kept_number<E> = number;
-      value.CopyTo(value, static_cast<const KeepNumber<E>*>(nullptr));
-    }
-  };
-};
-
-// ES::GetObject's serializer, reading with the strategy above.
+// ES::GetObject's serializer, reading as the history shows: unnamed
+// enumeration numbers kept. Used only for rows whose normal reading failed on
+// exactly such a number.
 template <class Box>
 struct KeepingNumbers {
   static void Deserialize(Box& box, const FS::Container& c,
                           const Loom::protocol::ProtocolSerializationStrategy*) {
-    FS::Serializer<Box>::Deserialize(box, c, static_cast<const KeepUnnamedNumbers*>(nullptr));
+    readKeepingNumbers(box, c);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include "admin_tools/qtgui/src/keep_unnamed_numbers.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/shown_enumerations.h"
 #include "event_manager_iface/event_payloads.h"
@@ -157,6 +158,25 @@ class EventMessagesTest : public QObject {
              QString("-3"));
     QCOMPARE(VigilManager::enumText(Vigil::EventStorage::Severity(Vigil::EventStorage::Severity::Critical)),
              QString("Critical"));
+
+    // A payload from a newer product: the wire reading refuses the reason 77,
+    // the reading for display keeps it, and the message shows it.
+    namespace FS = fabric::Serialization;
+    FS::ContainerPtr container = FS::StlDTree::CreateContainer();
+    FS::Serializer<LS::TaskStateEventData>::Serialize(
+        LS::TaskStateEventData(TaskStateReason::User, TaskState::Started, TaskState::Stopped), *container,
+        static_cast<const Loom::protocol::ProtocolSerializationStrategy*>(nullptr));
+    container->Set(FS::Tag(3, L"TaskStateReason"), 77);
+    LS::TaskStateEventData checked;
+    QVERIFY_THROWS_EXCEPTION(CommonFiles::Util::ItemToStringEnumError,
+                             FS::Serializer<LS::TaskStateEventData>::Deserialize(
+                                 checked, *container,
+                                 static_cast<const Loom::protocol::ProtocolSerializationStrategy*>(nullptr)));
+    LS::TaskStateEventData shown;
+    VigilManager::readKeepingNumbers(shown, *container);
+    QCOMPARE(VigilManager::eventMessage(shown),
+             Lines({"Task state changed", "previous task state: started", "current task state: stopped",
+                    "change reason: 77"}));
   }
 
   // Every event of the table has a title and labelled detail lines, and its
