@@ -32,6 +32,34 @@
     </message>
 </context>
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialogUI</name>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel for Linux workstations.
+Copyright © Brimvault. All rights reserved.</source>
+        <translation>Brimvault Sentinel für Linux-Arbeitsplätze.
+© Brimvault. Alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>This program is protected by copyright law and international treaties. Copying or distributing this program, or any part of it, without the permission of the copyright holder is prohibited.</source>
+        <translation>Dieses Programm ist durch Urheberrecht und internationale Verträge geschützt. Das Kopieren oder Verbreiten des Programms oder eines Teils davon ohne Erlaubnis des Rechteinhabers ist untersagt.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>DangerLevel</name>
     <message>
         <source>Unknown</source>
@@ -52,6 +80,63 @@
     <message>
         <source>Info</source>
         <translation>Information</translation>
+    </message>
+</context>
+<context>
+    <name>DashBoard</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>No manual found for current language.</source>
+        <translation>Für die aktuelle Sprache wurde kein Handbuch gefunden.</translation>
+    </message>
+    <message>
+        <source>Failed to start manual browser.</source>
+        <translation>Der Browser für das Handbuch konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n Stunde</numerusform>
+            <numerusform>%n Stunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n Tag</numerusform>
+            <numerusform>%n Tage</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 mon</source>
+        <translation>%1 Mon.</translation>
+    </message>
+    <message>
+        <source>Start </source>
+        <translation>Start </translation>
+    </message>
+    <message>
+        <source>on Anti-Virus startup</source>
+        <translation>mit dem Virenschutz</translation>
+    </message>
+    <message>
+        <source>after bases update</source>
+        <translation>nach dem Datenbank-Update</translation>
+    </message>
+    <message>
+        <source>Next start: </source>
+        <translation>Nächster Start: </translation>
     </message>
 </context>
 <context>
@@ -330,6 +415,33 @@
     </message>
 </context>
 <context>
+    <name>RestartScanDialogUI</name>
+    <message>
+        <source>Resume scan</source>
+        <translation>Untersuchung fortsetzen</translation>
+    </message>
+    <message>
+        <source>System check will be started from the place
+it was previously stopped</source>
+        <translation>Die Systemuntersuchung wird an der Stelle fortgesetzt,
+an der sie angehalten wurde</translation>
+    </message>
+    <message>
+        <source>Restart scan</source>
+        <translation>Untersuchung neu starten</translation>
+    </message>
+    <message>
+        <source>System check will be started from scratch
+</source>
+        <translation>Die Systemuntersuchung beginnt von vorn
+</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>RotateReason</name>
     <message>
         <source>Manual</source>
@@ -342,6 +454,150 @@
     <message>
         <source>Date</source>
         <translation>Datum</translation>
+    </message>
+</context>
+<context>
+    <name>ScanResultsDialog</name>
+    <message>
+        <source>Scan results</source>
+        <translation>Untersuchungsergebnisse</translation>
+    </message>
+    <message>
+        <source> for </source>
+        <translation> für </translation>
+    </message>
+</context>
+<context>
+    <name>ScanResultsDialogUI</name>
+    <message>
+        <source>Scan results</source>
+        <translation>Untersuchungsergebnisse</translation>
+    </message>
+    <message>
+        <source>Total scanned</source>
+        <translation>Insgesamt untersucht</translation>
+    </message>
+    <message>
+        <source>Infected objects</source>
+        <translation>Infizierte Objekte</translation>
+    </message>
+    <message>
+        <source>Riskware objects</source>
+        <translation>Riskware-Objekte</translation>
+    </message>
+    <message>
+        <source>Suspicious objects</source>
+        <translation>Verdächtige Objekte</translation>
+    </message>
+    <message>
+        <source>Objects disinfected</source>
+        <translation>Desinfizierte Objekte</translation>
+    </message>
+    <message>
+        <source>Objects not disinfected</source>
+        <translation>Nicht desinfizierte Objekte</translation>
+    </message>
+    <message>
+        <source>Threats found</source>
+        <translation>Gefundene Bedrohungen</translation>
+    </message>
+    <message>
+        <source>Objects quarantined</source>
+        <translation>In Quarantäne verschoben</translation>
+    </message>
+    <message>
+        <source>Objects deleted</source>
+        <translation>Gelöschte Objekte</translation>
+    </message>
+    <message>
+        <source>Object processing errors</source>
+        <translation>Verarbeitungsfehler</translation>
+    </message>
+    <message>
+        <source>Password protected objects</source>
+        <translation>Kennwortgeschützte Objekte</translation>
+    </message>
+    <message>
+        <source>Corrupted objects</source>
+        <translation>Beschädigte Objekte</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Hilfe &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>System tray doesn&apos;t support baloon messages</source>
+        <translation>Der Infobereich unterstützt keine Sprechblasen</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialogUI</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Pop up events notifications:</source>
+        <translation>Ereignisse als Popup melden:</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Deaktivieren</translation>
+    </message>
+    <message>
+        <source>Critical only</source>
+        <translation>Nur kritische</translation>
+    </message>
+    <message>
+        <source>Warnings and critical</source>
+        <translation>Warnungen und kritische</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>File scan</source>
+        <translation>Dateiuntersuchung</translation>
+    </message>
+    <message>
+        <source>Bases update</source>
+        <translation>Datenbank-Update</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Sonstige</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>Deutsch</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Hilfe &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -427,6 +683,45 @@
     <message>
         <source>Completion</source>
         <translation>Abschluss</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>Click icon to open Brimvault Sentinel</source>
+        <translation>Klicken Sie auf das Symbol, um Brimvault Sentinel zu öffnen</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel</source>
+        <translation>Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Full scan</source>
+        <translation>Vollständige Untersuchung</translation>
+    </message>
+    <message>
+        <source>Update databases</source>
+        <translation>Datenbanken aktualisieren</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Kritisch</translation>
     </message>
 </context>
 <context>

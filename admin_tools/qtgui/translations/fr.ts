@@ -32,6 +32,34 @@
     </message>
 </context>
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version : %1</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialogUI</name>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel for Linux workstations.
+Copyright © Brimvault. All rights reserved.</source>
+        <translation>Brimvault Sentinel pour postes de travail Linux.
+© Brimvault. Tous droits réservés.</translation>
+    </message>
+    <message>
+        <source>This program is protected by copyright law and international treaties. Copying or distributing this program, or any part of it, without the permission of the copyright holder is prohibited.</source>
+        <translation>Ce programme est protégé par la loi sur le droit d&apos;auteur et les traités internationaux. Toute copie ou diffusion de ce programme, en tout ou en partie, sans l&apos;autorisation du titulaire des droits est interdite.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
     <name>DangerLevel</name>
     <message>
         <source>Unknown</source>
@@ -52,6 +80,63 @@
     <message>
         <source>Info</source>
         <translation>Information</translation>
+    </message>
+</context>
+<context>
+    <name>DashBoard</name>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>No manual found for current language.</source>
+        <translation>Aucun manuel trouvé pour la langue actuelle.</translation>
+    </message>
+    <message>
+        <source>Failed to start manual browser.</source>
+        <translation>Impossible d&apos;ouvrir le manuel dans le navigateur.</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n heure</numerusform>
+            <numerusform>%n heures</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n jour</numerusform>
+            <numerusform>%n jours</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 mon</source>
+        <translation>%1 mois</translation>
+    </message>
+    <message>
+        <source>Start </source>
+        <translation>Démarrage </translation>
+    </message>
+    <message>
+        <source>on Anti-Virus startup</source>
+        <translation>au démarrage de l&apos;antivirus</translation>
+    </message>
+    <message>
+        <source>after bases update</source>
+        <translation>après la mise à jour des bases</translation>
+    </message>
+    <message>
+        <source>Next start: </source>
+        <translation>Prochain démarrage : </translation>
     </message>
 </context>
 <context>
@@ -330,6 +415,33 @@
     </message>
 </context>
 <context>
+    <name>RestartScanDialogUI</name>
+    <message>
+        <source>Resume scan</source>
+        <translation>Reprendre l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>System check will be started from the place
+it was previously stopped</source>
+        <translation>L&apos;analyse du système reprendra là
+où elle a été arrêtée</translation>
+    </message>
+    <message>
+        <source>Restart scan</source>
+        <translation>Recommencer l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>System check will be started from scratch
+</source>
+        <translation>L&apos;analyse du système recommencera depuis le début
+</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>RotateReason</name>
     <message>
         <source>Manual</source>
@@ -342,6 +454,150 @@
     <message>
         <source>Date</source>
         <translation>Date</translation>
+    </message>
+</context>
+<context>
+    <name>ScanResultsDialog</name>
+    <message>
+        <source>Scan results</source>
+        <translation>Résultats de l&apos;analyse</translation>
+    </message>
+    <message>
+        <source> for </source>
+        <translation> pour </translation>
+    </message>
+</context>
+<context>
+    <name>ScanResultsDialogUI</name>
+    <message>
+        <source>Scan results</source>
+        <translation>Résultats de l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Total scanned</source>
+        <translation>Total analysé</translation>
+    </message>
+    <message>
+        <source>Infected objects</source>
+        <translation>Objets infectés</translation>
+    </message>
+    <message>
+        <source>Riskware objects</source>
+        <translation>Objets à risque</translation>
+    </message>
+    <message>
+        <source>Suspicious objects</source>
+        <translation>Objets suspects</translation>
+    </message>
+    <message>
+        <source>Objects disinfected</source>
+        <translation>Objets désinfectés</translation>
+    </message>
+    <message>
+        <source>Objects not disinfected</source>
+        <translation>Objets non désinfectés</translation>
+    </message>
+    <message>
+        <source>Threats found</source>
+        <translation>Menaces détectées</translation>
+    </message>
+    <message>
+        <source>Objects quarantined</source>
+        <translation>Objets mis en quarantaine</translation>
+    </message>
+    <message>
+        <source>Objects deleted</source>
+        <translation>Objets supprimés</translation>
+    </message>
+    <message>
+        <source>Object processing errors</source>
+        <translation>Erreurs de traitement</translation>
+    </message>
+    <message>
+        <source>Password protected objects</source>
+        <translation>Objets protégés par mot de passe</translation>
+    </message>
+    <message>
+        <source>Corrupted objects</source>
+        <translation>Objets corrompus</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Aide &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>System tray doesn&apos;t support baloon messages</source>
+        <translation>La zone de notification ne prend pas en charge les bulles</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialogUI</name>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>Pop up events notifications:</source>
+        <translation>Notifications contextuelles des événements :</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Désactiver</translation>
+    </message>
+    <message>
+        <source>Critical only</source>
+        <translation>Critiques seulement</translation>
+    </message>
+    <message>
+        <source>Warnings and critical</source>
+        <translation>Avertissements et critiques</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Toutes</translation>
+    </message>
+    <message>
+        <source>File scan</source>
+        <translation>Analyse des fichiers</translation>
+    </message>
+    <message>
+        <source>Bases update</source>
+        <translation>Mise à jour des bases</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Autres</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Langue :</translation>
+    </message>
+    <message>
+        <source>Deutsch</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Aide &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -427,6 +683,45 @@
     <message>
         <source>Completion</source>
         <translation>Achèvement</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>Click icon to open Brimvault Sentinel</source>
+        <translation>Cliquez sur l&apos;icône pour ouvrir Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel</source>
+        <translation>Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Full scan</source>
+        <translation>Analyse complète</translation>
+    </message>
+    <message>
+        <source>Update databases</source>
+        <translation>Mettre à jour les bases</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Critique</translation>
     </message>
 </context>
 <context>

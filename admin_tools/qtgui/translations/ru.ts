@@ -32,6 +32,34 @@
     </message>
 </context>
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Version: %1</source>
+        <translation>Версия: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialogUI</name>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel for Linux workstations.
+Copyright © Brimvault. All rights reserved.</source>
+        <translation>Brimvault Sentinel для рабочих станций Linux.
+© Brimvault. Все права защищены.</translation>
+    </message>
+    <message>
+        <source>This program is protected by copyright law and international treaties. Copying or distributing this program, or any part of it, without the permission of the copyright holder is prohibited.</source>
+        <translation>Эта программа защищена законом об авторском праве и международными договорами. Копирование или распространение программы или любой её части без разрешения правообладателя запрещено.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
     <name>DangerLevel</name>
     <message>
         <source>Unknown</source>
@@ -52,6 +80,65 @@
     <message>
         <source>Info</source>
         <translation>Информационный</translation>
+    </message>
+</context>
+<context>
+    <name>DashBoard</name>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>No manual found for current language.</source>
+        <translation>Руководство для текущего языка не найдено.</translation>
+    </message>
+    <message>
+        <source>Failed to start manual browser.</source>
+        <translation>Не удалось открыть руководство в браузере.</translation>
+    </message>
+    <message>
+        <source>%1 sec</source>
+        <translation>%1 сек</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 мин</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n час</numerusform>
+            <numerusform>%n часа</numerusform>
+            <numerusform>%n часов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n день</numerusform>
+            <numerusform>%n дня</numerusform>
+            <numerusform>%n дней</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 mon</source>
+        <translation>%1 мес</translation>
+    </message>
+    <message>
+        <source>Start </source>
+        <translation>Запуск </translation>
+    </message>
+    <message>
+        <source>on Anti-Virus startup</source>
+        <translation>при запуске антивируса</translation>
+    </message>
+    <message>
+        <source>after bases update</source>
+        <translation>после обновления баз</translation>
+    </message>
+    <message>
+        <source>Next start: </source>
+        <translation>Следующий запуск: </translation>
     </message>
 </context>
 <context>
@@ -330,6 +417,33 @@
     </message>
 </context>
 <context>
+    <name>RestartScanDialogUI</name>
+    <message>
+        <source>Resume scan</source>
+        <translation>Продолжить проверку</translation>
+    </message>
+    <message>
+        <source>System check will be started from the place
+it was previously stopped</source>
+        <translation>Проверка системы продолжится с того места,
+где она была остановлена</translation>
+    </message>
+    <message>
+        <source>Restart scan</source>
+        <translation>Начать проверку заново</translation>
+    </message>
+    <message>
+        <source>System check will be started from scratch
+</source>
+        <translation>Проверка системы начнётся с начала
+</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>RotateReason</name>
     <message>
         <source>Manual</source>
@@ -342,6 +456,150 @@
     <message>
         <source>Date</source>
         <translation>По дате</translation>
+    </message>
+</context>
+<context>
+    <name>ScanResultsDialog</name>
+    <message>
+        <source>Scan results</source>
+        <translation>Результаты проверки</translation>
+    </message>
+    <message>
+        <source> for </source>
+        <translation> для </translation>
+    </message>
+</context>
+<context>
+    <name>ScanResultsDialogUI</name>
+    <message>
+        <source>Scan results</source>
+        <translation>Результаты проверки</translation>
+    </message>
+    <message>
+        <source>Total scanned</source>
+        <translation>Всего проверено</translation>
+    </message>
+    <message>
+        <source>Infected objects</source>
+        <translation>Заражённые объекты</translation>
+    </message>
+    <message>
+        <source>Riskware objects</source>
+        <translation>Потенциально опасные объекты</translation>
+    </message>
+    <message>
+        <source>Suspicious objects</source>
+        <translation>Подозрительные объекты</translation>
+    </message>
+    <message>
+        <source>Objects disinfected</source>
+        <translation>Вылечено объектов</translation>
+    </message>
+    <message>
+        <source>Objects not disinfected</source>
+        <translation>Не вылечено объектов</translation>
+    </message>
+    <message>
+        <source>Threats found</source>
+        <translation>Найдено угроз</translation>
+    </message>
+    <message>
+        <source>Objects quarantined</source>
+        <translation>Помещено на карантин</translation>
+    </message>
+    <message>
+        <source>Objects deleted</source>
+        <translation>Удалено объектов</translation>
+    </message>
+    <message>
+        <source>Object processing errors</source>
+        <translation>Ошибки обработки объектов</translation>
+    </message>
+    <message>
+        <source>Password protected objects</source>
+        <translation>Защищённые паролем объекты</translation>
+    </message>
+    <message>
+        <source>Corrupted objects</source>
+        <translation>Повреждённые объекты</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Справка &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>System tray doesn&apos;t support baloon messages</source>
+        <translation>Системный лоток не поддерживает всплывающие сообщения</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialogUI</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Pop up events notifications:</source>
+        <translation>Всплывающие уведомления о событиях:</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Отключить</translation>
+    </message>
+    <message>
+        <source>Critical only</source>
+        <translation>Только критические</translation>
+    </message>
+    <message>
+        <source>Warnings and critical</source>
+        <translation>Предупреждения и критические</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>File scan</source>
+        <translation>Проверка файлов</translation>
+    </message>
+    <message>
+        <source>Bases update</source>
+        <translation>Обновление баз</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Прочие</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Язык:</translation>
+    </message>
+    <message>
+        <source>Deutsch</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Справка &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -427,6 +685,45 @@
     <message>
         <source>Completion</source>
         <translation>Завершение</translation>
+    </message>
+</context>
+<context>
+    <name>TrayIcon</name>
+    <message>
+        <source>Click icon to open Brimvault Sentinel</source>
+        <translation>Щёлкните значок, чтобы открыть Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel</source>
+        <translation>Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Full scan</source>
+        <translation>Полная проверка</translation>
+    </message>
+    <message>
+        <source>Update databases</source>
+        <translation>Обновить базы</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Критическое</translation>
     </message>
 </context>
 <context>

@@ -24,9 +24,6 @@ static void InitImageBundle() { Q_INIT_RESOURCE(qtgui_img); }
 namespace utils {
 namespace {
 
-QString Tr(const char* text, int n = -1) {
-  return QCoreApplication::translate("DashBoard", text, nullptr, n);
-}
 
 void ReplaceInSheet(QWidget* widget, const QRegularExpression& pattern, const QString& with) {
   const QString sheet = widget->styleSheet();
@@ -46,7 +43,8 @@ ScheduleCalls& Calls() {
 }
 
 void Critical(const QString& text) {
-  QMessageBox::critical(nullptr, Tr("Error"), text, QMessageBox::Ok);
+  QMessageBox::critical(nullptr, QCoreApplication::translate("DashBoard", "Error"), text,
+                        QMessageBox::Ok);
 }
 
 // Starts `program url` in a child that first drops any set-id rights for
@@ -113,11 +111,11 @@ bool openHelpPage(const QString& topic) {
   const QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/manual");
   const QString page = findHelpPage(base, Settings::get().getLang(), topic);
   if (page.isEmpty()) {
-    Critical(Tr("No manual found for current language."));
+    Critical(QCoreApplication::translate("DashBoard", "No manual found for current language."));
     return false;
   }
   if (!StartBrowser(HelpBrowser(), QStringLiteral("file://") + QFileInfo(page).absoluteFilePath())) {
-    Critical(Tr("Failed to start manual browser."));
+    Critical(QCoreApplication::translate("DashBoard", "Failed to start manual browser."));
     return false;
   }
   return true;
@@ -127,11 +125,13 @@ void setHelpBrowser(const QString& program) { HelpBrowser() = program; }
 
 QString formatDateInterval(long time, long now) {
   const long s = now > time ? now - time : 0;
-  if (s < 60) return Tr("%1 sec").arg(s);
-  if (s < 3600) return Tr("%1 min").arg(s / 60);
-  if (s < 86400) return Tr("%n hour(s)", int(s / 3600));
-  if (s < 2592000) return Tr("%n day(s)", int(s / 86400));
-  return Tr("%1 mon").arg(s / 2592000);
+  if (s < 60) return QCoreApplication::translate("DashBoard", "%1 sec").arg(s);
+  if (s < 3600) return QCoreApplication::translate("DashBoard", "%1 min").arg(s / 60);
+  const int hours = static_cast<int>(s / 3600);
+  if (s < 86400) return QCoreApplication::translate("DashBoard", "%n hour(s)", nullptr, hours);
+  const int days = static_cast<int>(s / 86400);
+  if (s < 2592000) return QCoreApplication::translate("DashBoard", "%n day(s)", nullptr, days);
+  return QCoreApplication::translate("DashBoard", "%1 mon").arg(s / 2592000);
 }
 
 QString formatDateInterval(long time) { return formatDateInterval(time, long(std::time(nullptr))); }
@@ -145,9 +145,11 @@ QString getNextScheduleEvents(VigilManager::TaskPWrapper& task) {
   if (!calls.getTaskSchedule || !calls.getTaskSchedule(task, schedule)) return {};
   switch (static_cast<StartRuleType::Type>(schedule.RuleType)) {
     case StartRuleType::PS:
-      return Tr("Start ") + Tr("on Anti-Virus startup");
+      return QCoreApplication::translate("DashBoard", "Start ") +
+             QCoreApplication::translate("DashBoard", "on Anti-Virus startup");
     case StartRuleType::BR:
-      return Tr("Start ") + Tr("after bases update");
+      return QCoreApplication::translate("DashBoard", "Start ") +
+             QCoreApplication::translate("DashBoard", "after bases update");
     case StartRuleType::Manual:
       return {};
     default:
@@ -159,7 +161,8 @@ QString getNextScheduleEvents(VigilManager::TaskPWrapper& task) {
       result.Event.empty())
     return {};
   const QDateTime when = QDateTime::fromSecsSinceEpoch(result.Event.front()->Date);
-  return Tr("Next start: ") + Settings::get().getLocale().toString(when, QLocale::ShortFormat);
+  return QCoreApplication::translate("DashBoard", "Next start: ") +
+         Settings::get().getLocale().toString(when, QLocale::ShortFormat);
 }
 
 }  // namespace utils

@@ -28,7 +28,10 @@ class UtilsTest : public QObject {
     qtgui_testing::StoreSettingsIn(folder_.path());
     utils::registerImages();
   }
-  void init() { Settings::get().langIndex = 0; }
+  void init() {
+    Settings::get().langIndex = 0;
+    Settings::get().setupLanguage();
+  }
 
   void theBundleHoldsEveryPictureAsAnImage() {
     int count = 0;
@@ -161,16 +164,35 @@ class UtilsTest : public QObject {
     QCOMPARE(utils::formatDateInterval(now - age, now), expected);
   }
 
+  void agesTakeTheLanguagesPlurals_data() {
+    QTest::addColumn<long>("age");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("1 hour") << 3600L << QString::fromUtf8("1 час");
+    QTest::newRow("2 hours") << 7200L << QString::fromUtf8("2 часа");
+    QTest::newRow("5 hours") << 18000L << QString::fromUtf8("5 часов");
+    QTest::newRow("21 days") << 21 * 86400L << QString::fromUtf8("21 день");
+    QTest::newRow("3 minutes") << 180L << QString::fromUtf8("3 мин");
+  }
+  void agesTakeTheLanguagesPlurals() {
+    QFETCH(long, age);
+    QFETCH(QString, expected);
+    Settings::get().langIndex = 1;
+    Settings::get().setupLanguage();
+    QCOMPARE(utils::formatDateInterval(1700000000 - age, 1700000000), expected);
+  }
+
   void theNextStartIsDescribed_data() {
     QTest::addColumn<bool>("readable");
     QTest::addColumn<int>("rule");
     QTest::addColumn<long long>("nextStart");  // 0: no predicted start
     QTest::addColumn<QString>("expected");
     const long long when = QDateTime(QDate(2024, 3, 5), QTime(14, 30)).toSecsSinceEpoch();
-    const QString next = "Next start: " + QLocale("de").toString(QDateTime::fromSecsSinceEpoch(when),
-                                                                 QLocale::ShortFormat);
-    QTest::newRow("on product start") << true << int(StartRuleType::PS) << 0LL << "Start on Anti-Virus startup";
-    QTest::newRow("after an update") << true << int(StartRuleType::BR) << 0LL << "Start after bases update";
+    // In German: the two halves are translated apart, the date takes the
+    // language's short format.
+    const QString next = QString::fromUtf8("Nächster Start: ") +
+                         QLocale("de").toString(QDateTime::fromSecsSinceEpoch(when), QLocale::ShortFormat);
+    QTest::newRow("on product start") << true << int(StartRuleType::PS) << 0LL << "Start mit dem Virenschutz";
+    QTest::newRow("after an update") << true << int(StartRuleType::BR) << 0LL << "Start nach dem Datenbank-Update";
     QTest::newRow("manual") << true << int(StartRuleType::Manual) << when << "";
     QTest::newRow("daily") << true << int(StartRuleType::Daily) << when << next;
     QTest::newRow("daily, nothing predicted") << true << int(StartRuleType::Daily) << 0LL << "";
