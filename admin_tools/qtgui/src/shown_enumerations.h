@@ -25,6 +25,7 @@
 #include "event_manager_iface/object_event_enums.h"
 #include "event_manager_iface/object_events.h"
 #include "event_storage/src/stored_events.h"
+#include "settings/pondix/area_path.h"
 
 namespace VigilManager {
 
@@ -37,7 +38,8 @@ using ShownEnumerations = std::tuple<
     Vigil::Events::ObjectNotProcessedReason, Vigil::Events::ObjectProcessingErrorReason,
     Vigil::Events::ObjectNotDisinfectedReason, Vigil::Events::ObjectActionsCompletedReason,
     Vigil::Events::OASTaskErrorReason, Vigil::Events::ODSTaskErrorReason,
-    Vigil::Events::EventStorage::RotateReason, Vigil::EventStorage::Severity>;
+    Vigil::Events::EventStorage::RotateReason, Vigil::EventStorage::Severity,
+    Vigil::Settings::FSType, Vigil::Settings::FSName>;
 
 namespace detail {
 template <class E, class List>
