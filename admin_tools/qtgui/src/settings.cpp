@@ -1,9 +1,14 @@
 #include "admin_tools/qtgui/src/settings.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QSettings>
+
+#include "admin_tools/qtgui/src/privileges_guard.h"
+#include "common_files/ipc_mutex.h"
 
 namespace {
 
@@ -16,6 +21,20 @@ const QString kLanguage = QStringLiteral("locale/language");
 
 QString TranslationsFolder() {
   return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/translations");
+}
+
+// Takes the Locker, so that the per-user file is read and written with the
+// user's own ids; a thread that holds the lock already gets a debug line and
+// false.
+bool Lock(std::optional<GetPrivilegesGuard::Locker>& locker, const char* signature) {
+  try {
+    locker.emplace();
+    return true;
+  } catch (const CommonFiles::Ipc::Exception& error) {
+    qDebug().noquote() << QString::fromLatin1(signature) + QStringLiteral(": ") +
+                              QString::fromLocal8Bit(error.what());
+    return false;
+  }
 }
 
 bool ValidIndex(int index) { return index >= 0 && index < Settings::kLangCount; }
@@ -58,6 +77,8 @@ QLocale Settings::localeFor(const QString& code, const QLocale& system) {
 }
 
 void Settings::loadSettings() {
+  std::optional<GetPrivilegesGuard::Locker> locker;
+  if (!Lock(locker, "void Settings::loadSettings()")) return;
   QSettings store(QCoreApplication::organizationName(), QCoreApplication::applicationName());
   store.beginGroup(kNotifications);
   severity = store.value(kSeverity, QStringLiteral("2")).toInt();
@@ -71,6 +92,8 @@ void Settings::loadSettings() {
 bool Settings::saveSettings() {
   bool written = false;
   {
+    std::optional<GetPrivilegesGuard::Locker> locker;
+    if (!Lock(locker, "bool Settings::saveSettings()")) return false;
     QSettings store(QCoreApplication::organizationName(), QCoreApplication::applicationName());
     store.beginGroup(kNotifications);
     store.setValue(kSeverity, static_cast<int>(severity));

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "admin_tools/qtgui/src/privileges_guard.h"
+#include "admin_tools/qtgui/src/testing/debug_lines.h"
+
 namespace {
 
 // Counts the language-change events that reach the application.
@@ -193,6 +196,30 @@ class SettingsTest : public QObject {
     QVERIFY(!settings.saveSettings());
     QCOMPARE(int(settings.severity), 3);
     QVERIFY(QDir().rmdir(file));
+  }
+
+  // The store is touched only outside every privileged section: where the
+  // privileges' lock cannot be had (here: this thread holds it, as an open
+  // file dialog does), nothing is read or written.
+  void theStoreIsUsedOnlyUnderThePrivilegesLock() {
+    Settings& settings = Settings::get();
+    {
+      QSettings store = Store();
+      store.setValue("notifications/severity", 1);
+    }
+    settings.severity = 3;
+    qtgui_testing::DebugLines debug;
+    {
+      GetPrivilegesGuard::Locker dialog;
+      settings.loadSettings();
+      QCOMPARE(int(settings.severity), 3);
+      QVERIFY(!settings.saveSettings());
+    }
+    QCOMPARE(Store().value("notifications/severity").toInt(), 1);
+    QCOMPARE(debug.lines().size(), 2);
+    QVERIFY2(debug.lines()[1].startsWith("bool Settings::saveSettings(): "), qPrintable(debug.lines()[1]));
+    settings.loadSettings();
+    QCOMPARE(int(settings.severity), 1);
   }
 
  private:

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QSaveFile>
+#include <QTextStream>
 
 #include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
@@ -209,6 +212,51 @@ std::uint64_t getEventsHistorySize(QString filter) {
          count = facade.eventStorageCount(filter.toStdWString());
        });
   return count;
+}
+
+bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
+                      std::vector<EventHistoryEntry>& entries, const QString& filter) {
+  entries.clear();
+  EventHistoryNotifier notifier(&entries);
+  return Call(
+      "bool VigilManager::getEventsHistory(uint32_t, uint32_t, "
+      "std::vector<VigilManager::EventHistoryEntry, "
+      "std::allocator<VigilManager::EventHistoryEntry> >&, const QString&)",
+      [&](Vigil::AdminFacade& facade) {
+        facade.eventStorageSearch(filter.toStdWString(), limit, offset, notifier);
+      });
+}
+
+bool exportEventsHistory(const QString& fileName, const QString& filter) {
+  static const char kSignature[] =
+      "bool VigilManager::exportEventsHistory(const QString&, const QString&)";
+  std::vector<EventHistoryEntry> entries;
+  if (!getEventsHistory(0, std::numeric_limits<std::int32_t>::max(), entries, filter)) return false;
+
+  // The file is the user's: no privileged section may be open while it is
+  // made, whatever thread would open one.
+  std::optional<GetPrivilegesGuard::Locker> locker;
+  try {
+    locker.emplace();
+  } catch (const std::exception& error) {
+    Log(kSignature, QString::fromLocal8Bit(error.what()));
+    return false;
+  }
+  // Written beside the target and renamed over it once complete, so a failed
+  // write leaves the earlier file as it was; where the folder does not let
+  // the user make a file, the file itself is written in place.
+  QSaveFile file(fileName);
+  file.setDirectWriteFallback(true);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing";
+    return false;
+  }
+  QTextStream out(&file);
+  if (!writeEventsHistory(out, entries) || !file.commit()) {
+    qDebug() << kSignature << ": " << "Failed to write file " << fileName << file.errorString();
+    return false;
+  }
+  return true;
 }
 
 bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error) {

@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include "admin_tools/qtgui/src/event_history.h"
 #include "admin_tools/qtgui/src/task_wrapper.h"
 #include "configurator_iface/src/ods_settings.h"
 #include "schedule/src/settings/schedule_settings.h"
@@ -73,6 +74,20 @@ bool getProductStat(ScanStat& stats);
 bool getQuarantineSize(QuarantineSize& size);
 // The number of stored events the filter selects; 0 after a failure.
 std::uint64_t getEventsHistorySize(QString filter);
+// One page of the stored events that `filter` selects (the event store's
+// filter language; newestFirst() orders it): the matches from `offset` on, at
+// most `limit` of them and never more than 10000, as history rows in the order
+// the store delivers them. `entries` is emptied first; after a failure it
+// keeps the rows made before it.
+bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
+                      std::vector<EventHistoryEntry>& entries, const QString& filter);
+// Writes every event `filter` selects, up to the 10000 of one page, to
+// `fileName` in the history's export format (event_history.h), replacing the
+// file. The events are read first; a failed read leaves the file untouched.
+// The file is opened and written with the user's own ids (under the
+// privileges' Locker), so it belongs to the user. False, with a debug line,
+// when the file cannot be opened or written.
+bool exportEventsHistory(const QString& fileName, const QString& filter);
 // Scans the files with the action Recommended and fills the counters. Only
 // regular files that the user who runs the program may read (with the real
 // ids) are sent; each other name gets the debug line "Invalid file path

@@ -9,12 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
+#include "admin_tools/qtgui/src/event_messages.h"
+#include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/testing/debug_lines.h"
+#include "admin_tools/qtgui/src/testing/event_log_copies.h"
+#include "event_manager_iface/event_payloads.h"
 
 namespace BLS = BLIface::Settings;
 namespace C = BLIface::Commands;
@@ -34,12 +41,53 @@ VigilManager::TaskPWrapper TaskOf(admin_facade_testing::StandinProduct& product,
   return task;
 }
 
+namespace ES = Vigil::EventStorage;
+
+ES::Metadata Header(unsigned long long date, ES::Severity::Type severity) {
+  return ES::Metadata(date, 9, 1009, ES::Metadata::TaskClass(256), L"Full scan", severity);
+}
+
+// Stores, as the product's tasks do: a task stopped by the user (Info), a
+// threat (Critical), nothing to update (Warning), one second apart.
+void StoreThreeEvents(admin_facade_testing::StandinProduct& product) {
+  product.events->Append(ES::TaskStateChangedEvent(ES::TaskStateChangedEventBox(
+      Header(1700000000, ES::Severity::Info),
+      Loom::Events::Settings::TaskStateEventData(Loom::Settings::TaskStateReason::User,
+                                                 Loom::Settings::TaskState::Started,
+                                                 Loom::Settings::TaskState::Stopped))));
+  const Vigil::Events::ObjectProcessingData object(L"/home/u/eicar.com",
+                                                   Vigil::Events::ObjectProcessedSource::LocalFile);
+  product.events->Append(ES::ThreatDetectedEvent(ES::ThreatDetectedEventBox(
+      Header(1700000001, ES::Severity::Critical),
+      Vigil::Events::ThreatDetectedEventData(object, L"eicar.com", L"EICAR-Test-File",
+                                             Loom::Settings::VerdictType::Malware,
+                                             Loom::Settings::DangerLevel::High,
+                                             Vigil::Events::DetectCertainty::Sure))));
+  product.events->Append(ES::NothingToUpdateEvent(ES::NothingToUpdateEventBox(
+      Header(1700000002, ES::Severity::Warning), Loom::Events::Settings::NothingToUpdateEventData())));
+}
+
+QStringList ReadLines(const QString& name) {
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) return {"<unreadable>"};
+  QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
 }  // namespace
 
 class VigilManagerTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() {
+    QVERIFY(store_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store_.path());
+    Settings::get().langIndex = 0;
+    Settings::get().setupLanguage();
+  }
+
   void init() {
     Facade()->resetClients();
     product_ = std::make_unique<admin_facade_testing::StandinProduct>();
@@ -252,7 +300,128 @@ class VigilManagerTest : public QObject {
     QCOMPARE(product_->Received(), std::size_t{0});
   }
 
+  // Stored events come back as history rows with their messages, in the
+  // order asked for; an offset past the end is an empty page.
+  void historyPages() {
+    StoreThreeEvents(*product_);
+    std::vector<VigilManager::EventHistoryEntry> entries(5, entries_.front());
+    QVERIFY(VigilManager::getEventsHistory(0, 10, entries, VigilManager::newestFirst("")));
+    QCOMPARE(entries.size(), std::size_t{3});
+    QCOMPARE(entries[0].text, QStringList{"Nothing to update"});
+    QCOMPARE(entries[1].text.first(), QString("Threat detected"));
+    QCOMPARE(entries[2].text, QStringList({"Task state changed", "previous task state: started",
+                                           "current task state: stopped", "change reason: user"}));
+    QCOMPARE(entries[2].date, 1700000000);
+    QCOMPARE(entries[2].taskName, QString("Full scan"));
+    QCOMPARE(entries[2].severity.GetValue(), ES::Severity::Info);
+    QCOMPARE(entries[2].record->GetObjectId(), 6146);
+    QCOMPARE(entries[0].id - entries[2].id, 2);
+
+    QVERIFY(VigilManager::getEventsHistory(1, 1, entries, "( (Severity == i'3') ) {Date,a}"));
+    QCOMPARE(entries.size(), std::size_t{0});
+    QVERIFY(VigilManager::getEventsHistory(0, 1, entries, "( (Severity == i'3') ) {Date,a}"));
+    QCOMPARE(entries.size(), std::size_t{1});
+    QCOMPARE(entries[0].text.first(), QString("Threat detected"));
+    QVERIFY(VigilManager::getEventsHistory(7, 10, entries, ""));
+    QVERIFY(entries.empty());
+    const auto asked = product_->events->Extractions().back();
+    QCOMPARE(asked.offset, 7u);
+    QCOMPARE(asked.limit, 10u);
+  }
+
+  // A refused extraction: false, the pattern's line, the clients dropped.
+  void aRefusedPageIsAFailedCall() {
+    StoreThreeEvents(*product_);
+    const auto client = Facade()->getQuaClient();
+    Standins::Failure failure;
+    failure.kind = Standins::Failure::Status;
+    product_->server.Script().Add(ES::EventStorageCommand::Extract, failure);
+    std::vector<VigilManager::EventHistoryEntry> entries;
+    qtgui_testing::DebugLines debug;
+    QVERIFY(!VigilManager::getEventsHistory(0, 10, entries, ""));
+    QCOMPARE(debug.lines().size(), 1);
+    QVERIFY2(debug.lines()[0].startsWith(
+                 "bool VigilManager::getEventsHistory(uint32_t, uint32_t, "
+                 "std::vector<VigilManager::EventHistoryEntry, "
+                 "std::allocator<VigilManager::EventHistoryEntry> >&, const QString&): "),
+             qPrintable(debug.lines()[0]));
+    QVERIFY(Facade()->getQuaClient() != client);
+
+    // The export reads first: its failed read leaves the file as it was.
+    const QString name = QString::fromStdString(product_->folder / "saved.txt");
+    std::ofstream(name.toStdString()) << "earlier\n";
+    product_->server.Script().Add(ES::EventStorageCommand::Extract, failure);
+    QVERIFY(!VigilManager::exportEventsHistory(name, ""));
+    QCOMPARE(ReadLines(name), QStringList{"earlier"});
+  }
+
+  void exportWritesOneLinePerEvent() {
+    StoreThreeEvents(*product_);
+    const QString name = QString::fromStdString(product_->folder / "saved.txt");
+    QVERIFY(VigilManager::exportEventsHistory(name, VigilManager::newestFirst("")));
+    const QStringList lines = ReadLines(name);
+    QCOMPARE(lines.size(), 3);
+    const QString date = VigilManager::shortDateText(1700000000);
+    QCOMPARE(lines[2], date + "\tInfo\tFull scan\tTask state changed\tprevious task state: "
+                              "started, current task state: stopped, change reason: user");
+    QCOMPARE(lines[0], VigilManager::shortDateText(1700000002) +
+                           "\tWarning\tFull scan\tNothing to update");
+
+    // No match: the file is emptied, and that is a success.
+    QVERIFY(VigilManager::exportEventsHistory(name, "( (Severity == i'1') and (Date >= i'1800000000') )"));
+    QCOMPARE(QFile(name).size(), qint64{0});
+  }
+
+  // One page at most: of 25,000 matches the first 10,000 are written.
+  void exportStopsAtTenThousandEvents() {
+    StoreThreeEvents(*product_);
+    qtgui_testing::CopyStoredEvent(product_->folder / "events.db", 1, 24997);
+    QCOMPARE(VigilManager::getEventsHistorySize(""), quint64{25000});
+    const QString name = QString::fromStdString(product_->folder / "saved.txt");
+    QVERIFY(VigilManager::exportEventsHistory(name, ""));
+    QCOMPARE(ReadLines(name).size(), 10000);
+    const auto asked = product_->events->Extractions().back();
+    QCOMPARE(asked.offset, 0u);
+    QCOMPARE(asked.limit, 10000u);
+  }
+
+  void anExportFileThatCannotBeOpened() {
+    StoreThreeEvents(*product_);
+    const QString name = QString::fromStdString(product_->folder / "no-such-folder") + "/saved.txt";
+    qtgui_testing::DebugLines debug;
+    QVERIFY(!VigilManager::exportEventsHistory(name, ""));
+    QCOMPARE(debug.lines(),
+             QStringList{"bool VigilManager::exportEventsHistory(const QString&, const QString&) :  "
+                         "Failed to open file  \"" + name + "\"  for writing"});
+  }
+
+  // A set-user-ID client run by an ordinary user: the saved file is the
+  // user's, though the events were read with raised rights.
+  void theExportFileBelongsToTheUser() {
+    if (::geteuid() != 0) QSKIP("needs root to run the client as another user");
+    StoreThreeEvents(*product_);
+    const std::string folder = product_->folder.path();
+    ::chmod(folder.c_str(), 0777);
+    const std::string name = folder + "/saved.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0) ::_exit(90);
+      const bool saved = VigilManager::exportEventsHistory(QString::fromStdString(name), "");
+      ::_exit(saved && ::geteuid() == 65534 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    QCOMPARE(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    struct stat info;
+    QCOMPARE(::stat(name.c_str(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t{65534});
+    QCOMPARE(info.st_gid, gid_t{65534});
+  }
+
  private:
+  QTemporaryDir store_;
+  const std::vector<VigilManager::EventHistoryEntry> entries_{
+      VigilManager::EventHistoryEntry(1, Header(1, ES::Severity::Info), {}, nullptr)};
   std::unique_ptr<admin_facade_testing::StandinProduct> product_;
 };
 
