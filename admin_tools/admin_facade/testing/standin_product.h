@@ -7,12 +7,14 @@
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/service_road/service_road.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
+#include "standins/desktop_tasks.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
 #include "standins/quarantine_service.h"
@@ -25,7 +27,9 @@ namespace admin_facade_testing {
 
 class StandinProduct {
  public:
-  StandinProduct() {
+  // `desktop_tasks`: the installed product's task layout
+  // (standins/desktop_tasks.h) in place of the preset one.
+  explicit StandinProduct(bool desktop_tasks = false) : model(MakeModel(desktop_tasks)) {
     std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf" << "\n";
     std::ofstream(folder / "sv.conf") << "listenaddress=" << folder / "sv.sock" << "\n";
     Vigil::Road::AppInfoFilePath() = folder / "1415";
@@ -44,8 +48,14 @@ class StandinProduct {
   }
   std::size_t Received() const { return scripted->Received().size(); }
 
+  static std::shared_ptr<Standins::ProductModel> MakeModel(bool desktop_tasks) {
+    auto made = std::make_shared<Standins::ProductModel>();
+    if (desktop_tasks && !made->Load(Standins::DesktopTasks()).IsOk()) throw std::logic_error("layout");
+    return made;
+  }
+
   CommonFiles::testing::TempFolder folder;
-  std::shared_ptr<Standins::ProductModel> model = std::make_shared<Standins::ProductModel>();
+  std::shared_ptr<Standins::ProductModel> model;
   std::shared_ptr<Standins::ScriptedAnswers> scripted =
       std::make_shared<Standins::ScriptedAnswers>();
   std::shared_ptr<Standins::QuarantineService> quarantine =
