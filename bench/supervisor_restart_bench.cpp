@@ -33,8 +33,8 @@
 #include <benchmark/benchmark.h>
 
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "libnet/sync_transport.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 
 extern char** environ;
 

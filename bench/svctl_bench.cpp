@@ -1,8 +1,22 @@
-// `halvgard-svctl --supervisor-status` as a whole process (start, read the
-// application information and configuration files, connect, one
-// GetProductList round trip, exit) beside `s6-svstat` on a service that
-// `s6-supervise` watches, measured in the same run. A third baseline spawns
-// /bin/true: what any process start costs on this machine.
+// Programs starting, each as a whole process beside `s6-svstat` on a service
+// that `s6-supervise` watches, measured in the same run:
+//
+//   halvgard-svctl --supervisor-status   start, read the application
+//                                        information and configuration files,
+//                                        connect, one GetProductList round
+//                                        trip, exit
+//   halvgard-control --help              start, the option table, the help
+//   halvgard-control -E --count ...      start, open a small event log file
+//                                        read-only, one count, exit
+//   /bin/true                            what any process start costs here
+//
+// The machine is shared with other builds, so single timings move by tens
+// of per cent: one benchmark runs every program once per iteration, in turn,
+// and reports each program's median and the median of its per-round ratio
+// to s6-svstat (the ratios of one round share the load of that moment).
+// Each program's relocations at start-up (LD_DEBUG=statistics: symbol
+// relocations, and relative ones outside packed tables) and the shared
+// libraries it loads are reported beside.
 //
 // The supervisor side is the control-command server on a local socket in a
 // temporary folder, with a scripted handler, in this process.
@@ -14,8 +28,11 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,6 +41,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/startup_counts.h"
+#include "event_storage/src/db_storage.h"
+#include "event_storage/src/stored_events.h"
 #include "supervisor/src/supervisor/svctl/testing/scripted_supervisor.h"
 
 extern char** environ;
@@ -93,26 +113,66 @@ struct S6World {
   }
 };
 
-void RunProcess(benchmark::State& state, const std::vector<std::string>& args) {
-  for (auto _ : state)
-    if (Spawn(args) != 0) state.SkipWithError("the process did not exit with 0");
-  state.SetItemsProcessed(state.iterations());
+// A small event log: 1,000 stored events, 100 of task 5.
+struct EventLogWorld {
+  CommonFiles::testing::TempFolder folder;
+  std::string path = folder / "events.db";
+  EventLogWorld() {
+    namespace ES = Vigil::EventStorage;
+    ES::DBStorage storage(path, ES::DBStorage::Access::ReadWrite);
+    for (int n = 0; n < 1000; ++n) {
+      ES::ThreatDetectedEventBox box;
+      box.Header = ES::Metadata(1300000000ull + static_cast<unsigned long long>(n), n % 10, n,
+                                ES::Metadata::TaskClass(256), L"task", ES::Severity::Critical);
+      box.EventData.Object.FileName = L"/home/user/file_" + std::to_wstring(n);
+      storage.Insert(ES::ThreatDetectedEvent(box));
+    }
+  }
+};
+
+double Millis(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void BM_SvctlSupervisorStatus(benchmark::State& state) {
-  static SvctlWorld world;
-  RunProcess(state, world.Args());
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
 }
-BENCHMARK(BM_SvctlSupervisorStatus)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_Baseline_S6Svstat(benchmark::State& state) {
-  static S6World world;
-  RunProcess(state, {"/usr/bin/s6-svstat", world.service});
+void BM_StartupBesideS6Svstat(benchmark::State& state) {
+  static SvctlWorld svctl;
+  static S6World s6;
+  static EventLogWorld log;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> programs = {
+      {"s6-svstat", {"/usr/bin/s6-svstat", s6.service}},
+      {"svctl_status", svctl.Args()},
+      {"control_help", {HALVGARD_CONTROL_PATH, "--help"}},
+      {"control_count", {HALVGARD_CONTROL_PATH, "-E", "--count", "TaskId == 5", "--db", log.path}},
+      {"true", {"/bin/true"}},
+  };
+  std::map<std::string, std::vector<double>> times, ratios;
+  for (auto _ : state) {
+    std::vector<double> round;
+    for (const auto& [name, args] : programs) {
+      const auto start = std::chrono::steady_clock::now();
+      if (Spawn(args) != 0) state.SkipWithError((name + " did not exit with 0").c_str());
+      round.push_back(Millis(std::chrono::steady_clock::now() - start));
+      times[name].push_back(round.back());
+    }
+    for (std::size_t i = 1; i < programs.size(); ++i)
+      ratios[programs[i].first].push_back(round[i] / round[0]);
+  }
+  for (const auto& [name, args] : programs) {
+    state.counters[name + "_ms"] = Median(times[name]);
+    if (name != "s6-svstat") state.counters[name + "_x"] = Median(ratios[name]);
+    const bench::StartupCounts counts = bench::CountStartup(args);
+    state.counters[name + "_relocs"] = static_cast<double>(counts.relocations);
+    state.counters[name + "_relative"] = static_cast<double>(counts.relative);
+    state.counters[name + "_libs"] = static_cast<double>(counts.libraries);
+  }
 }
-BENCHMARK(BM_Baseline_S6Svstat)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_Baseline_ProcessStart(benchmark::State& state) { RunProcess(state, {"/bin/true"}); }
-BENCHMARK(BM_Baseline_ProcessStart)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartupBesideS6Svstat)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

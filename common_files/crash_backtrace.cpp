@@ -2,10 +2,12 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -37,15 +39,12 @@ int Append(char* buffer, int used, int size, const char* format, ...) {
 // Demangled names longer than this get no second line.
 constexpr std::size_t kDemangledSize = 2048;
 
-bool EnterFolder(const char* name) {
-  if (::mkdir(name, 0700) != 0 && errno != EEXIST) return false;
-  return ::chdir(name) == 0;
-}
-
 }  // namespace
 
 }  // namespace bt
 
+// Not for signal handlers: dladdr, the demangler and the format functions
+// may allocate. The crash path writes its frames with backtrace_symbols_fd.
 int bt::Backtrace::GetBacktraceSymbols(void* const* frames, int count, char* buffer, int size) {
   if (size <= 0) return 0;
   buffer[0] = '\0';
@@ -73,39 +72,159 @@ int bt::Backtrace::GetBacktraceSymbols(void* const* frames, int count, char* buf
 
 namespace bt {
 
-void ChangeDirAndBacktrace(int signal, const siginfo_t* info, const char* directory) {
-  if (!EnterFolder(directory)) return;
-  char pid[20];
-  std::snprintf(pid, sizeof pid, "%i", static_cast<int>(::getpid()));
-  if (!EnterFolder(pid)) return;
+namespace {
 
-  void* frames[kCrashFrames];
-  const int count = Backtrace::GetBacktrace(frames, kCrashFrames);
-  char text[kCrashTextSize];
-  int used = Append(text, 0, kCrashTextSize, "%u Backtrace on signal %u size %u:\n",
-                    static_cast<unsigned>(std::time(nullptr)), static_cast<unsigned>(signal),
-                    static_cast<unsigned>(count));
-  if (info) {
-    used = Append(text, used, kCrashTextSize,
-                  "SIGINFO sign %i errno %i code %i PID %u UID %u status %i\n"
-                  "        addr %p band %li SIGVAl int %i ptr %p\n",
-                  info->si_signo, info->si_errno, info->si_code,
-                  static_cast<unsigned>(info->si_pid), static_cast<unsigned>(info->si_uid),
-                  info->si_status, info->si_addr, static_cast<long>(info->si_band),
-                  info->si_value.sival_int, info->si_value.sival_ptr);
+// The crash folder's descriptor, -1 when there is none. Read by the handler.
+std::atomic<int> g_crash_folder{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read in signal handlers");
+
+// Text built on the stack with async-signal-safe code only: no format
+// function of the C library (they may allocate or take locks), no locale.
+class CrashText {
+ public:
+  CrashText& Text(const char* text) {
+    while (*text && used_ < sizeof buffer_) buffer_[used_++] = *text++;
+    return *this;
   }
-  used += Backtrace::GetBacktraceSymbols(frames, count, text + used, kCrashTextSize - used);
+  CrashText& Unsigned(unsigned long long value) {
+    char digits[24];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (n > 0 && used_ < sizeof buffer_) buffer_[used_++] = digits[--n];
+    return *this;
+  }
+  CrashText& Signed(long long value) {
+    if (value < 0) {
+      Text("-");
+      // Negated in unsigned arithmetic: the most negative value has no
+      // positive twin.
+      return Unsigned(0ULL - static_cast<unsigned long long>(value));
+    }
+    return Unsigned(static_cast<unsigned long long>(value));
+  }
+  CrashText& Pointer(const void* pointer) {
+    static const char kHex[] = "0123456789abcdef";
+    auto value = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer));
+    char digits[20];
+    int n = 0;
+    do {
+      digits[n++] = kHex[value & 0xf];
+      value >>= 4;
+    } while (value != 0);
+    Text("0x");
+    while (n > 0 && used_ < sizeof buffer_) buffer_[used_++] = digits[--n];
+    return *this;
+  }
+  // The text so far as a string (its last byte gives way to the end mark
+  // when the buffer is full).
+  const char* Terminated() {
+    buffer_[used_ < sizeof buffer_ ? used_ : sizeof buffer_ - 1] = '\0';
+    return buffer_;
+  }
+  void WriteTo(int fd) const {
+    std::size_t done = 0;
+    while (done < used_) {
+      const ssize_t n = ::write(fd, buffer_ + done, used_ - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return;
+      }
+    }
+  }
 
-  const int fd = ::open(backtrace_filename, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
-  if (fd < 0) return;
-  const ssize_t ignored = ::write(fd, text, static_cast<size_t>(used));
-  (void)ignored;
-  ::close(fd);
+ private:
+  char buffer_[512];
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+bool OpenCrashFolder(const char* path) {
+  if (::mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The first backtrace() loads the unwinder: that must not happen inside a
+  // handler.
+  void* frames[1];
+  (void)Backtrace::GetBacktrace(frames, 1);
+  const int old = g_crash_folder.exchange(fd);
+  if (old >= 0) ::close(old);
+  return true;
 }
 
-void ChangeDirAndBacktrace(int signal, const char* directory) {
-  ChangeDirAndBacktrace(signal, nullptr, directory);
+void CloseCrashFolder() {
+  const int old = g_crash_folder.exchange(-1);
+  if (old >= 0) ::close(old);
+}
+
+void WriteCrashBacktrace(int signal, const siginfo_t* info) {
+  const int saved_errno = errno;
+  const int folder = g_crash_folder.load();
+  if (folder < 0) return;
+
+  CrashText pid;
+  pid.Unsigned(static_cast<unsigned long long>(::getpid()));
+  const char* name = pid.Terminated();
+  if (::mkdirat(folder, name, 0700) != 0 && errno != EEXIST) {
+    errno = saved_errno;
+    return;
+  }
+  const int own = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (own < 0) {
+    errno = saved_errno;
+    return;
+  }
+  const int fd = ::openat(own, backtrace_filename,
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  ::close(own);
+  if (fd < 0) {
+    errno = saved_errno;
+    return;
+  }
+
+  void* frames[kCrashFrames];
+  const int count = ::backtrace(frames, kCrashFrames);
+  CrashText header;
+  header.Unsigned(static_cast<unsigned long long>(::time(nullptr)))
+      .Text(" Backtrace on signal ")
+      .Unsigned(static_cast<unsigned>(signal))
+      .Text(" size ")
+      .Unsigned(static_cast<unsigned>(count > 0 ? count : 0))
+      .Text(":\n");
+  if (info) {
+    header.Text("SIGINFO sign ")
+        .Signed(info->si_signo)
+        .Text(" errno ")
+        .Signed(info->si_errno)
+        .Text(" code ")
+        .Signed(info->si_code)
+        .Text(" PID ")
+        .Unsigned(static_cast<unsigned>(info->si_pid))
+        .Text(" UID ")
+        .Unsigned(static_cast<unsigned>(info->si_uid))
+        .Text(" status ")
+        .Signed(info->si_status)
+        .Text("\n        addr ")
+        .Pointer(info->si_addr)
+        .Text(" band ")
+        .Signed(static_cast<long>(info->si_band))
+        .Text(" SIGVAl int ")
+        .Signed(info->si_value.sival_int)
+        .Text(" ptr ")
+        .Pointer(info->si_value.sival_ptr)
+        .Text("\n");
+  }
+  header.WriteTo(fd);
+  // Writes each frame's line straight to the descriptor, without allocating.
+  if (count > 0) ::backtrace_symbols_fd(frames, count, fd);
+  ::close(fd);
+  errno = saved_errno;
 }
 
 }  // namespace bt

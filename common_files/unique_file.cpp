@@ -1,11 +1,13 @@
 #include "common_files/unique_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <ctime>
 
 #include "common_files/conv.h"
 #include "common_files/exception.h"
@@ -16,6 +18,24 @@ namespace Util {
 namespace {
 
 constexpr int kNameBufferSize = 4096;
+
+// 32 bits from the kernel's generator: a name that others can guess can be
+// taken by them between its release and the caller's own use.
+unsigned RandomBits() {
+  unsigned value = 0;
+  for (;;) {
+    const ssize_t n = ::getrandom(&value, sizeof value, 0);
+    if (n == static_cast<ssize_t>(sizeof value)) return value;
+    if (n < 0 && errno != EINTR) {
+      // No generator (a kernel without getrandom): the clock and an address
+      // of this run's stack still differ from run to run.
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      return static_cast<unsigned>(now.tv_nsec) ^
+             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&now));
+    }
+  }
+}
 
 }  // namespace
 
@@ -31,8 +51,8 @@ std::string create_unique_file(const char* folder, const char* prefix) {
 
   char name[kNameBufferSize];
   for (;;) {
-    int n = std::snprintf(name, sizeof name, "%s/%s%x%04x", folder, prefix,
-                          static_cast<unsigned>(::getpid()), static_cast<unsigned>(std::rand()));
+    int n = std::snprintf(name, sizeof name, "%s/%s%x%08x", folder, prefix,
+                          static_cast<unsigned>(::getpid()), RandomBits());
     // A cut name would claim a different file than the caller asked for.
     if (n < 0 || n >= kNameBufferSize) fail(ENAMETOOLONG);
 

@@ -6,7 +6,8 @@
 namespace CommonFiles {
 namespace Util {
 
-// Returns "<folder>/<prefix><pid in hex><random, at least 4 hex digits>", a
+// Returns "<folder>/<prefix><pid in hex><8 hex digits from the kernel's
+// random generator>", a
 // name that was free a moment ago: the file is created exclusively (mode 0700)
 // to claim the name and removed again, so the caller can create its own object
 // (a local socket, say) under it. Names already taken are skipped.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <set>
 #include <string>
 
 #include "common_files/exception.h"
@@ -23,14 +25,31 @@ TEST_F(UniqueFileTest, NamesAFreeFileInTheFolder) {
   std::string a = CommonFiles::Util::create_unique_file(dir_.c_str(), "ev");
   std::string b = CommonFiles::Util::create_unique_file(dir_.c_str(), "ev");
   EXPECT_THAT(a, ::testing::StartsWith(dir_ + "/ev"));
-  // "<pid in hex><at least 4 hex digits>" follow the prefix.
+  // "<pid in hex><8 random hex digits>" follow the prefix.
   char pid[32];
   snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(getpid()));
-  EXPECT_THAT(a, ::testing::MatchesRegex(".*/ev" + std::string(pid) + "[0-9a-f]{4,}"));
+  EXPECT_THAT(a, ::testing::MatchesRegex(".*/ev" + std::string(pid) + "[0-9a-f]{8}"));
   EXPECT_NE(a, b);
   struct stat st;
   EXPECT_EQ(stat(a.c_str(), &st), -1);  // reserved, then removed again
   EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(UniqueFileTest, NamesCannotBeForetold) {
+  // The C library's generator gives every process that does not seed it the
+  // same names; a name after srand(1) is the name of such a process.
+  std::srand(1);
+  const unsigned first = static_cast<unsigned>(std::rand());
+  std::srand(1);
+  char predictable[16];
+  snprintf(predictable, sizeof predictable, "%04x", first);
+  std::set<std::string> names;
+  for (int i = 0; i < 64; ++i) {
+    const std::string name = CommonFiles::Util::create_unique_file(dir_.c_str(), "ev");
+    EXPECT_THAT(name, ::testing::Not(::testing::EndsWith(predictable)));
+    names.insert(name.substr(name.size() - 8));
+  }
+  EXPECT_EQ(names.size(), 64u) << "random parts repeat";
 }
 
 TEST_F(UniqueFileTest, FailuresThrowWithTheSystemError) {

@@ -7,8 +7,14 @@
 // identifier outside the event table give an empty pointer, never an
 // exception. A version other than major 1 in the envelope or the payload
 // raises fabric::Serialization::IncompatibleVersionError; a missing or
-// mistyped entry raises the container's access error. Nothing half built is
-// returned. No state is shared but the measured envelope length.
+// mistyped entry raises the container's access error (both fabric::Error);
+// an enumeration number outside its table (a TaskStateChanged state of 7424,
+// say) raises CommonFiles::Util::ItemToStringEnumError with the enumeration's
+// name and the number (Loom/settings/enum_value.h). Nothing else is thrown
+// for any input but exhausted memory, and nothing half built is returned. An
+// event that decodes holds only listed enumeration values, so it can always
+// be written and printed. No state is shared but the measured envelope
+// length.
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Loom/protocol/payload.h"
+#include "common_files/exception.h"
 #include "common_files/testing/hex.h"
 #include "fabric/serialization/errors.h"
 
@@ -131,6 +132,27 @@ TEST(EventCodecTest, OtherMajorVersionsThrow) {
       Decode(Join(Envelope(1, 2, 2054),
                   PayloadBytes(Loom::Events::Settings::NothingToUpdateEventData(), 2))),
       fs::IncompatibleVersionError);
+}
+
+// A number outside an enumeration's table is refused with the enumeration's
+// own error, which names the enumeration and carries the number; the numbers
+// are those a campaign fed the decoder.
+TEST(EventCodecTest, UnlistedEnumerationNumbersRaiseTheEnumerationError) {
+  for (int state : {7424, 3598, 1073741824, 486539264, -1, 10}) {
+    SCOPED_TRACE(state);
+    auto payload = Loom::protocol::create_container();
+    Loom::protocol::def_serialize(Loom::Events::Settings::TaskStateEventData(), payload);
+    payload->Set(fs::Tag(2, L"PrevTaskState"), state);
+    Bytes bytes;
+    ASSERT_TRUE(BinSerializer::ToBinary(payload, bytes));
+    try {
+      Decode(Join(Envelope(1, 2, 6146), bytes));
+      ADD_FAILURE() << "decoded";
+    } catch (const CommonFiles::Util::ItemToStringEnumError& e) {
+      EXPECT_EQ(e.GetEnumName(), "TaskState");
+      EXPECT_EQ(e.GetItemId(), state);
+    }
+  }
 }
 
 TEST(EventCodecTest, TrailingBytesAreIgnoredButKept) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Loom/protocol/payload.h"
+#include "event_manager_iface/em_trace.h"
 
 namespace EventManagerIface {
 namespace Events {
@@ -42,12 +43,24 @@ std::shared_ptr<event_protocol<AsyncServer>> event_protocol<AsyncServer>::Start(
 
 namespace {
 
-// Reads the payload; on failure reports and answers status 5 and returns
-// false. Any exception counts: an out-of-table enumeration number raises an
-// error outside the serialization family, and it must be acknowledged too.
+// Every event that no handler operation gets is traced with the reason, so
+// that none goes unnoticed whatever the handler makes of the report.
+void TraceDropped(id_t protocol_id, id_t id, id_t task_id, id_t unique_id, const char* name,
+                  const std::string& reason) {
+  SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Error)
+      << "event " << id << " (" << name << ") of task " << task_id << ", protocol "
+      << protocol_id << ", request " << unique_id << " dropped: " << reason;
+}
+
+// Reads the payload; on failure traces, reports and answers status 5 and
+// returns false. Besides the reader's serialization errors (fabric::Error),
+// an enumeration number outside its table raises the enumeration's error
+// (Loom/settings/enum_value.h); any other exception counts as well, since
+// every request must be acknowledged.
 template <class Payload>
-bool ReadPayload(Payload& data, const fs::ConstContainerPtr& payload, id_t id, id_t unique_id,
-                 Ievent_protocolAsyncHandlers& handler, const std::weak_ptr<AsyncServer>& server) {
+bool ReadPayload(Payload& data, const fs::ConstContainerPtr& payload, id_t id, id_t task_id,
+                 id_t unique_id, const char* name, Ievent_protocolAsyncHandlers& handler,
+                 const std::weak_ptr<AsyncServer>& server) {
   std::string reason;
   try {
     if (!payload) throw std::runtime_error("the event has no payload");
@@ -56,6 +69,7 @@ bool ReadPayload(Payload& data, const fs::ConstContainerPtr& payload, id_t id, i
   } catch (const std::exception& e) {
     reason = e.what();
   }
+  TraceDropped(kEventProtocolId, id, task_id, unique_id, name, "Can`t deserialize:" + reason);
   handler.OnError(Error(Error::ProcessingError, "Can`t deserialize:" + reason));
   if (auto s = server.lock()) s->SendStatusEvent(id, unique_id, Error::ProcessingError);
   return false;
@@ -71,8 +85,14 @@ void event_protocol<AsyncServer>::OnEvent(id_t protocol_id, id_t id, id_t task_i
 #define HALVGARD_EVENT_DISPATCH_(event_id, name, suffix, payload_type)                          \
   case event_id: {                                                                              \
     payload_type data;                                                                          \
-    if (!ReadPayload(data, payload, id, unique_id, *handler_, server_)) return;                 \
-    handler_->Event##suffix(id, task_id, runtime_task_id, data);                                \
+    if (!ReadPayload(data, payload, id, task_id, unique_id, name, *handler_, server_)) return;  \
+    try {                                                                                       \
+      handler_->Event##suffix(id, task_id, runtime_task_id, data);                              \
+    } catch (const std::exception& e) {                                                         \
+      TraceDropped(protocol_id, id, task_id, unique_id, name,                                   \
+                   std::string("the handler failed: ") + e.what());                             \
+      throw;                                                                                    \
+    }                                                                                           \
     if (auto s = server_.lock()) s->SendStatusEvent(id, unique_id, Error::NoError);             \
     return;                                                                                     \
   }
@@ -82,6 +102,8 @@ void event_protocol<AsyncServer>::OnEvent(id_t protocol_id, id_t id, id_t task_i
         break;
     }
   }
+  TraceDropped(protocol_id, id, task_id, unique_id, "unknown",
+               protocol_id == kEventProtocolId ? "no such event" : "another protocol");
   handler_->OnUnknownEvent(protocol_id, id, task_id, runtime_task_id, unique_id, payload, server_);
 }
 

@@ -7,8 +7,14 @@
 // acknowledges with an event status:
 //   0  the handler operation returned
 //   5  the payload could not be read ("Can`t deserialize:" + reason, also
-//      reported to OnError); the handler operation is not called
+//      reported to OnError): a serialization error (fabric::Error) or an
+//      enumeration number outside its table (the enumeration's
+//      ItemToStringEnumError); the handler operation is not called
 //   7  another protocol or an identifier without a row (OnUnknownEvent)
+// Every event that reaches no handler operation (status 5 or 7), or whose
+// operation throws (the request server reports that and answers status 5),
+// is traced in the "em" category at level Error with its identifier, task,
+// request and reason, whatever the handler does with the report.
 // Control commands 4294967295 stop, 4294967294 pause and 4294967293 resume go
 // to the handler with a responder that sends the command's empty result when
 // called; any other command goes to OnUnknownCommand (status 7). IPC requests

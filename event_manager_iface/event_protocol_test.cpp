@@ -19,6 +19,8 @@
 #include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
+#include "spoor/recording_sink_for_test.h"
+#include "spoor/trace_manager.h"
 
 namespace EventManagerIface {
 namespace Events {
@@ -255,6 +257,34 @@ TEST_F(EventProtocolTest, UnreadablePayloadsAreReportedAndAnsweredWith5) {
   EXPECT_EQ(Next("the status of a good event").status, 0u);
 }
 
+TEST_F(EventProtocolTest, EveryDroppedEventIsTracedWithItsReason) {
+  auto log = std::make_shared<spoor::testing::RecordLog>();
+  spoor::TraceManager::GetInstance().Init(
+      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Debug));
+  spoor::TraceManager::Enable();
+  // A TaskStateChanged whose state has no name, as a product may send it.
+  auto state = Loom::protocol::create_container();
+  Loom::protocol::def_serialize(Loom::Events::Settings::TaskStateEventData(), state);
+  state->Set(fabric::Serialization::Tag(1, L"TaskState"), 7424);
+  std::vector<unsigned char> state_bytes;
+  state->GetBinary(state_bytes, false);
+
+  sender.SendEvent(1415, 6146, 9, 0, 1, state_bytes);
+  sender.SendEvent(1415, 12, 9, 0, 2, state_bytes);
+  sender.SendEvent(1416, 6146, 9, 0, 3, state_bytes);
+  for (std::uint32_t status : {5u, 7u, 7u}) EXPECT_EQ(Next("a refusal").status, status);
+  ASSERT_TRUE(handler->WaitForErrors(3));
+  EXPECT_TRUE(handler->Calls().empty());
+  EXPECT_EQ(log->Lines(),
+            (std::vector<std::string>{
+                "t/em:em:4:event 6146 (TaskStateChanged) of task 9, protocol 1415, request 1 "
+                "dropped: Can`t deserialize:Cannot find description for 7424 in enum TaskState",
+                "t/em:em:4:event 12 (unknown) of task 9, protocol 1415, request 2 dropped: no "
+                "such event",
+                "t/em:em:4:event 6146 (unknown) of task 9, protocol 1416, request 3 dropped: "
+                "another protocol"}));
+}
+
 TEST_F(EventProtocolTest, ControlCommandsAreAnsweredWhenTheResponderRuns) {
   sender.SendCommand(1415, 4294967295u, 77);
   EXPECT_FALSE(sender.Receive(std::chrono::milliseconds(200))) << "nothing before the responder";
@@ -292,10 +322,17 @@ TEST(EventProtocolResponderTest, AResponderWhoseConnectionIsGoneOnlyReports) {
 }
 
 TEST_F(EventProtocolTest, AThrowingHandlerIsReportedAndTheNextEventServed) {
+  auto log = std::make_shared<spoor::testing::RecordLog>();
+  spoor::TraceManager::GetInstance().Init(
+      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Debug));
+  spoor::TraceManager::Enable();
   handler->throw_on_threat = true;
   sender.SendEvent(1415, 3, 0, 0, 1, FakeEventSender::Payload(kThreat));
   ASSERT_TRUE(handler->WaitForErrors(1));
   EXPECT_EQ(handler->Errors()[0].Code(), 5u);
+  EXPECT_EQ(log->Lines(), std::vector<std::string>{
+                              "t/em:em:4:event 3 (ThreatDetected) of task 0, protocol 1415, "
+                              "request 1 dropped: the handler failed: handler failed"});
   EXPECT_EQ(Next("the failed event's status").status, 5u);
   sender.SendEvent(1415, 2054, 0, 0, 2,
                    FakeEventSender::Payload(Loom::Events::Settings::NothingToUpdateEventData()));

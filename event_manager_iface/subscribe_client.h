@@ -13,18 +13,12 @@
 
 #include "Loom/protocol/sync_client.h"
 #include "Loom/subscribe/file_storage.h"
+#include "event_manager_iface/em_trace.h"
 #include "event_manager_iface/subscribe_types.h"
 #include "event_manager_iface/subscription.h"
 #include "spoor/trace.h"
 
 namespace EventManagerIface {
-
-namespace detail {
-struct em_client_logger {
-  static const char* name() { return "em"; }
-};
-using EmClientTrace = spoor::Category<em_client_logger>;
-}  // namespace detail
 
 namespace Events {
 
@@ -117,7 +111,7 @@ class SyncSubscribeClientBase {
     Settings::SubscriptionIdAndError answer;
     protocol_->commands.AddSubscription(request, answer);
     if (answer.code != 0) {
-      SPOOR_TRACE(detail::EmClientTrace, spoor::TraceLevel::Error)
+      SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Error)
           << "Error in create subscription " << answer.description;
       throw Settings::Error(answer.code, answer.description);
     }
@@ -132,7 +126,7 @@ class SyncSubscribeClientBase {
     Settings::Error answer;
     protocol_->commands.DelSubscription(id, answer);
     if (answer.code != 0) {
-      SPOOR_TRACE(detail::EmClientTrace, spoor::TraceLevel::Error)
+      SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Error)
           << "Error in delete subscription " << answer.description;
       throw answer;
     }
@@ -144,9 +138,9 @@ class SyncSubscribeClientBase {
     Settings::Error answer;
     protocol_->commands.GetSubscription(subscription, answer);
     if (answer.code == 0) return;
-    SPOOR_TRACE(detail::EmClientTrace, spoor::TraceLevel::Error)
+    SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Error)
         << "Error in get subscription " << answer.description;
-    SPOOR_TRACE(detail::EmClientTrace, spoor::TraceLevel::Info)
+    SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Info)
         << "Delete subscription " << subscription.id;
     subscriber_->delete_subscription(subscription.id);
   }

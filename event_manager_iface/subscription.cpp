@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "event_manager_iface/em_trace.h"
 #include "event_manager_iface/event_codec.h"
 #include "spoor/trace.h"
 
@@ -11,10 +12,7 @@ namespace EventManagerIface {
 
 namespace {
 
-struct em_logger {
-  static const char* name() { return "em"; }
-};
-using EmTrace = spoor::Category<em_logger>;
+using detail::EmTrace;
 
 template <class T>
 void Append(std::vector<unsigned char>& bytes, const T& value) {

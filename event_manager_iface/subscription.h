@@ -105,7 +105,8 @@ template <>
 struct MessageCodec<EventManagerIface::Events::Event> {
   static std::vector<unsigned char> Encode(
       const std::shared_ptr<EventManagerIface::Events::Event>& event);
-  // Throws std::runtime_error for bytes that hold no event.
+  // Throws std::runtime_error for bytes that hold no event, and the
+  // decoder's errors (event_codec.h) for bytes that hold a broken one.
   static std::shared_ptr<EventManagerIface::Events::Event> Decode(
       const std::vector<unsigned char>& bytes);
 };

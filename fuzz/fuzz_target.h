@@ -45,6 +45,9 @@ namespace fuzz {
   X(settings_file)                \
   X(settings_values)              \
   X(date_text)                    \
+  X(control_commands)             \
+  X(xml_event_record)             \
+  X(standin_settings_file)        \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

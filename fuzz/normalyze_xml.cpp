@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Loom/serialize_util/normalyze_xml.h"
+#include "Loom/xml_normaliser/normalyze_xml.h"
 #include "fuzz/fuzz_target.h"
 
 namespace fuzz::normalyze_xml {

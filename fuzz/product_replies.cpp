@@ -13,9 +13,9 @@
 
 #include "Loom/protocol/error.h"
 #include "Loom/protocol/testing/memory_transport.h"
+#include "admin_tools/console_plugin/commands/quarantine_handler.h"
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
-#include "admin_tools/console_plugin/quarantine_handler.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
 #include "statistics_iface/src/statistics_export.h"
 #include "statistics_iface/src/statistics_protocol.h"
@@ -90,7 +90,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     command.call(quarantine.GetCommands(), statistics.GetCommands());
   } catch (const Loom::protocol::Error&) {
   } catch (const fabric::Error&) {
-  } catch (const CommonFiles::Util::EnumException&) {
+  } catch (const CommonFiles::Util::ItemToStringEnumError&) {
+    // An unlisted number: refused by a wrapped field when the reply is read,
+    // or met by the quarantine record printer (print_quarantine_object).
   }
   return 0;
 }

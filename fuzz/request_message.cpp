@@ -7,8 +7,8 @@
 
 #include "Loom/protocol/messages.h"
 #include "Loom/protocol/payload.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "fuzz/fuzz_target.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 
 namespace fuzz::request_message {
 

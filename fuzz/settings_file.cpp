@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "Loom/serialize_util/serialize_util.h"
-#include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/file_serialize_utils.h"
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
@@ -28,13 +27,14 @@ using Loom::SerializeUtil::DataFormat;
 template <class T>
 void RoundTrip(const std::string& text, DataFormat::Type format) {
   T first;
+  // Exactly the reader's documented errors (Details::read_structure_impl).
   try {
     Details::read_structure_text(text, first, format);
   } catch (const CommonFiles::Exception&) {
     return;
   } catch (const fabric::Error&) {
     return;
-  } catch (const application_error&) {
+  } catch (const CommonFiles::Util::StringToItemEnumError&) {
     return;
   }
   std::ostringstream written;

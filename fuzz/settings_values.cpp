@@ -32,10 +32,12 @@ void Exercise(const std::vector<std::string>& names, const ini_properties& prope
       if (!names.empty()) select_from_structure(settings, names, out);
     } catch (const application_error&) {
     }
+    // Exactly the documented errors of Details::modify_structure_impl.
     try {
       Details::modify_structure_impl(settings, properties);
     } catch (const CommonFiles::Exception&) {
     } catch (const fabric::Error&) {
+    } catch (const CommonFiles::Util::StringToItemEnumError&) {
     } catch (const application_error&) {
     }
   } catch (...) {

@@ -1,8 +1,9 @@
 // Fuzz target: the supervisor's configuration file text through the INI
 // container and the configuration's reader. A text that is not a
-// configuration ends in the reader's, the container's or the enumeration's
-// error (all of the standard family); any other exception, crash or
-// sanitizer report is a fault.
+// configuration ends in the reader's documented errors (the INI reader's and
+// the container's, fabric::Error, and the enumeration's name error); any
+// other exception, crash or sanitizer report is a fault. What reads is
+// written again in the same strategy without error.
 #include "fuzz/fuzz_target.h"
 #include <clocale>
 #include <cstddef>
@@ -10,6 +11,10 @@
 #include <exception>
 #include <string>
 
+#include "Loom/settings/file_strategy.h"
+#include "common_files/exception.h"
+#include "fabric/error/error.h"
+#include "fabric/serialization/ini_container.h"
 #include "supervisor/src/supervisor/config/supervisor_config.h"
 
 namespace fuzz::sv_config {
@@ -21,8 +26,14 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   Loom::Supervisor::SupervisorConfig config("", "", "");
   try {
     Loom::Supervisor::ReadSupervisorConfigText(config, text);
-  } catch (const std::exception&) {
+  } catch (const fabric::Error&) {
+    return 0;
+  } catch (const CommonFiles::Util::StringToItemEnumError&) {
+    return 0;
   }
+  auto written = fabric::Serialization::IniFile::CreateContainer();
+  fabric::Serialization::Serializer<Loom::Supervisor::SupervisorConfig>::Serialize(
+      config, *written, static_cast<const Loom::Settings::FileSerializationStrategy*>(nullptr));
   return 0;
 }
 

@@ -1,10 +1,13 @@
 // The supervisor control tool's command line (one argument per line): any
-// words are parsed or refused with the option library's error, never crash;
-// a parsed line names at most one known command.
+// words are parsed or refused with the option library's error
+// (boost::program_options::error, as ParseSvctlCommandLine documents), never
+// crash; a parsed line names at most one known command.
 #include "fuzz/fuzz_target.h"
 
 #include <string>
 #include <vector>
+
+#include <boost/program_options/errors.hpp>
 
 #include "supervisor/src/supervisor/svctl/svctl_main.h"
 
@@ -26,7 +29,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   Loom::Supervisor::SvctlCommandLine line;
   try {
     line = Loom::Supervisor::ParseSvctlCommandLine(arguments);
-  } catch (const std::exception&) {
+  } catch (const boost::program_options::error&) {
     return 0;  // reported as a usage error
   }
   static const char* const kKnown[] = {

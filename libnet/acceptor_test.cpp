@@ -1,6 +1,9 @@
 #include "libnet/acceptor.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
+#include "libnet/testing/manual_loop_clock.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace Net {
@@ -91,6 +95,80 @@ TEST_F(AcceptorTest, DestroyedWhileTheLoopRunsNoFurtherCallback) {
   loop.Join();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(listener_.use_count(), 1);
+}
+
+// A listening socket whose accepts fail for want of descriptors while `full`
+// is set, as at the process's descriptor limit: the waiting connection stays
+// in the backlog and keeps the socket readable.
+class FullListener : public LocalSocket {
+ public:
+  int Accept(std::shared_ptr<LocalSocket> client) override {
+    ++accepts;
+    if (!full) return LocalSocket::Accept(client);
+    errno = EMFILE;
+    set_errno();
+    return IoResult::Failure;
+  }
+  bool full = true;
+  int accepts = 0;
+};
+
+// At the descriptor limit the acceptor does not spin on a failing accept: it
+// stops watching the socket for a pause of the loop clock, then tries again.
+TEST_F(AcceptorTest, BacksOffWhenOutOfDescriptors) {
+  testing::ManualLoopClock clock(1000);
+  auto listener = std::make_shared<FullListener>();
+  const Net_addr<1> address(folder_ / "full");
+  ASSERT_EQ(listener->Listen(address, 5), 0);
+  Acceptor<FullListener> acceptor(
+      listener, manager_, [&](std::shared_ptr<FullListener> s, std::weak_ptr<IPoller>) {
+        accepted_.push_back(s);
+      },
+      AcceptorLimits{0, 2});
+  auto client = std::make_shared<LocalSocket>();
+  ASSERT_EQ(client->Connect(address), 0);
+
+  for (int cycle = 0; cycle < 10; ++cycle) KickAndRunOnce();
+  EXPECT_EQ(listener->accepts, 1) << "accepted again while out of descriptors";
+  EXPECT_EQ(acceptor.Paused(), 1u);
+
+  clock.Advance(1);
+  for (int cycle = 0; cycle < 3; ++cycle) KickAndRunOnce();
+  EXPECT_EQ(listener->accepts, 1) << "the pause is two seconds";
+  clock.Advance(1);
+  for (int cycle = 0; cycle < 3; ++cycle) KickAndRunOnce();
+  EXPECT_EQ(listener->accepts, 2);
+  EXPECT_EQ(acceptor.Paused(), 2u);
+
+  listener->full = false;
+  clock.Advance(2);
+  for (int cycle = 0; cycle < 3; ++cycle) KickAndRunOnce();
+  EXPECT_EQ(accepted_.size(), 1u);
+}
+
+// At the cap, one more connection is accepted and closed at once; one that
+// ends makes room.
+TEST_F(AcceptorTest, CapsItsOpenConnections) {
+  std::vector<std::shared_ptr<LocalSocket>> kept;
+  Acceptor<LocalSocket> acceptor(
+      listener_, manager_,
+      [&](std::shared_ptr<LocalSocket> s, std::weak_ptr<IPoller>) { kept.push_back(s); },
+      AcceptorLimits{2, 1});
+  std::vector<std::shared_ptr<LocalSocket>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(Connect());
+    KickAndRunOnce();
+  }
+  EXPECT_EQ(kept.size(), 2u);
+  EXPECT_EQ(acceptor.Refused(), 1u);
+  char byte = 0;
+  EXPECT_EQ(::read(clients[2]->get_fd(), &byte, 1), 0) << "the refused client sees the end";
+
+  kept.erase(kept.begin());  // a connection ends
+  clients.push_back(Connect());
+  KickAndRunOnce();
+  EXPECT_EQ(kept.size(), 2u);
+  EXPECT_EQ(acceptor.Refused(), 1u);
 }
 
 TEST_F(AcceptorTest, RefusesASocketThatDoesNotListenAndAMissingPoller) {

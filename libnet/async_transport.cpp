@@ -10,7 +10,8 @@ CommonFiles::Transport::AsyncTransportP CreateAsyncServerTransport(std::shared_p
   if (!fd) throw Error("Transport over no descriptor");
   // A blocking socket would stall the whole loop on a large write.
   fd->Block(false);
-  return std::make_shared<detail::Transport_Libnet_async>(poller, fd);
+  return std::make_shared<detail::Transport_Libnet_async>(
+      poller, fd, detail::Transport_Libnet_async::ReadTimeoutRule::MidPacket);
 }
 
 CommonFiles::Transport::AsyncTransportP CreateAsyncClientTransport(const Net_addr<1>& address,

@@ -14,8 +14,11 @@ namespace Net {
 
 // A transport over a connected descriptor (an accepted socket, typically),
 // which it switches to non-blocking mode, driven by `poller`. Nothing is
-// registered until the first send or receive. Throws Net::Error "Transport
-// over no descriptor" for a null descriptor.
+// registered until the first send or receive. The descriptor's read time-out
+// (Fd_IO::SetTimeouts), when it has one, bounds a packet that stops coming in
+// half way: the receive then fails (ErrorReason::Timeout) and the connection
+// ends; a peer silent between packets is waited for again. Throws Net::Error
+// "Transport over no descriptor" for a null descriptor.
 CommonFiles::Transport::AsyncTransportP CreateAsyncServerTransport(std::shared_ptr<Fd_IO> fd,
                                                                    std::weak_ptr<IPoller> poller);
 

@@ -252,21 +252,52 @@ TEST_F(AsyncTransportTest, OversizedPacketFailsTheReceiveForGood) {
   EXPECT_EQ(log_.Wait(2).text, text);
 }
 
-TEST_F(AsyncTransportTest, ReadTimeoutReachesTheReceiveAndPendingSends) {
+// A server's client may stay silent between its requests for as long as it
+// likes; a packet that stops coming in half way ends the receive once the
+// read time-out has passed.
+TEST_F(AsyncTransportTest, ReadTimeoutEndsAStalledPacketOnly) {
   testing::ManualLoopClock clock(1000);
-  auto socket = std::make_shared<LocalSocket>(nullptr, 5, -1, -1, false);
-  ASSERT_EQ(socket->Connect(address_), 0);
-  ASSERT_EQ(socket->Block(false), 0);
-  auto transport = CreateAsyncServerTransport(socket, manager_);
+  transport_.reset();
+  server_socket_->SetTimeouts(5, -1);
+  auto transport = CreateAsyncServerTransport(server_socket_, manager_);
   StartLoop();
+  Waiter waiter;
+  std::atomic<int> cycles{0};
+  struct Mark : Events::Callback {
+    Mark(std::atomic<int>& n, Waiter& w) : count(n), waiter(w) {}
+    bool Fire(int, void*) override {
+      ++count;
+      waiter.Notify();
+      return false;
+    }
+    std::atomic<int>& count;
+    Waiter& waiter;
+  };
+  // Two more cycles of the loop: the time-outs of the first are acted on.
+  const auto two_cycles = [&] {
+    for (int i = 0; i < 2; ++i) {
+      const int seen = cycles;
+      manager_->GetEvents().lock()->AddEvent(std::make_shared<Mark>(cycles, waiter), 0, nullptr);
+      waiter.Wait([&] { return cycles > seen; }, "a cycle of the loop");
+    }
+  };
+
   transport->AsyncRecv(log_.Recv());
   clock.Set(1005);
-  // Any wake-up makes the loop look at the time-outs again.
-  struct Nothing : Events::Callback {
-    bool Fire(int, void*) override { return false; }
-  };
-  manager_->GetEvents().lock()->AddEvent(std::make_shared<Nothing>(), 0, nullptr);
-  Outcome timeout = log_.Wait(1);
+  two_cycles();
+  EXPECT_EQ(log_.size(), 0u) << "a silent peer between packets is waited for";
+  PeerWrite(FromHex("000000026f6b"));
+  EXPECT_EQ(log_.Wait(1).payload, "ok");
+
+  transport->AsyncRecv(log_.Recv());
+  PeerWrite(FromHex("000000056162"));  // 2 of 5 bytes
+  // The loop takes the two bytes and waits for the rest from the clock's
+  // reading then: a few moves of the clock past the time-out end it.
+  for (int i = 0; i < 3 && log_.size() < 2; ++i) {
+    clock.Advance(6);
+    two_cycles();
+  }
+  const Outcome timeout = log_.Wait(2);
   EXPECT_EQ(timeout.what, "recv");
   EXPECT_EQ(timeout.reason, ErrorReason::Timeout);
 }

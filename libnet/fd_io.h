@@ -45,6 +45,13 @@ class Fd_IO : public Fd, public std::enable_shared_from_this<Fd_IO> {
   HandlerP get_handler() override { return handler_; }
   void set_handler(HandlerP handler) override { handler_ = handler; }
   int get_read_timeout() override { return read_timeout_; }
+  // Sets both time-outs (seconds of the loop clock, below 1 for none); they
+  // apply from the next registration with a poller. Call before the
+  // descriptor is shared with another thread.
+  void SetTimeouts(int read_timeout, int write_timeout) {
+    read_timeout_ = read_timeout;
+    write_timeout_ = write_timeout;
+  }
   int get_write_timeout() override { return write_timeout_; }
   int get_fd() override { return fd_.load(); }
 

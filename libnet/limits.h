@@ -20,6 +20,9 @@ inline constexpr std::size_t kSyncShrinkCapacity = 1024 * 1024;
 // ...once this many packets below kSyncReadChunk came in a row.
 inline constexpr int kSyncShrinkAfterSmallPackets = 16;
 
+// Seconds a blocking request may take (libnet/request_deadline.h).
+inline constexpr long long kRequestDeadlineSeconds = 30;
+
 // Asynchronous transport: most bytes one read may take from the socket.
 inline constexpr unsigned int kAsyncReadChunk = 65536;
 

@@ -37,6 +37,8 @@ void Manager::RemovePoll(std::weak_ptr<Fd> fd) { imp_->RemovePoll(fd); }
 
 void Manager::Wake() { imp_->Wake(); }
 
+void Manager::WhenIdle(std::function<void()> work) { imp_->WhenIdle(std::move(work)); }
+
 void Manager::Start(bool once) { imp_->Start(once); }
 
 void Manager::Stop() { imp_->Stop(); }

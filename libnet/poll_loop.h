@@ -18,6 +18,7 @@
 // the interest it belongs to.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,17 @@ class Manager : public IPoller {
   // next cycle on listening sockets are no longer watched, and the loop
   // stops once no handler is busy.
   virtual void Shutdown();
+
+  // Runs `work` once on the loop's thread when the loop next finds nothing to
+  // do: after the handlers of a cycle have run, before the loop waits, when a
+  // look at the descriptors (without waiting) finds none ready. Work that
+  // can wait until then (flushing what the handlers buffered, say) is so
+  // done while the peers prepare their next request, and once for a run of
+  // requests that arrive together. Work given while other work waits runs
+  // in the same pass, in order; work left when the loop ends is dropped
+  // unrun. It runs without any lock of the loop held and may register
+  // again; an exception it throws leaves Start as a handler's would.
+  void WhenIdle(std::function<void()> work);
 
   // True when a registered descriptor's handler says it is busy.
   bool Busy() const;

@@ -261,6 +261,49 @@ TEST_F(PollLoopTest, TimedEventAddedFromAnotherThreadWakesTheLoop) {
 
 // Busy looks at the registered descriptors from another thread while the
 // loop drops and renews its wake-up registrations; no wake-up may get lost.
+// Idle work waits while descriptors are ready and runs once none is: here
+// after the handler has taken the three bytes that came together, one a
+// cycle.
+TEST_F(PollLoopTest, IdleWorkRunsOnceNothingIsReady) {
+  auto h = std::make_shared<CountingHandler>();
+  SocketPair pair(h);
+  std::string order;
+  bool queued = false;
+  h->on_in = [&](std::weak_ptr<Fd> fd) {
+    char c = 0;
+    ASSERT_EQ(::read(pair.near->get_fd(), &c, 1), 1);
+    order += c;
+    manager_->SetPoll(fd, PollMask::Read);
+    if (queued) return;
+    queued = true;
+    manager_->WhenIdle([&] {
+      order += '|';
+      queued = false;
+      manager_->Stop();
+    });
+  };
+  pair.WriteFar("abc");
+  manager_->SetPoll(std::weak_ptr<Fd>(pair.near), PollMask::Read);
+  manager_->Start(false);
+  EXPECT_EQ(order, "abc|");
+}
+
+TEST_F(PollLoopTest, IdleWorkFromAnotherThreadWakesTheLoop) {
+  Waiter waiter;
+  bool ran = false;
+  LoopThread loop(manager_);
+  manager_->WhenIdle([&] {
+    {
+      std::lock_guard<std::mutex> lock(waiter.mutex());
+      ran = true;
+    }
+    waiter.Notify();
+  });
+  waiter.Wait([&] { return ran; }, "the idle work to run on the waiting loop");
+  manager_->Stop();
+  loop.Join();
+}
+
 TEST_F(PollLoopTest, BusyQuestionsFromAnotherThreadLoseNoWakeUp) {
   Waiter waiter;
   auto h = std::make_shared<CountingHandler>();

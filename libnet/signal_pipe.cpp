@@ -45,6 +45,13 @@ void Signal::SendSignal() const {
   if (n != 1 && errno != EAGAIN) throw Error("Can`t write to pipe", errno);
 }
 
+void Signal::Notify() const noexcept {
+  const int saved = errno;
+  const char byte = 'x';
+  (void)!::write(fd_, &byte, 1);
+  errno = saved;
+}
+
 void Signal::ReadReady(std::weak_ptr<Fd_IO> fd) {
   auto reader = fd.lock();
   if (!reader) return;

@@ -23,9 +23,13 @@ class Signal : public IOHandler, public std::enable_shared_from_this<Signal> {
   // for pipe fds".
   std::shared_ptr<Signal> Initialize();
 
-  // Async-signal-safe: one write of "x". A full pipe already holds a wake-up.
-  // Throws Net::Error "Can`t write to pipe" for any other failure.
+  // One write of "x". A full pipe already holds a wake-up. Throws
+  // Net::Error "Can`t write to pipe" for any other failure: not for signal
+  // handlers, which call Notify.
   void SendSignal() const;
+  // For signal handlers: one write of "x", errno kept, nothing thrown (a
+  // failed write is lost: the loop is then woken by its next event).
+  void Notify() const noexcept;
 
   // Drains the pipe, calls OnSignal once however many bytes were waiting,
   // and registers the read end again.

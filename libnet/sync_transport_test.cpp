@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,37 @@ TEST_F(SyncTransportPairTest, TransportMakesItsSocketBlocking) {
   auto t = CreateSyncServerTransport(socket);
   EXPECT_FALSE(fcntl(near_fd_, F_GETFL) & O_NONBLOCK);
   EXPECT_THROW(CreateSyncServerTransport(nullptr), Error);
+}
+
+// A peer that stops answering (stopped, hung, flooded): each call fails once
+// its deadline has passed, with ETIMEDOUT and a text that says so, and the
+// connection stays usable for the next call.
+TEST_F(SyncTransportPairTest, ADeadlineBoundsEachCall) {
+  auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, false);
+  auto t = CreateSyncServerTransport(socket, std::chrono::milliseconds(100));
+  EXPECT_TRUE(fcntl(near_fd_, F_GETFL) & O_NONBLOCK);
+  try {
+    t->Recv();
+    FAIL() << "answered";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Recv() error : no answer within 100 ms");
+    EXPECT_EQ(e.ErrorNumber(), ETIMEDOUT);
+  }
+  // Half a packet is no answer either.
+  WriteRaw(far_, std::string("\x00\x00\x00\x05" "ab", 6));
+  EXPECT_THROW(t->Recv(), Error);
+  WriteRaw(far_, "cde");
+  EXPECT_EQ(Recv(t), "abcde");
+
+  // A packet the peer does not take.
+  const std::string big(8 * 1024 * 1024, 'x');
+  try {
+    Send(t, big);
+    FAIL() << "sent to a peer that reads nothing";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Send() error : the peer took no more within 100 ms");
+    EXPECT_EQ(e.ErrorNumber(), ETIMEDOUT);
+  }
 }
 
 class SyncTransportSocketTest : public ::testing::Test {

@@ -5,12 +5,20 @@
 #   /var/opt/brimvault/apps/1415          application information file
 #   /etc/opt/brimvault/supervisor.conf    the supervisor's configuration
 #   /var/run/brimvault/                   run folder: sockets, pid file
-#   /var/opt/brimvault/data/supervisor.db the supervisor's registry
+#   /var/opt/brimvault/data/              the control tool's listening sockets
+#   /var/opt/brimvault/data/supervisor/   the supervisor's registry
+#                                         (supervisor.db; root's alone, 0700)
+#   /var/opt/brimvault/standin/           the stand-in product's data folder
+#                                         (its settings, event log,
+#                                         quarantine, statistics)
 #   /tmp/supervisor_trace.log_*           trace files
 #
 #   scripts/run-supervisor.sh start   install the files, start the supervisor,
 #                                     register and start the stand-in product
 #   scripts/run-supervisor.sh stop    stop the supervisor and its tree
+#   scripts/run-supervisor.sh purge   stop, then remove every file and folder
+#                                     listed above (and the folders above them
+#                                     that start made), nothing else
 #
 # BUILD_DIR (default build/test) is the build folder whose programs run.
 set -eu
@@ -19,9 +27,43 @@ BUILD_DIR=${BUILD_DIR:-build/test}
 APPINFO=/var/opt/brimvault/apps/1415
 CONF=/etc/opt/brimvault/supervisor.conf
 RUN=/var/run/brimvault
+VAR=/var/opt/brimvault/data
+STANDIN_DATA=/var/opt/brimvault/standin
+TRACE=/tmp/supervisor_trace.log
+# The folders start made, one a line, deepest last: purge removes them.
+MADE=/var/opt/brimvault/.made-by-run-supervisor
 SUPERVISOR=$BUILD_DIR/supervisor/src/supervisor/halvgard-supervisor
 SVCTL=$BUILD_DIR/supervisor/src/supervisor/halvgard-svctl
 PRODUCT=$(pwd)/$BUILD_DIR/standins/halvgard-standin-product
+
+# Makes the folders, noting in $MADE those that were not there.
+make_folders() {
+  made=""
+  for folder in "$@"; do
+    missing=""
+    at=$folder
+    while [ ! -d "$at" ]; do
+      missing="$at $missing"
+      at=$(dirname "$at")
+    done
+    mkdir -p "$folder"
+    made="$made $missing"
+  done
+  for folder in $made; do echo "$folder" >>"$MADE"; done
+}
+
+running() { [ -s "$RUN/supervisor.pid" ] && kill -0 "$(cat "$RUN/supervisor.pid")" 2>/dev/null; }
+
+stop() {
+  running || return 0
+  "$SVCTL" --stop-supervisor
+  # The tree has ended once the small watchdog has removed its pid file.
+  tries=0
+  while [ -e "$RUN/supervisor.pid" ] && [ $tries -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
 
 case "${1:-start}" in
 start)
@@ -30,7 +72,10 @@ start)
       cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_SANITIZE=ON -DHALVGARD_TESTS=ON
     cmake --build "$BUILD_DIR" -j2 --target halvgard-supervisor halvgard-svctl halvgard-standin-product
   }
-  mkdir -p /var/opt/brimvault/apps /var/opt/brimvault/data /etc/opt/brimvault
+  make_folders /var/opt/brimvault/apps "$VAR" /etc/opt/brimvault
+  # The registry says what runs as root: its folder is root's alone.
+  make_folders "$VAR/supervisor"
+  chmod 0700 "$VAR/supervisor"
   # The supervisor reads [supervisor] conf, the control tools [bvfw] conf.
   cat > "$APPINFO" <<INFO
 [supervisor]
@@ -40,35 +85,49 @@ bin=$(pwd)/$SUPERVISOR
 conf=$CONF
 [paths]
 run=$RUN
-var=/var/opt/brimvault/data
+var=$VAR
 [credentials]
 user=root
 group=root
 INFO
   cat > "$CONF" <<CONFIG
 ListenAddress=$RUN/supervisor
-PathToStorage=/var/opt/brimvault/data/supervisor.db
-TraceFileName=/tmp/supervisor_trace.log
+PathToStorage=$VAR/supervisor/supervisor.db
+TraceFileName=$TRACE
 TraceLevel=Info
 TempFolder=/tmp
 PidFile=$RUN/supervisor.pid
 CONFIG
-  "$SUPERVISOR" -v || [ -s $RUN/supervisor.pid ]   # 1: already running
+  running || "$SUPERVISOR" -v
   "$SVCTL" --supervisor-status
-  # Registered afresh, so that the product runs from this build.
-  if "$SVCTL" --get-app-list | grep -q "1415"; then
+  # Registered afresh, so that the product runs from this build with its
+  # data folder; the registration starts it.
+  if "$SVCTL" --get-app-list | grep -q "product_id:1415 "; then
     "$SVCTL" --unregister-app --use-app-id 1415
   fi
-  "$SVCTL" --register-app --use-app-id 1415 --use-path "$PRODUCT"
-  "$SVCTL" --start-app --use-app-id 1415 || true   # already started by the registration
+  "$SVCTL" --register-app --use-app-id 1415 --use-path "$PRODUCT" \
+    --use-params="--data=$STANDIN_DATA"
+  "$SVCTL" --get-app-list | grep -q "product_id:1415 .*state:Started" ||
+    "$SVCTL" --start-app --use-app-id 1415
   "$SVCTL" --get-app-info --use-app-id 1415
   echo "supervisor: pid $(cat $RUN/supervisor.pid), control socket $RUN/supervisor"
   ;;
 stop)
-  "$SVCTL" --stop-supervisor
+  stop
+  ;;
+purge)
+  stop
+  made=$(cat "$MADE" 2>/dev/null || true)
+  rm -f "$APPINFO" "$CONF" "$MADE" "$TRACE"_*
+  rm -rf "$RUN" "$VAR" "$STANDIN_DATA"
+  # The folders start made, deepest first, when nothing else is in them.
+  for folder in $(echo "$made" | sort -ru); do
+    [ -d "$folder" ] && { rmdir "$folder" 2>/dev/null || echo "purge: kept $folder (not empty)"; }
+  done
+  echo "purge: removed what scripts/run-supervisor.sh start laid out"
   ;;
 *)
-  echo "usage: $0 [start|stop]" >&2
+  echo "usage: $0 [start|stop|purge]" >&2
   exit 2
   ;;
 esac

@@ -3,7 +3,9 @@
 # programs, lays the files out as the product's installation would, starts
 # halvgard-supervisor with the stand-in product registered as application
 # 1415 (scripts/run-supervisor.sh), tours halvgard-control against it, and
-# stops the supervisor's tree again.
+# stops the supervisor's tree again. What the installation laid out stays
+# (the product's data folder keeps its state from one run to the next);
+# scripts/run-supervisor.sh purge removes it.
 #
 # Environment: BUILD_DIR (default build/run), SKIP_INSTALL=1 and SKIP_BUILD=1
 # to reuse what is there, KEEP_RUNNING=1 to leave the supervisor running.
@@ -27,9 +29,21 @@ control=$build/admin_tools/console_plugin/halvgard-control
 data=/var/opt/brimvault/data
 
 BUILD_DIR=$build scripts/run-supervisor.sh start
-if [[ ${KEEP_RUNNING:-0} != 1 ]]; then
-  trap 'BUILD_DIR=$build scripts/run-supervisor.sh stop' EXIT
-fi
+finish() {
+  if [[ ${KEEP_RUNNING:-0} != 1 ]]; then
+    BUILD_DIR=$build scripts/run-supervisor.sh stop
+    echo
+    echo "The supervisor's tree has stopped. Left in place: /var/opt/brimvault (the"
+    echo "application information file, the supervisor's registry, the stand-in product's"
+    echo "data folder /var/opt/brimvault/standin), /etc/opt/brimvault/supervisor.conf and"
+    echo "the trace files /tmp/supervisor_trace.log_*; scripts/run-supervisor.sh purge removes them."
+  else
+    echo
+    echo "The supervisor's tree is running (KEEP_RUNNING=1): scripts/run-supervisor.sh stop"
+    echo "ends it, scripts/run-supervisor.sh purge also removes what it laid out."
+  fi
+}
+trap finish EXIT
 
 step() { printf '\n$ halvgard-control %s\n' "$*"; }
 run() { step "$@"; "$control" "$@"; echo "(exit status $?)"; }
@@ -92,6 +106,23 @@ run --set-settings 3 --file "$data/ods.ini"
 run --start-task 3 --progress
 run --get-task-state 3
 run --start-task 3 --wait-events
+# What the scans left: the events in the log (newest first), the statistics
+# counted from them, the threat moved into the quarantine by a scan on
+# request, and every setting exported into one file.
 run -E --count
+run -E --period
+run -E --query --limit 6
+run -S --get-stat ODS
+run -S --top-viruses 5
+run --action quarantine --scan-file "$area"
+run -Q --query all
+run -Q --get-stat
+run -S --get-stat Quarantine
+run --export-settings --file "$data/all-settings.xml"
+echo "($(wc -c <"$data/all-settings.xml") bytes in $data/all-settings.xml)"
+# The product restarted by the supervisor keeps what it had.
+run --restart-app
+run -E --count
+run -Q --get-stat
 run --rollback-av-bases
 set -e

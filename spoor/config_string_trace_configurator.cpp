@@ -9,12 +9,12 @@
 
 #include "fabric/text/number_conv.h"
 #include "fabric/text/string_conv.h"
+#include "fabric/threading/swmr_mutex.h"
 #include "spoor/file_trace_sink.h"
 #include "spoor/log_file_suffix.h"
 #include "spoor/trace_config_parser.h"
 #include "spoor/trace_level.h"
 #include "spoor/trace_sinks.h"
-#include "supervisor/src/supervisor/threading/swmr_mutex.h"
 
 namespace spoor {
 

@@ -1,4 +1,5 @@
 #include "spoor/file_trace_sink.h"
+#include "spoor/trace_limits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 
 #include "fabric/text/string_conv.h"
 #include "fabric/threading/local_mutex.h"
-#include "supervisor/src/supervisor/threading/swmr_mutex.h"
+#include "fabric/threading/swmr_mutex.h"
 
 namespace spoor {
 
@@ -136,24 +137,37 @@ std::string detail::NumberedFileName(const std::string& base_name, int number) {
 class LimitedFileTraceSink::Impl {
  public:
   Impl(std::string base_name, std::uint64_t limit_kib,
-       std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level)
+       std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level,
+       int max_files)
       : base_name(std::move(base_name)),
         formatter(std::move(formatter)),
         level(level),
-        limit(limit_kib > kFailedSize / 1024 ? kFailedSize : limit_kib * 1024) {}
+        limit(limit_kib > kFailedSize / 1024 ? kFailedSize : limit_kib * 1024),
+        max_files(max_files < 1 ? 1 : max_files) {}
 
   // Starts the next file; the previous sink, held by nobody else, goes here
   // and writes its footer.
   void CreateNewFileSink() {
     const std::string name = detail::NumberedFileName(base_name, counter);
+    if (counter >= max_files)
+      RemoveOwnFile(detail::NumberedFileName(base_name, counter - max_files));
     ++counter;
     current = std::make_shared<FileTraceSink>(name, formatter, level);
+  }
+
+  // Removes `name` when it is a regular file of this process's user: in a
+  // shared folder a name of the series may be another user's file.
+  static void RemoveOwnFile(const std::string& name) {
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+      ::unlink(name.c_str());
   }
 
   const std::string base_name;
   const std::shared_ptr<const ITextTraceFormatter> formatter;
   const TraceLevel::Enum level;
   const std::uint64_t limit;
+  const int max_files;
   fabric::threading::SWMRMutex lock;     // only ever taken exclusively
   std::shared_ptr<FileTraceSink> current;  // guarded by `lock`; never empty
   int counter = 0;                         // guarded by `lock`
@@ -161,9 +175,9 @@ class LimitedFileTraceSink::Impl {
 
 LimitedFileTraceSink::LimitedFileTraceSink(const std::string& base_name, std::uint64_t limit_kib,
                                            std::shared_ptr<const ITextTraceFormatter> formatter,
-                                           TraceLevel::Enum level)
+                                           TraceLevel::Enum level, int max_files)
     : TextTraceSink(formatter, level),
-      impl_(std::make_unique<Impl>(base_name, limit_kib, formatter, level)) {
+      impl_(std::make_unique<Impl>(base_name, limit_kib, formatter, level, max_files)) {
   fabric::threading::SWMRMutex::ScopedWriteLock lock(impl_->lock);
   impl_->CreateNewFileSink();
 }
@@ -171,9 +185,9 @@ LimitedFileTraceSink::LimitedFileTraceSink(const std::string& base_name, std::ui
 LimitedFileTraceSink::LimitedFileTraceSink(const std::wstring& base_name,
                                            std::uint64_t limit_kib,
                                            std::shared_ptr<const ITextTraceFormatter> formatter,
-                                           TraceLevel::Enum level)
+                                           TraceLevel::Enum level, int max_files)
     : LimitedFileTraceSink(fabric::text::string_conv<char>(base_name), limit_kib,
-                           std::move(formatter), level) {}
+                           std::move(formatter), level, max_files) {}
 
 LimitedFileTraceSink::~LimitedFileTraceSink() = default;
 

@@ -5,7 +5,11 @@
 // limit stays in its file). Every file starts with the formatter's header and
 // ends with its footer; a file is created only with its first line, so a
 // sink that writes nothing leaves no file. A new size-limited sink counts
-// from 0000 again and overwrites files left under those names.
+// from 0000 again and overwrites files left under those names. A series
+// keeps its last files, kMaxTraceSeriesFiles of them unless the sink is told
+// otherwise (trace_limits.h): starting file n removes file n - that many when
+// it is the sink's own kind of file (a regular file of the effective user;
+// anything else stays).
 //
 // Trace files often live in shared folders such as /tmp and are written by
 // privileged processes, so a file is opened without following a symbolic
@@ -19,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "spoor/trace_limits.h"
 #include "spoor/trace_sinks.h"
 
 namespace spoor {
@@ -62,12 +67,13 @@ class LimitedFileTraceSink : public TextTraceSink {
  public:
   // `limit_kib` KiB per file, counted in 64 bits (the byte count saturates
   // rather than wraps). A limit of 0 starts a new file for every record.
+  // The last `max_files` files are kept (at least 1).
   LimitedFileTraceSink(const std::string& base_name, std::uint64_t limit_kib,
                        std::shared_ptr<const ITextTraceFormatter> formatter,
-                       TraceLevel::Enum level);
+                       TraceLevel::Enum level, int max_files = kMaxTraceSeriesFiles);
   LimitedFileTraceSink(const std::wstring& base_name, std::uint64_t limit_kib,
                        std::shared_ptr<const ITextTraceFormatter> formatter,
-                       TraceLevel::Enum level);
+                       TraceLevel::Enum level, int max_files = kMaxTraceSeriesFiles);
   ~LimitedFileTraceSink() override;
 
   // Rolls when the current file has reached the limit, then writes the

@@ -1,4 +1,5 @@
 #include "spoor/file_trace_sink.h"
+#include "spoor/trace_limits.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -228,6 +230,41 @@ TEST_F(FileTraceSinkTest, LimitZeroGivesOneFilePerRecord) {
     EXPECT_EQ(Read(base + ".000" + std::to_string(i)), "H\n" + std::to_string(i) + "\nF\n");
 }
 
+// A series keeps its last files only: a service that restarts or traces a
+// lot cannot fill the disk with them.
+TEST_F(FileTraceSinkTest, ASeriesKeepsItsLastFiles) {
+  const std::string base = folder_ / "c.log";
+  // Limit 0: record i goes to file i + 1.
+  const std::string foreign = detail::NumberedFileName(base, 2);
+  {
+    LimitedFileTraceSink sink(base, 0, formatter_, TraceLevel::Debug);
+    sink.Write(Record("0"));
+    sink.Write(Record("1"));
+    // File 2 is not the sink's kind of file any more: it stays.
+    fs::remove(foreign);
+    fs::create_directory(foreign);
+    for (int i = 2; i < 25; ++i) sink.Write(Record(std::to_string(i)));
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{fs::path(foreign).filename().string()};
+  for (int i = 26 - kMaxTraceSeriesFiles; i <= 25; ++i)
+    expected.push_back(fs::path(detail::NumberedFileName(base, i)).filename().string());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(Read(base + ".0025"), "H\n24\nF\n");
+
+  // Told to keep one, a sink keeps the file it writes.
+  const std::string one = folder_ / "one.log";
+  {
+    LimitedFileTraceSink sink(one, 0, formatter_, TraceLevel::Debug, 1);
+    for (int i = 0; i < 3; ++i) sink.Write(Record(std::to_string(i)));
+  }
+  EXPECT_FALSE(fs::exists(one + ".0002"));
+  EXPECT_EQ(Read(one + ".0003"), "H\n2\nF\n");
+}
+
 TEST(NumberedFileNameTest, AtLeastFourDigits) {
   EXPECT_EQ(detail::NumberedFileName("t.log", 0), "t.log.0000");
   EXPECT_EQ(detail::NumberedFileName("t.log", 42), "t.log.0042");
@@ -260,7 +297,7 @@ TEST_F(FileTraceSinkTest, ConcurrentWritersNeverTearLines) {
   constexpr int kThreads = 6;
   constexpr int kLines = 400;
   {
-    LimitedFileTraceSink sink(base, 4, nullptr, TraceLevel::Debug);
+    LimitedFileTraceSink sink(base, 4, nullptr, TraceLevel::Debug, 1000);  // keeps them all
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&sink, t] {

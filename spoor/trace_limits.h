@@ -8,5 +8,9 @@ inline constexpr unsigned kTimeTextSize = 64;
 // A log file suffix: "_" YYYYMMDD "_" HHMMSS mmm "_" number ".log" with room
 // for any year an int holds and any unsigned long.
 inline constexpr unsigned kLogFileSuffixSize = 96;
+// Files a size-limited trace series keeps: starting file n removes file
+// n - kMaxTraceSeriesFiles, so that the series takes at most this many
+// times its size limit on disk.
+inline constexpr int kMaxTraceSeriesFiles = 10;
 
 }  // namespace spoor

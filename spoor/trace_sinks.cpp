@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fabric/text/string_conv.h"
+#include "fabric/threading/swmr_mutex.h"
 #include "spoor/platform.h"
-#include "supervisor/src/supervisor/threading/swmr_mutex.h"
 
 namespace spoor {
 

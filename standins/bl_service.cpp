@@ -42,10 +42,7 @@ std::optional<ContainerPtr> BLService::Serve(const Command& command, const Refus
     }
     case C::Set_Product_Settings: {
       const auto request = Read<BLS::Proto_Set_Product_Settings>(command);
-      return Write(Outcome(refusal, [&] {
-        m.SetProductSettings(request.Settings);
-        return BLS::CommandError();
-      }));
+      return Write(Outcome(refusal, [&] { return m.SetProductSettings(request.Settings); }));
     }
     case C::Set_Task_Name: {
       const auto request = Read<BLS::Proto_TaskName>(command);

@@ -6,7 +6,7 @@
 
 #include "Loom/protocol/payload.h"
 #include "event_storage/src/client/sync_client.h"
-#include "event_storage/src/db_info.h"
+#include "standins/payload_io.h"
 
 namespace Standins {
 
@@ -15,19 +15,12 @@ namespace {
 namespace ES = Vigil::EventStorage;
 using fabric::Serialization::ContainerPtr;
 
-template <class Request>
-Request Read(const Command& command) {
-  if (!command.payload) throw std::runtime_error("request without a body");
-  Request request;
-  Loom::protocol::def_deserialize(request, command.payload);
-  return request;
-}
-
-template <class Answer>
-ContainerPtr Write(const Answer& answer) {
-  ContainerPtr body = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(answer, body);
-  return body;
+// The filter with the log's own order when it names none: an order clause
+// is the last thing of a filter, in braces.
+std::wstring Ordered(const std::wstring& filter) {
+  const auto last = filter.find_last_not_of(L" \t\r\n");
+  if (last != std::wstring::npos && filter[last] == L'}') return filter;
+  return filter + L" {rowid,d}";
 }
 
 ES::ErrorType::Type ErrorOf(const std::optional<BLIface::Settings::CommandError>& refusal) {
@@ -47,8 +40,15 @@ struct Collector : ES::IObjectNotifier {
 }  // namespace
 
 EventStorageService::EventStorageService(const std::string& db_path, unsigned long long task_id)
-    : path_(db_path), task_id_(task_id), db_(std::make_unique<ES::DBStorage>(db_path)) {
-  ES::DbInfo info(path_);  // the date tables exist from the start
+    : path_(db_path),
+      task_id_(task_id),
+      db_(std::make_unique<ES::DBStorage>(db_path)),
+      dates_(std::make_unique<ES::DbInfo>(db_path)) {}
+
+void EventStorageService::Dated(unsigned long long date) {
+  if (dates_->GetFirstEventDate() == 0) dates_->SetFirstEventDate(date);
+  if (dates_->GetBeginDate() == 0) dates_->SetBeginDate(date);
+  if (date > dates_->GetEndDate()) dates_->SetEndDate(date);
 }
 
 std::optional<ContainerPtr> EventStorageService::Serve(
@@ -65,7 +65,8 @@ std::optional<ContainerPtr> EventStorageService::Serve(
     case ES::EventStorageCommand::Extract: {
       const auto request = Read<ES::ExtractParams>(command);
       Collector rows;
-      const auto got = db_->Extract(rows, request.filter, request.offset, request.limit);
+      const auto got =
+          db_->Extract(rows, Ordered(request.filter), request.offset, request.limit);
       return Write(ES::ExtractRes(error, std::move(rows.events), static_cast<unsigned>(got)));
     }
     case ES::EventStorageCommand::Remove: {
@@ -74,16 +75,15 @@ std::optional<ContainerPtr> EventStorageService::Serve(
     }
     case ES::EventStorageCommand::DoRotate: {
       db_->Remove(L"");
-      ES::DbInfo info(path_);
       const auto now = static_cast<std::uint64_t>(std::time(nullptr));
-      info.SetBeginDate(now);
-      info.SetEndDate(now);
+      dates_->SetBeginDate(now);
+      dates_->SetEndDate(now);
       return Write(ES::DoRotateRes(1));
     }
     case ES::EventStorageCommand::GetBeginDate:
-      return Write(ES::Date(ES::DbInfo(path_).GetBeginDate()));
+      return Write(ES::Date(dates_->GetBeginDate()));
     case ES::EventStorageCommand::GetEndDate:
-      return Write(ES::Date(ES::DbInfo(path_).GetEndDate()));
+      return Write(ES::Date(dates_->GetEndDate()));
     default:
       return std::nullopt;
   }

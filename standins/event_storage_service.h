@@ -1,15 +1,20 @@
 // The stand-in event-storage task: the six event-storage commands (interface
 // 1415) addressed to the product's event-storage task, over a real event
-// database file. Rotation empties the log and dates it anew; the begin and
-// end dates are those of the file's date tables. A scripted refusal answers
-// with the refusal's code (its type when the code is 0) as the reply's error,
-// after doing the work, so an extraction still carries its rows.
+// database file. Events come newest first (the order "{rowid,d}", which is
+// what the control tool asks of a database file itself) unless the filter
+// names an order. The file's date tables say what the log covers: the first
+// event stored since the log began is its begin date (and, the first time,
+// its first event date), the latest its end date. Rotation empties the log
+// and dates it anew. A scripted refusal answers with the refusal's code (its
+// type when the code is 0) as the reply's error, after doing the work, so an
+// extraction still carries its rows.
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "event_storage/src/db_info.h"
 #include "event_storage/src/db_storage.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
@@ -34,13 +39,18 @@ class EventStorageService : public IService {
   void Append(const Stored& event) {
     std::lock_guard<std::mutex> guard(mutex_);
     db_->Insert(event);
+    Dated(event.GetObject().Header.Date);
   }
 
  private:
+  // Under mutex_: the log now holds an event of `date`.
+  void Dated(unsigned long long date);
+
   std::string path_;
   unsigned long long task_id_;
   std::mutex mutex_;
-  std::unique_ptr<Vigil::EventStorage::DBStorage> db_;
+  std::unique_ptr<Vigil::EventStorage::DBStorage> db_;   // guarded by mutex_
+  std::unique_ptr<Vigil::EventStorage::DbInfo> dates_;   // guarded by mutex_
 };
 
 // The service of `model`'s event-storage task (its first task of class 259),

@@ -1,5 +1,6 @@
 #include "standins/local_serving_loop.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -18,7 +19,15 @@ LocalServingLoop::LocalServingLoop(const std::string& path, MakeHandlers make)
         auto transport = Net::CreateAsyncServerTransport(socket, poller);
         auto server = std::make_shared<Loom::protocol::AsyncServer>();
         auto handlers = make_(server);
-        transports_.push_back(transport);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          transports_.erase(std::remove_if(transports_.begin(), transports_.end(),
+                                           [](const auto& weak) { return weak.expired(); }),
+                            transports_.end());
+          transports_.push_back(transport);
+        }
+        // The first read is armed here: from now on the loop holds the
+        // connection, until it ends.
         server->Init(handlers, transport);
       });
   loop_ = std::thread([this] { manager_->Start(false); });
@@ -31,6 +40,12 @@ LocalServingLoop::~LocalServingLoop() {
 }
 
 void LocalServingLoop::Stop() { manager_->Stop(); }
+
+std::size_t LocalServingLoop::Connections() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(
+      transports_.begin(), transports_.end(), [](const auto& weak) { return !weak.expired(); }));
+}
 
 void LocalServingLoop::Wait() {
   if (loop_.joinable()) loop_.join();

@@ -1,9 +1,16 @@
 // A local socket served on a loop thread of its own: every accepted
 // connection gets a request-protocol server whose handlers the owner makes.
+//
+// A connection lives as long as the loop has a read or write of it armed:
+// once the peer closes it, or sends a packet header above the packet limit
+// (the stream cannot be read on), it is closed and everything it held (its
+// receive buffer grown for a big packet included) is freed. The loop keeps
+// no reference of its own.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,12 +41,18 @@ class LocalServingLoop {
   void Wait();
   void Stop();
 
+  // The connections still open. Any thread.
+  std::size_t Connections() const;
+
  private:
   MakeHandlers make_;
   std::shared_ptr<Net::Manager> manager_;
   std::shared_ptr<Net::LocalSocket> listener_;
   std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
-  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;  // loop thread only
+  mutable std::mutex mutex_;
+  // Weak: the loop keeps an open connection alive, nothing else.
+  // GUARDED_BY(mutex_)
+  std::vector<std::weak_ptr<CommonFiles::Transport::IAsyncTransport>> transports_;
   std::thread loop_;
 };
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
+#include <set>
+
+#include "common_files/conv.h"
 
 namespace Standins {
 
@@ -28,8 +32,8 @@ ProductModel::ProductModel(Clock clock)
 
 void ProductModel::AddTask(unsigned long long id, const std::wstring& name,
                            TaskClassType task_class) {
-  tasks_[id] = Task{name, task_class};
-  next_task_id_ = id + 1;
+  tasks_[id] = Task{name, task_class, {}};
+  next_task_id_ = std::max(next_task_id_, id + 1);
 }
 
 bool ProductModel::NameInUse(const std::wstring& name) const {
@@ -51,33 +55,186 @@ ConfiguratorIface::Settings::ProductSettings ProductModel::GetProductSettings() 
   return product_;
 }
 
-void ProductModel::SetProductSettings(const ConfiguratorIface::Settings::ProductSettings& settings) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  product_ = settings;
+BLS::CommandError ProductModel::SetProductSettings(
+    const ConfiguratorIface::Settings::ProductSettings& settings) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    product_ = settings;
+  }
+  return Saved(BLS::CommandError());
 }
 
 BLS::CommandError ProductModel::Rename(unsigned long long id, const std::wstring& name) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  auto found = tasks_.find(id);
-  if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
-  if (name.empty()) return Refusal(ErrorType::InvalidSettings, L"empty task name");
-  if (found->second.name != name && NameInUse(name))
-    return Refusal(ErrorType::TaskNameExists, L"task name exists");
-  found->second.name = name;
-  return BLS::CommandError();
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = tasks_.find(id);
+    if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+    if (name.empty()) return Refusal(ErrorType::InvalidSettings, L"empty task name");
+    if (found->second.name != name && NameInUse(name))
+      return Refusal(ErrorType::TaskNameExists, L"task name exists");
+    found->second.name = name;
+  }
+  return Saved(BLS::CommandError());
 }
 
 BLS::CommandError ProductModel::Delete(unsigned long long id) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
-  for (const auto& [runtime_id, run] : runs_)
-    if (run.persistent_id == id) return Refusal(ErrorType::OperationNotAllowed, L"task is running");
-  tasks_.erase(id);
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+    for (const auto& [runtime_id, run] : runs_)
+      if (run.persistent_id == id)
+        return Refusal(ErrorType::OperationNotAllowed, L"task is running");
+    tasks_.erase(id);
 #define STANDINS_ERASE_(Name, Number, S) settings_.Name.erase(id);
-  BLIFACE_TASK_CLASSES(STANDINS_ERASE_)
+    BLIFACE_TASK_CLASSES(STANDINS_ERASE_)
 #undef STANDINS_ERASE_
-  history_.erase(id);
+    history_.erase(id);
+  }
+  return Saved(BLS::CommandError());
+}
+
+BLS::CommandError ProductModel::GetSchedule(unsigned long long id,
+                                            Vigil::Settings::Schedule::ScheduleSettings& rule) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto found = tasks_.find(id);
+  if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+  rule = found->second.schedule;
   return BLS::CommandError();
+}
+
+BLS::CommandError ProductModel::SetSchedule(
+    unsigned long long id, const Vigil::Settings::Schedule::ScheduleSettings& rule) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto found = tasks_.find(id);
+    if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+    found->second.schedule = rule;
+  }
+  return Saved(BLS::CommandError());
+}
+
+SettingsFile ProductModel::Settings() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  SettingsFile file;
+  file.ProductSettings = product_;
+#define STANDINS_EXPORT_(Cls, Number, S)                                  \
+  for (const auto& [id, settings] : settings_.Cls) {                      \
+    const Task& task = tasks_.at(id);                                      \
+    auto entry = std::make_shared<TaskSettingsEntry<S>>();                 \
+    entry->Name = task.name;                                               \
+    entry->Id = id;                                                        \
+    entry->Settings = settings;                                            \
+    entry->Schedule = task.schedule;                                       \
+    file.Cls.push_back(entry);                                            \
+  }
+  BLIFACE_TASK_CLASSES(STANDINS_EXPORT_)
+#undef STANDINS_EXPORT_
+  return file;
+}
+
+BLS::CommandError ProductModel::Load(const SettingsFile& file) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const BLS::CommandError refused = Replace(file, false);
+    if (!refused.IsOk()) return refused;
+  }
+  return Saved(BLS::CommandError());
+}
+
+BLS::CommandError ProductModel::Import(const SettingsFile& file) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const BLS::CommandError refused = Replace(file, true);
+    if (!refused.IsOk()) return refused;
+  }
+  return Saved(BLS::CommandError());
+}
+
+BLS::CommandError ProductModel::Replace(const SettingsFile& file, bool import) {
+  // The tasks as they will be, checked whole before anything changes.
+  std::map<unsigned long long, Task> tasks = import ? tasks_ : std::map<unsigned long long, Task>();
+  std::set<unsigned long long> in_file;
+  auto take = [&](unsigned long long id, const std::wstring& name, TaskClassType task_class,
+                  const Vigil::Settings::Schedule::ScheduleSettings& schedule) {
+    if (id == 0 || name.empty() || !in_file.insert(id).second)
+      return Refusal(ErrorType::InvalidSettings,
+                     (L"task " + std::to_wstring(id) + L": no identifier or name, or given twice")
+                         .c_str());
+    const auto found = tasks.find(id);
+    if (found != tasks.end() && found->second.task_class != task_class)
+      return Refusal(ErrorType::InvalidSettings,
+                     (L"task " + std::to_wstring(id) + L" is of another class").c_str());
+    tasks[id] = Task{name, task_class, schedule};
+    return BLS::CommandError();
+  };
+#define STANDINS_TAKE_(Cls, Number, S)                                                    \
+  for (const auto& entry : file.Cls) {                                                    \
+    const BLS::CommandError taken =                                                        \
+        take(entry->Id, entry->Name, static_cast<TaskClassType>(Number), entry->Schedule); \
+    if (!taken.IsOk()) return taken;                                                       \
+  }
+  BLIFACE_TASK_CLASSES(STANDINS_TAKE_)
+#undef STANDINS_TAKE_
+  std::set<std::wstring> names;
+  for (const auto& [id, task] : tasks)
+    if (!names.insert(task.name).second)
+      return Refusal(ErrorType::TaskNameExists, (L"task name exists: " + task.name).c_str());
+
+  if (!import) {
+    tasks_.clear();
+    settings_ = ClassSettings();
+    history_.clear();
+  }
+  for (const auto& [id, task] : tasks) AddTask(id, task.name, task.task_class);
+  for (auto& [id, task] : tasks_) task.schedule = tasks.at(id).schedule;
+#define STANDINS_SET_(Cls, Number, S) \
+  for (const auto& entry : file.Cls) settings_.Cls[entry->Id] = entry->Settings;
+  BLIFACE_TASK_CLASSES(STANDINS_SET_)
+#undef STANDINS_SET_
+  product_ = file.ProductSettings;
+  return BLS::CommandError();
+}
+
+void ProductModel::SetSaver(Saver save) {
+  std::lock_guard<std::mutex> saving(save_mutex_);
+  saver_ = std::move(save);
+}
+
+BLS::CommandError ProductModel::Saved(BLS::CommandError done) {
+  if (!done.IsOk()) return done;
+  // The save lock orders whole saves; the model's own lock is not held
+  // while the saver writes.
+  std::lock_guard<std::mutex> saving(save_mutex_);
+  if (!saver_) return done;
+  try {
+    saver_(Settings());
+  } catch (const std::exception& e) {
+    return BLS::CommandError(ErrorType::OperationFailed,
+                             L"settings not saved: " + CommonFiles::conv::ConvertStringW()(e.what()));
+  }
+  return done;
+}
+
+void ProductModel::SetRunEndSink(RunEndSink sink) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  run_end_sink_ = std::move(sink);
+}
+
+void ProductModel::DeliverEnded() {
+  std::vector<EndedRun> ended;
+  RunEndSink sink;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ended.swap(ended_out_);
+    sink = run_end_sink_;
+  }
+  if (sink)
+    for (const EndedRun& run : ended) sink(run);
+}
+
+void ProductModel::SetNextRuntimeId(unsigned long long next) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  next_runtime_id_ = std::max(next_runtime_id_, next);
 }
 
 BLS::CommandError ProductModel::Start(unsigned long long id, unsigned long long& runtime_id) {
@@ -132,6 +289,9 @@ void ProductModel::EndRun(unsigned long long runtime_id, TaskStateReason::Type r
   last.State = TaskState::Stopped;
   last.StateReason = reason;
   ended_[runtime_id] = RunReport{TaskState::Stopped, reason, last.SecondTime, run.counters};
+  if (run_end_sink_)
+    ended_out_.push_back(EndedRun{run.persistent_id, runtime_id, tasks_.at(run.persistent_id).task_class,
+                                  run.start_time, last.SecondTime, reason, run.counters});
   runs_.erase(runtime_id);
 }
 
@@ -145,6 +305,7 @@ BLS::CommandError ProductModel::Finish(unsigned long long runtime_id, TaskStateR
     if (!FindRun(runtime_id)) return Refusal(ErrorType::TaskNotStarted, L"no such run");
     EndRun(runtime_id, reason);
   }
+  DeliverEnded();
   Deliver();
   return BLS::CommandError();
 }
@@ -225,6 +386,7 @@ BLS::CommandError ProductModel::Progress(unsigned long long runtime_id, int& per
     percent = run->percent;
     if (percent >= 100) EndRun(runtime_id, TaskStateReason::Completion);
   }
+  DeliverEnded();
   Deliver();
   return BLS::CommandError();
 }

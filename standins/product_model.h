@@ -1,7 +1,12 @@
-// The stand-in product's memory: its configured tasks with their settings,
-// the product-wide settings, the current run of each running task and the
-// last run of each task that has run. One lock guards it all, so the services
-// and a test may use it from any thread.
+// The stand-in product's memory: its configured tasks with their settings
+// and start rules, the product-wide settings, the current run of each
+// running task and the last run of each task that has run. One lock guards
+// it all, so the services and a test may use it from any thread.
+//
+// What is configured (SettingsFile, settings_file.h) can be loaded at start
+// and imported; with a saver set, every change of it is handed to the saver
+// before the change's answer, and a save that fails makes that answer a
+// failure (OperationFailed, "settings not saved: ...").
 //
 // Runs: Start gives a new runtime identifier and state Started; Suspend and
 // Resume move between Started and Suspended; Stop ends the run with Stopped.
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "bl_iface/bl_messages.h"
+#include "standins/settings_file.h"
 
 namespace Standins {
 
@@ -52,11 +58,24 @@ class IRunObserver {
   virtual void OnRunChange(const RunChange& change) = 0;
 };
 
-// What a run has counted so far.
+// What a run has counted so far, with the name of the threat of each
+// infected object, in the order found.
 struct RunCounters {
   unsigned long long scanned = 0;
   unsigned long long threats = 0;
   unsigned long long errors = 0;
+  std::vector<std::wstring> threat_names;
+};
+
+// A run that has ended, as the statistics task keeps it.
+struct EndedRun {
+  unsigned long long persistent_id = 0;
+  unsigned long long runtime_id = 0;
+  TaskClassType task_class = TaskClassType(0);
+  long long start = 0;  // seconds since the epoch
+  long long end = 0;
+  Loom::Settings::TaskStateReason::Type reason = Loom::Settings::TaskStateReason::Unknown;
+  RunCounters counters;
 };
 
 // A run as the statistics task reports it: its state (Stopped once ended),
@@ -80,7 +99,8 @@ class ProductModel {
   // ---- Settings manager ----
   std::vector<BLS::TaskDescription> Tasks() const;
   ConfiguratorIface::Settings::ProductSettings GetProductSettings() const;
-  void SetProductSettings(const ConfiguratorIface::Settings::ProductSettings& settings);
+  BLS::CommandError SetProductSettings(
+      const ConfiguratorIface::Settings::ProductSettings& settings);
   BLS::CommandError Rename(unsigned long long id, const std::wstring& name);
   // A running task cannot be deleted (OperationNotAllowed).
   BLS::CommandError Delete(unsigned long long id);
@@ -107,6 +127,37 @@ class ProductModel {
   BLS::CommandError Progress(unsigned long long runtime_id, int& percent);
 
   void SetProgressStep(int step);
+  // Runtime identifiers are given from `next` on (when above the current one).
+  void SetNextRuntimeId(unsigned long long next);
+
+  // ---- Start rules (the default, Manual, until one is set) ----
+  BLS::CommandError GetSchedule(unsigned long long id,
+                                Vigil::Settings::Schedule::ScheduleSettings& rule) const;
+  BLS::CommandError SetSchedule(unsigned long long id,
+                                const Vigil::Settings::Schedule::ScheduleSettings& rule);
+
+  // ---- All that is configured, as one file ----
+  SettingsFile Settings() const;
+  // At start: the tasks become exactly those of `file` (identifiers kept),
+  // with its product settings. A name or identifier given twice is refused
+  // (InvalidSettings) and nothing changes.
+  BLS::CommandError Load(const SettingsFile& file);
+  // What import-settings does: the product settings are replaced; a task of
+  // the file whose identifier names a task of its class gets the file's
+  // name, settings and start rule, one whose identifier is free is created
+  // under it; tasks the file leaves out stay as they are. An identifier of a
+  // task of another class, or names that would clash, refuse the whole file
+  // (InvalidSettings, TaskNameExists) and nothing changes.
+  BLS::CommandError Import(const SettingsFile& file);
+  // Called, without the lock and one change at a time, after every change of
+  // what Settings() gives; throws when the settings could not be kept.
+  using Saver = std::function<void(const SettingsFile&)>;
+  void SetSaver(Saver save);
+
+  // Hears of every run that ends (after the change, before the command that
+  // ended it returns), without the lock.
+  using RunEndSink = std::function<void(const EndedRun&)>;
+  void SetRunEndSink(RunEndSink sink);
 
   // ---- Runs in time ----
   // From now on runs move only through Advance and Finish, and `observer`
@@ -126,6 +177,7 @@ class ProductModel {
   struct Task {
     std::wstring name;
     TaskClassType task_class;
+    Vigil::Settings::Schedule::ScheduleSettings schedule;
   };
   struct Run {
     unsigned long long persistent_id;
@@ -150,6 +202,14 @@ class ProductModel {
   }
   template <class S>
   static constexpr TaskClassType ClassOf();
+
+  // Saves what is configured when a saver is set; `done` when the change
+  // failed or the save went well, OperationFailed otherwise.
+  BLS::CommandError Saved(BLS::CommandError done);
+  // Hands the runs that ended to the sink, without the lock.
+  void DeliverEnded();
+  // Under mutex_: replaces what is configured by `file` (checked first).
+  BLS::CommandError Replace(const SettingsFile& file, bool import);
 
   // Under mutex_ (but Move).
   bool NameInUse(const std::wstring& name) const;
@@ -182,6 +242,10 @@ class ProductModel {
   std::deque<RunChange> changes_;   // queued for the observer
   bool delivering_ = false;         // a thread is handing changes_ out
   std::map<unsigned long long, RunReport> ended_;  // by runtime identifier
+  std::vector<EndedRun> ended_out_;  // for the run end sink
+  RunEndSink run_end_sink_;
+  Saver saver_;
+  std::mutex save_mutex_;  // one save at a time, in the order of the changes
 };
 
 // ---- Templates ----
@@ -211,28 +275,33 @@ BLS::CommandError ProductModel::GetSettings(unsigned long long id, S& settings) 
 
 template <class S>
 BLS::CommandError ProductModel::SetSettings(unsigned long long id, const S& settings) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  auto& map = MapOf<S>();
-  auto found = map.find(id);
-  if (found == map.end())
-    return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidTaskId, L"no such task of this class");
-  found->second = settings;
-  return BLS::CommandError();
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto& map = MapOf<S>();
+    auto found = map.find(id);
+    if (found == map.end())
+      return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidTaskId,
+                               L"no such task of this class");
+    found->second = settings;
+  }
+  return Saved(BLS::CommandError());
 }
 
 template <class S>
 BLS::CommandError ProductModel::Create(const std::wstring& name, const S& settings,
                                        BLS::TaskDescription& created) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (name.empty())
-    return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidSettings, L"empty task name");
-  if (NameInUse(name))
-    return BLS::CommandError(BLIface::Protocol::ErrorType::TaskNameExists, L"task name exists");
-  const unsigned long long id = next_task_id_;
-  AddTask(id, name, ClassOf<S>());
-  MapOf<S>()[id] = settings;
-  created = BLS::TaskDescription(Loom::Settings::TaskID(id), name, ClassOf<S>());
-  return BLS::CommandError();
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (name.empty())
+      return BLS::CommandError(BLIface::Protocol::ErrorType::InvalidSettings, L"empty task name");
+    if (NameInUse(name))
+      return BLS::CommandError(BLIface::Protocol::ErrorType::TaskNameExists, L"task name exists");
+    const unsigned long long id = next_task_id_;
+    AddTask(id, name, ClassOf<S>());
+    MapOf<S>()[id] = settings;
+    created = BLS::TaskDescription(Loom::Settings::TaskID(id), name, ClassOf<S>());
+  }
+  return Saved(BLS::CommandError());
 }
 
 }  // namespace Standins

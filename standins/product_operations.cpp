@@ -1,12 +1,32 @@
 #include "standins/product_operations.h"
 
+#include <exception>
 #include <stdexcept>
 
-#include "Loom/protocol/payload.h"
 #include "bl_iface/bl_commands.h"
 #include "bl_iface/control_types.h"
+#include "common_files/conv.h"
+#include "standins/data_folder.h"
+#include "standins/payload_io.h"
+#include "standins/settings_file.h"
 
 namespace Standins {
+
+namespace {
+
+namespace VS = Vigil::Settings;
+
+VS::CommandError Failed(const std::wstring& reason) {
+  return VS::CommandError(static_cast<VS::Protocol::ErrorType::Type>(2), 0, reason);
+}
+
+std::wstring Wide(const std::string& text) { return CommonFiles::conv::ConvertStringW()(text); }
+
+
+}  // namespace
+
+ProductOperationsService::ProductOperationsService(std::shared_ptr<ProductModel> model)
+    : model_(std::move(model)) {}
 
 std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Serve(
     const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) {
@@ -14,21 +34,31 @@ std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Ser
   if (command.protocol_id != C::kInterface ||
       (command.id != C::ExportProduct && command.id != C::ImportProduct))
     return std::nullopt;
-  if (!command.payload) throw std::runtime_error("request without a body");
-  Vigil::Settings::Filename request;
-  Loom::protocol::def_deserialize(request, command.payload);
+  const auto request = Read<VS::Filename>(command);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.emplace_back(command.id, request.Path);
   }
-  Vigil::Settings::CommandError answer;
   if (refusal)
-    answer = Vigil::Settings::CommandError(
-        static_cast<Vigil::Settings::Protocol::ErrorType::Type>(refusal->Type), refusal->Code,
-        refusal->Message);
-  auto body = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(answer, body);
-  return body;
+    return Write(VS::CommandError(static_cast<VS::Protocol::ErrorType::Type>(refusal->Type),
+                                  refusal->Code, refusal->Message));
+  VS::CommandError answer;
+  try {
+    if (command.id == C::ExportProduct) {
+      const auto [folder, name] = SplitPath(request.Path);
+      if (name.empty() || name == "." || name == "..")
+        return Write(Failed(L"not a file name: " + Wide(request.Path)));
+      ReplaceFile(folder, name, WriteSettingsFile(model_->Settings()), 0600);
+    } else {
+      const auto text = ReadWholeFile(request.Path, kMaxSettingsFileBytes);
+      if (!text) return Write(Failed(L"no such file: " + Wide(request.Path)));
+      const BLIface::Settings::CommandError done = model_->Import(ReadSettingsFile(*text));
+      if (!done.IsOk()) answer = Failed(done.Message);
+    }
+  } catch (const std::exception& e) {
+    answer = Failed(Wide(e.what()));
+  }
+  return Write(answer);
 }
 
 std::vector<std::pair<id_t, std::string>> ProductOperationsService::Requests() const {

@@ -2,30 +2,32 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
+#include <cstdio>
+#include <exception>
 #include <utility>
 
+#include "Loom/opl/parse_error.h"
 #include "Loom/protocol/payload.h"
-#include "standins/payload_io.h"
 #include "common_files/conv.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
+#include "standins/data_folder.h"
+#include "standins/payload_io.h"
 
 namespace Standins {
 
 namespace {
 
 namespace Q = Vigil::Quarantine;
-namespace fsys = std::filesystem;
 using fabric::Serialization::ContainerPtr;
 
-constexpr const char* kStoreFile = "/quarantine.db";
+// The listing of an exported folder.
+constexpr const char* kListing = "quarantine.db";
+constexpr std::size_t kMaxListingBytes = 64u << 20;
 
-Q::CommandError Failed(Q::ErrorType::Type type, const std::wstring& description) {
-  return Q::CommandError(type, description);
+Q::CommandError Failed(int type, const std::wstring& description) {
+  return Q::CommandError(static_cast<Q::ErrorType::Type>(type), description);
 }
 
 Q::CommandError FromRefusal(const BLIface::Settings::CommandError& refusal) {
@@ -38,21 +40,21 @@ Q::CommandError FromRefusal(const BLIface::Settings::CommandError& refusal) {
 std::wstring Wide(const std::string& text) { return CommonFiles::conv::ConvertStringW()(text); }
 std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
 
-// Moves a file, copying across file systems.
-void MoveFile(const std::string& from, const std::string& to) {
-  std::error_code error;
-  fsys::rename(from, to, error);
-  if (!error) return;
-  fsys::copy_file(from, to, fsys::copy_options::overwrite_existing);
-  fsys::remove(from);
-}
-
 }  // namespace
 
 unsigned long long FirstTaskOfClass(const ProductModel& model, TaskClassType task_class) {
   for (const auto& task : model.Tasks())
     if (task.Class == task_class) return task.TaskId.Id;
   return 0;
+}
+
+std::shared_ptr<QuarantineService> StartQuarantine(ProductModel& model,
+                                                   std::shared_ptr<QuarantineStore> store,
+                                                   std::shared_ptr<StatisticsLedger> ledger) {
+  const unsigned long long id = FirstTaskOfClass(model, BLIface::Task::TaskClass::Quarantine);
+  unsigned long long runtime_id = 0;
+  model.Start(id, runtime_id);
+  return std::make_shared<QuarantineService>(id, std::move(store), std::move(ledger));
 }
 
 std::shared_ptr<QuarantineService> StartQuarantine(ProductModel& model, const std::string& folder) {
@@ -62,24 +64,19 @@ std::shared_ptr<QuarantineService> StartQuarantine(ProductModel& model, const st
   return std::make_shared<QuarantineService>(id, folder);
 }
 
-QuarantineService::QuarantineService(unsigned long long task_id, std::string folder)
-    : task_id_(task_id), folder_(std::move(folder)) {}
+QuarantineService::QuarantineService(unsigned long long task_id,
+                                     std::shared_ptr<QuarantineStore> store,
+                                     std::shared_ptr<StatisticsLedger> ledger)
+    : task_id_(task_id), store_(std::move(store)), ledger_(std::move(ledger)) {}
 
-std::string QuarantineService::ContentPath(long long id) const {
-  return folder_ + "/" + std::to_string(id);
-}
-
-long long QuarantineService::Put(Q::QuarantineObject record) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  record.ID = next_id_++;
-  objects_.push_back(record);
-  return record.ID;
-}
-
-std::vector<Q::QuarantineObject> QuarantineService::Objects() const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return objects_;
-}
+QuarantineService::QuarantineService(unsigned long long task_id, const std::string& folder)
+    : QuarantineService(task_id,
+                        [&] {
+                          ::mkdir(folder.c_str(), 0700);
+                          return std::make_shared<QuarantineStore>(folder + "/" + kQuarantineFile,
+                                                                   folder + "/" +
+                                                                       kQuarantineContents);
+                        }()) {}
 
 std::vector<Q::SQLFilter> QuarantineService::Filters() const {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -96,124 +93,106 @@ std::vector<std::string> QuarantineService::Added() const {
   return added_;
 }
 
+void QuarantineService::Record(StatisticsLedger::QuarantineChange change) {
+  if (!ledger_) return;
+  try {
+    ledger_->RecordQuarantine(std::time(nullptr), change);
+  } catch (const std::exception& e) {
+    // The statistics task's loss; the quarantine's work is done.
+    std::fprintf(stderr, "stand-in quarantine: not counted: %s\n", e.what());
+  }
+}
+
 Q::CommandError QuarantineService::Add(const Q::Object& request, long long& id) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
+    added_.push_back(request.Filename);
     for (const auto& [file, refusal] : refused_adds_)
       if (file == request.Filename) return refusal;
   }
-  struct stat record {};
-  if (::stat(request.Filename.c_str(), &record) != 0 || !S_ISREG(record.st_mode))
-    return Failed(Q::ErrorType::Type{2}, L"no such regular file: " + Wide(request.Filename));
-  Q::QuarantineObject object;
-  object.Filename = Wide(request.Filename);
-  object.Type = object.OrigType = request.Type;
-  object.DangerLevel = object.OrigDangerLevel = request.DangerLevel;
-  object.VerdictType = object.OrigVerdictType = request.VerdictType;
-  object.DetectCertainty = object.OrigDetectCertainty = request.DetectCertainty;
-  object.ThreatNames = object.OrigThreatNames = request.ThreatNames;
-  object.IsComposite = request.IsComposite;
-  object.UID = record.st_uid;
-  object.GID = record.st_gid;
-  object.Mode = record.st_mode & 07777;
-  object.Size = static_cast<unsigned long long>(record.st_size);
-  object.AddTimestamp = static_cast<unsigned int>(std::time(nullptr));
-  std::lock_guard<std::mutex> guard(mutex_);
-  object.ID = next_id_;
-  try {
-    fsys::create_directories(folder_);
-    MoveFile(request.Filename, ContentPath(object.ID));
-  } catch (const std::exception& e) {
-    return Failed(Q::ErrorType::Type{3}, Wide(e.what()));
-  }
-  ++next_id_;
-  objects_.push_back(object);
-  id = object.ID;
-  return Q::CommandError();
+  const Q::CommandError done = store_->Add(request.Filename, request, id);
+  if (done == Q::CommandError()) Record(StatisticsLedger::QuarantineChange::ManuallySaved);
+  return done;
 }
 
 Q::CommandError QuarantineService::Restore(const Q::RestoreInfo& request) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (auto it = objects_.begin(); it != objects_.end(); ++it) {
-    if (it->ID != request.ID) continue;
-    const std::string target =
-        Narrow(request.DestinationPath.empty() ? it->Filename : request.DestinationPath);
-    std::error_code error;
-    fsys::copy_file(ContentPath(it->ID), target, fsys::copy_options::overwrite_existing, error);
-    if (error) return Failed(Q::ErrorType::Type{3}, Wide(error.message()));
-    fsys::remove(ContentPath(it->ID), error);
-    objects_.erase(it);
-    return Q::CommandError();
-  }
-  return Failed(Q::ErrorType::Type{4}, L"no such object");
+  const std::optional<Q::QuarantineObject> object = store_->Get(request.ID);
+  if (!object) return Failed(4, L"no such object");
+  const Q::CommandError done = store_->Restore(
+      request.ID, Narrow(request.DestinationPath.empty() ? object->Filename
+                                                         : request.DestinationPath));
+  if (done == Q::CommandError()) Record(StatisticsLedger::QuarantineChange::Restored);
+  return done;
 }
 
 Q::CommandError QuarantineService::Remove(long long id) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  for (auto it = objects_.begin(); it != objects_.end(); ++it) {
-    if (it->ID != id) continue;
-    std::error_code error;
-    fsys::remove(ContentPath(id), error);
-    objects_.erase(it);
-    return Q::CommandError();
-  }
-  return Failed(Q::ErrorType::Type{4}, L"no such object");
+  if (!store_->Remove(id)) return Failed(4, L"no such object");
+  Record(StatisticsLedger::QuarantineChange::Removed);
+  return Q::CommandError();
 }
 
-std::vector<Q::QuarantineObject> QuarantineService::Select(const Q::SQLFilter& filter) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  filters_.push_back(filter);
-  std::vector<Q::QuarantineObject> selected;
-  for (std::size_t i = filter.Offset; i < objects_.size(); ++i) {
-    if (filter.Limit != 0 && selected.size() >= filter.Limit) break;
-    selected.push_back(objects_[i]);
+std::vector<Q::QuarantineObject> QuarantineService::Select(const Q::SQLFilter& filter,
+                                                           Error& error) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    filters_.push_back(filter);
   }
-  return selected;
+  try {
+    return store_->Select(filter.Condition, filter.Offset, filter.Limit);
+  } catch (const Loom::OPL::ParseErrorException& e) {
+    error = Failed(5, Wide(e.what()));
+  } catch (const std::exception& e) {
+    error = Failed(3, Wide(e.what()));
+  }
+  return {};
 }
 
 Q::CommandError QuarantineService::Export(const Q::ExportInfo& request) {
   const std::string folder = Narrow(request.DestinationFolder);
-  const std::vector<Q::QuarantineObject> selected = Select(request.Filter);
+  Q::CommandError error;
+  const std::vector<Q::QuarantineObject> selected = Select(request.Filter, error);
+  if (!(error == Q::CommandError())) return error;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return Failed(3, L"cannot make the folder " + request.DestinationFolder);
   Q::QuarantineObjectsArrayResult listing;
-  std::error_code error;
-  fsys::create_directories(folder, error);
-  for (const Q::QuarantineObject& object : selected) {
-    fsys::copy_file(ContentPath(object.ID), folder + "/" + std::to_string(object.ID),
-                    fsys::copy_options::overwrite_existing, error);
-    listing.Objects.push_back(std::make_shared<Q::QuarantineObject>(object));
+  try {
+    for (const Q::QuarantineObject& object : selected) {
+      CopyFile(store_->ContentPath(object.ID), folder, std::to_string(object.ID), 0600);
+      listing.Objects.push_back(std::make_shared<Q::QuarantineObject>(object));
+    }
+    std::vector<unsigned char> bytes;
+    if (!Write(listing)->GetBinary(bytes, false))
+      return Failed(3, L"cannot make the listing");
+    ReplaceFile(folder, kListing, std::string(bytes.begin(), bytes.end()), 0600);
+  } catch (const std::exception& e) {
+    return Failed(3, Wide(e.what()));
   }
-  ContainerPtr body = Write(listing);
-  std::vector<unsigned char> bytes;
-  std::ofstream out(folder + kStoreFile, std::ios::binary | std::ios::trunc);
-  if (!body->GetBinary(bytes, false) || !out.write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size())))
-    return Failed(Q::ErrorType::Type{3}, L"couldn't write " + Wide(folder + kStoreFile));
   return Q::CommandError();
 }
 
 Q::CommandError QuarantineService::Import(const Q::ImportInfo& request) {
   const std::string folder = Narrow(request.SourceFolder);
-  std::ifstream in(folder + kStoreFile, std::ios::binary);
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-  auto container = Loom::protocol::create_container(bytes.data(), bytes.data() + bytes.size());
-  if (!container) return Failed(Q::ErrorType::Type{6}, L"not an exported quarantine");
+  std::optional<std::string> bytes;
+  try {
+    bytes = ReadWholeFile(folder + "/" + kListing, kMaxListingBytes);
+  } catch (const std::exception& e) {
+    return Failed(6, Wide(e.what()));
+  }
+  if (!bytes) return Failed(6, L"not an exported quarantine");
+  const auto* first = reinterpret_cast<const unsigned char*>(bytes->data());
+  auto container = Loom::protocol::create_container(first, first + bytes->size());
   Q::QuarantineObjectsArrayResult listing;
   try {
+    if (!container) throw std::runtime_error("unreadable");
     Loom::protocol::def_deserialize(listing, container);
   } catch (const std::exception&) {
-    return Failed(Q::ErrorType::Type{6}, L"not an exported quarantine");
+    return Failed(6, L"not an exported quarantine");
   }
-  std::lock_guard<std::mutex> guard(mutex_);
-  std::error_code made;
-  fsys::create_directories(folder_, made);
   for (const auto& object : listing.Objects) {
-    Q::QuarantineObject copy = *object;
-    copy.ID = next_id_++;
-    std::error_code error;
-    fsys::copy_file(folder + "/" + std::to_string(object->ID), ContentPath(copy.ID),
-                    fsys::copy_options::overwrite_existing, error);
-    objects_.push_back(copy);
+    long long id = 0;
+    const Q::CommandError taken =
+        store_->Take(*object, folder + "/" + std::to_string(object->ID), id);
+    if (!(taken == Q::CommandError())) return taken;
   }
   return Q::CommandError();
 }
@@ -233,29 +212,20 @@ std::optional<ContainerPtr> QuarantineService::Serve(
   switch (command.id) {
     case Q::QuarantineCommand::Add: {
       const auto request = Read<Q::Object>(command);
-      {
-        std::lock_guard<std::mutex> guard(mutex_);
-        added_.push_back(request.Filename);
-      }
       return answer(Q::QuarantineIDResult(),
                     [&](Q::QuarantineIDResult& a) { a.Error = Add(request, a.ID); });
     }
     case Q::QuarantineCommand::GetOne: {
       const auto request = Read<Q::QuarantineID>(command);
       return answer(Q::QuarantineObjectResult(), [&](Q::QuarantineObjectResult& a) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        a.Error = Failed(Q::ErrorType::Type{4}, L"no such object");
-        for (const Q::QuarantineObject& object : objects_) {
-          if (object.ID != request.ID) continue;
-          a.Record = object;
-          a.Error = Q::CommandError();
-        }
+        if (const auto object = store_->Get(request.ID)) a.Record = *object;
+        else a.Error = Failed(4, L"no such object");
       });
     }
     case Q::QuarantineCommand::Get: {
       const auto request = Read<Q::SQLFilter>(command);
       return answer(Q::QuarantineObjectsArrayResult(), [&](Q::QuarantineObjectsArrayResult& a) {
-        for (const Q::QuarantineObject& object : Select(request))
+        for (const Q::QuarantineObject& object : Select(request, a.Error))
           a.Objects.push_back(std::make_shared<Q::QuarantineObject>(object));
       });
     }
@@ -266,7 +236,7 @@ std::optional<ContainerPtr> QuarantineService::Serve(
     case Q::QuarantineCommand::GetStat: {
       const auto request = Read<Q::StatFilter>(command);
       return answer(Q::StatResult(), [&](Q::StatResult& a) {
-        for (const Q::QuarantineObject& object : Select(Q::SQLFilter(request.Condition))) {
+        for (const Q::QuarantineObject& object : Select(Q::SQLFilter(request.Condition), a.Error)) {
           ++a.ObjectCount;
           a.TotalSize += object.Size;
           if (object.AddTimestamp > a.LastAddTime) a.LastAddTime = object.AddTimestamp;
@@ -288,10 +258,8 @@ std::optional<ContainerPtr> QuarantineService::Serve(
     case Q::QuarantineCommand::MassRemove: {
       const auto request = Read<Q::SQLFilter>(command);
       return answer(Q::MassRemoveResult(), [&](Q::MassRemoveResult& a) {
-        for (const Q::QuarantineObject& object : Select(request)) {
-          Remove(object.ID);
-          ++a.RemovedCount;
-        }
+        for (const Q::QuarantineObject& object : Select(request, a.Error))
+          if (Remove(object.ID) == Q::CommandError()) ++a.RemovedCount;
       });
     }
     default:

@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
 #include "bl_iface/bl_commands.h"
 #include "standins/payload_io.h"
+#include "common_files/conv.h"
 #include "standins/scanner.h"
 
 namespace Standins {
@@ -20,10 +25,24 @@ VS::CommandError FromRefusal(const BLIface::Settings::CommandError& refusal) {
 
 }  // namespace
 
+void ScanService::SetOutlets(Outlets outlets) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  outlets_ = std::move(outlets);
+}
+
 VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& request) {
   using A = VS::ODS::Action;
+  Outlets outlets;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outlets = outlets_;
+  }
   const auto action = static_cast<A::Type>(request.Action);
+  const std::string marker(kTestThreatMarker);
+  const std::wstring threat_name(marker.begin(), marker.end());
   VS::AVODSTasksStatisticsByTaskId counters;
+  std::vector<std::wstring> threats;
+  unsigned long long quarantined = 0;
   WalkPaths(request.Files, [&](const ScanObject& object) {
     if (object.error) {
       ++counters.ScanErrors;
@@ -33,6 +52,7 @@ VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& reques
     if (!object.threat) return true;
     ++counters.ThreatsFound;
     ++counters.InfectedObjects;
+    threats.push_back(threat_name);
     switch (action) {
       case A::Remove:
         // The walker saw a regular file here; unlink never follows a link.
@@ -40,12 +60,37 @@ VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& reques
         else ++counters.NotCuredObjects;
         break;
       case A::Quarantine:
-      case A::Recommended: ++counters.MovedToQuarantine; break;
+      case A::Recommended: {
+        long long id = 0;
+        const Vigil::Quarantine::Object detected(
+            object.path, Vigil::Events::Quarantine::ObjectType::Infected,
+            Loom::Settings::DangerLevel::High, Loom::Settings::VerdictType::Virware,
+            Vigil::Events::DetectCertainty::Sure, marker, false);
+        if (outlets.quarantine &&
+            outlets.quarantine->Add(object.path, detected, id) == Vigil::Quarantine::CommandError()) {
+          ++counters.MovedToQuarantine;
+          ++quarantined;
+        } else {
+          ++counters.NotCuredObjects;
+        }
+        break;
+      }
       case A::Cure: ++counters.NotCuredObjects; break;
       default: break;  // Skip
     }
     return true;
   });
+  if (outlets.ledger) {
+    const long long now = std::time(nullptr);
+    try {
+      outlets.ledger->RecordScan(now, 0, 0, counters, threats);
+      for (unsigned long long i = 0; i < quarantined; ++i)
+        outlets.ledger->RecordQuarantine(now, StatisticsLedger::QuarantineChange::AutoSaved);
+    } catch (const std::exception& e) {
+      // The scan is done; only the statistics task's count is lost.
+      std::fprintf(stderr, "stand-in scan: not counted: %s\n", e.what());
+    }
+  }
   return counters;
 }
 

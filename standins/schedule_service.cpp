@@ -145,9 +145,9 @@ std::vector<time_t> PredictStarts(const VSS::ScheduleSettings& rule, time_t begi
 ScheduleService::ScheduleService(std::shared_ptr<ProductModel> model) : model_(std::move(model)) {}
 
 VSS::ScheduleSettings ScheduleService::Schedule(unsigned long long id) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = rules_.find(id);
-  return found == rules_.end() ? VSS::ScheduleSettings() : found->second;
+  VSS::ScheduleSettings rule;
+  model_->GetSchedule(id, rule);  // the default rule for a task the model does not know
+  return rule;
 }
 
 void ScheduleService::ScriptPrediction(std::optional<VSS::QueryResult> result) {
@@ -221,10 +221,13 @@ std::optional<fabric::Serialization::ContainerPtr> ScheduleService::Serve(
     case C::AddSchedule: {
       const auto request = Read<Vigil::Settings::TaskRules>(command);
       CommandError answer = refused.value_or(CommandError());
-      if (!refused && !Known(request.TaskId.Id)) answer = unknown_task;
-      if (answer.IsOk()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        rules_[request.TaskId.Id] = request.Schedule;
+      if (!refused) {
+        const BLIface::Settings::CommandError set = model_->SetSchedule(request.TaskId.Id,
+                                                                        request.Schedule);
+        if (set.Type == BLIface::Protocol::ErrorType::InvalidTaskId)
+          answer = unknown_task;
+        else if (!set.IsOk())
+          answer = Refused(static_cast<ErrorType>(set.Type), set.Message);
       }
       return Write(answer);
     }

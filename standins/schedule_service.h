@@ -1,7 +1,7 @@
 // The stand-in's task schedules (interface 0, AddSchedule, GetSchedule and
-// PredictSchedule): one start rule per task of the ProductModel, the default
-// (Manual) one until a rule is stored. A task the model does not know is
-// refused with InvalidTaskId ("no such task").
+// PredictSchedule): one start rule per task, kept by the ProductModel with
+// the task, the default (Manual) one until a rule is stored. A task the
+// model does not know is refused with InvalidTaskId ("no such task").
 //
 // Predictions come from the stored rules: a time query gives the starts of
 // every rule with a time (Once to Daily) from its begin (now for -1) to its
@@ -53,7 +53,6 @@ class ScheduleService : public IService {
 
   std::shared_ptr<ProductModel> model_;
   mutable std::mutex mutex_;
-  std::map<unsigned long long, VSS::ScheduleSettings> rules_;  // by persistent identifier
   std::optional<VSS::QueryResult> scripted_;
   std::vector<VSS::ScheduleQuery> queries_;
 };

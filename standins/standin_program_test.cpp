@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,8 +133,21 @@ TEST(StandinProgramTest, RefusesABadCommandLine) {
     EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace", pace})), 2);
   }
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace"})), 2);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--data", ""}, {"--data"}, {"--events", "x"}, {"--events", "-1"}}) {
+    std::vector<std::string> line{STANDIN_PRODUCT, "bl"};
+    line.insert(line.end(), args.begin(), args.end());
+    EXPECT_EQ(WaitExit(Spawn(line)), 2) << args.front();
+  }
   CommonFiles::testing::TempFolder folder;
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "no/such/dir/bl"})), 1);
+  // A data folder that cannot be made, or settings there that are not the
+  // product's: it does not start.
+  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "bl", "--data", folder / "no/such/data"})), 1);
+  ::mkdir((folder / "data").c_str(), 0700);
+  std::ofstream(folder / "data/settings.xml") << "not the product's";
+  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "bl", "--data", folder / "data"})), 1);
+  EXPECT_FALSE(Exists(folder / "bl"));
 }
 
 // A request no service can read or take is answered with status 5; the

@@ -80,6 +80,9 @@ class StandinServer {
   void Wait();
   void Stop();
 
+  // The connections still open (LocalServingLoop::Connections).
+  std::size_t Connections() const { return loop_.Connections(); }
+
  private:
   class Connection;
 

@@ -1,10 +1,11 @@
 #include "standins/statistics_service.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "Loom/protocol/payload.h"
-#include "standins/quarantine_service.h"
 #include "standins/payload_io.h"
+#include "standins/quarantine_service.h"
 #include "statistics_iface/src/statistics_protocol.h"
 
 namespace Standins {
@@ -13,6 +14,31 @@ namespace {
 
 namespace St = Vigil::Statistics;
 using fabric::Serialization::ContainerPtr;
+using Period = StatisticsLedger::Period;
+
+// The period of a request; an end of 0 (a date not known) sets no end.
+Period PeriodOf(const St::DateInterval& interval) {
+  Period period;
+  period.begin = interval.BeginDate;
+  if (interval.EndDate != 0) period.end = interval.EndDate;
+  return period;
+}
+
+template <class Reply>
+Reply CountersOf(const St::ScanCounters& counters) {
+  Reply reply;
+  static_cast<St::ScanCounters&>(reply) = counters;
+  return reply;
+}
+
+St::ScanCounters RunCountersOf(const RunReport& run) {
+  St::ScanCounters counters;
+  counters.ScannedObjects = run.counters.scanned;
+  counters.ThreatsFound = run.counters.threats;
+  counters.InfectedObjects = run.counters.threats;
+  counters.ScanErrors = run.counters.errors;
+  return counters;
+}
 
 }  // namespace
 
@@ -23,30 +49,33 @@ std::shared_ptr<StatisticsService> StartStatistics(ProductModel& model) {
   return std::make_shared<StatisticsService>(id);
 }
 
-std::shared_ptr<StatisticsService> StartStatistics(const std::shared_ptr<ProductModel>& model) {
-  auto service = StartStatistics(*model);
-  service->SetRunSource([weak = std::weak_ptr<ProductModel>(model)](unsigned long long runtime_id) {
+std::shared_ptr<StatisticsService> StartStatistics(const std::shared_ptr<ProductModel>& model,
+                                                   StatisticsService::Sources sources) {
+  const unsigned long long id = FirstTaskOfClass(*model, BLIface::Task::TaskClass::Statistics);
+  unsigned long long runtime_id = 0;
+  model->Start(id, runtime_id);
+  sources.runs = [weak = std::weak_ptr<ProductModel>(model)](unsigned long long runtime) {
     const auto alive = weak.lock();
-    return alive ? alive->Report(runtime_id) : std::nullopt;
-  });
-  return service;
+    return alive ? alive->Report(runtime) : std::nullopt;
+  };
+  return std::make_shared<StatisticsService>(id, std::move(sources));
 }
 
-StatisticsService::StatisticsService(unsigned long long task_id) : task_id_(task_id) {
+StatisticsService::StatisticsService(unsigned long long task_id, Sources sources)
+    : task_id_(task_id),
+      sources_(std::move(sources)),
+      ledger_(sources_.ledger ? sources_.ledger : std::make_shared<StatisticsLedger>()) {
   replies_.info.AVProductName = L"Halvgard";
   replies_.info.AVProductVersion = L"8.0";
 }
 
 void StatisticsService::Set(const Replies& replies) {
   std::lock_guard<std::mutex> guard(mutex_);
-  run_scripted_ = run_scripted_ || !(replies.run == replies_.run);
-  ods_task_scripted_ = ods_task_scripted_ || !(replies.ods_task == replies_.ods_task);
+#define STANDINS_MARK_SCRIPTED_(member, Type) \
+  scripted_.member = scripted_.member || !(replies.member == replies_.member);
+  STANDINS_STATISTICS_REPLIES(STANDINS_MARK_SCRIPTED_)
+#undef STANDINS_MARK_SCRIPTED_
   replies_ = replies;
-}
-
-void StatisticsService::SetRunSource(RunSource source) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  run_source_ = std::move(source);
 }
 
 StatisticsService::Replies StatisticsService::Get() const {
@@ -66,90 +95,167 @@ std::optional<ContainerPtr> StatisticsService::Serve(
   if (refusal) throw std::runtime_error("refused");  // answered with status 5
   Received received;
   received.command = command.id;
-  // The report of the run a request names, asked before the lock is taken.
-  std::optional<RunReport> run;
-  if (command.id == St::StatisticsCommand::GetTasksStatisticsByRuntimeTaskId ||
-      command.id == St::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId) {
-    received.task = Read<St::RuntimeTaskId>(command).Id;
-    RunSource source;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      source = run_source_;
-    }
-    if (source) run = source(received.task);
+  Replies scripted_replies;
+  Scripted scripted;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    scripted_replies = replies_;
+    scripted = scripted_;
   }
-  std::lock_guard<std::mutex> guard(mutex_);
+  const StatisticsLedger& ledger = *ledger_;
   auto interval = [&](const St::DateInterval& request) {
     received.begin = request.BeginDate;
     received.end = request.EndDate;
+    return PeriodOf(request);
   };
+  // The reply of `member`: as scripted, or counted by `count`.
+  auto answer = [&](bool is_scripted, const auto& as_scripted, auto count) {
+    return is_scripted ? Write(as_scripted) : Write(count());
+  };
+
   ContainerPtr body;
   switch (command.id) {
     case St::StatisticsCommand::GetProductInfo:
-      body = Write(replies_.info);
+      body = Write(scripted_replies.info);
       break;
-#define STANDINS_INTERVAL_REPLY_(Name, member)          \
-  case St::StatisticsCommand::Name:                     \
-    interval(Read<St::DateInterval>(command));          \
-    body = Write(replies_.member);                      \
-    break;
-    STANDINS_INTERVAL_REPLY_(GetProductStatistics, product)
-    STANDINS_INTERVAL_REPLY_(GetQuarantineStatistics, quarantine)
-    STANDINS_INTERVAL_REPLY_(GetOASTasksStatistics, oas)
-    STANDINS_INTERVAL_REPLY_(GetODSTasksStatistics, ods)
-    STANDINS_INTERVAL_REPLY_(GetBackupStatistics, backup)
-    STANDINS_INTERVAL_REPLY_(GetUpdateStatistics, update)
-#undef STANDINS_INTERVAL_REPLY_
+    case St::StatisticsCommand::GetProductStatistics: {
+      const Period period = interval(Read<St::DateInterval>(command));
+      body = answer(scripted.product, scripted_replies.product, [&] {
+        return CountersOf<St::AVProductStatistics>(ledger.Scans(period));
+      });
+      break;
+    }
+    case St::StatisticsCommand::GetODSTasksStatistics: {
+      const Period period = interval(Read<St::DateInterval>(command));
+      body = answer(scripted.ods, scripted_replies.ods, [&] {
+        return CountersOf<St::AVODSTasksStatistics>(ledger.Scans(period));
+      });
+      break;
+    }
+    case St::StatisticsCommand::GetOASTasksStatistics:
+      interval(Read<St::DateInterval>(command));
+      body = answer(scripted.oas, scripted_replies.oas, [] { return St::AVOASTasksStatistics(); });
+      break;
+    case St::StatisticsCommand::GetQuarantineStatistics: {
+      const Period period = interval(Read<St::DateInterval>(command));
+      body = answer(scripted.quarantine, scripted_replies.quarantine, [&] {
+        St::AVQuarantineStatistics reply;
+        const StatisticsLedger::QuarantineTally tally = ledger.Quarantine(period);
+        reply.AutoSavedObjects = tally.auto_saved;
+        reply.ManualySavedObjects = tally.manually_saved;
+        reply.RestoredObjects = tally.restored;
+        reply.RemovedObjects = tally.removed;
+        if (sources_.quarantine) {
+          const QuarantineStore::Counts now = sources_.quarantine->Count();
+          reply.ObjectsInQuarantine = now.objects;
+          reply.InfectedObjects = now.infected;
+          reply.RiskwareObjects = now.riskware;
+          reply.SuspiciousObjects = now.suspicious;
+          reply.CurableObjects = now.curable;
+          reply.PasswordProtectedObjects = now.password_protected;
+          reply.CorruptedObjects = now.corrupted;
+        }
+        return reply;
+      });
+      break;
+    }
+    case St::StatisticsCommand::GetBackupStatistics:
+      interval(Read<St::DateInterval>(command));
+      body = answer(scripted.backup, scripted_replies.backup, [&] {
+        St::AVBackupStatistics reply;
+        if (sources_.quarantine) reply.ObjectsInBackup = sources_.quarantine->Count().backups;
+        return reply;
+      });
+      break;
+    case St::StatisticsCommand::GetUpdateStatistics:
+    case St::StatisticsCommand::GetUpdateTasksStatisticsByTaskId: {
+      std::optional<unsigned long long> task;
+      Period period;
+      if (command.id == St::StatisticsCommand::GetUpdateStatistics) {
+        period = interval(Read<St::DateInterval>(command));
+      } else {
+        const auto request = Read<St::DateIntervalTaskId>(command);
+        period = interval(request.DateInterval);
+        task = received.task = request.TaskId.Id;
+      }
+      body = answer(scripted.update, scripted_replies.update, [&] {
+        St::AVUpdateStatistics reply;
+        const StatisticsLedger::UpdateTally tally = ledger.Updates(period, task);
+        reply.UpdateAttempts = tally.attempts;
+        reply.SuccessfulUpdates = tally.successes;
+        reply.UpdateManualStops = tally.manual_stops;
+        reply.FailedUpdates = tally.failures;
+        // The bases are those of the last update that succeeded, whenever.
+        const long long last = ledger.Updates(Period()).last_success;
+        reply.LastUpdateAVBasesDate = reply.CurrentAVBasesDate = last;
+        reply.CurrentBasesState =
+            last != 0 ? Loom::Update::AVBasesState::UpToDate : Loom::Update::AVBasesState::Unknown;
+        return reply;
+      });
+      break;
+    }
     case St::StatisticsCommand::GetTopViruses: {
       const auto request = Read<St::DateIntervalSegments>(command);
-      interval(request.DateInterval);
+      const Period period = interval(request.DateInterval);
       received.segments = request.SegmentsNumber;
-      body = Write(replies_.top);
+      body = answer(scripted.top, scripted_replies.top, [&] {
+        St::AVVirusesStatisticsArray reply;
+        for (const auto& [name, count] : ledger.TopThreats(period, request.SegmentsNumber)) {
+          auto entry = std::make_shared<St::AVVirusesStatistics>();
+          entry->VirusName = name;
+          entry->InfectedObjects = count;
+          reply.StatisticsArray.push_back(entry);
+        }
+        return reply;
+      });
       break;
     }
-    case St::StatisticsCommand::GetODSTasksStatisticsByTaskId:
-      received.task = Read<St::TaskId>(command).Id;
-      body = Write(replies_.ods_task);
-      break;
-    case St::StatisticsCommand::GetUpdateTasksStatisticsByTaskId: {
-      const auto request = Read<St::DateIntervalTaskId>(command);
-      interval(request.DateInterval);
-      received.task = request.TaskId.Id;
-      body = Write(replies_.update);
+    case St::StatisticsCommand::GetODSTasksStatisticsByTaskId: {
+      const unsigned long long task = received.task = Read<St::TaskId>(command).Id;
+      body = answer(scripted.ods_task, scripted_replies.ods_task, [&] {
+        return CountersOf<St::AVODSTasksStatisticsByTaskId>(ledger.Scans(Period(), task));
+      });
       break;
     }
-    case St::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId: {
-      St::AVODSTasksStatisticsByTaskId reply = replies_.ods_task;
-      if (run && !ods_task_scripted_) {
-        reply = St::AVODSTasksStatisticsByTaskId();
-        reply.ScannedObjects = run->counters.scanned;
-        reply.ThreatsFound = run->counters.threats;
-        reply.InfectedObjects = run->counters.threats;
-        reply.ScanErrors = run->counters.errors;
-      }
-      body = Write(reply);
-      break;
-    }
+    case St::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId:
     case St::StatisticsCommand::GetTasksStatisticsByRuntimeTaskId: {
-      St::AVTasksStatisticsByTaskId reply = replies_.run;
-      if (run && !run_scripted_) {
-        reply.TaskState = run->state;
-        reply.TaskStateReason = run->reason;
-        reply.Date = run->date;
+      const unsigned long long runtime = received.task = Read<St::RuntimeTaskId>(command).Id;
+      const std::optional<RunReport> run = sources_.runs ? sources_.runs(runtime) : std::nullopt;
+      if (command.id == St::StatisticsCommand::GetTasksStatisticsByRuntimeTaskId) {
+        body = answer(scripted.run, scripted_replies.run, [&] {
+          St::AVTasksStatisticsByTaskId reply;
+          if (run) {
+            reply.TaskState = run->state;
+            reply.TaskStateReason = run->reason;
+            reply.Date = run->date;
+          }
+          return reply;
+        });
+      } else {
+        body = answer(scripted.ods_task, scripted_replies.ods_task, [&] {
+          // A running scan counts as far as it got; an ended one as recorded.
+          if (run && run->state != Loom::Settings::TaskState::Stopped)
+            return CountersOf<St::AVODSTasksStatisticsByTaskId>(RunCountersOf(*run));
+          return CountersOf<St::AVODSTasksStatisticsByTaskId>(
+              ledger.Scans(Period(), std::nullopt, runtime));
+        });
       }
-      body = Write(reply);
       break;
     }
     case St::StatisticsCommand::DropStatistics: {
-      Replies dropped;
-      dropped.info = replies_.info;
-      replies_ = dropped;
+      ledger_->Drop();
+      std::lock_guard<std::mutex> guard(mutex_);
+      const St::AVProductInfo info = replies_.info;
+      replies_ = Replies();
+      replies_.info = info;
+      scripted_ = Scripted();
       body = Loom::protocol::create_container();
       break;
     }
     default:
       return std::nullopt;
   }
+  std::lock_guard<std::mutex> guard(mutex_);
   requests_.push_back(received);
   return body;
 }

@@ -1,13 +1,21 @@
 // The stand-in statistics task (task class 262): the statistics commands
-// (protocol 1415) addressed to one persistent task identifier. Every reply is
-// a value the test sets (defaults: product information "Halvgard" "8.0" and
-// zero counters); DropStatistics puts every counter back to zero and empties
-// the top list, and the product information stays. The requests received are
-// kept for tests to read. A scripted refusal of a command answers it with
-// protocol status 5 (the statistics replies carry no outcome of their own).
-// With a run source, the replies by runtime identifier (the run's state, an
-// on-demand run's counters) come from the runs the product made, unless the
-// test has set that reply.
+// (protocol 1415) addressed to one persistent task identifier.
+//
+// Its replies are counted: the scans, threats, update runs and quarantine
+// changes of the ledger (statistics_ledger.h) within the requested period
+// (by task: every run of the task), the quarantine's current contents, and
+// the product's runs as the model reports them (a run's state, a running
+// scan's counters). So the reports agree with each other and with the
+// scans: the application's and the on-demand scans' counters are the sum of
+// every scan (no on-access scanning is played), a task's the sum of its
+// runs, the top list the threat names found. DropStatistics empties the
+// ledger. The product information is "Halvgard" "8.0".
+//
+// A test may script any reply instead (Set): a reply set to a value other
+// than its current one is answered as set from then on, until a drop. The
+// requests received are kept for tests to read. A scripted refusal of a
+// command answers it with protocol status 5 (the statistics replies carry no
+// outcome of their own).
 #pragma once
 
 #include <functional>
@@ -18,9 +26,23 @@
 
 #include "statistics_iface/src/settings/statistics_types.h"
 #include "standins/product_model.h"
+#include "standins/quarantine_store.h"
 #include "standins/standin_server.h"
+#include "standins/statistics_ledger.h"
 
 namespace Standins {
+
+// Every reply a test can script: X(member, type).
+#define STANDINS_STATISTICS_REPLIES(X)                          \
+  X(product, Vigil::Statistics::AVProductStatistics)            \
+  X(quarantine, Vigil::Statistics::AVQuarantineStatistics)      \
+  X(oas, Vigil::Statistics::AVOASTasksStatistics)               \
+  X(ods, Vigil::Statistics::AVODSTasksStatistics)               \
+  X(backup, Vigil::Statistics::AVBackupStatistics)              \
+  X(update, Vigil::Statistics::AVUpdateStatistics)              \
+  X(top, Vigil::Statistics::AVVirusesStatisticsArray)           \
+  X(ods_task, Vigil::Statistics::AVODSTasksStatisticsByTaskId)  \
+  X(run, Vigil::Statistics::AVTasksStatisticsByTaskId)
 
 class StatisticsService : public IService {
  public:
@@ -32,49 +54,54 @@ class StatisticsService : public IService {
     unsigned long long task = 0;        // a task or runtime identifier
   };
 
-  explicit StatisticsService(unsigned long long task_id);
+  // Where the counted replies come from; each may be left empty (then the
+  // service counts nothing of it).
+  struct Sources {
+    // The report of a current or ended run; called without the lock.
+    std::function<std::optional<RunReport>(unsigned long long runtime_id)> runs;
+    std::shared_ptr<StatisticsLedger> ledger;
+    std::shared_ptr<QuarantineStore> quarantine;
+  };
+
+  explicit StatisticsService(unsigned long long task_id, Sources sources = Sources());
 
   std::optional<fabric::Serialization::ContainerPtr> Serve(
       const Command& command,
       const std::optional<BLIface::Settings::CommandError>& refusal) override;
 
-  // The replies, settable from any thread.
+  // The scriptable replies, settable from any thread.
   struct Replies {
     Vigil::Statistics::AVProductInfo info;
-    Vigil::Statistics::AVProductStatistics product;
-    Vigil::Statistics::AVQuarantineStatistics quarantine;
-    Vigil::Statistics::AVOASTasksStatistics oas;
-    Vigil::Statistics::AVODSTasksStatistics ods;
-    Vigil::Statistics::AVBackupStatistics backup;
-    Vigil::Statistics::AVUpdateStatistics update;
-    Vigil::Statistics::AVVirusesStatisticsArray top;
-    Vigil::Statistics::AVODSTasksStatisticsByTaskId ods_task;
-    Vigil::Statistics::AVTasksStatisticsByTaskId run;
+#define STANDINS_REPLY_MEMBER_(member, Type) Type member;
+    STANDINS_STATISTICS_REPLIES(STANDINS_REPLY_MEMBER_)
+#undef STANDINS_REPLY_MEMBER_
   };
-  // A reply set to a value other than its current one counts as scripted
-  // from then on.
   void Set(const Replies& replies);
-  // Where the reports of the product's runs come from; called without the
-  // service's lock.
-  using RunSource = std::function<std::optional<RunReport>(unsigned long long runtime_id)>;
-  void SetRunSource(RunSource source);
   Replies Get() const;
   std::vector<Received> Requests() const;
 
  private:
+  struct Scripted {
+#define STANDINS_SCRIPTED_MEMBER_(member, Type) bool member = false;
+    STANDINS_STATISTICS_REPLIES(STANDINS_SCRIPTED_MEMBER_)
+#undef STANDINS_SCRIPTED_MEMBER_
+  };
+
   const unsigned long long task_id_;
+  const Sources sources_;
+  const std::shared_ptr<StatisticsLedger> ledger_;  // the sources' ledger, or one of its own
   mutable std::mutex mutex_;
-  Replies replies_;
-  bool run_scripted_ = false;       // replies_.run
-  bool ods_task_scripted_ = false;  // replies_.ods_task
-  RunSource run_source_;
-  std::vector<Received> requests_;
+  Replies replies_;             // guarded by mutex_
+  Scripted scripted_;           // guarded by mutex_
+  std::vector<Received> requests_;  // guarded by mutex_
 };
 
 // Starts the model's statistics task (class 262) and makes the service
 // behind it.
 std::shared_ptr<StatisticsService> StartStatistics(ProductModel& model);
-// The same, with the model's runs as the run source.
-std::shared_ptr<StatisticsService> StartStatistics(const std::shared_ptr<ProductModel>& model);
+// The same, counting from the model's runs and `sources`' ledger and
+// quarantine.
+std::shared_ptr<StatisticsService> StartStatistics(const std::shared_ptr<ProductModel>& model,
+                                                   StatisticsService::Sources sources = {});
 
 }  // namespace Standins

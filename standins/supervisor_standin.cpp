@@ -117,7 +117,7 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
                               ReplyFn<SVS::TaskProcessStateData> reply) override {
     reply(SVS::TaskProcessStateData());
   }
-  void CommandStop(const SV::PeerCredentials&, std::function<void()>) override {
+  void CommandStop(const SV::PeerCredentials&, ReplyFn<SVS::CommandError>) override {
     // Nobody stops the stand-in through its socket: the request stays
     // unanswered until the connection goes.
   }

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "Loom/supervisor_protocol/sv_commands.h"
 #include "libnet/acceptor.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
-#include "supervisor/src/supervisor/protocol/sv_commands.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
 
 namespace Standins {

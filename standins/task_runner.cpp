@@ -201,11 +201,12 @@ void TaskRunner::Scan(Worker& worker, ProductModel& model) {
       ++counters.threats;
       const std::wstring name = CommonFiles::conv::ConvertStringW()(object.path);
       const std::string marker(kTestThreatMarker);
+      counters.threat_names.emplace_back(marker.begin(), marker.end());
       Raise<ES::ThreatDetectedEvent>(
           run,
           VE::ThreatDetectedEventData(
               VE::ObjectProcessingData(name, VE::ObjectProcessedSource::LocalFile), name,
-              std::wstring(marker.begin(), marker.end()), Loom::Settings::VerdictType::Virware,
+              counters.threat_names.back(), Loom::Settings::VerdictType::Virware,
               Loom::Settings::DangerLevel::High, VE::DetectCertainty::Sure),
           ES::Severity::Critical);
     }

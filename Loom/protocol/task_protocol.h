@@ -28,7 +28,9 @@ inline std::uint64_t CheckedTaskId(unsigned long long id, const char* what) {
 // The two ids and the client of one task's command set. Each command takes
 // its own reference to the client for the length of the call; every failure
 // is an exception, and a reply that fails to read is left as far as it was
-// read.
+// read: the exchange's Error, the reader's serialization errors
+// (fabric::Error), or the enumeration's ItemToStringEnumError for a number
+// outside its table (Loom/settings/enum_value.h).
 class TaskCommands {
  public:
   TaskCommands(unsigned long long task_id, unsigned long long runtime_task_id,

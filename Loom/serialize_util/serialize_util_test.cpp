@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Loom/serialize_util/normalyze_xml.h"
+#include "fabric/serialization/format.h"
+#include "fabric/serialization/xml_container.h"
 #include "Loom/settings/checked_file_strategy.h"
 #include "Loom/settings/file_strategy.h"
 #include "Loom/settings/framework_enums.h"
@@ -94,14 +95,14 @@ TEST_F(SerializeUtilTest, SerializeGivesTheContainersText) {
 }
 
 // Writing a settings file and reading it back, as the control tool does:
-// XML normalised, INI converted to multibyte text; read whole, checked, read.
+// XML indented, INI converted to multibyte text; read whole, checked, read.
 TEST_F(SerializeUtilTest, SettingsFileRoundTrip) {
   const CheckedFileSerializationStrategy* checked = nullptr;
   {
-    BinaryBufferP bytes =
-        Serialize(MakeSample(), ContainerSelector<DataFormat::Xml>::Create(), checked);
-    std::string text;
-    Loom::Xml::NormalyzeXML(bytes->data(), bytes->size(), text);
+    auto written = ContainerSelector<DataFormat::Xml>::Create();
+    Serialize(MakeSample(), written, checked);
+    std::string text = fs::ExpatXml::XmlTextConsts::Declaration;
+    fs::ExpatXml::WriteIndented(*written, text);
     WriteFile(folder_ / "s.xml", text);
 
     BinaryBufferP read = ReadBinaryFile<DataFormat::Xml>(folder_ / "s.xml");

@@ -30,6 +30,22 @@
 //                         ItemToStringEnumError (the number cut to 32 bits)
 //   ==                    equal numbers
 // Errors name the enumeration by the struct's bare name.
+//
+// Values from outside (wire messages, events, stored records, files, command
+// lines) follow one rule, kept here so that no reader decides it again:
+// - A structure holds an enumeration field either in enum_value_wrap or as a
+//   bare `Type`; no serializer takes an enumeration object itself.
+// - Decoding a wrapped field refuses a value outside the table with the
+//   enumeration's own error: CommonFiles::Util::ItemToStringEnumError (the
+//   enumeration's name and the number) for a number, StringToItemEnumError
+//   (the name and the text) for a name. Every reader that reads such fields
+//   lists these among its errors, and nothing converts them on the way out.
+// - A bare `Type` is a number in every form, read and written unchecked.
+// - Hence whatever decoding accepted prints without throwing: a wrapper only
+//   ever holds a listed value, so its name exists (GetValueStr, the file
+//   strategies' writers), and a bare `Type` is written as its number. Only an
+//   explicit GetTypeName of a bare number can still throw, and a caller that
+//   does so documents it.
 #pragma once
 
 #include <cstddef>

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Loom/protocol/payload.h"
+#include "Loom/settings/file_strategy.h"
 #include "common_files/exception.h"
 #include "fabric/serialization/adapters.h"
 #include "fabric/serialization/binary_container.h"
+#include "fabric/serialization/ini_container.h"
 #include "fabric/serialization/strategy.h"
 #include "fabric/serialization/struct_decl.h"
 
@@ -185,6 +188,27 @@ TEST(EnumValueTest, WireCarriesNumbersAndChecksOnlyWrappedFields) {
   EXPECT_EQ(ItemError([&] { fabric::Serialization::Deserialize<Wire>(read, *c); }),
             "Cannot find description for 5 in enum Sparse");
   EXPECT_EQ(read.wrapped.Get().GetValue(), Sparse::Seven);
+}
+
+// Whatever the wire let in prints: the wrapped field by its name, the bare
+// one by its number, under the file strategies that settings and event
+// output use.
+TEST(EnumValueTest, WhatDecodingAcceptedIsWrittenWithoutError) {
+  Holder h;
+  h.wrapped = Sparse::Minus;
+  auto c = fabric::Serialization::StlDTree::CreateContainer();
+  fabric::Serialization::Serialize<Wire>(h, *c);
+  c->Set(fabric::Serialization::Tag(2, L"2"), 1234567);
+  Holder read;
+  fabric::Serialization::Deserialize<Wire>(read, *c);
+
+  auto file = fabric::Serialization::IniFile::CreateContainer();
+  fabric::Serialization::Serialize<FileSerializationStrategy>(read, *file);
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(file->GetBinary(bytes, false));
+  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()),
+                         bytes.size() / sizeof(wchar_t)),
+            L"1=\"Minus\"\n2=1234567\n");
 }
 
 }  // namespace

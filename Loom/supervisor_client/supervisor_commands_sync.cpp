@@ -1,5 +1,9 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 
+#include "Loom/protocol/payload.h"
+#include "fabric/serialization/container.h"
+#include "fabric/serialization/tag.h"
+
 #include <utility>
 
 namespace Loom {
@@ -69,6 +73,15 @@ void SupervisorCommandsSync::Stop() {
   protocol::ISyncClientP client = client_;
   client->SendCommand(Commands::kProtocolId, Commands::Stop, first_id_, second_id_,
                       protocol::create_container());
+}
+
+void SupervisorCommandsSync::Stop(Settings::CommandError& reply) {
+  protocol::ISyncClientP client = client_;
+  const fabric::Serialization::ConstContainerPtr body = client->SendCommand(
+      Commands::kProtocolId, Commands::Stop, first_id_, second_id_, protocol::create_container());
+  reply = Settings::CommandError();
+  if (body && body->Exists(fabric::Serialization::kVersionTag))
+    protocol::def_deserialize(reply, body);
 }
 
 Supervisor<protocol::SyncClient>::Supervisor(CommonFiles::Transport::SyncTransportP transport)

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "Loom/protocol/sync_client.h"
+#include "Loom/supervisor_protocol/sv_commands.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/transport/sync_transport.h"
-#include "supervisor/src/supervisor/protocol/sv_commands.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -44,6 +44,10 @@ class SupervisorCommandsSync {
   // Sends an empty container; returns once the answer's status is 0, whatever
   // its body holds.
   void Stop();
+  // The same, reading the outcome: a body that holds a CommandError is a
+  // refusal (AccessDenied for a caller that may not stop the supervisor); an
+  // empty body, what a supervisor answers that stops, is Ok.
+  void Stop(Settings::CommandError& reply);
 
  private:
   template <class Request, class Reply>

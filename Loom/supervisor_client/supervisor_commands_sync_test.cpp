@@ -208,6 +208,23 @@ TEST_F(SupervisorCommandsSyncTest, EveryCommand) {
          s.Stop();
        },
        expect_empty},
+      {"Stop, read: an empty body is Ok", Commands::Stop,
+       [&](SupervisorCommandsSync& s) {
+         transport->answers.push_back(StatusAnswer(Commands::Stop, Error::NoError));
+         Settings::CommandError reply(ErrorType::ExecutionError);
+         s.Stop(reply);
+         EXPECT_TRUE(reply.IsOk());
+       },
+       expect_empty},
+      {"Stop, read: a refusal", Commands::Stop,
+       [&](SupervisorCommandsSync& s) {
+         const Settings::CommandError refusal(ErrorType::AccessDenied);
+         transport->answers.push_back(AnswerWith(Commands::Stop, refusal));
+         Settings::CommandError reply;
+         s.Stop(reply);
+         EXPECT_EQ(reply, refusal);
+       },
+       expect_empty},
   };
 
   // Ids other than 0 show where the stub puts them.

@@ -1,12 +1,14 @@
 #include "admin_tools/console_plugin/command_args.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -93,56 +95,131 @@ SetSettingsArgs::SetSettingsArgs(const char* command, const po::variables_map& o
   if (file.file) TryAccess(*file.file, R_OK, true);
 }
 
+namespace {
+
+// An output stream's buffer over a descriptor: every byte goes through
+// write(2), retried when a signal cuts it short; a failed write fails the
+// stream (overflow and sync report it), so a full disk is a failed command.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    const char* next = pbase();
+    while (next < pptr()) {
+      const ssize_t n = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
+      if (n > 0) {
+        next += n;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        return false;
+      }
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return true;
+  }
+
+  int fd_;
+  char buffer_[64 * 1024];
+};
+
+// A name for the new file beside `name` that nobody can foretell.
+std::string TemporaryName(const std::string& name) {
+  unsigned random = 0;
+  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+    random = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".%08x", random);
+  return name + suffix;
+}
+
+}  // namespace
+
 OutputStream::OutputStream(const std::optional<std::string>& file, unsigned mode)
     : target_(&std::cout) {
   if (!file || *file == "-") return;
   path_ = *file;
+  const auto cannot_open = [&] {
+    Discard();
+    Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
+  };
   // Written beside the target and renamed over it on success, so a failed
   // command leaves the user's file as it was.
-  std::string pattern = path_ + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0)
-    Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
-  // mkstemp makes 0600; a new result file gets the rights asked for, less
-  // the umask.
+  const std::filesystem::path target(path_);
+  name_ = target.filename().string();
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  if (name_.empty() || name_ == "." || name_ == "..") cannot_open();
+  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) cannot_open();
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    temporary_ = TemporaryName(name_);
+    fd_ = ::openat(folder_, temporary_.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
+      temporary_.clear();
+      cannot_open();
+    }
+  }
+  // Made 0600; a new result file gets the rights asked for, less the umask.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, static_cast<mode_t>(mode) & ~mask);
-  ::close(fd);
-  temporary_ = pattern;
-  auto stream = std::make_unique<std::ofstream>(temporary_, std::ios::out | std::ios::trunc);
-  if (stream->fail()) {
-    std::remove(temporary_.c_str());
-    Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
-  }
-  target_ = stream.get();
-  file_ = std::move(stream);
+  if (::fchmod(fd_, static_cast<mode_t>(mode) & ~mask) != 0) cannot_open();
+  buffer_ = std::make_unique<DescriptorBuffer>(fd_);
+  file_ = std::make_unique<std::ostream>(buffer_.get());
+  target_ = file_.get();
 }
 
 void OutputStream::Commit() {
   if (!file_) {
     target_->flush();
+    if (target_->fail())
+      throw application_error("Couldn't write to the standard output.", APP_ERROR_CONTEXT());
     return;
   }
-  auto& stream = static_cast<std::ofstream&>(*file_);
-  stream.close();
-  const bool written = !stream.fail();
-  if (!written || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    std::remove(temporary_.c_str());
-    temporary_.clear();
-    file_.reset();
-    target_ = &std::cout;
+  file_->flush();
+  bool written = !file_->fail() && ::fsync(fd_) == 0;
+  // The name must still be the file written: another owner of the folder
+  // may have put something else (a link) in its place.
+  struct stat ours {}, named {};
+  written = written && ::fstat(fd_, &ours) == 0 &&
+            ::fstatat(folder_, temporary_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
+  written = ::close(fd_) == 0 && written;
+  fd_ = -1;
+  if (!written || ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+    Discard();
     Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
   }
   temporary_.clear();
-  file_.reset();
-  target_ = &std::cout;
+  Discard();
 }
 
-OutputStream::~OutputStream() {
+void OutputStream::Discard() {
+  target_ = &std::cout;
   file_.reset();
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  buffer_.reset();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (folder_ >= 0 && !temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+  temporary_.clear();
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
 }
+
+OutputStream::~OutputStream() { Discard(); }
 
 PathNormalizer& PathNormalizer::Cwd(const std::string& directory) {
   std::string trimmed = boost::trim_copy(directory);

@@ -81,9 +81,15 @@ class SetSettingsArgs {
 // target once the command has succeeded. Without Commit() (the command
 // failed) the new file is removed and an existing target stays untouched.
 // Throws "Couldn't open for write the file %1%." when the file cannot be
-// made, and from Commit() when it cannot be written or renamed. The file gets
-// `mode` less the umask: settings output, which may hold a password, passes
-// 0600.
+// made, and from Commit() when it cannot be written or renamed; Commit() on
+// standard output throws "Couldn't write to the standard output." when the
+// output failed (a full disk, a closed pipe). The file gets `mode` less the
+// umask: settings output, which may hold a password, passes 0600.
+//
+// The new file is made and written through one descriptor, relative to the
+// target's folder opened once: whoever else can write in that folder cannot
+// swap it for a link between its creation and the rename (renameat in the
+// same folder).
 class OutputStream {
  public:
   explicit OutputStream(const std::optional<std::string>& file, unsigned mode = 0666);
@@ -95,10 +101,17 @@ class OutputStream {
   void Commit();
 
  private:
+  // Removes the new file and closes what is open; the target stays.
+  void Discard();
+
   std::ostream* target_;
-  std::unique_ptr<std::ostream> file_;
   std::string path_;
-  std::string temporary_;
+  int folder_ = -1;        // the target's folder
+  std::string name_;       // the target's name in it
+  std::string temporary_;  // the new file's name in it, until committed
+  int fd_ = -1;            // the new file
+  std::unique_ptr<std::streambuf> buffer_;
+  std::unique_ptr<std::ostream> file_;
 };
 
 // Makes user-given paths absolute against a current directory.

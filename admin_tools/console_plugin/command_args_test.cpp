@@ -148,6 +148,45 @@ TEST_F(OutputStreamTest, TargetIsReplacedOnlyOnCommit) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// Whoever owns the output folder swaps the new file for a link to a file of
+// root's: nothing is written through the link, and the command fails.
+TEST_F(OutputStreamTest, ASwappedTemporaryIsNotWrittenThrough) {
+  const fs::path target = dir_ / "result.ini";
+  const fs::path victim = dir_.parent_path() / (dir_.filename().string() + ".victim");
+  std::ofstream(victim) << "root's own";
+  std::ofstream(target) << "old";
+  {
+    OutputStream out(target.string());
+    fs::path temporary;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path() != target) temporary = entry.path();
+    ASSERT_FALSE(temporary.empty());
+    fs::remove(temporary);
+    fs::create_symlink(victim, temporary);
+    static_cast<std::ostream&>(out) << "written by root";
+    EXPECT_EQ(Failure([&] { out.Commit(); }),
+              "Couldn't open for write the file " + target.string() + ".");
+  }
+  EXPECT_EQ(Read(victim), "root's own");
+  EXPECT_EQ(Read(target), "old");
+  fs::remove(victim);
+}
+
+TEST_F(OutputStreamTest, AFailedWriteFailsTheCommit) {
+  // Standard output on a full device: the command fails.
+  {
+    std::ofstream full("/dev/full");
+    ASSERT_TRUE(full.is_open());
+    std::streambuf* saved = std::cout.rdbuf(full.rdbuf());
+    OutputStream out(std::nullopt);
+    static_cast<std::ostream&>(out) << std::string(100000, 'x');
+    const std::string failure = Failure([&] { out.Commit(); });
+    std::cout.rdbuf(saved);
+    std::cout.clear();
+    EXPECT_EQ(failure, "Couldn't write to the standard output.");
+  }
+}
+
 TEST_F(OutputStreamTest, DashIsStandardOutputAndMissingFolderFails) {
   console_testing::CaptureStd capture;
   for (const std::optional<std::string>& file : {std::optional<std::string>(), std::optional<std::string>("-")}) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -16,5 +17,10 @@ std::string& AppInfoFilePath();
 // The file-system query of the error report.
 using StatvfsFunction = int (*)(const char* path, struct statvfs64* out);
 extern StatvfsFunction g_statvfs;
+
+// Whether a descriptor is a terminal: the progress bar draws in place on one
+// and writes plain lines otherwise.
+using IsattyFunction = int (*)(int fd);
+extern IsattyFunction g_isatty;
 
 }  // namespace console_detail

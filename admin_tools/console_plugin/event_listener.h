@@ -4,6 +4,7 @@
 // listener decides.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,17 @@ struct EventFilter {
   std::vector<long long> task_ids;
   std::vector<int> event_types;
 };
+
+class application_error;
+class EventListener;
+
+// The fail function of a listener's handler: raises `error` from the next
+// per-cycle call of the listener's loop, outside the connection that
+// delivered the event (which would answer the event manager with a failure
+// status and go on), so that it ends the loop and the event processor
+// carries it to the main thread. Without a loop it throws at once.
+// `listener` must outlive its loop.
+std::function<void(const application_error&)> FailOnLoopOf(const EventListener* listener);
 
 class EventListener {
  public:
@@ -36,6 +48,10 @@ class EventListener {
 
   // Ends the manager's poll loop (from any thread); nothing before Register.
   void Shutdown() const;
+
+  // Writes out what the listener still holds for its output, once the loop
+  // has ended; throws application_error when that fails. Nothing by default.
+  virtual void FlushOutput() {}
 
   // Valid once registered.
   virtual std::string GetListenAddress() const = 0;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -53,6 +55,14 @@ struct NetManagerStarter {
   Net::Manager* manager;
   std::optional<application_error> error;  // written by the thread, read after the join
   std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::condition_variable ended;  // told once `finished` is set
+
+  // Waits until the thread has finished or `limit` has passed.
+  void WaitFinished(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex);
+    ended.wait_for(lock, limit, [this] { return finished.load(); });
+  }
 
   void ThreadFn() {
     CommandContext context{boost::program_options::variables_map()};
@@ -68,7 +78,11 @@ struct NetManagerStarter {
       // process from this thread.
       error = application_error("An unknown error occurred.", APP_ERROR_CONTEXT());
     }
-    finished = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished = true;
+    }
+    ended.notify_all();
   }
 };
 
@@ -187,13 +201,17 @@ int EventProcessor::doExecute() {
     handler_->Execute();
     const int command_result = handler_->GetResult().value_or(1);
     const bool done = command_result == 1 || command_result == 2;
+    // Looks every 250 ms, and at once when the loop ends by itself.
     while (!loop.Finished()) {
       if (event_processor_detail::SignalReceived() || done) loop.StopOnce();
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      starter.WaitFinished(std::chrono::milliseconds(250));
     }
     loop.Join();
     subscription.Delete();
     if (starter.error) throw *starter.error;
+    // What the loop did not flush before it ended: a failed write fails the
+    // command.
+    listener->FlushOutput();
     result = listener->GetResult() ? listener->GetResult() : command_result;
   } catch (const application_error&) {
     // The wrapped command stored its result in the shared context; a failure

@@ -6,12 +6,13 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
-#include "Loom/serialize_util/normalyze_xml.h"
 #include "Loom/serialize_util/serialize_util.h"
 #include "Loom/settings/checked_file_strategy.h"
 #include "admin_tools/console_plugin/app_error.h"
 #include "common_files/conv.h"
+#include "fabric/serialization/format.h"
 #include "fabric/serialization/schema.h"
+#include "fabric/serialization/xml_container.h"
 #include "settings/pondix/ordered_file_strategy.h"
 #include "settings/pondix/settings/validators/oas_ods_common.h"
 
@@ -85,12 +86,17 @@ void write_structure(const T& settings, DataFormat::Type format, std::ostream& o
                      bool normalise) {
   std::string text;
   if (format == DataFormat::Xml) {
-    const auto bytes = Loom::SerializeUtil::Serialize(
-        settings, ContainerSelector<DataFormat::Xml>::Create(), kStrategy<T>);
-    if (normalise)
-      Loom::Xml::NormalyzeXML(bytes->data(), bytes->size(), text);
-    else
+    const auto container = ContainerSelector<DataFormat::Xml>::Create();
+    fabric::Serialization::Serializer<T>::Serialize(settings, *container, kStrategy<T>);
+    if (normalise) {
+      // The tag filters may hold a value back and write it later: the tree
+      // is complete only now, so it is laid out from the tree.
+      text = fabric::Serialization::ExpatXml::XmlTextConsts::Declaration;
+      fabric::Serialization::ExpatXml::WriteIndented(*container, text);
+    } else {
+      const auto bytes = Loom::SerializeUtil::detail::GetBinary(*container);
       text.assign(bytes->begin(), bytes->end());
+    }
   } else if (format == DataFormat::Ini) {
     text = IniText(settings);
   } else {

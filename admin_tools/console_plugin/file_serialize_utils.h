@@ -89,8 +89,18 @@ namespace Details {
 // ("Duplicate property: X", "Unknown property: X", "Unknown properties: A,
 // B") and reads every field into `settings`. Throws application_error "The
 // data serialization format is unknown." before touching the file for a
-// format other than XML or INI, and what the file read, the parsers, the
-// name check and the field readers throw.
+// format other than XML or INI, and what the file read throws. A text that is
+// no file of T ends in one of three families, and in nothing else:
+// - fabric::Error: the parsers' errors, a missing or mistyped entry;
+// - CommonFiles::Exception: the name check above, a value outside its range
+//   or too long, an area path or start time that breaks its rules
+//   (Vigil::Settings::ValidationError);
+// - CommonFiles::Util::StringToItemEnumError: an enumeration name that is
+//   not in its table, an empty one included ("TraceLevel=", "UpdateType=
+//   QllBases"; the scan and schedule settings name the field instead of the
+//   enumeration), which the control tool reports as "The X setting has an
+//   empty value." or as not a correct value of the setting.
+// What reads can always be written again (write_structure).
 template <class T>
 void read_structure_impl(const std::string& path, T& settings,
                          Loom::SerializeUtil::DataFormat::Type format);
@@ -113,6 +123,9 @@ int Validate(const T& settings);
 // when there was a warning, else 0.
 int Notify(const Vigil::Validation::ValidationContext& context);
 
+// Applies `properties` to the INI text of `settings` and reads the text back
+// into `settings`: application_error (kNothingFound) when no name fits, or
+// read_structure_impl's errors.
 template <class T>
 void modify_structure_impl(T& settings, const ini_properties& properties);
 

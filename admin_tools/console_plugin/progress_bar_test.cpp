@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,14 @@ std::string Frames(unsigned width, unsigned from, unsigned to) {
 
 TEST(ProgressBarTest, InitDrawsTitleEscapesAndEmptyBar) {
   CaptureStdout out;
-  ProgressBar bar(29, 43, true);
+  ProgressBar bar(29, 43, true, ProgressBar::Form::Terminal);
   bar.InitBar("100% Task progress...");
   EXPECT_EQ(out.Take(), "100% Task progress...\x1b[29G\x1b[K\x1b[s" + Frame(0, 43, "  0"));
 }
 
 TEST(ProgressBarTest, StepsOnePercentPerFrame) {
   CaptureStdout out;
-  ProgressBar bar(29, 43, true);
+  ProgressBar bar(29, 43, true, ProgressBar::Form::Terminal);
   bar.InitBar("");
   EXPECT_EQ(bar.Redraw(50), 50u);
   EXPECT_EQ(bar.Redraw(50), 50u);  // no frame
@@ -86,7 +87,7 @@ TEST(ProgressBarTest, StepsOnePercentPerFrame) {
 
 TEST(ProgressBarTest, FullAndBackwards) {
   CaptureStdout out;
-  ProgressBar bar(1, 4, true);
+  ProgressBar bar(1, 4, true, ProgressBar::Form::Terminal);
   bar.InitBar("");
   bar.Redraw(100);
   EXPECT_EQ(bar.Redraw(98), 98u);
@@ -97,7 +98,7 @@ TEST(ProgressBarTest, FullAndBackwards) {
 
 TEST(ProgressBarTest, ForwardOnlyBarIgnoresLowerValues) {
   CaptureStdout out;
-  ProgressBar bar(1, 10, false);
+  ProgressBar bar(1, 10, false, ProgressBar::Form::Terminal);
   bar.InitBar("");
   bar.Redraw(3);
   const std::string before = out.Take();
@@ -108,7 +109,7 @@ TEST(ProgressBarTest, ForwardOnlyBarIgnoresLowerValues) {
 }
 
 TEST(ProgressBarTest, Refusals) {
-  ProgressBar bar(29, 43, true);
+  ProgressBar bar(29, 43, true, ProgressBar::Form::Terminal);
   struct Case {
     bool init;
     unsigned value;
@@ -129,6 +130,38 @@ TEST(ProgressBarTest, Refusals) {
   CaptureStdout out;
   EXPECT_EQ(bar.Redraw(0), 0u);
   EXPECT_EQ(out.Take(), "");
+}
+
+// Into a file or a pipe: a line at 0, at every ten per cent reached and at
+// the end, no escapes; the caller's line end (Finish) ends the last one.
+TEST(ProgressBarTest, PlainLinesWhereNoTerminalIs) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned> moves;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"to 100", {37, 100}, "T 0%\nT 10%\nT 20%\nT 30%\nT 40%\nT 50%\nT 60%\nT 70%\nT 80%\nT 90%\nT 100%\n"},
+      {"stops short of a ten", {23}, "T 0%\nT 10%\nT 20%\nT 23%\n"},
+      {"back over a ten", {31, 18}, "T 0%\nT 10%\nT 20%\nT 30%\nT 20%\nT 18%\n"},
+      {"never moved", {}, "T 0%\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureStdout out;
+    ProgressBar bar(29, 43, true, ProgressBar::Form::Plain);
+    bar.InitBar("T");
+    for (unsigned percent : c.moves) bar.Redraw(percent);
+    bar.Finish();
+    EXPECT_EQ(out.Take(), c.out);
+  }
+  // Standard output is a file here: the bar finds that out by itself.
+  CaptureStdout out;
+  ProgressBar bar(29, 43, true);
+  bar.InitBar("T");
+  bar.Redraw(10);
+  bar.Finish();
+  EXPECT_EQ(out.Take(), "T 0%\nT 10%\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "common_files/ini_parser.h"
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
+#include "libnet/request_deadline.h"
 #include "libnet/sync_transport.h"
 
 namespace {
@@ -37,6 +38,8 @@ CommonFiles::IniParser::IniFileStructure ReadConfig(const std::string& path, con
 // Connects to the local socket at `path` and checks that root or this tool's
 // effective user listens there. Net::Error for every failure; a path too long
 // for a socket address is refused (Net_addr), never cut to another socket's.
+// Every request on the connection has the request deadline: a service that
+// stops answering fails the command (Net::Error, ETIMEDOUT).
 CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path) {
   const Net::Net_addr<1> address(path);
   auto socket = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, false);
@@ -49,12 +52,16 @@ CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path) {
     throw Net::Error((boost::format("The peer at %1% runs as user %2%, neither root nor this "
                                     "tool's user") % path % peer.uid).str(),
                      EPERM);
-  return Net::CreateSyncServerTransport(socket);
+  return Net::CreateSyncServerTransport(socket, Net::RequestDeadline());
 }
+
+// The supervisor that does not answer within the request deadline.
+constexpr char kSupervisorSilent[] = "Network error: halvgard-supervisor service did not answer";
 
 [[noreturn]] void RaiseConnectionError(const Net::Error& error, const char* as_root) {
   const char* message =
-      ::geteuid() != 0
+      error.ErrorNumber() == ETIMEDOUT ? kSupervisorSilent
+      : ::geteuid() != 0
           ? "Couldn't connect to halvgard-supervisor service. Reason: Insufficient permissions."
           : as_root;
   const char* text = error.what();

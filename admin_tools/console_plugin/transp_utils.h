@@ -11,11 +11,11 @@
 
 #include <string>
 
+#include "Loom/supervisor_protocol/sv_enums.h"
 #include "Loom/task/task.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/transport/sync_transport.h"
-#include "supervisor/src/supervisor/protocol/sv_enums.h"
 
 // The application information file of the product (application 1415).
 inline constexpr const char* kAppInfoFile = "/var/opt/brimvault/apps/1415";
@@ -47,8 +47,11 @@ const char* sv_error_type_to_str(Loom::Supervisor::Protocol::ErrorType::Type typ
 // at the address the supervisor gives. A refusal by the supervisor gives
 // "Couldn't connect to the application. Reason: %1%."; a failed connection
 // the supervisor's message for a user other than root, otherwise "Network
-// error: Couldn't connect to the application". Protocol errors of the
-// exchange with the supervisor pass unchanged.
+// error: Couldn't connect to the application"; a supervisor that does not
+// answer within the request deadline "Network error: halvgard-supervisor
+// service did not answer". Protocol errors of the exchange with the
+// supervisor pass unchanged. Every request on either connection has the
+// request deadline (libnet/request_deadline.h).
 CommonFiles::Transport::SyncTransportP get_bl_transport();
 
 // The first configured task, in the service's order, whose name is `name`

@@ -58,12 +58,15 @@ Pipe::Pipe() {
   if (::pipe2(fds, O_CLOEXEC) == 0) {
     read_fd_ = fds[0];
     write_fd_ = fds[1];
+  } else {
+    create_error_ = errno;
   }
 }
 
 Pipe::~Pipe() { Close(); }
 
 Pipe::PipeServer* Pipe::GetServer() {
+  if (create_error_ != 0) CF_THROW(Exception, "Cannot create pipe", create_error_);
   if (read_fd_ == -1 && write_fd_ == -1)
     CF_THROW(Exception, ExceptionReason::CallFailed, "Cannot connect to closed pipe");
   if (!pipe_server_) {
@@ -75,6 +78,7 @@ Pipe::PipeServer* Pipe::GetServer() {
 }
 
 Pipe::PipeClient* Pipe::GetClient() {
+  if (create_error_ != 0) CF_THROW(Exception, "Cannot create pipe", create_error_);
   if (read_fd_ == -1 && write_fd_ == -1)
     CF_THROW(Exception, ExceptionReason::CallFailed, "Cannot connect to closed pipe");
   if (!pipe_client_) {

@@ -55,8 +55,9 @@ class Pipe {
     void TryWrite(const void* data, int n, int seconds);
   };
 
-  // A failed pipe() leaves both ends -1; the first GetServer or GetClient
-  // reports it.
+  // A failed pipe() leaves both ends -1; every GetServer and GetClient
+  // reports it: CommonFiles::Ipc::Exception "Cannot create pipe" with the
+  // error number of the failure (not the "closed pipe" of a pipe that worked).
   Pipe();
   virtual ~Pipe();
   Pipe(const Pipe&) = delete;
@@ -76,6 +77,7 @@ class Pipe {
  private:
   int read_fd_ = -1;
   int write_fd_ = -1;
+  int create_error_ = 0;  // errno of a failed pipe(), else 0
   std::unique_ptr<PipeClient> pipe_client_;
   std::unique_ptr<PipeServer> pipe_server_;
 };

@@ -1,5 +1,12 @@
 #include "common_files/ipc/pipe.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "common_files/exception.h"
@@ -68,6 +75,46 @@ TEST(PipeTest, ClosedPipesHaveNoEnds) {
   } catch (const Ipc::Exception& e) {
     EXPECT_EQ(std::string(e.Description()).rfind("Cannot connect to closed pipe", 0), 0u);
   }
+}
+
+TEST(PipeTest, APipeThatCouldNotBeMadeSaysWhy) {
+  // Run out of descriptors in a child: the limit is the whole process's.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // What the sanitizers check of these types is checked once before the
+    // descriptors run out: their checks need descriptors of their own.
+    {
+      Pipe closed;
+      closed.Close();
+      try {
+        closed.GetServer();
+      } catch (const Ipc::Exception& e) {
+        if (e.ErrorNumber() < 0 || std::string(e.Description()).empty()) ::_exit(15);
+      }
+    }
+    rlimit none{0, 0};
+    if (::getrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(10);
+    none.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(11);
+    Pipe pipe;
+    for (int end = 0; end < 2; ++end) {
+      try {
+        if (end == 0)
+          pipe.GetServer();
+        else
+          pipe.GetClient();
+        ::_exit(12);
+      } catch (const Ipc::Exception& e) {
+        if (std::string(e.Description()).rfind("Cannot create pipe", 0) != 0) ::_exit(13);
+        if (e.ErrorNumber() != EMFILE) ::_exit(14);
+      }
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +58,17 @@ void unix_daemonize() {
     ::dup2(null, 2);
     if (null > 2) ::close(null);
   }
+}
+
+bool CloseDescriptorsAbove(int last_kept) {
+  const unsigned first = static_cast<unsigned>(last_kept) + 1;
+  if (::syscall(SYS_close_range, first, ~0U, 0U) == 0) return true;
+  // A kernel without close_range: every number the process may hold.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const rlim_t end = limit.rlim_cur == RLIM_INFINITY ? 1 << 20 : limit.rlim_cur;
+  for (rlim_t fd = first; fd < end; ++fd) ::close(static_cast<int>(fd));
+  return true;
 }
 
 bool KeepAcrossExec(int fd) {

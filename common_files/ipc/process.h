@@ -31,6 +31,11 @@ void unix_exec(const std::string& path, const std::vector<std::string>& argument
 // "Can`t chdir" or "Cannot fork".
 void unix_daemonize();
 
+// Closes every descriptor above `last_kept`: what a daemon's launcher left
+// open (a file, a lock, a socket) must not live on in every process of the
+// service. Returns false when a descriptor could not be closed.
+bool CloseDescriptorsAbove(int last_kept);
+
 // Every descriptor this system opens is close-on-exec; a descriptor that a
 // started program must inherit (its status pipe) is released for it here,
 // in the child, right before the exec. Returns false when fcntl fails.

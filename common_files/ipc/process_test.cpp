@@ -1,9 +1,11 @@
 #include "common_files/ipc/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -106,6 +108,21 @@ TEST(UnixExecTest, AMissingProgramThrows) {
   const Outcome outcome = RunChild([] { unix_exec("/nonexistent/program", {}, {}); });
   EXPECT_NE(outcome.output.find("threw:"), std::string::npos);
   EXPECT_NE(outcome.output.find("Execve failed"), std::string::npos) << outcome.output;
+}
+
+TEST(CloseDescriptorsTest, EverythingAboveTheLastKeptGoes) {
+  const Outcome outcome = RunChild([] {
+    const int low = ::dup(1);       // some number above 2
+    const int high = ::dup2(1, 900);  // far above it
+    const bool closed = CloseDescriptorsAbove(low);
+    const bool kept = ::fcntl(low, F_GETFD) >= 0 && ::fcntl(1, F_GETFD) >= 0;
+    const bool gone = ::fcntl(high, F_GETFD) < 0 && errno == EBADF && ::fcntl(low + 1, F_GETFD) < 0;
+    const std::string line = closed && kept && gone ? "ok" : "bad";
+    ssize_t ignored = ::write(1, line.data(), line.size());
+    (void)ignored;
+    ::_exit(0);
+  });
+  EXPECT_EQ(outcome.output, "ok");
 }
 
 TEST(UnixDaemonizeTest, TheChildDetachesAndTheParentGetsItsPid) {

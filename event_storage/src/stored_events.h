@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -81,22 +82,38 @@ HALVGARD_EVENT_TABLE(HALVGARD_STORED_BOX)
 // Record bytes of a box.
 template <class Box, class S = fabric::Serialization::Serializer<Box>>
 std::vector<unsigned char> GetBinaryBuffer(const Box& box) {
-  auto container = fabric::Serialization::StlDTree::CreateContainer();
-  S::Serialize(box, *container, static_cast<const Loom::protocol::ProtocolSerializationStrategy*>(nullptr));
+  using Strategy = Loom::protocol::ProtocolSerializationStrategy;
   std::vector<unsigned char> bytes;
-  container->GetBinary(bytes, false);
+  if constexpr (std::is_same_v<S, fabric::Serialization::Serializer<Box>>) {
+    // The same bytes, straight from the declaration.
+    fabric::Serialization::StlDTree::Encode<Strategy>(box, bytes, false);
+  } else {
+    auto container = fabric::Serialization::StlDTree::CreateContainer();
+    S::Serialize(box, *container, static_cast<const Strategy*>(nullptr));
+    container->GetBinary(bytes, false);
+  }
   return bytes;
 }
 
-// The box of record bytes; bytes that are no binary container at all raise
-// the container's invalid-data error.
+// The box of record bytes. Bytes that are no binary container at all raise
+// the container's invalid-data error; a missing or mistyped entry or another
+// major version the reader's errors (all fabric::Error); an enumeration
+// number outside its table the enumeration's ItemToStringEnumError
+// (Loom/settings/enum_value.h). A box that decodes prints without error.
 template <class Box, class S = fabric::Serialization::Serializer<Box>>
 Box GetObject(const std::vector<unsigned char>& bytes) {
-  auto container = fabric::Serialization::StlDTree::CreateContainer(
-      bytes.data(), static_cast<unsigned>(bytes.size()));
-  if (!container) throw fabric::Serialization::InvalidDataError(__FILE__, __LINE__);
+  using Strategy = Loom::protocol::ProtocolSerializationStrategy;
   Box box;
-  S::Deserialize(box, *container, static_cast<const Loom::protocol::ProtocolSerializationStrategy*>(nullptr));
+  if constexpr (std::is_same_v<S, fabric::Serialization::Serializer<Box>>) {
+    // The same reading and refusals, straight from the bytes.
+    if (!fabric::Serialization::StlDTree::Decode<Strategy>(bytes.data(), bytes.size(), box))
+      throw fabric::Serialization::InvalidDataError(__FILE__, __LINE__);
+  } else {
+    auto container = fabric::Serialization::StlDTree::CreateContainer(
+        bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (!container) throw fabric::Serialization::InvalidDataError(__FILE__, __LINE__);
+    S::Deserialize(box, *container, static_cast<const Strategy*>(nullptr));
+  }
   return box;
 }
 
@@ -130,7 +147,8 @@ class StoredObject : public Object {
   explicit StoredObject(const Box& box)
       : Object(::Vigil::EventStorage::GetBinaryBuffer(box), Id), box_(std::make_shared<Box>(box)) {}
 
-  // Decodes on the first call; a failed decoding leaves nothing cached.
+  // Decodes on the first call, with GetObject's errors; a failed decoding
+  // leaves nothing cached.
   const Box& GetObject() const {
     if (!box_) box_ = std::make_shared<Box>(::Vigil::EventStorage::GetObject<Box>(GetBuffer()));
     return *box_;

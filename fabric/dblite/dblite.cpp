@@ -1,6 +1,8 @@
 #include "fabric/dblite/dblite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -405,8 +407,25 @@ void connection<char>::do_open(sqlite3* handle, openmode mode) {
   command<char>::execute(pragma);
 }
 
+namespace {
+
+// A database file this process creates is private to its owner: SQLite
+// would create it readable by all (0644 less the umask), and its journals
+// copy the database's mode. An existing file, and the special names SQLite
+// gives a meaning (":memory:", "" for a temporary database, "file:" URIs),
+// are left to SQLite.
+void CreatePrivateIfMissing(const char* path) {
+  if (path == nullptr || *path == '\0' || *path == ':' || std::strncmp(path, "file:", 5) == 0)
+    return;
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
 void connection<char>::open(const char* path, openmode mode) {
   if (is_open()) return;
+  CreatePrivateIfMissing(path);
   // Converted first: a name that cannot be converted leaves nothing open.
   std::wstring name = text::string_conv<wchar_t>(path);
   sqlite3* handle = nullptr;
@@ -426,6 +445,13 @@ void connection<char>::open(const char* path, openmode mode) {
 
 void connection<char>::open(const wchar_t* path, openmode mode) {
   if (is_open()) return;
+  if (path != nullptr) {
+    try {
+      CreatePrivateIfMissing(text::string_conv<char>(path).c_str());
+    } catch (const std::exception&) {
+      // A name without a multibyte form: SQLite reports what it makes of it.
+    }
+  }
   std::basic_string<unsigned short> units = text::utf32to16(path);
   sqlite3* handle = nullptr;
   int rc = ::sqlite3_open16(units.c_str(), &handle);

@@ -436,8 +436,10 @@ class connection<char> : public transactable<connection<char>> {
   connection& operator=(const connection&) = delete;
 
   // Opens the file, installs the collation "system" and the function like,
-  // and runs the mode's pragma. Does nothing on an open connection. Raises
-  // dblite_error "unable to open database" with SQLite's result.
+  // and runs the mode's pragma. A file that does not exist is created with
+  // mode 0600 (its journals get the same), not left to SQLite's 0644. Does
+  // nothing on an open connection. Raises dblite_error "unable to open
+  // database" with SQLite's result.
   void open(const char* path, openmode mode);
   void open(const std::string& path, openmode mode) { open(path.c_str(), mode); }
   void open(const wchar_t* path, openmode mode);

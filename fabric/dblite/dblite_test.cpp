@@ -1,6 +1,7 @@
 #include "fabric/dblite/dblite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -108,6 +109,33 @@ TEST_F(DbliteTest, SecondOpenKeepsTheFirstDatabase) {
                fabric::dblite::normal);
   w.execute("create table t (a int);");
   EXPECT_EQ(w.db_name().substr(w.db_name().size() - wide.size()), wide);
+}
+
+// A database this process creates is readable by its owner only, and so are
+// its journals; a file that exists keeps its mode.
+TEST_F(DbliteTest, ANewDatabaseIsPrivate) {
+  const mode_t mask = ::umask(022);
+  const std::string made = folder_ / "made.db";
+  {
+    Connection c(made, fabric::dblite::off);
+    c.execute("pragma journal_mode = wal;");
+    c.execute("create table t (a int);");
+    c.execute("insert into t values (1);");
+    struct stat info {};
+    ASSERT_EQ(::stat(made.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat((made + "-wal").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
+  const std::string shared = folder_ / "shared.db";
+  std::fclose(std::fopen(shared.c_str(), "w"));
+  ::chmod(shared.c_str(), 0644);
+  Connection c(shared, fabric::dblite::off);
+  c.execute("create table t (a int);");
+  struct stat info {};
+  ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  ::umask(mask);
 }
 
 TEST_F(DbliteTest, UnopenableFileRaisesWithSqliteResult) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fabric/dblite/dblite.h"
@@ -86,13 +87,45 @@ class value_extractor : public typed_value<char>,
   D& self() { return static_cast<D&>(*this); }
 };
 
-// Reads the current row of a recordset into a record.
+// The column of each field a reader asks for, by the field's name, found
+// among the statement's columns once and then remembered: the rows of one
+// statement have the same columns, and fields are read in the same order
+// every row. A field name is compared by address first (field names are
+// literals that live as long as the program), so a row costs no name
+// comparison at all.
+class column_positions {
+ public:
+  // The column called `name` (ASCII case ignored), or -1 when there is none.
+  int find(const dblite::recordset<char>& rs, const char* name) {
+    if (next_ < seen_.size() && seen_[next_].first == name) return seen_[next_++].second;
+    const unsigned index = rs.columns().column_index(name);
+    const int position = index < rs.columns().count() ? static_cast<int>(index) : -1;
+    // A reader that asks in another order than before starts the list anew.
+    if (next_ < seen_.size()) seen_.resize(next_);
+    seen_.emplace_back(name, position);
+    ++next_;
+    return position;
+  }
+  // The next row is read from the first field again.
+  void rewind() { next_ = 0; }
+
+ private:
+  std::vector<std::pair<const char*, int>> seen_;
+  std::size_t next_ = 0;
+};
+
+// Reads the current row of a recordset into a record. With `positions` the
+// columns are looked up once for the whole statement (the cursor keeps
+// them), otherwise once for this row.
 template <class R>
 class makeup_object : public typed_link<R>,
                       public value_extractor<makeup_object<R>>,
                       private persistent_accessor {
  public:
-  makeup_object(dblite::recordset<char>& rs, R* record) : typed_link<R>(record), rs_(rs) {}
+  makeup_object(dblite::recordset<char>& rs, R* record, column_positions* positions = nullptr)
+      : typed_link<R>(record), rs_(rs), positions_(positions ? positions : &own_) {
+    positions_->rewind();
+  }
 
   void resolve_all_links(const field_list& fields) {
     for (const field_ptr& f : fields) f->resolve(*this);
@@ -103,25 +136,29 @@ class makeup_object : public typed_link<R>,
 
   template <class T>
   void do_apply(const char* name, T& value) {
-    if (!rs_.columns().exist(name)) return;
+    const int position = positions_->find(rs_, name);
+    if (position < 0) return;
+    const auto& column = rs_[static_cast<unsigned>(position)];
     if constexpr (std::is_same_v<T, std::vector<char>> ||
                   std::is_same_v<T, std::vector<unsigned char>>) {
-      const auto& column = rs_[name];
       const auto* bytes = static_cast<const typename T::value_type*>(column.blob());
       value.assign(bytes, bytes + column.size());
     } else {
-      value = dblite::value_cast<T>(rs_[name]);
+      value = dblite::value_cast<T>(column);
     }
   }
   void do_apply(const char* name, void* buffer, int length) {
-    if (!rs_.columns().exist(name)) return;
-    const auto& column = rs_[name];
+    const int position = positions_->find(rs_, name);
+    if (position < 0) return;
+    const auto& column = rs_[static_cast<unsigned>(position)];
     int size = std::min(length, column.size());
     if (size > 0) std::memcpy(buffer, column.blob(), static_cast<std::size_t>(size));
   }
 
  private:
   dblite::recordset<char>& rs_;
+  column_positions own_;
+  column_positions* positions_;
 };
 
 // Binds a record's members, or a condition's values, to a command's
@@ -171,7 +208,7 @@ class cursor {
   // Reads the current row into `record`, its ouid included.
   void object(R& record) {
     if (at_end()) OPL_THROW(opl_out_of_range_error_type, "eof cursor<R>");
-    detail::makeup_object<R> reader(rs_, &record);
+    detail::makeup_object<R> reader(rs_, &record, &positions_);
     reader.resolve_all_links(*fields_);
     reader.resolve_ouid(&record);
   }
@@ -182,6 +219,7 @@ class cursor {
   const field_list* fields_;
   dblite::recordset<char> rs_;
   unsigned size_;
+  detail::column_positions positions_;  // of the snapshot's one statement
 };
 
 template <class R>

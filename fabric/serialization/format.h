@@ -44,6 +44,8 @@ struct XmlTextConsts {
   // into a line feed.
   static constexpr char Cr = '\r';
   static constexpr const char* CrRef = "&#13;";
+  // The line that starts a document in the indented layout (xml_text.h).
+  static constexpr const char* Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   // Written in place of a character that XML does not allow in a document
   // (the same substitute the lenient text conversions use).
   static constexpr char Replacement = '?';

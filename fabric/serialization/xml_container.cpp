@@ -13,6 +13,7 @@
 
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/format.h"
+#include "fabric/serialization/xml_text.h"
 #include "fabric/text/base64.h"
 #include "fabric/text/string_conv.h"
 
@@ -26,112 +27,10 @@ constexpr std::size_t kMaxParseChunk = 1u << 30;
 // Bytes read from a stream per call to the parser.
 constexpr std::size_t kStreamBlock = 64 * 1024;
 
-// ---- Characters XML allows -----------------------------------------------------
-
-// The Char production of XML 1.0: what a document may contain at all.
-bool IsXmlChar(std::uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// The length of the well-formed UTF-8 sequence that starts a multi-byte
-// character at text[i], with its code point in `code`; 0 when the bytes there
-// are not one (shortest form only, no surrogates, at most U+10FFFF).
-std::size_t DecodeUtf8(const std::string& text, std::size_t i, std::uint32_t& code) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char c = static_cast<unsigned char>(text[i + k]);
-    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
-    code = (code << 6) | (c & 0x3F);
-  }
-  return length;
-}
-
-// Escapes the three markup characters. The bytes are taken as UTF-8, the
-// encoding a reader assumes for a document without declaration: a byte that
-// starts no well-formed sequence, and a character XML does not allow, becomes
-// the replacement, so that the document always parses.
-void WriteText(const std::string& text, std::string& out) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == Consts::Lt)
-        out += Consts::LtEnt;
-      else if (c == Consts::Gt)
-        out += Consts::GtEnt;
-      else if (c == Consts::Amp)
-        out += Consts::AmpEnt;
-      else if (c == Consts::Cr)
-        out += Consts::CrRef;  // a reader turns a raw one into a line feed
-      else
-        out += IsXmlChar(c) ? static_cast<char>(c) : Consts::Replacement;
-      ++i;
-      continue;
-    }
-    std::uint32_t code = 0;
-    const std::size_t length = DecodeUtf8(text, i, code);
-    if (length == 0) {
-      out += Consts::Replacement;
-      ++i;
-    } else {
-      if (IsXmlChar(code))
-        out.append(text, i, length);
-      else
-        out += Consts::Replacement;
-      i += length;
-    }
-  }
-}
-
-// ---- Text forms of the values --------------------------------------------------
+using text_form::ToText;
+using text_form::WriteText;
 
 enum class ReadResult { Ok, InvalidType, InvalidData };
-
-template <class T>
-requires std::is_integral_v<T> std::string ToText(const T& value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-std::string ToText(const char& value) { return std::string(1, value); }
-std::string ToText(const unsigned char& value) { return std::string(1, static_cast<char>(value)); }
-std::string ToText(const bool& value) { return value ? Consts::Yes : Consts::No; }
-std::string ToText(const std::string& value) { return std::string(value.c_str()); }
-std::string ToText(const std::wstring& value) {
-  // Up to the first NUL, as the conversion would; what no document may hold,
-  // and what is no character at all, never reaches the locale's converter.
-  std::wstring text(value.c_str());
-  for (wchar_t& c : text)
-    if (!IsXmlChar(static_cast<std::uint32_t>(c))) c = static_cast<wchar_t>(Consts::Replacement);
-  return text::string_conv<char>(text);
-}
-std::string ToText(const std::vector<unsigned char>& value) {
-  std::string text;
-  text::EncodeBase64(value, text);
-  return text;
-}
-std::string ToText(const version_t& value) {
-  return ToText(value.first) + "." + ToText(value.second);
-}
 
 // Formatted stream input: white space skipped, reading stops at the first
 // character that cannot continue the value.
@@ -208,7 +107,7 @@ ReadResult FromText(const std::string& text, version_t& value) {
   return ReadResult::Ok;
 }
 
-std::string NodeName(const Tag& tag) { return text::string_conv<char>(tag.Name()); }
+using text_form::NodeName;
 
 }  // namespace
 
@@ -252,6 +151,12 @@ ConstContainerPtr CreateContainerFromXml(std::istream& in) {
   }
   if (!parser.GetResult()) throw InvalidDataError(__FILE__, __LINE__);
   return std::make_shared<ContainerImpl>(parser.GetResult());
+}
+
+void WriteIndented(const Container& container, std::string& out) {
+  const auto* xml = dynamic_cast<const ContainerImpl*>(&container);
+  if (!xml) throw UnsupportedOperationError(__FILE__, __LINE__);
+  xml->WriteIndented(out);
 }
 
 // ---- XmlNode -------------------------------------------------------------------------
@@ -352,6 +257,24 @@ bool XmlNode::GetFieldNames(std::vector<std::wstring>& names) const {
   return true;
 }
 
+void XmlNode::WriteIndented(unsigned level, std::string& out) const {
+  if (children_.empty()) {
+    text_form::WriteLeafLine(name_, text_, level, out);
+    return;
+  }
+  // The writers never put text beside children; a parsed document may.
+  if (!text_form::IsBlank(text_)) throw UnsupportedOperationError(__FILE__, __LINE__);
+  text_form::WriteIndent(level, out);
+  out += '<';
+  out += name_;
+  out += ">\n";
+  for (const XmlNodePtr& child : children_) child->WriteIndented(level + 1, out);
+  text_form::WriteIndent(level, out);
+  out += "</";
+  out += name_;
+  out += ">\n";
+}
+
 void XmlNode::Write(std::string& out) const {
   out += '<';
   out += name_;
@@ -442,6 +365,8 @@ bool ContainerImpl::GetBinary(std::vector<unsigned char>& out, bool append) cons
   out.insert(out.end(), text.begin(), text.end());
   return true;
 }
+
+void ContainerImpl::WriteIndented(std::string& out) const { node_->WriteIndented(0, out); }
 
 // ---- ArrayImpl -------------------------------------------------------------------------
 

@@ -65,6 +65,12 @@ ConstContainerPtr CreateContainerFromXml(const char* begin, const char* end);
 // The same for everything `in` yields until end of file or failure.
 ConstContainerPtr CreateContainerFromXml(std::istream& in);
 
+// Appends the document that `container` (a handle of this back end) roots in
+// the indented layout (xml_text.h), without a declaration. Throws
+// UnsupportedOperationError for another back end's container and for an
+// element with both text and children.
+void WriteIndented(const Container& container, std::string& out);
+
 // One element: its name, its text (all character data directly inside it, in
 // document order) and its children. Nodes are shared by the parent's list and
 // every handle over them; names compare whole and case-sensitively.
@@ -108,6 +114,10 @@ class XmlNode {
 
   // Appends the element, its text and its children as XML text.
   void Write(std::string& out) const;
+  // Appends the element in the indented layout (xml_text.h), `level` levels
+  // below the document element. Throws UnsupportedOperationError for an
+  // element with both text and children, which only a parsed document has.
+  void WriteIndented(unsigned level, std::string& out) const;
 
  private:
   bool IsArrayItemName(const std::string& name) const;
@@ -146,6 +156,9 @@ class ContainerImpl : public Container {
   ContainerPtr GetContainer(const Tag& tag) override;
   // The element as the document root; always true.
   bool GetBinary(std::vector<unsigned char>& out, bool append) const override;
+  // Appends the element as the document root in the indented layout
+  // (xml_text.h), without a declaration.
+  void WriteIndented(std::string& out) const;
 
  private:
   // The first child named after the tag; ContainerElementAccessError "not

@@ -44,16 +44,18 @@ int PollMilliseconds(long seconds) {
 }  // namespace
 
 // On every way out of Start (a handler or timer event may throw): erase the
-// entries queued for removal, which no longer have an index record, and
-// forget the pass snapshots.
+// entries queued for removal, which no longer have an index record, drop
+// the idle work not run, and forget the pass snapshots.
 class ManagerImp::StartExit {
  public:
   explicit StartExit(ManagerImp& m) : m_(m) {}
   ~StartExit() {
     FdList dropped;
+    std::vector<std::function<void()>> idle;
     Locker<Lock<true>> data(m_.data_lock_);
     m_.loop_thread_.store(std::thread::id());
     dropped = m_.take_erased();
+    idle.swap(m_.idle_);
     m_.pass_listens_.clear();
     m_.pass_fds_.clear();
     m_.scratch_listens_.clear();
@@ -209,6 +211,21 @@ void ManagerImp::Wake() {
   if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed)) return;
   Locker<Lock<true>> data(data_lock_);
   interrupter_->break_();
+}
+
+void ManagerImp::WhenIdle(std::function<void()> work) {
+  Locker<Lock<true>> data(data_lock_);
+  idle_.push_back(std::move(work));
+  wake_locked();
+}
+
+void ManagerImp::run_idle() {
+  std::vector<std::function<void()>> work;
+  {
+    Locker<Lock<true>> data(data_lock_);
+    work.swap(idle_);
+  }
+  for (auto& w : work) w();
 }
 
 void ManagerImp::wake_locked() {
@@ -438,10 +455,12 @@ void ManagerImp::Start(bool once) {
     // Wake-ups of other threads up to now are in the poll set: drain them
     // (no system call when there were none); later ones wake the poll.
     interrupter_->clear();
+    // With idle work waiting the loop only looks: it waits once that ran.
+    const bool idle_first = !idle_.empty();
     data.unlock();
 
     const int result = ::poll(poll_set_.data(), static_cast<nfds_t>(fill.count),
-                              PollMilliseconds(wait));
+                              idle_first ? 0 : PollMilliseconds(wait));
     const int poll_errno = errno;
 
     FdList dropped;
@@ -463,6 +482,10 @@ void ManagerImp::Start(bool once) {
         erase_removed();
       }
       events_->Run(false);
+      if (idle_first) {
+        run_idle();
+        continue;
+      }
       if (once) return;
       continue;
     }

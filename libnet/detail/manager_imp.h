@@ -19,6 +19,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -83,6 +84,8 @@ class ManagerImp {
   // Wakes a waiting loop so that it computes its wait again; nothing on the
   // loop's own thread.
   void Wake();
+  // Queues work for the next idle moment (Net::Manager::WhenIdle).
+  void WhenIdle(std::function<void()> work);
 
  private:
   class StartExit;
@@ -113,6 +116,8 @@ class ManagerImp {
   // destructor may reach anything.
   FdList take_erased();
   void erase_removed();
+  // Takes the idle work out under the data lock and runs it without.
+  void run_idle();
   // Dispatches the listening snapshot and then the descriptor snapshot.
   void dispatch_pass(bool listeners);
   // Dispatches one entry from slot `slot` of `set`. Bound: the descriptor
@@ -129,6 +134,7 @@ class ManagerImp {
   FdList listens_;
   FdList fds_;
   std::vector<FdList::iterator> removal_;
+  std::vector<std::function<void()>> idle_;
   std::map<Fd*, FdList::iterator> index_;
   std::vector<pollfd> poll_set_;
   std::atomic<bool> stop_{false};

@@ -51,8 +51,8 @@ bool Frame(ByteRange payload, MemBuff& framed, std::string& error) {
 // Asynchronous transport.
 
 Transport_Libnet_async::Transport_Libnet_async(std::weak_ptr<IPoller> poller,
-                                               std::shared_ptr<Fd_IO> fd)
-    : poller_(poller), reader_(buffer_), fd_(std::move(fd)) {
+                                               std::shared_ptr<Fd_IO> fd, ReadTimeoutRule rule)
+    : poller_(poller), read_timeout_rule_(rule), reader_(buffer_), fd_(std::move(fd)) {
   if (!fd_) throw Net::Error("Transport over no descriptor");
 }
 
@@ -283,6 +283,16 @@ void Transport_Libnet_async::Eof(FdWeak fd) {
 }
 
 void Transport_Libnet_async::ReadTimeout(FdWeak fd) {
+  if (read_timeout_rule_ == ReadTimeoutRule::MidPacket) {
+    std::shared_ptr<AsyncFdDef> async = fd.lock();
+    bool idle = false;
+    {
+      Guard guard(lock_);
+      idle = buffer_.size() == 0 && recv_callback_ && !shutting_down_;
+      if (idle && async) read_pending_ = true;
+    }
+    if (idle && async) return start_read(async);
+  }
   call_error_callback(fd, ErrorReason::Timeout);
   std::shared_ptr<AsyncFdDef> async = fd.lock();
   fail_receive(Error(ErrorReason::Timeout, async ? async->LastErrStr() : std::string()));

@@ -39,7 +39,18 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   typedef CommonFiles::Transport::ByteRange ByteRange;
   typedef std::weak_ptr<AsyncFdDef> FdWeak;
 
-  Transport_Libnet_async(std::weak_ptr<IPoller> poller, std::shared_ptr<Fd_IO> fd);
+  // What a read time-out of the descriptor means.
+  enum class ReadTimeoutRule {
+    // The receive fails: a client awaits an answer.
+    Always,
+    // Only a packet that stopped coming in half way fails the receive (and
+    // the connection then ends); a server's client that is silent between
+    // its requests is waited for again.
+    MidPacket,
+  };
+
+  Transport_Libnet_async(std::weak_ptr<IPoller> poller, std::shared_ptr<Fd_IO> fd,
+                         ReadTimeoutRule rule = ReadTimeoutRule::Always);
 
   // A payload above the packet limit, or a descriptor that cannot be armed
   // (closed after Shutdown, poll loop gone), fails the callback at once with
@@ -93,6 +104,7 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   void fail_receive(const CommonFiles::Transport::Error& error);
 
   std::weak_ptr<IPoller> poller_;
+  ReadTimeoutRule read_timeout_rule_;
   std::list<SendCallback> send_callbacks_;
   RecvCallback recv_callback_;
   TransportBuffer_Libnet buffer_;

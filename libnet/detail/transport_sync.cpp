@@ -1,6 +1,9 @@
 #include "libnet/detail/transport_sync.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <string>
 
 #include "libnet/detail/packet_limit.h"
 #include "libnet/error.h"
@@ -11,10 +14,26 @@ namespace detail {
 
 using CommonFiles::Transport::ByteRange;
 
-Transport_Libnet_sync::Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd)
-    : fd_(fd), reader_(buffer_) {
+Transport_Libnet_sync::Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd,
+                                             std::chrono::milliseconds deadline)
+    : deadline_(deadline), fd_(fd), reader_(buffer_) {
   if (!fd_) throw Error("Transport over no descriptor");
-  fd_->Block(true);
+  fd_->Block(deadline_.count() <= 0);
+}
+
+bool Transport_Libnet_sync::Wait(short mask, Clock::time_point until, const char* prefix) {
+  int limit = -1;
+  if (deadline_.count() > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    limit = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+  }
+  const int waited = fd_->Poll(mask, limit);
+  if (waited == IoResult::Timeout) return deadline_.count() <= 0;
+  if (waited != 0 && waited != IoResult::Retry)
+    throw Error(prefix + fd_->LastErrStr(), fd_->LastErrno());
+  return true;
 }
 
 void Transport_Libnet_sync::Send(ByteRange payload) {
@@ -30,13 +49,16 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
   CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(send_buffer_).add_packet(
       payload.first, payload.second);
 
+  const Clock::time_point until = Clock::now() + deadline_;
   while (out.Length() > 0) {
     int written = 0;
     const int result = fd_->Write(out, written);
     if (result == IoResult::Retry) {
-      // A descriptor someone made non-blocking: wait until it takes more.
-      if (fd_->Poll(PollMask::Write, -1) != 0)
-        throw Error("Send() error : " + fd_->LastErrStr(), fd_->LastErrno());
+      // The peer takes no more now: wait until it does, within the deadline.
+      if (!Wait(PollMask::Write, until, "Send() error : "))
+        throw Error("Send() error : the peer took no more within " +
+                        std::to_string(deadline_.count()) + " ms",
+                    ETIMEDOUT);
       continue;
     }
     if (result != IoResult::Done)
@@ -57,6 +79,7 @@ ByteRange Transport_Libnet_sync::Recv() {
   if (small_packets_ >= kSyncShrinkAfterSmallPackets)
     buffer_.shrink_if_idle(kSyncShrinkCapacity, kSyncReadChunk - 1);
   ByteRange packet{nullptr, nullptr};
+  const Clock::time_point until = Clock::now() + deadline_;
   for (;;) {
     if (reader_.try_process_next_packet(packet)) {
       const auto length = static_cast<std::size_t>(packet.second - packet.first);
@@ -80,9 +103,10 @@ ByteRange Transport_Libnet_sync::Recv() {
       if (result == IoResult::Done) break;
       if (result != IoResult::Retry)
         throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
-      const int waited = fd_->Poll(PollMask::Read, -1);
-      if (waited != 0 && waited != IoResult::Retry)
-        throw Error("Recv() error in poll : " + fd_->LastErrStr(), fd_->LastErrno());
+      if (!Wait(PollMask::Read, until, "Recv() error in poll : "))
+        throw Error("Recv() error : no answer within " + std::to_string(deadline_.count()) +
+                        " ms",
+                    ETIMEDOUT);
     }
   }
 }

@@ -1,14 +1,25 @@
-// halvgard-standin-product (no argument, BL_ADDRESS set): the business-logic
-// process as the supervisor starts it (standins/bl_control_server.h).
-// halvgard-standin-product SOCKET [--supervisor SV_SOCKET] [--events N]
-// [--close] [--pace N]: plays the product's business-logic service on the
-// local socket SOCKET until SIGINT or SIGTERM; its event manager (the running class-10
-// task) sends N events (default 3) to every new subscriber and keeps the
-// connection open, or closes it after them with --close; --supervisor also
-// plays the supervisor on SV_SOCKET, which gives SOCKET as the address. Its
-// event-storage task keeps its event log in SOCKET.events.db. Its tasks run
-// in time (task_runner.h): --pace N objects (or update steps) a second,
-// default 20, 0 flat out.
+// halvgard-standin-product plays the product's services (standins/product.h).
+//
+//   halvgard-standin-product [--data DIR] [--pace N]
+//       with BL_ADDRESS set: the business-logic process as the supervisor
+//       starts it (standins/bl_control_server.h)
+//   halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET]
+//                            [--events N] [--close] [--pace N]
+//       serves on the local socket SOCKET until SIGINT or SIGTERM; with
+//       --supervisor it also plays the supervisor on SV_SOCKET, which gives
+//       SOCKET as the business-logic address
+//
+// --data DIR     (or --data=DIR) the data folder, made when missing: what the product keeps
+//                lives there and is there again at the next start. Without
+//                it the product keeps its state in a fresh folder beside its
+//                socket, removed when it ends.
+// --pace N       objects (or update steps) a run takes a second; default 20,
+//                0 flat out
+// --events N     tests: each new subscriber first gets N scripted events
+//                (AVBasesAttached, zero values) before the real ones;
+//                default 0
+// --close        tests: the event manager closes a subscriber's connection
+//                after the scripted events
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,57 +31,74 @@
 #include <string>
 #include <vector>
 
-#include "standins/bl_control_server.h"
 #include "Loom/events/framework_events.h"
-#include "standins/bl_service.h"
-#include "standins/event_manager.h"
-#include "standins/quarantine_service.h"
-#include "standins/statistics_service.h"
-#include "standins/supervisor_standin.h"
-#include "standins/event_storage_service.h"
-#include "standins/product_operations.h"
+#include "Loom/task/env_names.h"
+#include "standins/bl_control_server.h"
+#include "standins/product.h"
 #include "standins/standin_server.h"
-#include "standins/task_runner.h"
+#include "standins/supervisor_standin.h"
 
 namespace {
 
-// A pace of 0 to 1000000 objects a second.
-bool ParsePace(const char* text, unsigned long& pace) {
+// A whole decimal number up to `max`.
+bool ParseNumber(const char* text, unsigned long long max, unsigned long long& value) {
   char* end = nullptr;
   errno = 0;
-  pace = std::strtoul(text, &end, 10);
-  return text[0] >= '0' && text[0] <= '9' && *end == '\0' && errno == 0 && pace <= 1000000;
+  value = std::strtoull(text, &end, 10);
+  return text[0] >= '0' && text[0] <= '9' && *end == '\0' && errno == 0 && value <= max;
+}
+
+// The folder of a socket's path.
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET] "
+               "[--events N] [--close] [--pace N]\n"
+               "       halvgard-standin-product [--data DIR] [--pace N]   (BL_ADDRESS set)\n");
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Standins::ReportStart();
-  const bool as_bl_process = argc == 1 && std::getenv("BL_ADDRESS") != nullptr;
-  std::string sv_path;
-  Standins::Delivery delivery;
-  unsigned long long events = 3;
-  unsigned long pace = 20;
-  bool usage = !as_bl_process && (argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-');
-  for (int i = 2; !usage && i < argc; ++i) {
+  const bool as_bl_process =
+      std::getenv(Loom::Task::BL_ADDRESS) != nullptr && (argc == 1 || argv[1][0] == '-');
+  if (!as_bl_process && (argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-')) return Usage();
+  std::string sv_path, data_path;
+  unsigned long long events = 0, pace = 20;
+  Standins::ProductOptions options;
+  for (int i = as_bl_process ? 1 : 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--close") delivery.close = true;
-    else if (arg == "--supervisor" && i + 1 < argc) sv_path = argv[++i];
-    else if (arg == "--events" && i + 1 < argc) events = std::strtoull(argv[++i], nullptr, 10);
-    else if (arg == "--pace" && i + 1 < argc) usage = !ParsePace(argv[++i], pace);
-    else usage = true;
-  }
-  if (usage) {
-    std::fprintf(stderr,
-                 "usage: halvgard-standin-product SOCKET [--supervisor SV_SOCKET] "
-                 "[--events N] [--close] [--pace N]\n");
-    return 2;
+    const bool has_value = i + 1 < argc;
+    if (arg == "--data" && has_value && argv[i + 1][0] != '\0') {
+      data_path = argv[++i];
+    } else if (arg.rfind("--data=", 0) == 0 && arg.size() > 7) {
+      data_path = arg.substr(7);  // one word, as the supervisor passes parameters
+    } else if (arg == "--pace" && has_value) {
+      if (!ParseNumber(argv[++i], 1000000, pace)) return Usage();
+    } else if (!as_bl_process && arg == "--close") {
+      options.delivery.close = true;
+    } else if (!as_bl_process && arg == "--supervisor" && has_value) {
+      sv_path = argv[++i];
+    } else if (!as_bl_process && arg == "--events" && has_value) {
+      if (!ParseNumber(argv[++i], 1000000000000ULL, events)) return Usage();
+    } else {
+      return Usage();
+    }
   }
   if (events > 0) {
-    delivery.events.push_back(Standins::ScriptedEvent::Of(
+    options.delivery.events.push_back(Standins::ScriptedEvent::Of(
         2049, Loom::Events::Settings::AVBasesAttachedEventData()));
-    delivery.stream = events - 1;
+    options.delivery.stream = events - 1;
   }
+  options.pace = Standins::Pace::PerSecond(static_cast<unsigned>(pace));
+
   // Block the stop signals before any thread starts, then wait for them here.
   sigset_t stop;
   sigemptyset(&stop);
@@ -78,28 +106,18 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  const auto model = std::make_shared<Standins::ProductModel>();
-  std::shared_ptr<Standins::TaskRunner> runner;
-  // Every task the product serves behind its business-logic socket; the
-  // quarantine's store and the event log live beside the socket.
+
+  std::unique_ptr<Standins::Product> product;
+  // The product over its data folder, made once the socket's path is known.
   const auto services = [&](const std::string& socket) {
-    auto event_manager = Standins::StartEventManager(*model);
-    event_manager->SetDelivery(delivery);
-    auto event_storage = Standins::MakeEventStorageService(*model, socket + ".events.db");
-    std::vector<std::shared_ptr<Standins::IService>> all{
-        std::make_shared<Standins::BLService>(model),
-        event_manager,
-        Standins::StartQuarantine(*model, socket + ".quarantine"),
-        Standins::StartStatistics(model),
-        event_storage,
-        std::make_shared<Standins::ProductOperationsService>()};
-    runner = Standins::TaskRunner::Attach(model, {event_manager, event_storage},
-                                          Standins::Pace::PerSecond(static_cast<unsigned>(pace)));
-    return all;
+    options.data = data_path.empty() ? Standins::DataFolder::Temporary(FolderOf(socket))
+                                     : Standins::DataFolder::Open(data_path);
+    product = std::make_unique<Standins::Product>(options);
+    return product->Services();
   };
   if (as_bl_process) {
     const int status = Standins::RunAsBusinessLogicProcess(services);
-    if (runner) runner->Close();
+    if (product) product->Close();
     return status;
   }
 
@@ -112,9 +130,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int signal_number = 0;
     sigwait(&stop, &signal_number);
-    runner->Close();
+    product->Close();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "halvgard-standin-product: %s\n", e.what());
+    if (product) product->Close();
     ::unlink(path.c_str());
     return 1;
   }

@@ -27,14 +27,16 @@ const char* task_type_name(int code) {
 
 namespace stored_events_detail {
 
-std::string XmlText(const std::string& text) {
+std::string XmlLineEnds(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
   }
   return out;
 }

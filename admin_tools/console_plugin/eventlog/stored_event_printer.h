@@ -1,10 +1,9 @@
 // One stored event as one record of the event-log query's output.
 //
-// XML (data format 2): one <Event> element, laid out by the normaliser,
-// without a declaration, followed by a line end:
-//   <Event><EventType>name</EventType><EventId>n</EventId><Date>...</Date>
-//          <TaskName>..</TaskName><TaskType>..</TaskType><RuntimeTaskID>r</RuntimeTaskID>
-//          [<TaskID>t</TaskID>]<root>payload</root></Event>
+// XML (data format 2): one <Event> element in the indented layout
+// (fabric/serialization/xml_text.h), without a declaration, followed by an
+// empty line: EventType, EventId, Date, TaskName, TaskType, RuntimeTaskID,
+// [TaskID] and the payload as "root", one element per line.
 // Text (data format 3): EventType=, EventId=, Date="...", TaskName=,
 // TaskType=, RuntimeTaskID=, [TaskID=] lines, the payload's INI text and an
 // empty line. Payload values keep their line breaks escaped as in the event
@@ -19,7 +18,6 @@
 #include <string>
 
 #include "Loom/serialize_util/data_format.h"
-#include "Loom/serialize_util/normalyze_xml.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/structure_writer.h"
 #include "common_files/conv.h"
@@ -33,15 +31,21 @@
 const char* task_type_name(int code);
 
 namespace stored_events_detail {
-// "&", "<" and ">" as XML character data.
-std::string XmlText(const std::string& text);
+// `text` with its line ends as an XML reader takes them: CR LF and a lone CR
+// become LF. The task name has always been written that way.
+std::string XmlLineEnds(const std::string& text);
 }  // namespace stored_events_detail
 
-// Writes one whole record and flushes `out`. The event type's name is looked
+// Writes one whole record to `out`, unflushed (the command flushes its output
+// once, at the end). The event type's name is looked
 // up first (an unnamed identifier raises CommonFiles::Util::ItemToStringEnumError),
 // then an unknown format raises application_error "The data serialization
-// format is unknown."; in XML nothing reaches `out` before the record is
-// complete, in text a payload failure leaves the header lines written.
+// format is unknown.", then a date without a local breakdown raises
+// CommonFiles::Exception "Couldn't get local time", all before anything is
+// written. A decoded record of a listed type fails in no other way: its
+// enumerations print (Loom/settings/enum_value.h), its task class by name or
+// code. In XML nothing reaches `out` before the record is complete, in text a
+// payload failure would leave the header lines written.
 template <class T>
 void print_event(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format,
                  Vigil::Events::EventType::Type type, const T& data, unsigned int task_id,
@@ -56,17 +60,19 @@ void print_event(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format
   const std::string when = Vigil::TimeToStr(static_cast<time_t>(date), false);
   constexpr bool with_task_id = console_events::kHasTaskIdItem<T>;
   if (format == DataFormat::Xml) {
-    std::ostringstream record;
-    record << "<Event><EventType>" << name << "</EventType><EventId>" << event_id
-           << "</EventId><Date>" << when << "</Date><TaskName>"
-           << stored_events_detail::XmlText(task) << "</TaskName><TaskType>" << class_name
-           << "</TaskType><RuntimeTaskID>" << runtime_task_id << "</RuntimeTaskID>";
-    if constexpr (with_task_id) record << "<TaskID>" << task_id << "</TaskID>";
-    console_events::write_structure(data, format, record, false);
-    record << "</Event>";
-    std::string normalised;
-    Loom::Xml::NormalyzeXML(record.str(), normalised);
-    out << console_events::detail::WithoutDeclaration(normalised) << "\n";
+    std::string record;
+    console_events::XmlRecord xml(record);
+    xml.Item(L"EventType", name);
+    xml.Item(L"EventId", event_id);
+    xml.Item(L"Date", when);
+    xml.Item(L"TaskName", stored_events_detail::XmlLineEnds(task));
+    xml.Item(L"TaskType", class_name);
+    xml.Item(L"RuntimeTaskID", runtime_task_id);
+    if constexpr (with_task_id) xml.Item(L"TaskID", task_id);
+    xml.Payload(data);
+    xml.Finish();
+    record += '\n';
+    out << record;
   } else {
     out << "EventType=" << name << "\n"
         << "EventId=" << event_id << "\n"
@@ -75,8 +81,10 @@ void print_event(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format
         << "TaskType=" << class_name << "\n"
         << "RuntimeTaskID=" << runtime_task_id << "\n";
     if constexpr (with_task_id) out << "TaskID=" << task_id << "\n";
-    console_events::write_structure(data, format, out, true, console_events::LineBreaks::Escape);
-    out << "\n";
+    std::ostringstream payload;
+    console_events::write_structure(data, format, payload, true,
+                                    console_events::LineBreaks::Escape);
+    payload << "\n";
+    out << payload.str();
   }
-  out.flush();
 }

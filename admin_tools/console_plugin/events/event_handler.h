@@ -49,23 +49,37 @@ class CallbackEventHandler
     : public Vigil::EventNotifierAdaptor<CallbackEventHandler,
                                          EventManagerIface::Events::Ievent_protocolAsyncHandlers> {
  public:
-  // `shutdown` must not be empty. The output is opened as EventRecordWriter
-  // opens it (and fails as it fails).
-  CallbackEventHandler(std::function<void()> shutdown, const std::string& file_name,
-                       Loom::SerializeUtil::DataFormat::Type format, std::ostream& standard_output = std::cout,
+  // `shutdown` and `fail` must not be empty. The output is opened as
+  // EventRecordWriter opens it (and fails as it fails); an event the output
+  // does not take goes to `fail` (the command fails) and ends the wait.
+  CallbackEventHandler(std::function<void()> shutdown, FailFn fail, const std::string& file_name,
+                       Loom::SerializeUtil::DataFormat::Type format,
+                       std::ostream& standard_output = std::cout,
                        std::ostream& standard_error = std::cerr);
 
   template <class Payload>
   void HandleEvent(Vigil::Events::EventType::Type id, const Payload& payload,
                    Loom::protocol::id_t task_id) {
-    output_.Write(id, payload, task_id);
+    try {
+      output_.Write(id, payload, task_id);
+    } catch (const application_error& error) {
+      fail_(error);
+    }
   }
 
   void OnError(const Loom::protocol::Error&) { shutdown_(); }
+
+  // The records are flushed through `schedule` (EventRecordWriter).
+  void FlushWhenIdle(EventRecordWriter::Scheduler schedule) {
+    output_.FlushWhenIdle(std::move(schedule));
+  }
+  // Writes out the buffered records (EventRecordWriter::Flush).
+  void Flush() { output_.Flush(); }
 
   std::uint64_t EventsHandled() const { return output_.EventsHandled(); }
 
  private:
   EventRecordWriter output_;
   std::function<void()> shutdown_;
+  FailFn fail_;
 };

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -151,10 +152,12 @@ class CallbackEventHandlerTest : public EventOutputTest {
   std::ostringstream out, err;
   int shutdowns = 0;
   std::function<void()> shutdown = [this] { ++shutdowns; };
+  std::vector<std::string> failures;
+  FailFn fail = [this](const application_error& e) { failures.push_back(e.what()); };
 };
 
 TEST_F(CallbackEventHandlerTest, NumbersEventsAndWritesThemToStandardOutput) {
-  CallbackEventHandler handler(shutdown, "", DataFormat::Ini, out, err);
+  CallbackEventHandler handler(shutdown, fail, "", DataFormat::Ini, out, err);
   EXPECT_EQ(err.str(), "Waiting for events from EventManager.\n");
   handler.EventNothingToUpdateEvent(2054, 4294967298ull, 0,
                                     Loom::Events::Settings::NothingToUpdateEventData());
@@ -181,7 +184,7 @@ TEST_F(CallbackEventHandlerTest, WritesToATruncatedFileWithTheDeclarationFirst) 
   const std::string path = folder / "events.xml";
   std::ofstream(path) << "old content\n";
   {
-    CallbackEventHandler handler(shutdown, path, DataFormat::Xml, out, err);
+    CallbackEventHandler handler(shutdown, fail, path, DataFormat::Xml, out, err);
     handler.EventNothingToUpdateEvent(2054, 7, 0, Loom::Events::Settings::NothingToUpdateEventData());
   }
   std::ifstream in(path);
@@ -194,14 +197,32 @@ TEST_F(CallbackEventHandlerTest, WritesToATruncatedFileWithTheDeclarationFirst) 
 
   std::ostringstream err2;
   try {
-    CallbackEventHandler failing(shutdown, folder / "missing/events.xml", DataFormat::Xml, out,
-                                 err2);
+    CallbackEventHandler failing(shutdown, fail, folder / "missing/events.xml", DataFormat::Xml,
+                                 out, err2);
     ADD_FAILURE();
   } catch (const application_error& e) {
     EXPECT_EQ(std::string(e.what()),
               "Couldn't open for output the file " + (folder / "missing/events.xml") + ".");
   }
   EXPECT_EQ(err2.str(), "") << "nothing before the error";
+  EXPECT_TRUE(failures.empty());
+}
+
+// Output that the system does not take (a full disk: /dev/full) fails the
+// command instead of being lost silently.
+TEST_F(CallbackEventHandlerTest, AnEventTheOutputDoesNotTakeFailsTheCommand) {
+  try {
+    CallbackEventHandler xml(shutdown, fail, "/dev/full", DataFormat::Xml, out, err);
+    ADD_FAILURE() << "the declaration went nowhere";
+  } catch (const application_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Couldn't write to the file /dev/full.");
+  }
+  std::ofstream full("/dev/full");
+  std::ostream standard_output(full.rdbuf());
+  CallbackEventHandler text(shutdown, fail, "", DataFormat::Ini, standard_output, err);
+  text.EventNothingToUpdateEvent(2054, 7, 0, Loom::Events::Settings::NothingToUpdateEventData());
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "Couldn't write to the standard output.");
 }
 
 }  // namespace

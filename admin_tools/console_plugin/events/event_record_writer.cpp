@@ -7,7 +7,7 @@
 EventRecordWriter::EventRecordWriter(const std::string& file_name,
                                      Loom::SerializeUtil::DataFormat::Type format,
                                      std::ostream& standard_output, std::ostream& standard_error)
-    : format_(format), os_(&standard_output) {
+    : file_name_(file_name), format_(format), os_(&standard_output) {
   if (file_name.empty()) {
     standard_error << "Waiting for events from EventManager." << std::endl;
   } else {
@@ -25,4 +25,28 @@ EventRecordWriter::EventRecordWriter(const std::string& file_name,
   }
   if (format_ == Loom::SerializeUtil::DataFormat::Xml)
     *os_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << std::endl;
+  if (os_->fail()) FailedWrite();
+}
+
+void EventRecordWriter::FailedWrite() const {
+  if (file_name_.empty())
+    throw application_error("Couldn't write to the standard output.", APP_ERROR_CONTEXT());
+  throw application_error(
+      (boost::format("Couldn't write to the file %1%.") % file_name_).str(), APP_ERROR_CONTEXT());
+}
+
+EventRecordWriter::~EventRecordWriter() {
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+void EventRecordWriter::Flush() {
+  if (!pending_.empty()) {
+    os_->write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+  }
+  os_->flush();
+  if (!os_->good()) FailedWrite();
 }

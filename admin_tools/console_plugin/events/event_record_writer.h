@@ -2,20 +2,32 @@
 // standard output or a file, one record per event (event_serializer.h),
 // numbered 0, 1, ... in the order they are written, whatever their type.
 //
+// Records are kept in a buffer and written out by Flush: once the network
+// loop has nothing waiting (FlushWhenIdle), so a burst of events costs one
+// write and a lone event leaves while the event manager prepares the next;
+// without a loop, at once. The last records leave when the writer goes.
+//
 // Used on one thread at a time (the network loop's, once the wait runs), so
-// the counter and the stream take no lock.
+// the counter, the buffer and the stream take no lock.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include "Loom/protocol/messages.h"
+#include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/pw_utils.h"
+
+// Raises an application error on the network loop's thread, outside the
+// connection's own error handling, so that it ends the wait and the event
+// processor carries it to the main thread (start_task_listener.h).
+using FailFn = std::function<void(const application_error&)>;
 
 class EventRecordWriter {
  public:
@@ -25,28 +37,62 @@ class EventRecordWriter {
   // the file %1%." is thrown before anything is written when it cannot be;
   // "Waiting for events from EventManager; the events will be saved to
   // %1%." goes to `standard_error`. With XML the declaration line goes first
-  // to the output: the records that follow have no enclosing element.
+  // to the output: the records that follow have no enclosing element; when
+  // it cannot be written, application_error "Couldn't write to the file
+  // %1%." (or "Couldn't write to the standard output.") is thrown.
   EventRecordWriter(const std::string& file_name, Loom::SerializeUtil::DataFormat::Type format,
                     std::ostream& standard_output, std::ostream& standard_error);
+  // Writes out what is left; a failure then is only lost, as the run ends.
+  ~EventRecordWriter();
+  EventRecordWriter(const EventRecordWriter&) = delete;
+  EventRecordWriter& operator=(const EventRecordWriter&) = delete;
+
+  // How a flush is put off until the loop is idle: `schedule` takes the
+  // flush and runs it later on the same thread (Net::Manager::WhenIdle).
+  using Scheduler = std::function<void(std::function<void()>)>;
+  void FlushWhenIdle(Scheduler schedule) { schedule_ = std::move(schedule); }
 
   // One record: the payload with its user names filled in, the next event
-  // number, the low 32 bits of `task_id` and the time now; flushed.
+  // number, the low 32 bits of `task_id` and the time now. It is written
+  // out at once without a scheduler, else by the flush it schedules. A record
+  // the output did not take (a full disk, a closed pipe) throws the
+  // application_error of the constructor's failed write: the command fails.
   template <class Payload>
   void Write(Vigil::Events::EventType::Type id, const Payload& payload,
              Loom::protocol::id_t task_id) {
     Payload copy(payload);
     Vigil::PwUtils::PatchUserNames(copy);
     const long now = static_cast<long>(std::time(nullptr));
-    const std::uint64_t number = counter_++;
-    console_events::SaveEvent(*os_, format_, id, copy, static_cast<unsigned int>(task_id),
-                              static_cast<unsigned int>(number), now);
+    console_events::AppendEvent(pending_, format_, id, copy, static_cast<unsigned int>(task_id),
+                                static_cast<unsigned int>(counter_), now);
+    ++counter_;
+    if (!schedule_) {
+      Flush();
+    } else if (!flush_scheduled_) {
+      flush_scheduled_ = true;
+      schedule_([this] {
+        flush_scheduled_ = false;
+        Flush();
+      });
+    }
   }
+
+  // Writes the buffered records to the output and flushes it. Throws the
+  // constructor's application_error for a failed write when the output fails;
+  // the records are lost then.
+  void Flush();
 
   std::uint64_t EventsHandled() const { return counter_; }
 
  private:
+  [[noreturn]] void FailedWrite() const;
+
+  std::string file_name_;
   Loom::SerializeUtil::DataFormat::Type format_;
   std::ostream* os_;
   std::unique_ptr<std::ofstream> file_;
   std::uint64_t counter_ = 0;
+  std::string pending_;
+  Scheduler schedule_;
+  bool flush_scheduled_ = false;
 };

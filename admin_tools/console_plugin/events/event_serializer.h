@@ -1,9 +1,17 @@
 // One event as one record of the control tool's event output.
 //
-// XML (data format 2): one element, laid out by the normaliser, with no
-// declaration, followed by a line end:
-//   <Event><EventType>name</EventType><EventId>n</EventId>
-//          <Date>YYYY-MM-DD hh:mm:ss</Date>[<TaskID>t</TaskID>]<root>...</root></Event>
+// XML (data format 2): one <Event> element in the indented layout
+// (fabric/serialization/xml_text.h), with no declaration, followed by an
+// empty line:
+//   <Event>
+//     <EventType>name</EventType>
+//     <EventId>n</EventId>
+//     <Date>YYYY-MM-DD hh:mm:ss</Date>
+//     [<TaskID>t</TaskID>]
+//     <root>
+//       ...the payload's fields...
+//     </root>
+//   </Event>
 // Text (data format 3): Name=value lines and an empty line:
 //   EventType=name / EventId=n / Date="YYYY-MM-DD hh:mm:ss" / [TaskID=t]
 //   then the payload's INI text.
@@ -20,7 +28,6 @@
 #include <string>
 #include <type_traits>
 
-#include "Loom/serialize_util/normalyze_xml.h"
 #include "admin_tools/console_plugin/events/structure_writer.h"
 #include "event_manager_iface/event_payloads.h"
 #include "event_manager_iface/event_type.h"
@@ -34,40 +41,49 @@ inline constexpr bool kHasTaskIdItem =
     !std::is_same_v<Payload, Vigil::Quarantine::Server::Events::AddFailedInfo> &&
     !std::is_same_v<Payload, Loom::Events::Settings::TaskSettingsChangedEventData>;
 
-namespace detail {
-// The normalised record without the declaration line.
-std::string WithoutDeclaration(const std::string& normalised);
-}  // namespace detail
-
+// Appends one record to `out`. The record is built whole first: a failure
+// (an identifier without a name, an unknown format, the serializer's
+// errors) appends nothing.
 template <class Payload>
-void SaveEvent(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format,
-               Vigil::Events::EventType::Type id, const Payload& payload, unsigned int task_id,
-               unsigned int event_number, long time) {
+void AppendEvent(std::string& out, Loom::SerializeUtil::DataFormat::Type format,
+                 Vigil::Events::EventType::Type id, const Payload& payload, unsigned int task_id,
+                 unsigned int event_number, long time) {
   using Loom::SerializeUtil::DataFormat;
   const std::string name = Vigil::Events::EventType::GetTypeName(id);
   if (format != DataFormat::Xml && format != DataFormat::Ini)
     detail::ThrowUnknownFormat(__FILE__, __LINE__);
   const std::string date = Vigil::TimeToStr(static_cast<time_t>(time), false);
-  std::ostringstream record;
+  std::string record;
   if (format == DataFormat::Xml) {
-    record << "<Event><EventType>" << name << "</EventType><EventId>" << event_number
-           << "</EventId><Date>" << date << "</Date>";
-    if constexpr (kHasTaskIdItem<Payload>) record << "<TaskID>" << task_id << "</TaskID>";
-    write_structure(payload, format, record, false);
-    record << "</Event>";
-    std::string normalised;
-    Loom::Xml::NormalyzeXML(record.str(), normalised);
-    out << detail::WithoutDeclaration(normalised) << "\n";
+    XmlRecord xml(record);
+    xml.Item(L"EventType", name);
+    xml.Item(L"EventId", event_number);
+    xml.Item(L"Date", date);
+    if constexpr (kHasTaskIdItem<Payload>) xml.Item(L"TaskID", task_id);
+    xml.Payload(payload);
+    xml.Finish();
+    record += '\n';
   } else {
-    record << "EventType=" << name << "\n"
-           << "EventId=" << event_number << "\n"
-           << "Date=\"" << date << "\"\n";
-    if constexpr (kHasTaskIdItem<Payload>) record << "TaskID=" << task_id << "\n";
-    write_structure(payload, format, record, true, LineBreaks::Escape);
-    record << "\n";
-    out << record.str();
+    std::ostringstream text;
+    text << "EventType=" << name << "\n"
+         << "EventId=" << event_number << "\n"
+         << "Date=\"" << date << "\"\n";
+    if constexpr (kHasTaskIdItem<Payload>) text << "TaskID=" << task_id << "\n";
+    write_structure(payload, format, text, true, LineBreaks::Escape);
+    text << "\n";
+    record = text.str();
   }
-  out.flush();
+  out += record;
+}
+
+// The same record written to `out`, which is not flushed.
+template <class Payload>
+void SaveEvent(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format,
+               Vigil::Events::EventType::Type id, const Payload& payload, unsigned int task_id,
+               unsigned int event_number, long time) {
+  std::string record;
+  AppendEvent(record, format, id, payload, task_id, event_number, time);
+  out << record;
 }
 
 }  // namespace console_events

@@ -4,12 +4,15 @@
 // the event manager delivers, every connection feeding the one handler.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "admin_tools/console_plugin/event_listener.h"
 #include "admin_tools/console_plugin/event_listener_folder.h"
+#include "admin_tools/console_plugin/events/event_record_writer.h"
 #include "event_manager_iface/async_client_event_listener.h"
+#include "libnet/poll_loop.h"
 
 template <class Handler>
 class SocketEventListener : public EventListener {
@@ -19,6 +22,9 @@ class SocketEventListener : public EventListener {
     return endpoint_ ? endpoint_->get_listen_addr() : std::string();
   }
   const EventFilter& GetEventFilter() const override { return filter_; }
+  void FlushOutput() override {
+    if constexpr (requires(Handler& h) { h.Flush(); }) handler_->Flush();
+  }
 
  protected:
   SocketEventListener() = default;
@@ -32,6 +38,14 @@ class SocketEventListener : public EventListener {
     folder_ = std::make_unique<EventListenerFolder>();
     endpoint_ = std::make_unique<EventManagerIface::AsyncClientEventListener<Handler>>(
         GetManager(), folder_->GetName(), "elistener", handler_);
+    // A handler that writes records flushes them when the loop is idle. The
+    // loop runs the flush on its thread, which ends before the handler goes.
+    if constexpr (requires(Handler& h) { h.FlushWhenIdle(EventRecordWriter::Scheduler()); }) {
+      std::weak_ptr<Net::Manager> manager = GetManager();
+      handler_->FlushWhenIdle([manager](std::function<void()> flush) {
+        if (auto m = manager.lock()) m->WhenIdle(std::move(flush));
+      });
+    }
   }
 
   // Members are released in reverse order: the filter, the socket before its

@@ -42,12 +42,3 @@ std::string EscapeLineBreaksInQuotes(const std::string& ini) {
 }
 
 }  // namespace console_events::detail
-
-namespace console_events::detail {
-
-std::string WithoutDeclaration(const std::string& normalised) {
-  const auto end = normalised.find("?>\n");
-  return end == std::string::npos ? normalised : normalised.substr(end + 3);
-}
-
-}  // namespace console_events::detail

@@ -3,7 +3,9 @@
 // output and settings files.
 //
 // XML: the XML container's element "root" with one child per field; raw
-// (no declaration, no line breaks) or normalised (declaration, indented).
+// (no declaration, no line breaks) or indented (declaration, one element per
+// line: fabric/serialization/xml_text.h), written straight by the indented
+// writer.
 // INI: the INI container's text, the structure's own fields first as
 // Name=value lines, then one section per nested structure, converted to the
 // locale's multibyte text ("?" for what the locale cannot express).
@@ -13,12 +15,13 @@
 #include <string>
 
 #include "Loom/serialize_util/data_format.h"
-#include "Loom/serialize_util/normalyze_xml.h"
 #include "Loom/serialize_util/serialize_util.h"
 #include "Loom/settings/checked_file_strategy.h"
 #include "admin_tools/console_plugin/app_error.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/container.h"
+#include "fabric/serialization/format.h"
+#include "fabric/serialization/xml_indented_writer.h"
 
 namespace console_events {
 
@@ -34,6 +37,36 @@ std::string EscapeLineBreaksInQuotes(const std::string& ini);
 [[noreturn]] void ThrowUnknownFormat(const char* file, unsigned line);
 }  // namespace detail
 
+// One record of the event output in indented XML, appended to a string:
+// <Event>, its items (one line each, at level 1), the payload as "root" and
+// </Event>, each line ending in a line feed.
+class XmlRecord {
+ public:
+  explicit XmlRecord(std::string& out)
+      : writer_(out), event_(writer_.Open("Event")) {}
+
+  // An item whose text is `text` (escaped as element text).
+  void Item(const wchar_t* name, const std::string& text) {
+    event_->Set(fabric::Serialization::Tag(0, name), text);
+  }
+  void Item(const wchar_t* name, unsigned int number) {
+    event_->Set(fabric::Serialization::Tag(0, name), number);
+  }
+  // The payload under the checked file strategy, as element "root".
+  template <class T>
+  void Payload(const T& value) {
+    const auto root = event_->CreateContainer(fabric::Serialization::Tag(0, L"root"));
+    fabric::Serialization::Serializer<T>::Serialize(
+        value, *root, static_cast<const Loom::Settings::CheckedFileSerializationStrategy*>(nullptr));
+  }
+  // Closes the record.
+  void Finish() { writer_.Finish(); }
+
+ private:
+  fabric::Serialization::ExpatXml::IndentedWriter writer_;
+  fabric::Serialization::ContainerPtr event_;
+};
+
 // How INI text values are written: as they are (settings files keep their
 // format), or with line breaks escaped (event records). XML needs no such
 // care: its structure does not depend on lines.
@@ -41,8 +74,8 @@ enum class LineBreaks { Keep, Escape };
 
 // Writes `value` in `format` to `out` and flushes it. Throws application_error
 // "The data serialization format is unknown." for any other format, before
-// anything is written; the serializer's and the normaliser's errors pass
-// through with nothing written.
+// anything is written; the serializer's errors pass through with nothing
+// written.
 template <class T>
 void write_structure(const T& value, Loom::SerializeUtil::DataFormat::Type format,
                      std::ostream& out, bool normalize, LineBreaks breaks = LineBreaks::Keep) {
@@ -50,13 +83,16 @@ void write_structure(const T& value, Loom::SerializeUtil::DataFormat::Type forma
   using Loom::SerializeUtil::DataFormat;
   using Strategy = Loom::Settings::CheckedFileSerializationStrategy;
   if (format == DataFormat::Xml) {
-    auto container = ContainerSelector<DataFormat::Xml>::Create();
-    auto bytes = Loom::SerializeUtil::Serialize<T, Strategy>(value, container);
     if (normalize) {
-      std::string text;
-      Loom::Xml::NormalyzeXML(bytes->data(), bytes->size(), text);
+      std::string text = fabric::Serialization::ExpatXml::XmlTextConsts::Declaration;
+      fabric::Serialization::ExpatXml::IndentedWriter writer(text);
+      fabric::Serialization::Serializer<T>::Serialize(value, *writer.Open("root"),
+                                                      static_cast<const Strategy*>(nullptr));
+      writer.Finish();
       out << text;
     } else {
+      auto container = ContainerSelector<DataFormat::Xml>::Create();
+      auto bytes = Loom::SerializeUtil::Serialize<T, Strategy>(value, container);
       out.write(reinterpret_cast<const char*>(bytes->data()),
                 static_cast<std::streamsize>(bytes->size()));
     }

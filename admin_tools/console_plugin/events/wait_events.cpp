@@ -10,7 +10,8 @@ using Loom::SerializeUtil::DataFormat;
 WaitEventsListener::WaitEventsListener(const std::string& file_name, DataFormat::Type format) {
   // The handler calls this only on the loop's thread, which ends before the
   // listener does.
-  handler_ = std::make_shared<CallbackEventHandler>([this] { Shutdown(); }, file_name, format);
+  handler_ = std::make_shared<CallbackEventHandler>([this] { Shutdown(); }, FailOnLoopOf(this),
+                                                    file_name, format);
 }
 
 WaitEventsListener::~WaitEventsListener() {

@@ -29,6 +29,7 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "common_files/conv.h"
 #include "common_files/testing/bounded_wait.h"
+#include "libnet/local_socket.h"
 #include "libnet/sync_transport.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/testing/temp_folder.h"
@@ -279,6 +280,40 @@ TEST_F(ControlProgramTest, FailuresOnTheRoad) {
   }
 }
 
+// Events that cannot be written (a full disk: /dev/full) fail the command.
+TEST_F(ControlProgramTest, WaitEventsIntoAFullDiskFails) {
+  Deliver(2, true);
+  auto run = Start({"--wait-events", "--file", "/dev/full"});
+  EXPECT_EQ(run->Wait(), 1);
+  EXPECT_NE(run->err().find("Couldn't write to the file /dev/full."), std::string::npos)
+      << run->err();
+}
+
+// A supervisor or a business-logic service that stops answering (stopped,
+// hung): the command fails once the request deadline has passed, saying
+// why, instead of waiting for ever.
+TEST_F(ControlProgramTest, AServiceThatDoesNotAnswerFailsTheCommand) {
+  ::setenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS", "300", 1);
+  for (const char* silent : {"bl.sock", "sv.sock"}) {
+    SCOPED_TRACE(silent);
+    if (std::string(silent) == "bl.sock")
+      product_.reset();
+    else
+      supervisor_.reset();
+    ::unlink((folder_ / silent).c_str());
+    Net::LocalSocket listener;
+    ASSERT_EQ(listener.Listen(Net::Net_addr<1>(folder_ / silent), 16), 0);
+    auto run = Start({"--get-task-list"});
+    EXPECT_EQ(run->Wait(), 1);
+    EXPECT_EQ(run->err(), std::string(silent) == "bl.sock"
+                              ? "Error: Couldn't perform the operation because a network error "
+                                "occured.\n"
+                              : "Error: Network error: halvgard-supervisor service did not "
+                                "answer\n");
+  }
+  ::unsetenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS");
+}
+
 TEST_F(ControlProgramTest, ARefusedUnsubscriptionIsAFailure) {
   Deliver(1, false);
   auto run = Start({"--wait-events"});
@@ -390,8 +425,10 @@ class RealSupervisorProgramTest : public ::testing::Test {
     const std::string group = ::getgrgid(::getgid())->gr_name;
     std::ofstream(folder_ / "1415") << "[supervisor]\nconf=" << conf_ << "\n[bvfw]\nconf=" << conf_
                                     << "\n[paths]\nrun=" << (folder_ / "run")
+                                    << "\nvar=" << (folder_ / "var")
                                     << "\n[credentials]\nuser=" << user << "\ngroup=" << group
                                     << "\n";
+    ::mkdir((folder_ / "var").c_str(), 0755);
     std::ofstream(conf_) << "ListenAddress=" << (folder_ / "sv.sock")
                          << "\nPathToStorage=" << (folder_ / "registry.db")
                          << "\nTraceFileName=" << (folder_ / "trace") << "\nTraceLevel=Debug"
@@ -484,9 +521,84 @@ TEST_F(RealSupervisorProgramTest, ApplicationCommands) {
   }
 }
 
+// The stand-in product keeps its word across a restart by the real
+// supervisor: registered with its data folder, changed through the control
+// tool (task settings, a task created, a scan run, a threat quarantined by
+// a scan on request), restarted with restart-app, it answers every query as
+// before; the run folder keeps nothing of it.
+TEST_F(RealSupervisorProgramTest, TheProductKeepsItsStateAcrossARestart) {
+  ASSERT_TRUE(StartSupervisor());
+  const std::string data = folder_ / "data";
+  Result r = Run({"--register-app", "--use-path", "product", "--use-params=--data=" + data});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string area = folder_ / "area";
+  std::filesystem::create_directories(area);
+  for (int i = 0; i < 3; ++i) std::ofstream(area + "/clean" + std::to_string(i)) << "clean";
+  std::ofstream(area + "/threat.com") << Standins::kTestThreatMarker;
+  std::ofstream(folder_ / "ods.ini")
+      << "ScanPriority=\"System\"\n[ScanScope]\nUseScanArea=yes\nAreaMask=\"*\"\nAreaDesc=\"\"\n"
+         "[ScanScope:AreaPath]\nPath=\"" << area << "\"\n"
+         "[ScanScope:ScanSettings]\nScanArchived=no\nScanSfxArchived=no\nScanMailBases=no\n"
+         "ScanPlainMail=no\nScanPacked=yes\nUseTimeLimit=yes\nTimeLimit=120\nUseSizeLimit=no\n"
+         "SizeLimit=0\nInfectedFirstAction=\"Recommended\"\nInfectedSecondAction=\"Skip\"\n"
+         "SuspiciousFirstAction=\"Recommended\"\nSuspiciousSecondAction=\"Skip\"\n"
+         "UseAdvancedActions=no\nUseExcludeMasks=no\nUseExcludeThreats=no\n"
+         "ReportCleanObjects=no\nReportPackedObjects=no\nUseAnalyzer=yes\n"
+         "HeuristicLevel=\"Recommended\"\n";
+  const std::vector<std::vector<std::string>> changes = {
+      {"--set-settings", "3", "--file", folder_ / "ods.ini"},
+      {"--create-task", "Mine", "--use-task-type", "ODS"},
+      {"--start-task", "3", "--wait-events"},
+      {"--action", "quarantine", "--scan-file", area},
+  };
+  for (const auto& change : changes) {
+    r = Run(change);
+    ASSERT_EQ(r.status, 0) << change.front() << ": " << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(area + "/threat.com"));
+
+  const std::vector<std::vector<std::string>> queries = {
+      {"--get-task-list"},      {"--get-settings", "3"},        {"-E", "--count"},
+      {"-E", "--period"},       {"-Q", "--query", "all"},       {"-S", "--get-stat", "ODS"},
+      {"-S", "--get-stat", "Quarantine"},                       {"-S", "--top-viruses", "5"},
+  };
+  // The runs of the tasks that run from the start are new runs after a
+  // restart, with new runtime identifiers.
+  const auto without_runs = [](const std::string& text) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Runtime ID:") == std::string::npos) kept += line + "\n";
+    return kept;
+  };
+  std::vector<std::string> before;
+  for (const auto& query : queries) {
+    r = Run(query);
+    EXPECT_EQ(r.status, 0) << query.back() << ": " << r.err;
+    before.push_back(without_runs(r.out));
+  }
+  EXPECT_NE(before[1].find("Path=\"" + area + "\""), std::string::npos) << before[1];
+  EXPECT_EQ(before[2], "Records found: 3\n") << "started, the threat, stopped";
+  EXPECT_EQ(before[3].find("Unknown"), std::string::npos) << before[3];
+  EXPECT_EQ(before[4].rfind("Objects returned: 1\n", 0), 0u) << before[4];
+  EXPECT_EQ(before[7].rfind("Viruses found: 1\n", 0), 0u) << before[7];
+
+  r = Run({"--restart-app"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    r = Run(queries[i]);
+    EXPECT_EQ(r.status, 0) << queries[i].back() << ": " << r.err;
+    EXPECT_EQ(without_runs(r.out), before[i]) << queries[i].back();
+  }
+  for (const std::string& name : List(folder_ / "run"))
+    EXPECT_TRUE(name.find("standin") == std::string::npos && name.find(".db") == std::string::npos)
+        << "left in the run folder: " << name;
+}
+
 // start-task with progress under the program's own signal handling: an
 // interrupt ends the display quietly, the bar where it was, and the run
-// with start-task's status 0.
+// with start-task's status 0. Into a file the bar is plain lines, the last
+// one the percentage it ended at.
 TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
   namespace C = BLIface::Commands;
   namespace BLS = BLIface::Settings;
@@ -510,14 +622,16 @@ TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
   events_->SetDelivery(delivery);
 
   auto run = Start({"--start-task", std::to_string(task), "--progress"});
-  CommonFiles::testing::PollUntil([&] { return run->out().find(" [  1%]") != std::string::npos; },
-                                  "the bar at 1 %");
+  // The wake-up, then the first answer the bar moves to.
+  CommonFiles::testing::PollUntil(
+      [&] { return scripted->Count(C::kInterface, C::Get_Task_Progress_Info) >= 2; },
+      "the bar's first poll");
   run->Signal(SIGINT);
   EXPECT_EQ(run->Wait(), 0);
   EXPECT_EQ(run->err(), "");
-  const std::string out = run->out();
-  EXPECT_EQ(out.rfind("The task has been started, runtime ID: 88.\nTask progress...", 0), 0u) << out;
-  EXPECT_TRUE(out.ends_with(" [  1%]\n")) << out;
+  EXPECT_EQ(run->out(),
+            "The task has been started, runtime ID: 88.\nTask progress... 0%\n"
+            "Task progress... 1%\n");
 }
 
 // The stand-in product's runs in time, followed by the program: the
@@ -578,8 +692,9 @@ TEST_F(TaskRunProgramTest, StartTaskFollowsAScanToItsEnd) {
   EXPECT_EQ(progress->Wait(), 0) << progress->err();
   const std::string out = progress->out();
   EXPECT_EQ(out.rfind("The task has been started, runtime ID: ", 0), 0u) << out;
-  EXPECT_NE(out.find("Task progress..."), std::string::npos) << out;
-  EXPECT_TRUE(out.ends_with(" [100%]\n")) << out;
+  EXPECT_NE(out.find("Task progress... 50%\n"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("Task progress... 100%\n")) << out;
+  EXPECT_EQ(out.find("\x1b"), std::string::npos) << "no escapes into a file";
   EXPECT_EQ(progress->err(), "");
 }
 

@@ -1,7 +1,7 @@
 // halvgard-control: command-line administration of the product.
 #include <clocale>
 
-#include "admin_tools/console_plugin/run.h"
+#include "admin_tools/console_plugin/commands/run.h"
 
 int main(int argc, char* argv[]) {
   std::setlocale(LC_CTYPE, "");

@@ -1,8 +1,9 @@
 // Fuzz target of the command-line parser: the input is a command line, one
 // argument per line ('\n' separates them; the program name is added). Every
-// outcome the parser may have is fine (help, a command, a rejected line, an
-// application_error, an error of the option library); a crash, a sanitizer
-// report or any other exception is a find.
+// outcome the parser documents is fine (help, a command, a rejected line, an
+// application_error, an error of the option library,
+// boost::program_options::error); a crash, a sanitizer report or any other
+// exception is a find.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <boost/program_options/errors.hpp>
+
+#include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/cmdline/arg_parser.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 
@@ -36,8 +40,10 @@ inline int FuzzArgParser(const std::uint8_t* data, std::size_t size) {
   ArgParser parser;
   try {
     parser.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
-  } catch (const std::exception&) {
+  } catch (const boost::program_options::error&) {
     // Reported by the program's entry point as "Error: <what>".
+    return 0;
+  } catch (const application_error&) {
     return 0;
   }
   // A recognised line always names its component.

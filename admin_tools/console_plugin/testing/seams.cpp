@@ -10,3 +10,7 @@ void transp_utils_testing::SetAppInfoFile(const std::string& path) {
 void error_report_testing::SetStatvfs(StatvfsFunction function) {
   console_detail::g_statvfs = function != nullptr ? function : &::statvfs64;
 }
+
+void progress_bar_testing::SetIsatty(IsattyFunction function) {
+  console_detail::g_isatty = function != nullptr ? function : &::isatty;
+}

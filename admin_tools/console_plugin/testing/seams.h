@@ -18,3 +18,10 @@ namespace error_report_testing {
 using StatvfsFunction = int (*)(const char* path, struct statvfs64* out);
 void SetStatvfs(StatvfsFunction function);
 }  // namespace error_report_testing
+
+namespace progress_bar_testing {
+// Replaces the terminal test of standard output (isatty) for the rest of the
+// test; null puts the real one back.
+using IsattyFunction = int (*)(int fd);
+void SetIsatty(IsattyFunction function);
+}  // namespace progress_bar_testing

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "admin_tools/console_plugin/run.h"
-#include "admin_tools/console_plugin/testing/seams.h"
+#include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
+#include "admin_tools/console_plugin/testing/seams.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/quarantine_service.h"
@@ -66,7 +66,12 @@ class StandinProduct {
   std::shared_ptr<Standins::QuarantineService> quarantine =
       Standins::StartQuarantine(*model, folder / "store");
   std::shared_ptr<Standins::StatisticsService> statistics = Standins::StartStatistics(*model);
-  std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);
+  // Its scans move threats into its quarantine.
+  std::shared_ptr<Standins::BLService> bl = [this] {
+    auto service = std::make_shared<Standins::BLService>(model);
+    service->Scans().SetOutlets({quarantine->Store(), nullptr});
+    return service;
+  }();
   Standins::StandinServer server{folder / "bl", {bl, quarantine, statistics}};
   Standins::SupervisorStandin supervisor{folder / "sv.sock", folder / "bl"};
 };

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "admin_tools/console_plugin/run.h"
+#include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "admin_tools/console_plugin/testing/standin_product.h"
@@ -84,7 +84,18 @@ class TaskProduct {
     std::ofstream(folder / "sv.conf") << "listenaddress=" << folder / "sv.sock" << "\n";
     transp_utils_testing::SetAppInfoFile(folder / "1415");
   }
-  ~TaskProduct() { transp_utils_testing::SetAppInfoFile(""); }
+  ~TaskProduct() {
+    transp_utils_testing::SetAppInfoFile("");
+    progress_bar_testing::SetIsatty(nullptr);
+  }
+
+  // The progress bar takes the captured standard output for a terminal
+  // (true: frames drawn in place) or for the file it is (false, the default).
+  void StdoutIsTerminal(bool terminal) {
+    progress_bar_testing::IsattyFunction isatty = nullptr;
+    if (terminal) isatty = [](int) { return 1; };
+    progress_bar_testing::SetIsatty(isatty);
+  }
 
   unsigned long long TaskOf(BLIface::Task::TaskClass::Type task_class) const {
     return Standins::FirstTaskOfClass(*model, task_class);

@@ -28,14 +28,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/sync_transport.h"
-#include "Loom/supervisor_client/supervisor_commands_sync.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 #include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
 
 namespace Loom {

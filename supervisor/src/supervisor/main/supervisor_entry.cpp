@@ -1,6 +1,7 @@
 #include "supervisor/src/supervisor/main/supervisor_entry.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <getopt.h>
 #include <locale.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 
 #include "common_files/conv.h"
+#include "common_files/crash_backtrace.h"
 #include "common_files/exception.h"
 #include "common_files/ipc/pipe.h"
 #include "common_files/ipc/process.h"
@@ -29,7 +31,24 @@ namespace Supervisor {
 
 namespace {
 
+// The service's own files: root's, readable by all unless made private.
+constexpr mode_t kServiceUmask = 022;
+constexpr mode_t kRunFolderMode = 0755;
+// Crash backtraces, under the run folder.
+constexpr char kCrashFolder[] = "/crash";
+
 void do_nothing(int) {}
+
+// The service starts clean, whatever its launcher left: no inherited
+// descriptor (a file, a lock, a socket) lives on in every process of the
+// tree, files get the service's own mask, and no signal stays blocked.
+void StartClean() {
+  ::umask(kServiceUmask);
+  CommonFiles::Ipc::CloseDescriptorsAbove(STDERR_FILENO);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
 
@@ -38,35 +57,33 @@ std::string Describe(const std::exception& e) {
   return e.what();
 }
 
+// The run folder holds the control socket, the products' sockets, the pid
+// file and the crash folder, all made by root: it is root's, writable by no
+// one else, whoever owned it before. It is opened once, without following a
+// link, and changed through that descriptor.
 void PrepareRunFolder(const IAppInfoConfig& appinfo) {
   const std::string folder = Narrow(appinfo.GetSocketsFolder());
-  const bool created = ::access(folder.c_str(), F_OK) != 0;
-  if (created && ::mkdir(folder.c_str(), 0755) != 0)
+  if (::mkdir(folder.c_str(), kRunFolderMode) != 0 && errno != EEXIST)
     CF_THROW(CommonFiles::Exception, "Cannot create " + folder + " " + ::strerror(errno));
-  if (::chown(folder.c_str(), appinfo.GetUser(), appinfo.GetGroup()) != 0)
-    CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(errno));
-  // A new folder's mode is not left to the launcher's umask.
-  if (created && ::chmod(folder.c_str(), 0755) != 0)
-    CF_THROW(CommonFiles::Exception, "chmod() " + folder + " " + ::strerror(errno));
-}
-
-std::string ExecutableOf(pid_t pid) {
-  char target[PATH_MAX];
-  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    CF_THROW(CommonFiles::Exception, "Cannot open " + folder + " " + ::strerror(errno));
+  const bool owned = ::fchown(fd, ::geteuid(), ::getegid()) == 0;
+  const int error = errno;
+  const bool mode = owned && ::fchmod(fd, kRunFolderMode) == 0;
+  const int mode_error = errno;
+  ::close(fd);
+  if (!owned) CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(error));
+  if (!mode) CF_THROW(CommonFiles::Exception, "chmod() " + folder + " " + ::strerror(mode_error));
 }
 
 // A service already runs on this pid file when the pid it holds is a live
 // process of this very program. A stale file (a pid since reused by another
-// program, or gone) does not count.
+// program, or gone) does not count. Opening it here, before the detach, also
+// reports a pid file that cannot be ours (a planted link) on the launcher's
+// output.
 bool AlreadyStarted(const std::string& pid_path) {
-  std::FILE* file = std::fopen(pid_path.c_str(), "re");
-  if (!file) return false;
-  char text[100];
-  const std::size_t size = std::fread(text, 1, sizeof text, file);
-  std::fclose(file);
-  const int pid = ParsePid(text, size);
+  const int pid = PidFile(pid_path).GetPid();
   if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) != 0) return false;
   const std::string theirs = ExecutableOf(pid);
   return !theirs.empty() && theirs == ExecutableOf(::getpid());
@@ -128,6 +145,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_a
 const SupervisorConfig& entry_config() { return *supervisor::svr_config_; }
 
 int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
+  StartClean();
   Args args;
   auto start_pipe = std::make_shared<CommonFiles::Ipc::Pipe>();
   std::string config_path;
@@ -147,6 +165,11 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
   try {
     supervisor::appinfo_config_ = std::make_shared<AppInfoConfiguration>(app_info_path);
     PrepareRunFolder(*supervisor::appinfo_config_);
+    // Opened now: a crash handler cannot look for it.
+    const std::string crashes =
+        Narrow(supervisor::appinfo_config_->GetSocketsFolder()) + kCrashFolder;
+    if (!CommonFiles::bt::OpenCrashFolder(crashes.c_str()))
+      std::cerr << "Cannot open " << crashes << " " << ::strerror(errno) << std::endl;
     if (config_path.empty())
       config_path = Narrow(supervisor::appinfo_config_->GetSupervisorConfig());
     supervisor::svr_config_ = std::make_shared<SupervisorConfig>();

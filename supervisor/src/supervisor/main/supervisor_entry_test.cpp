@@ -10,7 +10,9 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
 #include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
 
@@ -84,10 +88,12 @@ class SupervisorEntryTest : public ::testing::Test {
 
   // Runs the entry point in a forked launching process with `words` after
   // the program name; its standard output and error go to files.
-  Launch Run(const std::vector<std::string>& words) {
+  // `before` runs first in the launching process.
+  Launch Run(const std::vector<std::string>& words, const std::function<void()>& before = {}) {
     const std::string out = tmp / "out", err = tmp / "err";
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (before) before();
       const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(out_fd, 1);
@@ -231,6 +237,80 @@ TEST_F(SupervisorEntryTest, AFailedStartIsNotASuccess) {
     EXPECT_EQ(launch.err, "Supervisor start failed\n") << c.name;
     if (std::filesystem::exists(pid_path)) StopService();
   }
+}
+
+std::string UmaskOf(pid_t pid) {
+  std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Umask:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 6));
+  return "";
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(fd.path(), unreadable) == path) return true;
+  }
+  return false;
+}
+
+// A launcher with a private file open and locked, under umask 000, and a run
+// folder that another account owned and everybody could write: the service
+// keeps none of it.
+TEST_F(SupervisorEntryTest, TheTreeStartsClean) {
+  const std::string secret = tmp / "secret";
+  const std::string run = tmp / "run";
+  ASSERT_EQ(::mkdir(run.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(run.c_str(), 0777), 0);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+  Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
+  const Launch launch = Run({}, [secret] {
+    ::umask(0);
+    const int fd = ::open(secret.c_str(), O_RDWR | O_CREAT, 0600);  // inheritable
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(90);
+  });
+  ASSERT_EQ(launch.status, 0) << launch.out << launch.err;
+
+  const std::vector<pid_t> tree = CommonFiles::testing::TreeOf(std::stoi(ReadFile(pid_path)));
+  ASSERT_GE(tree.size(), 3u) << "small watchdog, big watchdog, main supervisor";
+  for (pid_t pid : tree) {
+    EXPECT_FALSE(HoldsOpen(pid, secret)) << "process " << pid << " inherited the launcher's file";
+    EXPECT_EQ(UmaskOf(pid), "0022") << "process " << pid;
+  }
+  const int lock = ::open(secret.c_str(), O_RDONLY);
+  EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the launcher's lock lives on in the tree";
+  ::close(lock);
+
+  struct stat info {};
+  ASSERT_EQ(::stat(run.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(info.st_gid, ::getegid());
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  ASSERT_EQ(::stat((run + "/crash").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_TRUE(StopService());
+}
+
+// Whoever could write in the run folder once may have planted a link where
+// the pid file goes: root does not write through it.
+TEST_F(SupervisorEntryTest, APlantedLinkIsNoPidFile) {
+  const std::string run = tmp / "run";
+  ASSERT_EQ(::mkdir(run.c_str(), 0777), 0);
+  const std::string victim = tmp / "victim";
+  std::ofstream(victim) << "root's own";
+  ASSERT_EQ(::symlink(victim.c_str(), (run + "/supervisor.pid").c_str()), 0);
+  std::ofstream(tmp / "supervisor.conf", std::ios::trunc)
+      << "ListenAddress=" << (tmp / "sv.sock") << "\nPathToStorage=" << (tmp / "sv.db")
+      << "\nTraceFileName=" << (tmp / "trace") << "\nTraceLevel=Debug\nTempFolder="
+      << tmp.path() << "\nPidFile=" << run << "/supervisor.pid\n";
+  Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
+  const Launch launch = Run({});
+  EXPECT_EQ(launch.status, 1);
+  EXPECT_THAT(launch.out, HasSubstr(run + "/supervisor.pid : Too many levels of symbolic links"));
+  EXPECT_EQ(ReadFile(victim), "root's own");
 }
 
 }  // namespace

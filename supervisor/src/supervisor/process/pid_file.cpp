@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "common_files/exception.h"
 
@@ -33,9 +35,20 @@ int ParsePid(const char* text, std::size_t size) {
 }
 
 PidFile::PidFile(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0640);
   if (fd_ < 0)
     CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(errno));
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd_, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = EINVAL;
+  if (error != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(error));
+  }
 }
 
 PidFile::~PidFile() {
@@ -61,10 +74,28 @@ int PidFile::GetPid() const {
 }
 
 PidLocker::PidLocker(PidFileP file) : file_(std::move(file)) {
-  (void)::flock(file_->GetHandle(), LOCK_EX);
+  int result;
+  do {
+    result = ::flock(file_->GetHandle(), LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0)
+    CF_THROW(CommonFiles::SystemException, "Cannot lock " + file_->GetFileName());
 }
 
 PidLocker::~PidLocker() { (void)::flock(file_->GetHandle(), LOCK_UN); }
+
+std::string ExecutableOf(pid_t pid) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return std::string();
+  std::string path(target, static_cast<std::size_t>(n));
+  static const std::string kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() &&
+      path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    path.resize(path.size() - kDeleted.size());
+  return path;
+}
 
 }  // namespace Supervisor
 }  // namespace Loom

@@ -14,7 +14,10 @@ namespace Supervisor {
 class PidFile {
  public:
   // Opens the file read-write, creating it with mode 0640 (close-on-exec).
-  // Throws CommonFiles::Exception "<path> : <system's error text>".
+  // A symbolic link is not followed and anything but a regular file is
+  // refused (root writes this file: a link planted in its folder would have
+  // it write elsewhere). Throws CommonFiles::Exception "<path> : <system's
+  // error text>".
   explicit PidFile(const std::string& path);
   ~PidFile();
   PidFile(const PidFile&) = delete;
@@ -42,10 +45,11 @@ class PidFile {
 typedef std::shared_ptr<PidFile> PidFileP;
 
 // An exclusive flock on a pid file for the object's lifetime. Waits while
-// another open file holds the lock; a wait cut short by a signal goes on
-// without the lock (the result is not looked at).
+// another open file holds the lock (a wait cut short by a signal waits on).
 class PidLocker {
  public:
+  // Throws CommonFiles::SystemException "Cannot lock <path>" when the lock
+  // cannot be taken: going on without it would race the other holder.
   explicit PidLocker(PidFileP file);
   ~PidLocker();
   PidLocker(const PidLocker&) = delete;
@@ -57,6 +61,11 @@ class PidLocker {
 
 // The leading-digits rule of PidFile::GetPid over `size` bytes of `text`.
 int ParsePid(const char* text, std::size_t size);
+
+// The program file process `pid` runs (/proc/<pid>/exe), without the
+// " (deleted)" the kernel adds once the file was replaced; empty when it
+// cannot be read (no such process, or not ours to look at).
+std::string ExecutableOf(pid_t pid);
 
 }  // namespace Supervisor
 }  // namespace Loom

@@ -1,7 +1,10 @@
 #include "supervisor/src/supervisor/process/pid_file.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,6 +62,20 @@ TEST(PidFileTest, OpenFailureAndLock) {
     EXPECT_EQ(std::string(e.Description()), folder / "no/such/pid" + " : No such file or directory");
   }
 
+  // Root writes this file: a link planted in its folder is not followed, and
+  // what is not a regular file is refused.
+  const std::string victim = folder / "victim";
+  std::ofstream(victim) << "keep";
+  const std::string link = folder / "linked.pid";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_THROW(PidFile{link}, CommonFiles::Exception);
+  const std::string fifo = folder / "fifo.pid";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(PidFile{fifo}, CommonFiles::Exception);
+  std::ifstream kept(victim);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "keep");
+
   // The lock belongs to the open file: a second open file cannot take it
   // while the first holds it.
   auto first = std::make_shared<PidFile>(folder / "pid");
@@ -68,6 +85,11 @@ TEST(PidFileTest, OpenFailureAndLock) {
     EXPECT_NE(::flock(second->GetHandle(), LOCK_EX | LOCK_NB), 0);
   }
   EXPECT_EQ(::flock(second->GetHandle(), LOCK_EX | LOCK_NB), 0);
+}
+
+TEST(PidFileTest, ExecutableOfAProcess) {
+  EXPECT_EQ(ExecutableOf(::getpid()), std::filesystem::canonical("/proc/self/exe").string());
+  EXPECT_EQ(ExecutableOf(0), "");
 }
 
 }  // namespace

@@ -5,18 +5,12 @@ namespace Supervisor {
 
 void UnixSignals::OnSigchild() noexcept {
   child_pending_ = true;
-  try {
-    SendSignal();
-  } catch (...) {
-  }
+  Notify();
 }
 
 void UnixSignals::OnShutdown() noexcept {
   shutdown_pending_ = true;
-  try {
-    SendSignal();
-  } catch (...) {
-  }
+  Notify();
 }
 
 void UnixSignals::Process() {

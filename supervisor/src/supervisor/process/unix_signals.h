@@ -24,7 +24,8 @@ class UnixSignals : public Net::Signal {
   UnixSignals(std::weak_ptr<Net::IPoller> poller, IWatchdogSignalTarget& watchdog)
       : Net::Signal(std::move(poller)), watchdog_(watchdog) {}
 
-  // From signal handlers: set the flag, wake the loop; never throw.
+  // From signal handlers: set the flag, wake the loop; async-signal-safe,
+  // errno kept, nothing thrown.
   void OnSigchild() noexcept;
   void OnShutdown() noexcept override;
 

@@ -1,12 +1,18 @@
 #include "supervisor/src/supervisor/process/unix_utils.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 
 #include "common_files/exception.h"
+#include "supervisor/src/supervisor/process/pid_file.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -30,8 +36,9 @@ namespace {
 bool Exists(pid_t pid) { return ::kill(pid, 0) == 0; }
 }  // namespace
 
-void unix_stop(pid_t pid, unsigned grace_seconds, bool kill_by_abort,
-               const std::function<void()>& between_waits, unsigned probe_period_seconds) {
+bool unix_stop(pid_t pid, unsigned grace_seconds, bool kill_by_abort,
+               const std::function<void()>& between_waits, unsigned probe_period_seconds,
+               unsigned kill_probes) {
   ::kill(pid, SIGTERM);
   // The grace is slept a second at a time, each slice followed by the
   // callback and a probe: the SIGCHLD that should cut a long sleep short may
@@ -42,15 +49,69 @@ void unix_stop(pid_t pid, unsigned grace_seconds, bool kill_by_abort,
     const unsigned unslept = ::sleep(slice);
     left -= slice - unslept;
     if (between_waits) between_waits();
-    if (!Exists(pid)) return;
+    if (!Exists(pid)) return true;
   }
-  if (!Exists(pid)) return;
+  if (!Exists(pid)) return true;
   ::kill(pid, kill_by_abort ? SIGABRT : SIGKILL);
-  for (;;) {
+  for (unsigned probe = 0; probe < kill_probes; ++probe) {
     ::sleep(probe_period_seconds);
     if (between_waits) between_waits();
-    if (!Exists(pid)) return;
+    if (!Exists(pid)) return true;
   }
+  return false;
+}
+
+namespace {
+
+int PidOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+bool PidSignal(int pidfd, int signal) {
+  return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+}
+
+// Whether the process of `pidfd` ends within `limit` (0: has ended).
+bool EndsWithin(int pidfd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ended{pidfd, POLLIN, 0};
+    const int ready = ::poll(&ended, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+ProgramStop StopProgramProcess(pid_t pid, const std::string& program,
+                               std::chrono::milliseconds wait, std::chrono::milliseconds grace,
+                               std::chrono::milliseconds kill_deadline) {
+  if (pid <= 0) return ProgramStop::NotRunning;
+  const int pidfd = PidOpen(pid);
+  if (pidfd < 0) return ProgramStop::NotRunning;
+  // Read after the descriptor holds the process; if that process has ended
+  // since, the pid may name another one already, whose program was read.
+  const std::string running = ExecutableOf(pid);
+  ProgramStop outcome;
+  char real[PATH_MAX];
+  if (EndsWithin(pidfd, std::chrono::milliseconds(0))) {
+    outcome = ProgramStop::NotRunning;
+  } else if (running.empty() || !::realpath(program.c_str(), real) || running != real) {
+    outcome = ProgramStop::NotTheProgram;
+  } else if (EndsWithin(pidfd, wait)) {
+    outcome = ProgramStop::Stopped;
+  } else if (!PidSignal(pidfd, SIGTERM)) {
+    outcome = errno == ESRCH ? ProgramStop::Stopped : ProgramStop::StillRunning;
+  } else if (EndsWithin(pidfd, grace)) {
+    outcome = ProgramStop::Stopped;
+  } else {
+    PidSignal(pidfd, SIGKILL);
+    outcome = EndsWithin(pidfd, kill_deadline) ? ProgramStop::Stopped : ProgramStop::StillRunning;
+  }
+  ::close(pidfd);
+  return outcome;
 }
 
 void null_func() {}

@@ -1,18 +1,26 @@
 #include "supervisor/src/supervisor/process/unix_utils.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "common_files/exception.h"
+#include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/temp_folder.h"
+#include "supervisor/src/supervisor/process/pid_file.h"
 
 namespace Loom {
 namespace Supervisor {
 namespace {
+
+using namespace std::chrono_literals;
 
 void Nothing(int) {}
 
@@ -78,6 +86,60 @@ TEST_F(UnixStopTest, AChildThatIgnoresTermIsKilledOrAborted) {
     EXPECT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), k.signal);
   }
+}
+
+TEST_F(UnixStopTest, GivesUpWhenTheProcessOutlivesTheLastProbe) {
+  // A child that nobody reaps exists after SIGKILL: the stop reports it
+  // after its probes instead of waiting for ever.
+  const pid_t pid = Child(true);
+  int probes = 0;
+  EXPECT_FALSE(unix_stop(pid, 0, false, [&] { ++probes; }, 0, 3));
+  EXPECT_EQ(probes, 3);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(unix_stop(pid, 0, false, null_func, 0, 3)) << "a process gone is stopped";
+}
+
+// A process running `program` (a copy of sleep, so that the test knows its
+// file), ended on SIGTERM or not.
+pid_t RunProgram(const std::string& program, bool ignore_term) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (ignore_term) ::signal(SIGTERM, SIG_IGN);  // kept across exec
+    ::execl(program.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until the exec is done the child runs the test program.
+  CommonFiles::testing::PollUntil([&] { return ExecutableOf(pid) == program; }, "the exec");
+  return pid;
+}
+
+TEST(StopProgramProcessTest, OnlyAProcessOfTheProgramIsSignalled) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string program = std::filesystem::canonical(folder.path()).string() + "/supervisor";
+  std::filesystem::copy_file("/bin/sleep", program);
+  ::chmod(program.c_str(), 0755);
+
+  // A stale pid that names another program (sleep itself) is left alone.
+  const pid_t other = RunProgram(std::filesystem::canonical("/bin/sleep").string(), false);
+  EXPECT_EQ(StopProgramProcess(other, program, 0ms, 5s, 5s), ProgramStop::NotTheProgram);
+  EXPECT_EQ(::kill(other, 0), 0) << "still alive";
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_EQ(StopProgramProcess(other, program, 0ms, 5s, 5s), ProgramStop::NotRunning);
+
+  // The program's process ends on SIGTERM, or on SIGKILL after the grace.
+  for (bool ignore_term : {false, true}) {
+    const pid_t pid = RunProgram(program, ignore_term);
+    EXPECT_EQ(StopProgramProcess(pid, program, 0ms, ignore_term ? 0ms : 30s, 30s),
+              ProgramStop::Stopped);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), ignore_term ? SIGKILL : SIGTERM);
+  }
+  EXPECT_EQ(StopProgramProcess(0, program, 1s, 1s, 1s), ProgramStop::NotRunning);
 }
 
 TEST(SetSigactionTest, ABadSignalStopsTheListAndKeepsTheEarlierHandlers) {

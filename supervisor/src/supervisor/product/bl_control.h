@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "Loom/protocol/async_client.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/transport/async_transport.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 
 namespace Loom {
 namespace Supervisor {

@@ -11,6 +11,7 @@
 #include "common_files/weak_call.h"
 #include "libnet/async_transport.h"
 #include "libnet/address.h"
+#include "libnet/limits.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
 
@@ -45,7 +46,10 @@ Product::BLNotifier::BLNotifier(std::weak_ptr<Net::IPoller> poller,
 
 std::shared_ptr<BLControlFacade<protocol::AsyncClient>> Product::BLNotifier::CreateBlClient() {
   const std::string address = CommonFiles::conv::ConvertWString()(control_address_);
-  auto transport = Net::CreateAsyncClientTransport(Net::Net_addr<1>(address), poller_, -1);
+  // A business logic that stops answering fails the notification after the
+  // request deadline; the next end of a task process sends it again.
+  auto transport = Net::CreateAsyncClientTransport(Net::Net_addr<1>(address), poller_,
+                                                   static_cast<int>(Net::kRequestDeadlineSeconds));
   return std::make_shared<BLControlFacade<protocol::AsyncClient>>(transport);
 }
 

@@ -122,15 +122,53 @@ void ProductManager::CreateProduct(const IStorage::ProductType& row, CreateCallb
       return;
     }
   storage_->CreateProduct(row);
-  ProductP product = MakeProduct(row.product_id);
-  if (product->IsStartupEnable()) {
-    product->Start([product, callback](const TaskProcessResult& result) {
-      AdaptCreateProduct(product, result, callback);
-    });
-    return;
+  ProductP product;
+  try {
+    product = MakeProduct(row.product_id);
+  } catch (...) {
+    storage_->DeleteProduct(row.product_id);
+    throw;
   }
   guard.Unlock();
-  if (callback) callback(product, kOk);
+  if (!product->IsStartupEnable()) {
+    if (callback) callback(product, kOk);
+    return;
+  }
+  // The new product is in the list already: a start that completes at once
+  // may take the lock to take it back.
+  try {
+    product->Start([this, product, callback](const TaskProcessResult& result) {
+      CreatedProductStarted(product, result, callback);
+    });
+  } catch (...) {
+    Unregister(product);
+    throw;
+  }
+}
+
+void ProductManager::CreatedProductStarted(const ProductP& product,
+                                           const TaskProcessResult& result,
+                                           const CreateCallback& callback) {
+  if (!result.Failed()) return AdaptCreateProduct(product, result, callback);
+  SPOOR_TRACE(log, spoor::TraceLevel::Warning)
+      << "product_id=" << product->GetProductId() << " did not start (" << result.GetReason()
+      << "): its registration is taken back";
+  Unregister(product);
+  const Protocol::ErrorType::Type reason = result.GetReason() == Protocol::ErrorType::Unknown
+                                               ? Protocol::ErrorType::ExecutionError
+                                               : result.GetReason();
+  AdaptCreateProduct(nullptr, TaskProcessResult(reason), callback);
+}
+
+void ProductManager::Unregister(const ProductP& product) {
+  Guard guard(mutex_);
+  products_.erase(std::remove(products_.begin(), products_.end(), product), products_.end());
+  try {
+    storage_->DeleteProduct(product->GetProductId());
+  } catch (const std::exception& e) {
+    SPOOR_TRACE(log, spoor::TraceLevel::Error)
+        << "product_id=" << product->GetProductId() << " stays in the registry: " << e.what();
+  }
 }
 
 void ProductManager::DeleteProduct(ProductP product, DoneCallback done) {

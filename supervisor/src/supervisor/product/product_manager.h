@@ -66,8 +66,11 @@ class ProductManager : public ITaskProcessManager::INotifier {
   void Stop();
   // Registers `row`: the callback gets an empty product and 6 when the id is
   // taken; else the new product and 1 at once without the startup flag, or
-  // the BL start's result (1, or 0 when it failed) with it. Registry errors
-  // are thrown.
+  // with it the BL start's result. A start that fails takes the registration
+  // back (row and product), and the callback gets an empty product and the
+  // start's reason (2 when it gave none): a program registered but never
+  // seen running would be started as root at every start of the service.
+  // Registry errors are thrown, the registration taken back.
   void CreateProduct(const IStorage::ProductType& row, CreateCallback callback);
   // Unregisters `product`: 11 while it is in progress (nothing changes);
   // otherwise stops it when started, then deletes its row, drops it and
@@ -91,6 +94,10 @@ class ProductManager : public ITaskProcessManager::INotifier {
 
   // Under the lock: makes the product of a registry row and appends it.
   ProductP MakeProduct(ProductID id);
+  // Takes back the registration of a product whose first start failed.
+  void Unregister(const ProductP& product);
+  void CreatedProductStarted(const ProductP& product, const TaskProcessResult& result,
+                             const CreateCallback& callback);
 
   std::shared_ptr<IStorage> storage_;
   std::wstring sockets_folder_;

@@ -159,11 +159,15 @@ TEST_F(ProductManagerTest, CreateProductAnswersWithTheProductAndItsStart) {
   results.WaitFor(3);
   watchdog->AnswerStarts(FakeBigWatchdog::Always(ErrorType::ExecutionError));
   products->CreateProduct(Row(4, true), callback("failing"));
-  EXPECT_THAT(results.WaitFor(4), ElementsAre("existing none 6", "manual 2 1", "auto 3 1", "failing 4 0"));
+  // A failed first start takes the registration back: nobody saw the
+  // program run, and it would be started as root at every later start.
+  EXPECT_THAT(results.WaitFor(4),
+              ElementsAre("existing none 6", "manual 2 1", "auto 3 1", "failing none 2"));
   EXPECT_EQ(Product::Started, products->GetProductById(3)->GetProductState());
-  EXPECT_EQ(Product::Stopped, products->GetProductById(4)->GetProductState());
-  EXPECT_THROW(products->GetProductById(4)->GetAddress(), std::exception);
-  EXPECT_EQ(std::vector<ProductID>({1, 2, 3, 4}), Ids(products->GetProductList()));
+  EXPECT_THROW(products->GetProductById(4), CommonFiles::Exception);
+  EXPECT_EQ(std::vector<ProductID>({1, 2, 3}), Ids(products->GetProductList()));
+  EXPECT_EQ(3u, ProductRows());
+  EXPECT_EQ(1u, Traced("product_id=4 did not start (0): its registration is taken back"));
 }
 
 TEST_F(ProductManagerTest, DeleteProductStopsAStartedProductAndRefusesOneInProgress) {

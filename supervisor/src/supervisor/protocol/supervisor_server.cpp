@@ -38,9 +38,10 @@ template <class Reply>
 struct ReplyCallback {
   typedef std::function<void(Reply)> type;
 };
+// Stop: its reply is an empty container, or the refusal's CommandError.
 template <>
 struct ReplyCallback<void> {
-  typedef std::function<void()> type;
+  typedef std::function<void(Settings::CommandError)> type;
 };
 
 std::string CurrentExceptionText() {
@@ -159,9 +160,12 @@ void Supervisor<protocol::AsyncServer>::Serve(id_t command_id, id_t unique_id,
   auto self = shared_from_this();
   Callback reply;
   if constexpr (std::is_void_v<Reply>) {
-    reply = [self, once, command_id, unique_id] {
+    reply = [self, once, command_id, unique_id](Settings::CommandError error) {
       if (!once->Take()) return self->handler_->OnError(Error(Error::IdMismatch, kAlreadyAnswered));
-      self->SendBody(command_id, unique_id, protocol::create_container());
+      if (error.IsOk())
+        self->SendBody(command_id, unique_id, protocol::create_container());
+      else
+        self->SendReply(command_id, unique_id, error);
     };
   } else {
     reply = [self, once, command_id, unique_id](Reply value) {

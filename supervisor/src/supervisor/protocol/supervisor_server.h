@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "Loom/protocol/async_server.h"
+#include "Loom/supervisor_protocol/sv_commands.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/transport/async_transport.h"
 #include "libnet/local_socket.h"
-#include "supervisor/src/supervisor/protocol/sv_commands.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -74,7 +74,10 @@ class ISupervisorAsyncHandlers {
   virtual void CommandGetProductState(const PeerCredentials& peer, id_t first_id,
                                       id_t second_id, const Settings::ProductIdData& request,
                                       ReplyFn<Settings::TaskProcessStateData> reply) = 0;
-  virtual void CommandStop(const PeerCredentials& peer, std::function<void()> reply) = 0;
+  // Stop's reply: Ok is answered with an empty container (what every client
+  // of Stop reads), anything else (a refusal) with the CommandError.
+  virtual void CommandStop(const PeerCredentials& peer,
+                           ReplyFn<Settings::CommandError> reply) = 0;
 
   // Failures of the connection and of requests; never called with code 0.
   virtual void OnError(const protocol::Error& error) = 0;

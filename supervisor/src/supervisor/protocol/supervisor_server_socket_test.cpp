@@ -106,10 +106,10 @@ class StandInSupervisor : public ISupervisorAsyncHandlers {
     }
     Seen(peer);
   }
-  void CommandStop(const PeerCredentials& peer, std::function<void()> reply) override {
+  void CommandStop(const PeerCredentials& peer, ReplyFn<S::CommandError> reply) override {
     Seen(peer);
     stopped = true;
-    reply();
+    reply(S::CommandError());
   }
 
   // Not used by this test's client.

@@ -72,8 +72,11 @@ class StandIn : public ISupervisorAsyncHandlers {
     Handle("CommandGetProductList", peer, first_id, second_id, std::any(),
            [=, this] { reply(products); });
   }
-  void CommandStop(const PeerCredentials& peer, std::function<void()> reply) override {
-    Handle("CommandStop", peer, 0, 0, std::any(), reply);
+  // Stop answers with `stop_answer`: Ok is an empty container, a refusal
+  // its CommandError.
+  S::CommandError stop_answer;
+  void CommandStop(const PeerCredentials& peer, ReplyFn<S::CommandError> reply) override {
+    Handle("CommandStop", peer, 0, 0, std::any(), [=, this] { reply(stop_answer); });
   }
   void OnError(const Error& error) override { errors.push_back(error); }
 
@@ -267,6 +270,11 @@ TEST_F(SupervisorServerTest, CommandsWithoutRequestIgnoreTheBody) {
   ASSERT_EQ(transport->sent.size(), 1u);
   EXPECT_EQ(transport->sent[0], FromHex("04000000 ffffffff00000000 0300000000000000 00000000"
                                         "0000000000000000"));
+  // A refused Stop carries its CommandError.
+  handler->stop_answer = S::CommandError(Protocol::ErrorType::AccessDenied);
+  a = Exchange(CommandRequest(0xFFFFFFFFull, 4, nullptr));
+  EXPECT_EQ(a.header.status, Error::NoError);
+  EXPECT_EQ(Read<S::CommandError>(a), handler->stop_answer);
   EXPECT_TRUE(handler->errors.empty());
 }
 

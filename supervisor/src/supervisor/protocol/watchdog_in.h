@@ -8,8 +8,8 @@
 
 #include "Loom/protocol/async_client.h"
 #include "Loom/protocol/async_server.h"
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/transport/async_transport.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 #include "supervisor/src/supervisor/protocol/watchdog_messages.h"
 #include "supervisor/src/supervisor/protocol/watchdog_server.h"
 

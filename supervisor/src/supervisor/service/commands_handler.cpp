@@ -1,5 +1,6 @@
 #include "supervisor/src/supervisor/service/commands_handler.h"
 
+#include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
@@ -47,6 +48,35 @@ Loom::Settings::TaskProcessState::Type StateOf(Product::State state) {
 }
 
 
+// Registering, changing, starting and stopping products and task processes
+// decides what runs as root: only root asks that. The service's user and
+// group, admitted at the connection, may only ask for state, settings,
+// lists and addresses.
+bool MayChangeWhatRuns(const PeerCredentials& peer) { return peer.uid == 0; }
+
+// False, after tracing the refusal with the peer's credentials, when `peer`
+// may not change what runs.
+bool Admitted(const char* command, const PeerCredentials& peer) {
+  if (MayChangeWhatRuns(peer)) return true;
+  SPOOR_TRACE(Log, spoor::TraceLevel::Warning)
+      << "Refused " << command << " to pid " << peer.pid << " uid " << peer.uid << " gid "
+      << peer.gid << ": only root may change what runs";
+  return false;
+}
+
+const S::CommandError kAccessDenied(ErrorType::AccessDenied);
+
+// A registry failure (a full disk, a broken file) is no missing or existing
+// product: it is answered as an execution error that carries its cause.
+// Anything else the product layer throws gets the command's own reply.
+S::CommandError FailureOf(const CommonFiles::Exception& e, ErrorType::Type otherwise) {
+  if (std::string(e.Function()).find("Loom::Supervisor::Storage::") == std::string::npos)
+    return S::CommandError(otherwise);
+  SPOOR_TRACE(Log, spoor::TraceLevel::Error) << "Registry failure: " << e.Description();
+  return S::CommandError(ErrorType::ExecutionError,
+                         CommonFiles::conv::ConvertStringW()(e.Description()));
+}
+
 }  // namespace
 
 CommandsHandler::CommandsHandler(std::shared_ptr<IStorage> storage,
@@ -56,34 +86,36 @@ CommandsHandler::CommandsHandler(std::shared_ptr<IStorage> storage,
       poller_(std::move(poller)),
       product_manager_(std::move(product_manager)) {}
 
-void CommandsHandler::CommandStartTaskProcess(const PeerCredentials&, id_t first_id,
+void CommandsHandler::CommandStartTaskProcess(const PeerCredentials& peer, id_t first_id,
                                               id_t second_id,
                                               const S::StartTaskProcessData& request,
                                               ReplyFn<S::ResultData> reply) {
   TraceEntry("CommandStartTaskProcess task_id ", first_id, second_id);
+  if (!Admitted("StartTaskProcess", peer)) return reply(S::ResultData(-1, kAccessDenied));
   try {
     ProductP product = product_manager_->GetProductById(request.productId);
     product->StartTaskProcess(request.path, request.environment, request.parameters,
                               [reply](TaskProcessP process, const TaskProcessResult& result) {
                                 AdaptStartTaskReply(process, result, reply);
                               });
-  } catch (const CommonFiles::Exception&) {
-    reply(S::ResultData(-1, S::CommandError(ErrorType::ProductNotFound)));
+  } catch (const CommonFiles::Exception& e) {
+    reply(S::ResultData(-1, FailureOf(e, ErrorType::ProductNotFound)));
   }
 }
 
-void CommandsHandler::CommandStopTaskProcess(const PeerCredentials&, id_t first_id,
+void CommandsHandler::CommandStopTaskProcess(const PeerCredentials& peer, id_t first_id,
                                              id_t second_id, const S::TaskProcessIdData& request,
                                              ReplyFn<S::CommandError> reply) {
   TraceEntry("CommandStopTaskProcess task_id ", first_id, second_id);
+  if (!Admitted("StopTaskProcess", peer)) return reply(kAccessDenied);
   try {
     ProductP product = product_manager_->GetProductByTaskProcessId(request.taskProcessId);
     TaskProcessP process = product->GetTaskProcessById(request.taskProcessId);
     product->StopTaskProcess(process, [reply](const TaskProcessResult& result) {
       AdaptCommandReply(result, reply);
     });
-  } catch (const CommonFiles::Exception&) {
-    reply(S::CommandError(ErrorType::TaskProcessNotFound));
+  } catch (const CommonFiles::Exception& e) {
+    reply(FailureOf(e, ErrorType::TaskProcessNotFound));
   }
 }
 
@@ -109,10 +141,11 @@ void CommandsHandler::CommandGetTaskProcessList(const PeerCredentials&, id_t fir
   reply(result);
 }
 
-void CommandsHandler::CommandRegisterProduct(const PeerCredentials&, id_t first_id,
+void CommandsHandler::CommandRegisterProduct(const PeerCredentials& peer, id_t first_id,
                                              id_t second_id, const S::ProductData& request,
                                              ReplyFn<S::CommandError> reply) {
   TraceEntry("CommandRegisterProduct task_id ", first_id, second_id);
+  if (!Admitted("RegisterProduct", peer)) return reply(kAccessDenied);
   IStorage::ProductType row;
   row.product_id = static_cast<ProductID>(request.productId);
   row.bl_path = request.path;
@@ -123,21 +156,22 @@ void CommandsHandler::CommandRegisterProduct(const PeerCredentials&, id_t first_
     product_manager_->CreateProduct(row, [reply](ProductP, const TaskProcessResult& result) {
       AdaptCommandReply(result, reply);
     });
-  } catch (const CommonFiles::Exception&) {
-    reply(S::CommandError(ErrorType::ProductAlreadyExists));
+  } catch (const CommonFiles::Exception& e) {
+    reply(FailureOf(e, ErrorType::ProductAlreadyExists));
   }
 }
 
-void CommandsHandler::CommandUnregisterProduct(const PeerCredentials&, id_t first_id,
+void CommandsHandler::CommandUnregisterProduct(const PeerCredentials& peer, id_t first_id,
                                                id_t second_id, const S::ProductIdData& request,
                                                ReplyFn<S::CommandError> reply) {
   TraceEntry("CommandUnregisterProduct task_id ", first_id, second_id);
+  if (!Admitted("UnregisterProduct", peer)) return reply(kAccessDenied);
   try {
     ProductP product = product_manager_->GetProductById(request.productId);
     product_manager_->DeleteProduct(
         product, [reply](const TaskProcessResult& result) { AdaptCommandReply(result, reply); });
-  } catch (const CommonFiles::Exception&) {
-    reply(S::CommandError(ErrorType::ProductNotFound));
+  } catch (const CommonFiles::Exception& e) {
+    reply(FailureOf(e, ErrorType::ProductNotFound));
   }
 }
 
@@ -154,27 +188,29 @@ void CommandsHandler::CommandGetBLAddress(const PeerCredentials&, id_t first_id,
   reply(S::BLAddress(address));
 }
 
-void CommandsHandler::CommandStartProduct(const PeerCredentials&, id_t first_id, id_t second_id,
-                                          const S::ProductIdData& request,
+void CommandsHandler::CommandStartProduct(const PeerCredentials& peer, id_t first_id,
+                                          id_t second_id, const S::ProductIdData& request,
                                           ReplyFn<S::CommandError> reply) {
   TraceEntry("CommandStartProduct task_id ", first_id, second_id);
+  if (!Admitted("StartProduct", peer)) return reply(kAccessDenied);
   try {
     product_manager_->GetProductById(request.productId)
         ->Start([reply](const TaskProcessResult& result) { AdaptCommandReply(result, reply); });
-  } catch (const CommonFiles::Exception&) {
-    reply(S::CommandError(ErrorType::ProductNotFound));
+  } catch (const CommonFiles::Exception& e) {
+    reply(FailureOf(e, ErrorType::ProductNotFound));
   }
 }
 
-void CommandsHandler::CommandStopProduct(const PeerCredentials&, id_t first_id, id_t second_id,
-                                         const S::ProductIdData& request,
+void CommandsHandler::CommandStopProduct(const PeerCredentials& peer, id_t first_id,
+                                         id_t second_id, const S::ProductIdData& request,
                                          ReplyFn<S::CommandError> reply) {
   TraceEntry("CommandStopProduct task_id ", first_id, second_id);
+  if (!Admitted("StopProduct", peer)) return reply(kAccessDenied);
   try {
     product_manager_->GetProductById(request.productId)
         ->Stop([reply](const TaskProcessResult& result) { AdaptCommandReply(result, reply); });
-  } catch (const CommonFiles::Exception&) {
-    reply(S::CommandError(ErrorType::ProductNotFound));
+  } catch (const CommonFiles::Exception& e) {
+    reply(FailureOf(e, ErrorType::ProductNotFound));
   }
 }
 
@@ -198,10 +234,11 @@ void CommandsHandler::CommandGetProductSettings(const PeerCredentials&, id_t, id
   reply(result);
 }
 
-void CommandsHandler::CommandSetProductSettings(const PeerCredentials&, id_t, id_t,
+void CommandsHandler::CommandSetProductSettings(const PeerCredentials& peer, id_t, id_t,
                                                 const S::ProductData& request,
                                                 ReplyFn<S::CommandError> reply) {
   TraceCommand("CommandSetProductSettings command recieved");
+  if (!Admitted("SetProductSettings", peer)) return reply(kAccessDenied);
   try {
     Product::ProductSettings settings;
     settings.bl_path = request.path;
@@ -209,8 +246,8 @@ void CommandsHandler::CommandSetProductSettings(const PeerCredentials&, id_t, id
     settings.env = request.environment;
     settings.startup_enable = request.autostart;
     product_manager_->GetProductById(request.productId)->SetProductSettings(settings);
-  } catch (const CommonFiles::Exception&) {
-    return reply(S::CommandError(ErrorType::ProductNotFound));
+  } catch (const CommonFiles::Exception& e) {
+    return reply(FailureOf(e, ErrorType::ProductNotFound));
   }
   reply(S::CommandError());
 }
@@ -244,9 +281,11 @@ void CommandsHandler::CommandGetProductState(const PeerCredentials&, id_t, id_t,
   reply(result);
 }
 
-void CommandsHandler::CommandStop(const PeerCredentials&, std::function<void()> reply) {
+void CommandsHandler::CommandStop(const PeerCredentials& peer,
+                                  ReplyFn<S::CommandError> reply) {
   TraceCommand("Stop command recieved");
-  GetSignalManager()->DispatchSignal(StopSupervisor(reply));
+  if (!Admitted("Stop", peer)) return reply(kAccessDenied);
+  GetSignalManager()->DispatchSignal(StopSupervisor([reply] { reply(S::CommandError()); }));
 }
 
 void CommandsHandler::OnError(const protocol::Error& error) {

@@ -2,6 +2,18 @@
 // becomes calls on the product manager and its products, answered through
 // the reply callback (at once, or when the product layer reports).
 //
+// Who may do what is decided per command from the caller's credentials: the
+// commands that change what runs as root (RegisterProduct,
+// UnregisterProduct, SetProductSettings, Start/StopProduct,
+// Start/StopTaskProcess, Stop) are served to root only; the service's user
+// and group, admitted at the connection, may only ask (lists, state,
+// settings, addresses). A refusal is traced with the caller's pid, uid and
+// gid and answered with AccessDenied (4): StartTaskProcess as ResultData{-1,
+// 4}, Stop as a CommandError body.
+//
+// A registry failure (a full disk, say) is answered as ExecutionError (2)
+// with the cause as the message, whatever the command.
+//
 // Failure replies, sent at once when the product layer throws
 // CommonFiles::Exception (a missing product or task process, a shutdown in
 // progress, a registry failure):
@@ -66,7 +78,7 @@ class CommandsHandler : public ISupervisorAsyncHandlers,
                               ReplyFn<Settings::TaskProcessStateData> reply) override;
   // Raises StopSupervisor carrying `reply`, which the shutdown calls once
   // every product has stopped. A Stop after the first is never answered.
-  void CommandStop(const PeerCredentials& peer, std::function<void()> reply) override;
+  void CommandStop(const PeerCredentials& peer, ReplyFn<Settings::CommandError> reply) override;
 
   // A closed connection is traced at debug level; anything else as an error.
   void OnError(const protocol::Error& error) override;

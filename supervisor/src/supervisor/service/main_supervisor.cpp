@@ -36,6 +36,12 @@ typedef spoor::Category<logger_commands_server> CommandsLog;
 constexpr mode_t kListenSocketMode = 0660;
 constexpr int kListenBacklog = 50;
 constexpr unsigned kCommandWorkers = 1;
+// Control connections open at once: more are refused, so that a flood of
+// clients cannot take every descriptor of the process that runs as root.
+constexpr std::size_t kMaxControlConnections = 256;
+// Seconds a control client may stay silent in the middle of a request before
+// its connection is closed.
+constexpr int kStalledRequestSeconds = 30;
 // Pause between two connects to a listener whose backlog is full.
 constexpr std::chrono::milliseconds kProbeRetry{50};
 
@@ -137,7 +143,8 @@ supervisor::supervisor(int out_fd, int in_fd)
         OnConnect(std::move(socket), std::move(loop), storage);
       },
       [this](const std::string& text) { OnError(text); }, [this] { OnError("unknown"); },
-      kCommandWorkers, kListenBacklog);
+      kCommandWorkers, kListenBacklog, CNetServer::ManagerCreatedCallback(),
+      Net::AcceptorLimits{kMaxControlConnections, 1});
 
   if (::chown(config.ListenAddress.c_str(), static_cast<uid_t>(appinfo.GetUser()),
               static_cast<gid_t>(appinfo.GetGroup())) != 0)
@@ -237,6 +244,9 @@ void supervisor::OnConnect(std::shared_ptr<Net::LocalSocket> socket,
     return;
   }
   auto handler = std::make_shared<CommandsHandler>(storage, loop, product_manager_);
+  // A request that stops half way, or an answer nobody reads, ends the
+  // connection after a while instead of holding its memory for ever.
+  socket->SetTimeouts(kStalledRequestSeconds, kStalledRequestSeconds);
   Supervisor<protocol::AsyncServer>::Start(Net::CreateAsyncServerTransport(socket, loop), handler,
                                            peer);
 }

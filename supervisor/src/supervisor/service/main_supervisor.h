@@ -14,7 +14,10 @@
 // Control clients are accepted only from root, the service's configured
 // user, or members of its configured group (the kernel's record of the
 // peer); the listening socket is given to that user and group with mode
-// 0660.
+// 0660. What each may ask is decided per command (service/commands_handler.h).
+// At most 256 control connections are open at once; a connection whose
+// request stops half way, or that does not read its answers, for 30 s is
+// closed.
 #pragma once
 
 #include <sys/types.h>

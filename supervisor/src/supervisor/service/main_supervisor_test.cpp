@@ -3,6 +3,9 @@
 // temporary folder.
 #include "supervisor/src/supervisor/service/main_supervisor.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,18 +14,24 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
 #include "libnet/sync_transport.h"
 #include "libnet/testing/loop_helpers.h"
 #include "libnet/testing/manual_loop_clock.h"
+#include "spoor/recording_sink_for_test.h"
+#include "spoor/trace_manager.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 
@@ -391,6 +400,200 @@ TEST_F(MainSupervisorTest, RefusesPeersOutsideTheServiceAccount) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a child that drops to uid and gid 65534, the service's configured
+// account here: runs `body` and ends with what it returns.
+int AsServiceAccount(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
+    int status = 91;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The configured user and group may ask, never change what runs as root:
+// registering a script, starting or stopping products and task processes,
+// changing a product's settings are refused with "access denied", traced
+// with the caller's credentials, and change nothing.
+TEST_F(MainSupervisorTest, OnlyRootChangesWhatRuns) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  auto trace = std::make_shared<spoor::testing::RecordLog>();
+  spoor::TraceManager::GetInstance().Init(std::make_shared<spoor::testing::RecordingConfigurator>(
+      trace, "t", spoor::TraceLevel::Debug, true));
+  spoor::TraceManager::Enable();
+  appinfo_->user = 65534;
+  appinfo_->group = 65534;
+  const std::string marker = folder / "ran-as-root";
+  const std::string evil = folder / "evil.sh";
+  std::ofstream(evil) << "#!/bin/sh\ntouch " << marker << "\n";
+  ::chmod(evil.c_str(), 0755);
+  ::chmod(folder.path().c_str(), 0755);
+  Start();
+  {
+    // A product of root's that the other account tries to change.
+    S::ProductData product;
+    product.productId = 7;
+    product.path = L"/opt/bl";
+    product.autostart = false;
+    S::CommandError error;
+    Connect()->Commands().RegisterProduct(product, error);
+    ASSERT_TRUE(error.IsOk());
+  }
+
+  const std::string listen = supervisor::svr_config_->ListenAddress;
+  const int refused = AsServiceAccount([&] {
+    Client client(Net::CreateSyncClientTransport(Net::Net_addr<1>(listen), -1));
+    SupervisorCommandsSync& commands = client.Commands();
+    int wrong = 0;
+    // Asking is allowed.
+    S::ProductListResultData list;
+    commands.GetProductList(list);
+    wrong += !list.error.IsOk() || list.products.size() != 1;
+    S::TaskProcessStateData state;
+    commands.GetProductState(S::ProductIdData(7), state);
+    wrong += state.state != Loom::Settings::TaskProcessState::Stopped;
+    // Changing is not.
+    S::ProductData evil_product;
+    evil_product.productId = 66;
+    evil_product.path = std::wstring(evil.begin(), evil.end());
+    S::CommandError error;
+    commands.RegisterProduct(evil_product, error);
+    wrong += error.type != ErrorType::AccessDenied;
+    evil_product.productId = 7;
+    protocol::SyncClientHelpers::SendCommand(client.Client(), 0, Commands::SetProductSettings, 0,
+                                             0, evil_product, error);
+    wrong += error.type != ErrorType::AccessDenied;
+    for (auto send : {&SupervisorCommandsSync::StartProduct, &SupervisorCommandsSync::StopProduct,
+                      &SupervisorCommandsSync::UnregisterProduct}) {
+      error = S::CommandError();
+      (commands.*send)(S::ProductIdData(7), error);
+      wrong += error.type != ErrorType::AccessDenied;
+    }
+    S::StartTaskProcessData task;
+    task.productId = 7;
+    task.path = evil_product.path;
+    S::ResultData started;
+    protocol::SyncClientHelpers::SendCommand(client.Client(), 0, Commands::StartTaskProcess, 0, 0,
+                                             task, started);
+    wrong += !(started == S::ResultData(-1, S::CommandError(ErrorType::AccessDenied)));
+    protocol::SyncClientHelpers::SendCommand(client.Client(), 0, Commands::StopTaskProcess, 0, 0,
+                                             S::TaskProcessIdData(1), error);
+    wrong += error.type != ErrorType::AccessDenied;
+    commands.Stop(error);
+    wrong += error.type != ErrorType::AccessDenied;
+    return wrong;
+  });
+  EXPECT_EQ(refused, 0) << "commands not refused to uid 65534";
+
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+  ASSERT_EQ(list.products.size(), 1u);
+  EXPECT_EQ(list.products[0]->productId, 7);
+  S::ProductResultData settings;
+  Connect()->Commands().GetProductSettings(S::ProductIdData(7), settings);
+  EXPECT_EQ(settings.data.path, L"/opt/bl");
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_FALSE(ran_out_) << "the refused Stop stopped the supervisor";
+  std::size_t traced = 0;
+  for (const auto& line : trace->Lines())
+    traced += line.find("Refused RegisterProduct to pid ") != std::string::npos &&
+              line.find(" uid 65534 gid 65534: only root may change what runs") !=
+                  std::string::npos;
+  EXPECT_EQ(traced, 1u);
+}
+
+// A small file system, filled up: what the registry holds stays, and what
+// cannot be written is a clear error instead of a success or a wrong answer.
+class FullDisk {
+ public:
+  explicit FullDisk(const std::string& path) : path_(path) {
+    ::mkdir(path.c_str(), 0700);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=2m,mode=0700") == 0;
+  }
+  ~FullDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  // Writes a filler file until the file system refuses.
+  void Fill() {
+    const int fd = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const std::string block(64 * 1024, 'x');
+    for (std::size_t size = block.size(); size > 0; size /= 2)
+      while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    ::close(fd);
+  }
+  void Free() { ::unlink((path_ + "/filler").c_str()); }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(MainSupervisorTest, AFullDiskUnderTheRegistryIsAClearErrorAndLosesNothing) {
+  FullDisk disk(folder / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  const std::string registry = folder / "disk/registry.db";
+  supervisor::svr_config_->PathToStorage = registry;
+  {
+    Storage earlier(registry);
+    IStorage::ProductType product;
+    product.product_id = 5;
+    product.bl_path = L"/opt/bl";
+    product.startup_enable = false;
+    earlier.CreateProduct(product);
+    earlier.AddBL(5, L"/run/bl", L"/run/bl_control");
+    earlier.AddTaskProcess(5, L"/opt/task", Loom::Settings::TaskProcessType::Task);
+  }
+  disk.Fill();
+  try {
+    supervisor refused(watchdog->supervisor_out, watchdog->supervisor_in);
+    ADD_FAILURE() << "started on a full disk";
+  } catch (const CommonFiles::Exception& e) {
+    EXPECT_THAT(e.Description(), ::testing::HasSubstr("database or disk is full"));
+  }
+  disk.Free();
+
+  // Nothing stored was lost; with room again, the service comes up.
+  watchdog = std::make_unique<StandInBigWatchdog>();
+  Start();
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+  ASSERT_EQ(list.products.size(), 1u);
+  EXPECT_EQ(list.products[0]->productId, 5);
+
+  // A registration the full disk cannot take is an execution error that
+  // says why, not "already exists", and registers nothing.
+  disk.Fill();
+  S::ProductData product;
+  product.productId = 6;
+  product.path = L"/opt/bl6";
+  product.autostart = false;
+  S::CommandError error;
+  Connect()->Commands().RegisterProduct(product, error);
+  EXPECT_EQ(error.type, ErrorType::ExecutionError);
+  EXPECT_THAT(CommonFiles::conv::ConvertWString()(error.message),
+              ::testing::HasSubstr("database or disk is full"));
+  Connect()->Commands().GetProductList(list);
+  EXPECT_EQ(list.products.size(), 1u);
+  disk.Free();
+  Stop();
+  Join();
+  main_.reset();
+  Storage after(registry);
+  std::vector<IStorage::ProductType> rows;
+  after.GetProducts(rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].product_id, 5);
 }
 
 TEST(ListenerProbeTest, BoundedAgainstAListenerThatDoesNotAccept) {

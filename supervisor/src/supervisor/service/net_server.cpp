@@ -8,14 +8,16 @@ namespace Loom {
 
 CNetServer::CNetServer(const std::vector<Net::Net_addr<1>>& addresses, ConnectCallback on_connect,
                        ErrorCallback on_error, UnknownErrorCallback on_unknown_error,
-                       unsigned workers, int backlog, ManagerCreatedCallback on_manager_created)
+                       unsigned workers, int backlog, ManagerCreatedCallback on_manager_created,
+                       Net::AcceptorLimits limits)
     : on_connect_(std::move(on_connect)),
       on_error_(std::move(on_error)),
       on_unknown_error_(std::move(on_unknown_error)),
       backlog_(backlog),
       managers_(workers),
       workers_(workers),
-      on_manager_created_(std::move(on_manager_created)) {
+      on_manager_created_(std::move(on_manager_created)),
+      limits_(limits) {
   if (addresses.empty()) throw Net::Error("empty vector of addresses");
   for (const Net::Net_addr<1>& address : addresses) {
     auto socket = std::make_shared<Net::LocalSocket>();
@@ -78,7 +80,7 @@ int CNetServer::process_thread(unsigned index) {
     std::vector<std::unique_ptr<Net::Acceptor<Net::LocalSocket>>> acceptors;
     for (const Net::LocalSocketP& socket : listen_sockets_)
       acceptors.push_back(
-          std::make_unique<Net::Acceptor<Net::LocalSocket>>(socket, loop, on_connect_));
+          std::make_unique<Net::Acceptor<Net::LocalSocket>>(socket, loop, on_connect_, limits_));
     loop->Start(false);
   } catch (const CommonFiles::Transport::Error& e) {
     if (on_error_) on_error_(e.Str());

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "libnet/acceptor.h"
 #include "libnet/address.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
@@ -31,9 +32,12 @@ class CNetServer {
   // accepted before StartThreads). Throws Net::Error "empty vector of
   // addresses", or with the socket's error text ("Cannot bind to address
   // ...") when one cannot listen; the sockets made before it are closed.
+  // Each worker's acceptors keep to `limits` (libnet/acceptor.h): a cap on
+  // its open connections, a pause when descriptors run out.
   CNetServer(const std::vector<Net::Net_addr<1>>& addresses, ConnectCallback on_connect,
              ErrorCallback on_error, UnknownErrorCallback on_unknown_error, unsigned workers,
-             int backlog, ManagerCreatedCallback on_manager_created = {});
+             int backlog, ManagerCreatedCallback on_manager_created = {},
+             Net::AcceptorLimits limits = {});
   // ShutdownThreads, JoinThreads when running; the listening sockets close,
   // their files stay.
   ~CNetServer();
@@ -69,6 +73,7 @@ class CNetServer {
   unsigned workers_;
   std::vector<std::thread> threads_;
   ManagerCreatedCallback on_manager_created_;
+  Net::AcceptorLimits limits_;
 };
 
 }  // namespace Loom

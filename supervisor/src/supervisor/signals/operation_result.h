@@ -1,7 +1,7 @@
 // The outcome of an asynchronous start or stop of a product or task process.
 #pragma once
 
-#include "supervisor/src/supervisor/protocol/sv_enums.h"
+#include "Loom/supervisor_protocol/sv_enums.h"
 
 namespace Loom {
 namespace Supervisor {

@@ -1,7 +1,10 @@
 #include "supervisor/src/supervisor/storage/storage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <utility>
@@ -54,8 +57,8 @@ equal<long long> KeyIs(const char* column, long long value) {
 // Runs `body` under the registry's lock inside one transaction, committed
 // when `body` returns. The registry's own CommonFiles::Exception passes
 // unchanged; any other failure is traced with `detail` appended, then raised
-// again as the generic failure whose description and function are the
-// operation's signature.
+// again as the generic failure whose function is the operation's signature
+// and whose description is the signature, ": " and the cause.
 template <class Body, class Detail>
 void Transact(CommonFiles::Ipc::CMutex& mutex, fabric::opl::datasource<Schema>& datasource,
               const char* signature, Body&& body, Detail&& detail) {
@@ -68,8 +71,10 @@ void Transact(CommonFiles::Ipc::CMutex& mutex, fabric::opl::datasource<Schema>& 
     throw;
   } catch (const std::exception& e) {
     SPOOR_TRACE(logger_storage, spoor::TraceLevel::Error) << e.what() << detail();
-    throw CommonFiles::Exception(signature, signature, __FILE__, __LINE__,
-                                 CommonFiles::bt::Capture());
+    // The cause stays in the description: "database or disk is full" must
+    // reach whoever answers the command, not only the trace.
+    throw CommonFiles::Exception(std::string(signature) + ": " + e.what(), signature, __FILE__,
+                                 __LINE__, CommonFiles::bt::Capture());
   }
 }
 
@@ -117,6 +122,27 @@ void ReadAll(const fabric::opl::query<Unit>& query, std::vector<Row>& list, Tran
   }
 }
 
+// The registry says what runs as root: readable and writable by its owner
+// only, also when an earlier version left it readable by all. Opened without
+// following a link, changed through the descriptor. Throws
+// CommonFiles::SystemException "Cannot open the registry <path>".
+void MakePrivate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  int error = fd < 0 ? errno : 0;
+  if (fd < 0)
+    throw CommonFiles::SystemException(("Cannot open the registry " + path).c_str(), error);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = EINVAL;
+  else if ((info.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+    error = errno;
+  ::close(fd);
+  if (error != 0)
+    throw CommonFiles::SystemException(("Cannot open the registry " + path).c_str(), error);
+}
+
 }  // namespace
 
 Storage::StorageSchema::StorageSchema() {
@@ -160,6 +186,7 @@ Storage::ProductRegistrationStorageUnit::ProductRegistrationStorageUnit(const Pr
 
 Storage::Storage(const std::string& path)
     : mutex_(CommonFiles::Ipc::CMutexAttr::Recursive) {
+  MakePrivate(path);
   datasource_.open(path, fabric::opl::create_if_missing);
   trans tran(datasource_, true);
   fabric::opl::cursor<TaskProcessStorageUnit> cursor =

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "Loom/supervisor_protocol/sv_enums.h"
 #include "common_files/ipc_mutex.h"
 #include "fabric/opl/datasource.h"
-#include "supervisor/src/supervisor/protocol/sv_enums.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -90,10 +90,14 @@ class IStorage {
 
 class Storage : public IStorage {
  public:
-  // Opens or creates the registry file at `path` and seeds the task process
-  // numbering above the largest task_process_id stored. Throws the wrapper's
-  // fabric::dblite::dblite_error, untraced, when the file cannot be opened
-  // or created, is no SQLite database, or holds only some of the tables.
+  // Opens or creates the registry file at `path`, readable and writable by
+  // its owner only (mode 0600, set again on a file that had another; a
+  // symbolic link is not followed), and seeds the task process numbering
+  // above the largest task_process_id stored. Throws
+  // CommonFiles::SystemException "Cannot open the registry <path>" when the
+  // file cannot be opened or made private, and the wrapper's
+  // fabric::dblite::dblite_error, untraced, when it is no SQLite database or
+  // holds only some of the tables.
   explicit Storage(const std::string& path);
   ~Storage() override;
   Storage(const Storage&) = delete;

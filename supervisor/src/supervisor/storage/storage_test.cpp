@@ -48,6 +48,13 @@ std::string Failure(F&& f) {
   return "(no exception)";
 }
 
+// The generic failure of an operation: its signature, ": " and the cause.
+void ExpectGeneric(const std::string& failure, const std::string& signature,
+                   const std::string& cause) {
+  EXPECT_EQ(failure.substr(0, signature.size() + 2), signature + ": ") << failure;
+  EXPECT_NE(failure.find(cause), std::string::npos) << failure;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -114,7 +121,37 @@ TEST_F(StorageTest, UnrelatedTablesStayAndFilesThatAreNoDatabaseAreRefused) {
   const std::string junk = dir / "junk.db";
   std::ofstream(junk) << std::string(4096, 'x');
   EXPECT_THROW(Storage storage(junk), fabric::dblite::dblite_error);
-  EXPECT_THROW(Storage storage(dir / "missing/registry.db"), fabric::dblite::dblite_error);
+  EXPECT_EQ(Failure([&] { Storage storage(dir / "missing/registry.db"); }),
+            "Cannot open the registry " + dir / "missing/registry.db" +
+                ":No such file or directory:2");
+}
+
+// The registry says what runs as root: its owner's alone, also when an
+// earlier run left it readable by all; a link planted in its place is not
+// followed.
+TEST_F(StorageTest, TheFileIsPrivateAndNoLinkIsFollowed) {
+  const auto mode = [](const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+  };
+  const mode_t mask = ::umask(0);
+  { Storage storage(db); }
+  EXPECT_EQ(mode(db), 0600u);
+  ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+  { Storage storage(db); }
+  EXPECT_EQ(mode(db), 0600u);
+  ::umask(mask);
+
+  const std::string victim = dir / "victim";
+  std::ofstream(victim) << "root's own";
+  const std::string link = dir / "linked.db";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_EQ(Failure([&] { Storage storage(link); }),
+            "Cannot open the registry " + link + ":Too many levels of symbolic links:40");
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "root's own");
 }
 
 TEST_F(StorageTest, TaskProcessIdsContinueAboveTheLargestStoredAndAreNeverReused) {
@@ -136,10 +173,11 @@ TEST_F(StorageTest, TaskProcessIdsContinueAboveTheLargestStoredAndAreNeverReused
 
   // Someone else took id 10: the insert fails, rolls back, and 10 is gone.
   ASSERT_EQ(Sqlite(db, "insert into task_process values (10, 5, 1, 1, 'other');"), "");
-  EXPECT_EQ(Failure([&] { storage.AddTaskProcess(2, L"/bin/d", TaskProcessType::Task); }),
-            "virtual Loom::Supervisor::TaskProcessID Loom::Supervisor::Storage::AddTaskProcess("
-            "Loom::Supervisor::ProductID, const Loom::Supervisor::PathType&, "
-            "Loom::Settings::TaskProcessType::Type)");
+  ExpectGeneric(Failure([&] { storage.AddTaskProcess(2, L"/bin/d", TaskProcessType::Task); }),
+                "virtual Loom::Supervisor::TaskProcessID Loom::Supervisor::Storage::AddTaskProcess("
+                "Loom::Supervisor::ProductID, const Loom::Supervisor::PathType&, "
+                "Loom::Settings::TaskProcessType::Type)",
+                "UNIQUE constraint failed: task_process.task_process_id");
   EXPECT_EQ(Sqlite(db, "select task_process_id, task_process_path from task_process "
                        "order by task_process_id;"),
             "9|/bin/c\n10|other\n");
@@ -202,9 +240,10 @@ TEST_F(StorageTest, TaskProcessListsAreReplacedAndClearedOnFailure) {
   // A state that is no number cannot be read: the generic failure, an empty list.
   ASSERT_EQ(Sqlite(db, "update task_process set task_process_state='bad' where product_id=2;"), "");
   list.resize(4);
-  EXPECT_EQ(Failure([&] { storage.GetTaskProcesses(list); }),
-            "virtual void Loom::Supervisor::Storage::GetTaskProcesses(std::vector<Loom::Supervisor::"
-            "IStorage::TaskProcessType>&)");
+  ExpectGeneric(Failure([&] { storage.GetTaskProcesses(list); }),
+                "virtual void Loom::Supervisor::Storage::GetTaskProcesses(std::vector<Loom::"
+                "Supervisor::IStorage::TaskProcessType>&)",
+                "wrong internal type");
   EXPECT_TRUE(list.empty());
 }
 
@@ -266,7 +305,8 @@ TEST_F(StorageTest, ProductErrorsLeaveTheFileAsItWas) {
   const std::string create =
       "virtual void Loom::Supervisor::Storage::CreateProduct(const Loom::Supervisor::IStorage::"
       "ProductType&)";
-  EXPECT_EQ(Failure([&] { storage.CreateProduct(Product(1, {L"other"}, {}, false)); }), create);
+  ExpectGeneric(Failure([&] { storage.CreateProduct(Product(1, {L"other"}, {}, false)); }), create,
+                "UNIQUE constraint failed: product_config.product_id");
   EXPECT_EQ(Failure([&] { storage.SetProduct(Product(2, {}, {}, false)); }),
             "virtual void Loom::Supervisor::Storage::SetProduct(const Loom::Supervisor::IStorage::"
             "ProductType&)");
@@ -281,9 +321,10 @@ TEST_F(StorageTest, ProductErrorsLeaveTheFileAsItWas) {
 
   // A bl_params value that is no container fails the read as a whole.
   ASSERT_EQ(Sqlite(db, "update product_config set bl_params=x'0102';"), "");
-  EXPECT_EQ(Failure([&] { storage.GetProduct(1, got); }),
-            "virtual void Loom::Supervisor::Storage::GetProduct(Loom::Supervisor::ProductID, "
-            "Loom::Supervisor::IStorage::ProductType&)");
+  ExpectGeneric(Failure([&] { storage.GetProduct(1, got); }),
+                "virtual void Loom::Supervisor::Storage::GetProduct(Loom::Supervisor::ProductID, "
+                "Loom::Supervisor::IStorage::ProductType&)",
+                "bl_params is not a serialized container");
 }
 
 TEST_F(StorageTest, EmptyParametersAreNullAndLeaveTheListsAsTheyWere) {
@@ -320,9 +361,10 @@ TEST_F(StorageTest, BusinessLogicRowsAndTheirSocketFiles) {
       wcontrol(control.begin(), control.end());
   storage.AddBL(1415, waddress, wcontrol);
   storage.AddBL(2, L"/nonexistent/a", L"/nonexistent/b");
-  EXPECT_EQ(Failure([&] { storage.AddBL(2, L"x", L"y"); }),
-            "virtual void Loom::Supervisor::Storage::AddBL(Loom::Supervisor::ProductID, const "
-            "Loom::Supervisor::PathType&, const Loom::Supervisor::PathType&)");
+  ExpectGeneric(Failure([&] { storage.AddBL(2, L"x", L"y"); }),
+                "virtual void Loom::Supervisor::Storage::AddBL(Loom::Supervisor::ProductID, const "
+                "Loom::Supervisor::PathType&, const Loom::Supervisor::PathType&)",
+                "UNIQUE constraint failed: bl_config.product_id");
 
   IStorage::BLType bl;
   storage.GetBL(1415, bl);

@@ -1,5 +1,6 @@
 #include "supervisor/src/supervisor/svctl/svctl_commands.h"
 
+#include <cerrno>
 #include <iostream>
 #include <thread>
 
@@ -8,6 +9,8 @@
 #include "common_files/exception.h"
 #include "common_files/ipc/process.h"
 #include "libnet/address.h"
+#include "libnet/error.h"
+#include "libnet/request_deadline.h"
 #include "libnet/sync_transport.h"
 #include "supervisor/src/supervisor/process/pid_file.h"
 #include "supervisor/src/supervisor/process/unix_utils.h"
@@ -26,10 +29,21 @@ typedef Supervisor<protocol::SyncClient> Client;
 constexpr int kStartProbes = 3;
 constexpr int kApplicationOfProbe = 0;
 
-// A blocking connection to the listening socket, without time-out.
+// A connection to the listening socket; every request on it has the
+// request deadline (libnet/request_deadline.h).
 std::unique_ptr<Client> Connect(const SupervisorConfig& config) {
-  return std::make_unique<Client>(
-      Net::CreateSyncClientTransport(Net::Net_addr<1>(config.ListenAddress), -1));
+  return std::make_unique<Client>(Net::CreateSyncClientTransport(
+      Net::Net_addr<1>(config.ListenAddress), Net::RequestDeadline()));
+}
+
+// Why the supervisor could not be talked to: nobody listens, or somebody
+// listens and does not answer within the deadline (stopped, hung).
+bool Silent(const std::exception& e) {
+  const auto* error = dynamic_cast<const Net::Error*>(&e);
+  return error && error->ErrorNumber() == ETIMEDOUT;
+}
+const char* Unreachable(const std::exception& e) {
+  return Silent(e) ? "Supervisor does not answer" : "Supervisor is not started";
 }
 
 // Opens the pid file; on failure prints the reason and gives an empty pointer.
@@ -69,8 +83,8 @@ int ControlApp(const char* what, int failed, const SupervisorConfig& config, Sen
     send(client->Commands(), reply);
     if (reply.type == ErrorType::Ok) return SvctlStatus::Ok;
     std::cerr << what << " error : " << static_cast<int>(reply.type) << std::endl;
-  } catch (const std::exception&) {
-    std::cerr << what << " error : Supervisor is not started" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << what << " error : " << Unreachable(e) << std::endl;
   }
   return failed;
 }
@@ -97,7 +111,7 @@ int start_supervisor(const std::string& program, const std::string& config_path,
                      const std::string& app_info_path, const SupervisorConfigP& config) {
   PidFileP pid_file = OpenPidFile(*config);
   if (!pid_file) return SvctlStatus::StartFailed;
-  {
+  try {
     PidLocker lock(pid_file);
     for (int probe = 0; probe < kStartProbes; ++probe) {
       try {
@@ -109,6 +123,9 @@ int start_supervisor(const std::string& program, const std::string& config_path,
         std::this_thread::sleep_for(svctl_pauses().after_failed_probe);
       }
     }
+  } catch (const CommonFiles::Exception& e) {
+    std::cerr << e.Description() << std::endl;
+    return SvctlStatus::StartFailed;
   }
   pid_file.reset();  // close-on-exec anyway; the lock is already released
   try {
@@ -119,24 +136,43 @@ int start_supervisor(const std::string& program, const std::string& config_path,
   return SvctlStatus::StartFailed;
 }
 
-int stop_supervisor(const SupervisorConfigP& config) {
-  PidFileP pid_file = OpenPidFile(*config);
-  if (!pid_file) return SvctlStatus::Ok;
+int stop_supervisor(const std::string& program, const SupervisorConfigP& config) {
   int pid = -1;
-  {
+  try {
+    PidFileP pid_file = std::make_shared<PidFile>(config->PidFile);
     PidLocker lock(pid_file);
     try {
-      Connect(*config)->Commands().Stop();
+      S::CommandError reply;
+      Connect(*config)->Commands().Stop(reply);
+      if (!reply.IsOk()) {
+        // Refused (only root stops the supervisor): nothing is signalled.
+        std::cerr << "stop supervisor error : " << static_cast<int>(reply.type) << std::endl;
+        return SvctlStatus::StopFailed;
+      }
     } catch (const std::exception&) {
       // Not running, or gone before it answered: the pid file decides.
     }
     pid = pid_file->GetPid();
+  } catch (const CommonFiles::Exception& e) {
+    std::cerr << e.Description() << std::endl;
+    return SvctlStatus::StopFailed;
   }
-  if (pid != -1) {
-    std::this_thread::sleep_for(svctl_pauses().before_forced_stop);
-    unix_stop(pid, svctl_pauses().stop_grace_seconds, false, null_func);
+  if (pid == -1) return SvctlStatus::Ok;
+  const SvctlPauses& pauses = svctl_pauses();
+  switch (StopProgramProcess(pid, program, pauses.before_forced_stop, pauses.stop_grace,
+                             pauses.kill_deadline)) {
+    case ProgramStop::Stopped:
+    case ProgramStop::NotRunning:
+      return SvctlStatus::Ok;
+    case ProgramStop::NotTheProgram:
+      std::cerr << "The pid file " << config->PidFile << " names process " << pid
+                << ", which does not run " << program << ": it is left alone" << std::endl;
+      return SvctlStatus::Ok;
+    case ProgramStop::StillRunning:
+      break;
   }
-  return SvctlStatus::Ok;
+  std::cerr << "Cannot stop supervisor : process " << pid << " still runs" << std::endl;
+  return SvctlStatus::StopFailed;
 }
 
 int register_app(const std::string& path, int app_id, const std::vector<std::string>& params,
@@ -157,8 +193,9 @@ int register_app(const std::string& path, int app_id, const std::vector<std::str
                                                          : SvctlStatus::RegisterFailed;
   } catch (const CommonFiles::Exception& e) {
     std::cerr << "Registering application error : " << e.what() << std::endl;
-  } catch (const std::exception&) {
-    std::cerr << "Registering application error: Supervisor service is not started" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "Registering application error: Supervisor service "
+              << (Silent(e) ? "does not answer" : "is not started") << std::endl;
   }
   return SvctlStatus::RegisterFailed;
 }
@@ -166,7 +203,13 @@ int register_app(const std::string& path, int app_id, const std::vector<std::str
 int unregister_app(int app_id, const SupervisorConfigP& config) {
   PidFileP pid_file = OpenPidFile(*config);
   if (!pid_file) return SvctlStatus::UnregisterFailed;
-  PidLocker lock(pid_file);
+  std::unique_ptr<PidLocker> lock;
+  try {
+    lock = std::make_unique<PidLocker>(pid_file);
+  } catch (const CommonFiles::Exception& e) {
+    std::cerr << e.Description() << std::endl;
+    return SvctlStatus::UnregisterFailed;
+  }
 
   std::unique_ptr<Client> client;
   try {
@@ -219,8 +262,8 @@ int get_app_info(int app_id, const SupervisorConfigP& config) {
               << " autostart:" << (settings.data.autostart ? 1 : 0) << " state:" << state_name
               << std::endl;
     return SvctlStatus::Ok;
-  } catch (const std::exception&) {
-    std::cerr << "recieving product settings error : Supervisor is not started" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "recieving product settings error : " << Unreachable(e) << std::endl;
     return SvctlStatus::AppInfoFailed;
   }
 }
@@ -229,8 +272,8 @@ int get_app_list(const SupervisorConfigP& config) {
   S::ProductListResultData list;
   try {
     Connect(*config)->Commands().GetProductList(list);
-  } catch (const std::exception&) {
-    std::cerr << "recieving application list error : Supervisor is not started" << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "recieving application list error : " << Unreachable(e) << std::endl;
     return SvctlStatus::AppListFailed;
   }
   if (list.error.type != ErrorType::Ok) {

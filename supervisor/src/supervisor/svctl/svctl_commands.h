@@ -1,7 +1,9 @@
 // The commands of halvgard-svctl. Each opens its own connection to the
-// supervisor's listening socket (no time-out), reports its failures on
-// standard error in the supervisor's own words and returns the tool's exit
-// status (exit_status.h).
+// supervisor's listening socket, whose every request has the request
+// deadline (libnet/request_deadline.h: a supervisor that does not answer
+// fails the command, "... : Supervisor does not answer", instead of holding
+// it), reports its failures on standard error in the supervisor's own words
+// and returns the tool's exit status.
 #pragma once
 
 #include <chrono>
@@ -33,6 +35,7 @@ struct SvctlStatus {
     StopAppFailed = 160,
     AppNotFound = 161,       // unregister-app
     AppExists = 162,         // register-app
+    StopFailed = 163,        // stop-supervisor
   };
 };
 
@@ -41,7 +44,8 @@ struct SvctlStatus {
 struct SvctlPauses {
   std::chrono::milliseconds after_failed_probe{1000};
   std::chrono::milliseconds before_forced_stop{5000};
-  unsigned stop_grace_seconds = 20;
+  std::chrono::milliseconds stop_grace{20000};
+  std::chrono::milliseconds kill_deadline{30000};
 };
 SvctlPauses& svctl_pauses();
 
@@ -56,8 +60,14 @@ int start_supervisor(const std::string& program, const std::string& config_path,
                      const std::string& app_info_path, const SupervisorConfigP& config);
 
 // Sends Stop (ignoring failures) and reads the pid file under its lock, then
-// stops the named process: SIGTERM, SIGKILL after the grace time. Always 0.
-int stop_supervisor(const SupervisorConfigP& config);
+// stops the named process when it runs `program` (the supervisor program of
+// the application information file): it gets the pause to end by itself,
+// then SIGTERM, then SIGKILL after the grace time. A pid that names another
+// program is left alone (the pid file outlived its service). 0 when no
+// supervisor process is left; 163 ("stop supervisor error : <type>") when the
+// supervisor refuses the Stop, when the pid file cannot be opened or locked,
+// or when the process outlived SIGKILL.
+int stop_supervisor(const std::string& program, const SupervisorConfigP& config);
 
 int register_app(const std::string& path, int app_id, const std::vector<std::string>& params,
                  const std::vector<std::string>& env, const SupervisorConfigP& config);

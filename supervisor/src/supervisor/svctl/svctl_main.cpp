@@ -139,7 +139,8 @@ int svctl_main(int argc, const char* const* argv) {
   if (command == "start-supervisor")
     return start_supervisor(narrow(conf->GetSupervisorPath()), config_path, line.app_info_path,
                             config);
-  if (command == "stop-supervisor") return stop_supervisor(config);
+  if (command == "stop-supervisor")
+    return stop_supervisor(narrow(conf->GetSupervisorPath()), config);
   if (command == "register-app")
     return register_app(*line.path, *line.app_id, line.params, line.env, config);
   if (command == "unregister-app") return unregister_app(*line.app_id, config);

@@ -36,8 +36,8 @@ struct SvctlCommandLine {
 std::string SvctlHelpText();
 
 // Parses `args` (without the program name). Throws the option library's
-// error (a std::exception) for an unknown option, a missing or malformed
-// value or an option given twice that takes one value.
+// error (boost::program_options::error) for an unknown option, a missing or
+// malformed value or an option given twice that takes one value.
 SvctlCommandLine ParseSvctlCommandLine(const std::vector<std::string>& args);
 
 // The whole run: reads the application information file and the supervisor's

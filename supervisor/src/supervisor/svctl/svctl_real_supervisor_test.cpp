@@ -13,11 +13,16 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/testing/processes.h"
+#include "libnet/testing/request_deadline.h"
 #include "supervisor/src/supervisor/storage/storage.h"
+#include "supervisor/src/supervisor/svctl/svctl_main.h"
 #include "supervisor/src/supervisor/svctl/testing/scripted_supervisor.h"
 
 namespace Loom {
@@ -156,6 +161,39 @@ TEST_F(SvctlWithTheSupervisor, StartRegisterControlAndStop) {
   std::vector<IStorage::ProductType> products;
   registry.GetProducts(products);
   EXPECT_TRUE(products.empty());
+}
+
+// A main supervisor that stops answering (SIGSTOP): every command fails
+// once the request deadline has passed and says so; none waits for ever.
+TEST_F(SvctlWithTheSupervisor, ASupervisorThatDoesNotAnswerFailsTheCommands) {
+  ASSERT_EQ(Svctl({"--start-supervisor"}).status, 0);
+  const pid_t small = std::stoi(Slurp(install.pid_file));
+  std::vector<pid_t> big = CommonFiles::testing::ChildrenOf(small);
+  ASSERT_EQ(big.size(), 1u);
+  std::vector<pid_t> main = CommonFiles::testing::ChildrenOf(big[0]);
+  ASSERT_EQ(main.size(), 1u) << "the main supervisor alone: no product is registered";
+  ASSERT_EQ(::kill(main[0], SIGSTOP), 0);
+
+  Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(300));
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"halvgard-svctl", "--use-app-info", install.app_info});
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    ::testing::internal::CaptureStderr();
+    const int status = svctl_main(static_cast<int>(argv.size()), argv.data());
+    return std::make_pair(status, ::testing::internal::GetCapturedStderr());
+  };
+  EXPECT_EQ(run({"--supervisor-status"}).first, 153);
+  auto outcome = run({"--get-app-list"});
+  EXPECT_EQ(outcome.first, 158);
+  EXPECT_EQ(outcome.second, "recieving application list error : Supervisor does not answer\n");
+  outcome = run({"--start-app", "--use-app-id", "1415"});
+  EXPECT_EQ(outcome.first, 159);
+  EXPECT_EQ(outcome.second, "start application error : Supervisor does not answer\n");
+
+  ::kill(main[0], SIGCONT);
+  EXPECT_EQ(Svctl({"--supervisor-status"}).status, 0);
+  EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);
 }
 
 }  // namespace

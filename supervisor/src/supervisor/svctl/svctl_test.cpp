@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -12,6 +13,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/testing/bounded_wait.h"
+#include "libnet/local_socket.h"
+#include "libnet/testing/request_deadline.h"
+#include "supervisor/src/supervisor/process/pid_file.h"
 #include "supervisor/src/supervisor/storage/storage.h"
 #include "supervisor/src/supervisor/svctl/svctl_commands.h"
 #include "supervisor/src/supervisor/svctl/svctl_main.h"
@@ -34,7 +39,8 @@ struct Outcome {
 class SvctlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    svctl_pauses() = SvctlPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(0), 5};
+    svctl_pauses() = SvctlPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                                 std::chrono::seconds(5), std::chrono::seconds(5)};
   }
   void TearDown() override { svctl_pauses() = SvctlPauses(); }
 
@@ -326,6 +332,42 @@ TEST_F(SvctlTest, UnregisterOfflineOnlyWhenNobodyAnswers) {
   EXPECT_EQ(outcome.err, install.folder / "no/such/pid" + " : No such file or directory\n");
 }
 
+// Something listens at the supervisor's address and never answers (a
+// stopped or hung supervisor): every command fails after the request
+// deadline, saying so, instead of waiting for ever.
+TEST_F(SvctlTest, ASilentSupervisorFailsEveryCommandAfterTheDeadline) {
+  Net::LocalSocket silent;
+  ASSERT_EQ(silent.Listen(Net::Net_addr<1>(install.socket), 50), 0);
+  Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(200));
+  EXPECT_EQ(Run({"--supervisor-status"}).status, 153);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--get-app-list"},
+       158,
+       "recieving application list error : Supervisor does not answer\n"},
+      {{"--get-app-info", "--use-app-id", "5"},
+       157,
+       "recieving product settings error : Supervisor does not answer\n"},
+      {{"--start-app", "--use-app-id", "5"},
+       159,
+       "start application error : Supervisor does not answer\n"},
+      {{"--stop-app", "--use-app-id", "5"},
+       160,
+       "stop application error : Supervisor does not answer\n"},
+      {{"--register-app", "--use-app-id", "5", "--use-path", "/opt/x"},
+       155,
+       "Registering application error: Supervisor service does not answer\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, c.status) << c.args[0];
+    EXPECT_EQ(outcome.err, c.err) << c.args[0];
+  }
+}
+
 // Runs `body` in a forked child and returns its exit status (the child ends
 // with what `body` returns, unless it replaces itself).
 int InChild(const std::function<int()>& body) {
@@ -371,6 +413,38 @@ TEST_F(SvctlTest, StartSupervisorThatCannotBeExecuted) {
             0);
 }
 
+// A process of `program` (or of another one), reaped by a thread of its own
+// so that it stops existing once it ends.
+class Process {
+ public:
+  explicit Process(const std::string& program) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(program.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    reaper_ = std::thread([this] { ::waitpid(pid_, &status_, 0); });
+    CommonFiles::testing::PollUntil(
+        [&] { return ExecutableOf(pid_) == std::filesystem::canonical(program).string(); },
+        "the exec of " + program);
+  }
+  ~Process() {
+    ::kill(pid_, SIGKILL);
+    if (reaper_.joinable()) reaper_.join();
+  }
+  pid_t pid() const { return pid_; }
+  // The signal that ended it, once it has ended.
+  int EndedBy() {
+    reaper_.join();
+    return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  std::thread reaper_;
+};
+
 TEST_F(SvctlTest, StopSupervisor) {
   StartSupervisor();
   // Empty pid file: Stop sent, nothing waited for.
@@ -379,22 +453,49 @@ TEST_F(SvctlTest, StopSupervisor) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(supervisor->Count(Commands::Stop), 1);
 
-  // The process named in the pid file ends on SIGTERM; a thread reaps it so
-  // that it stops existing.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
-    ::_exit(127);
+  // A stale pid file that names a live process of another program: it is
+  // left alone.
+  {
+    Process other("/bin/sleep");
+    Installation::Write(install.pid_file, std::to_string(other.pid()) + "\n");
+    outcome = Run({"--stop-supervisor"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_THAT(outcome.err, HasSubstr("names process " + std::to_string(other.pid()) +
+                                       ", which does not run " + install.program));
+    EXPECT_EQ(::kill(other.pid(), 0), 0) << "signalled a process of another program";
   }
-  int status = 0;
-  std::thread reaper([&] { ::waitpid(child, &status, 0); });
-  Installation::Write(install.pid_file, std::to_string(child) + "\n");
+
+  // The supervisor program's process ends on SIGTERM.
+  std::filesystem::copy_file("/bin/sleep", install.program,
+                             std::filesystem::copy_options::overwrite_existing);
+  ::chmod(install.program.c_str(), 0755);
+  Process supervisor_process(install.program);
+  Installation::Write(install.pid_file, std::to_string(supervisor_process.pid()) + "\n");
   outcome = Run({"--stop-supervisor"});
-  reaper.join();
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(supervisor->Count(Commands::Stop), 2);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(supervisor_process.EndedBy(), SIGTERM);
+  EXPECT_EQ(supervisor->Count(Commands::Stop), 3);
+
+  // A refused Stop signals nothing.
+  {
+    Process supervisor_again(install.program);
+    Installation::Write(install.pid_file, std::to_string(supervisor_again.pid()) + "\n");
+    supervisor->refuse[Commands::Stop] = ErrorType::AccessDenied;
+    outcome = Run({"--stop-supervisor"});
+    EXPECT_EQ(outcome.status, 163);
+    EXPECT_EQ(outcome.err, "stop supervisor error : 4\n");
+    EXPECT_EQ(::kill(supervisor_again.pid(), 0), 0) << "signalled after a refusal";
+    supervisor->refuse.erase(Commands::Stop);
+  }
+
+  // A pid file that cannot be opened is a failed stop.
+  Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
+                                          install.storage + "\nTraceFileName=/tmp/t\n"
+                                          "TraceLevel=Error\nTempFolder=/tmp\nPidFile=" +
+                                          (install.folder / "no/such/pid") + "\n");
+  outcome = Run({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 163);
+  EXPECT_EQ(outcome.err, install.folder / "no/such/pid" + " : No such file or directory\n");
 }
 
 }  // namespace

@@ -69,6 +69,33 @@ class PingCallback : public Net::Events::Callback {
   WatchdogBig* watchdog_;
 };
 
+// The small watchdog's pings while the big watchdog waits between two main
+// supervisors.
+class PauseCallback : public Net::Events::Callback {
+ public:
+  explicit PauseCallback(WatchdogBig* watchdog) : watchdog_(watchdog) {}
+  bool Fire(int, void*) override {
+    watchdog_->Ping();
+    return true;
+  }
+
+ private:
+  WatchdogBig* watchdog_;
+};
+
+// Ends a pause: stops the loop once.
+class PauseEnd : public Net::Events::Callback {
+ public:
+  explicit PauseEnd(std::weak_ptr<Net::Manager> loop) : loop_(std::move(loop)) {}
+  bool Fire(int, void*) override {
+    if (auto loop = loop_.lock()) loop->Stop();
+    return false;
+  }
+
+ private:
+  std::weak_ptr<Net::Manager> loop_;
+};
+
 CommonFiles::Transport::AsyncTransportP Transport(int fd,
                                                   const std::shared_ptr<Net::Manager>& manager) {
   return Net::CreateAsyncServerTransport(
@@ -82,6 +109,16 @@ void EndWithParent(pid_t parent) {
   if (::getppid() != parent) ::_exit(1);  // it died before the request
 }
 
+int RestartBackoff::Next(long seconds) {
+  if (seconds >= stable_) {
+    last_ = 0;
+  } else {
+    last_ = last_ == 0 ? first_ : (last_ > cap_ / 2 ? cap_ : last_ * 2);
+    if (last_ > cap_) last_ = cap_;
+  }
+  return last_;
+}
+
 std::atomic<UnixSignals*> WatchdogBig::unix_signals_{nullptr};
 
 WatchdogBig::WatchdogBig(const Args& args, std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe,
@@ -91,6 +128,7 @@ WatchdogBig::WatchdogBig(const Args& args, std::shared_ptr<CommonFiles::Ipc::Pip
       start_pipe_(std::move(start_pipe)),
       small_client_(small_client),
       main_entry_(std::move(main_entry)),
+      backoff_(times.restart_pause, times.restart_pause_cap, times.stable_run),
       config_(config),
       times_(times) {}
 
@@ -129,9 +167,17 @@ int WatchdogBig::RunCycles(bool restarted) {
     const int ignored[] = {SIGPIPE, SIGINT, SIGALRM, SIGHUP};
     for (int signal : ignored) ::signal(signal, SIG_IGN);
 
-    do {
+    for (;;) {
       Cycle(restarted);
-    } while (!stopping_);
+      if (stopping_) break;
+      // A main supervisor that came up is no start failing in a loop: the
+      // next one follows at once, as after a long run.
+      const int pause = backoff_.Next(cycle_came_up_ ? times_.stable_run : Now() - cycle_begin_);
+      WD_TRACE(Warning) << "Main supervisor " << (cycle_end_.empty() ? "ended" : cycle_end_)
+                        << "; the next one starts in " << pause << " s";
+      if (pause > 0) Pause(pause);
+      if (stopping_) break;
+    }
     WD_TRACE(Info) << "Shutdown";
     return 0;
   } catch (const std::exception& e) {
@@ -145,6 +191,9 @@ int WatchdogBig::RunCycles(bool restarted) {
 
 void WatchdogBig::Cycle(bool restarted) {
   ++cycle_;
+  cycle_begin_ = Now();
+  cycle_came_up_ = false;
+  cycle_end_.clear();
   WD_TRACE(Debug) << "Create manager";
   wd_out_.reset();
   in_transport_.reset();
@@ -213,20 +262,46 @@ void WatchdogBig::Cycle(bool restarted) {
   signals->Process();
   if (main_pid_ != 0) {
     WD_TRACE(Debug) << "Supervisor is not finished yet, wait ...";
-    unix_stop(main_pid_, times_.main_stop_grace, config_.KillByAbort, reap,
-              times_.kill_probe_period);
-    WD_TRACE(Debug) << "Finished";
+    if (unix_stop(main_pid_, times_.main_stop_grace, config_.KillByAbort, reap,
+                  times_.kill_probe_period)) {
+      WD_TRACE(Debug) << "Finished";
+    } else {
+      WD_TRACE(Error) << "Supervisor " << main_pid_ << " did not end after SIGKILL";
+    }
   }
   WD_TRACE(Debug) << "Terminating processes";
   while (!tasks_.empty()) {
     const pid_t task = tasks_.begin()->first;
     WD_TRACE(Debug) << "Terminating process " << task;
-    unix_stop(task, times_.task_stop_grace, config_.KillByAbort, reap, times_.kill_probe_period);
+    if (!unix_stop(task, times_.task_stop_grace, config_.KillByAbort, reap,
+                   times_.kill_probe_period)) {
+      WD_TRACE(Error) << "Process " << task << " did not end after SIGKILL";
+    }
     // unix_stop returns once the pid no longer exists; the reaping pass has
     // then dropped the entry, unless someone else reaped the process.
     tasks_.erase(task);
   }
   ended_starting_.clear();
+  // A shutdown between two cycles has no main supervisor to ask.
+  wd_out_.reset();
+  in_transport_.reset();
+  out_transport_.reset();
+}
+
+void WatchdogBig::Pause(int seconds) {
+  manager_ = std::make_shared<Net::Manager>();
+  auto signals = std::make_shared<UnixSignals>(manager_, *this);
+  signals->Initialize();
+  unix_signals_ = signals.get();
+  signals_ = signals;
+  auto events = manager_->GetEvents().lock();
+  events->AddEvent(std::make_shared<PauseCallback>(this), times_.ping_period, nullptr);
+  events->AddEvent(std::make_shared<PauseEnd>(manager_), seconds, nullptr);
+  manager_->Start(false);
+}
+
+void WatchdogBig::CycleEnds(const std::string& why) {
+  cycle_end_ += (cycle_end_.empty() ? "" : ", ") + why;
 }
 
 void WatchdogBig::RunMainChild(int out_fd, int in_fd, bool restarted) {
@@ -270,7 +345,10 @@ void WatchdogBig::Shutdown() {
   stopping_ = true;
   stop_deadline_ = Now() + times_.main_ping_timeout;
   const unsigned cycle = cycle_;
-  if (!wd_out_) return;
+  if (!wd_out_) {
+    if (manager_) manager_->Stop();
+    return;
+  }
   wd_out_->Commands().StopSupervisor(
       [this, cycle](const Settings::CommandError&) { SupervisorStopped(cycle); },
       [this, cycle](const protocol::Error&) { SupervisorStopped(cycle); });
@@ -285,8 +363,13 @@ void WatchdogBig::SupervisorStopped(unsigned cycle) {
 void WatchdogBig::SupervisorInitResult(const Settings::CommandError& result) {
   init_done_ = true;
   WriteStartReport(result.type);
-  if (result.type != Protocol::ErrorType::Ok) return Stop();
+  if (result.type != Protocol::ErrorType::Ok) {
+    CycleEnds("reported a failed start (" + std::to_string(result.type) + " " +
+              Narrow(result.message) + ")");
+    return Stop();
+  }
   main_deadline_ = Now() + times_.main_ping_timeout;
+  cycle_came_up_ = true;
   small_client_.InitDone();
 }
 
@@ -302,6 +385,7 @@ void WatchdogBig::OnLinkError(const protocol::Error& error) {
   }
   WD_TRACE(Error) << "Main supervisor error: " << error.what();
   WD_TRACE(Error) << "Supervisor main process ping error, stop watchdog";
+  CycleEnds(std::string("lost its link: ") + error.what());
   Stop();
 }
 
@@ -331,6 +415,7 @@ void WatchdogBig::CheckChildTimeout() {
   }
   if (main_deadline_ < now) {
     WD_TRACE(Error) << "Main child ping timeout";
+    CycleEnds("did not ping for " + std::to_string(times_.main_ping_timeout) + " s");
     Stop();
   }
 }
@@ -341,7 +426,9 @@ void WatchdogBig::OnDelivered(unsigned cycle, const protocol::Error& error) {
     return;
   }
   WD_TRACE(Error) << "IPC message  delivering error: " << error.what();
-  if (cycle == cycle_) Stop();
+  if (cycle != cycle_) return;
+  CycleEnds(std::string("could not be reached: ") + error.what());
+  Stop();
 }
 
 void WatchdogBig::SendTaskStartedResult(long long id, const Settings::CommandError& error) {

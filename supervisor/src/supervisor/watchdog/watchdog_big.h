@@ -26,11 +26,11 @@
 #include <memory>
 #include <string>
 
+#include "Loom/supervisor_protocol/sv_types.h"
 #include "common_files/ipc/pipe.h"
 #include "common_files/transport/async_transport.h"
 #include "supervisor/src/supervisor/config/supervisor_config.h"
 #include "supervisor/src/supervisor/process/unix_signals.h"
-#include "supervisor/src/supervisor/protocol/sv_types.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 #include "supervisor/src/supervisor/watchdog/watchdog_small_client.h"
@@ -55,6 +55,28 @@ struct WatchdogTimes {
   unsigned main_stop_grace = 20;  // SIGTERM to SIGKILL for the main supervisor
   unsigned task_stop_grace = 5;   // the same for each task process at a cycle end
   unsigned kill_probe_period = 1;
+  // The pause before a main supervisor that follows one that could not
+  // start (no successful start report, a run shorter than `stable_run`):
+  // `restart_pause` at first, doubling up to `restart_pause_cap`. One that
+  // reported its start, or ran for `stable_run`, is followed at once.
+  int restart_pause = 1;
+  int restart_pause_cap = 60;
+  int stable_run = 60;
+};
+
+// How long the next main supervisor waits, so that one that cannot start (a
+// full disk under its registry, say) is not restarted in a tight loop: none
+// after a main supervisor that ran for `stable` seconds, otherwise `first`
+// seconds, doubling with every further short run up to `cap`.
+class RestartBackoff {
+ public:
+  RestartBackoff(int first, int cap, int stable) : first_(first), cap_(cap), stable_(stable) {}
+  // The pause, in seconds, after a main supervisor that ran `seconds`.
+  int Next(long seconds);
+
+ private:
+  int first_, cap_, stable_;
+  int last_ = 0;
 };
 
 // The launcher report when no main supervisor reported its initialisation.
@@ -132,6 +154,11 @@ class WatchdogBig : public IWatchdogSignalTarget {
 
  private:
   void Cycle(bool restarted);
+  // Runs a loop for `seconds` in which only the small watchdog is pinged and
+  // the signals are heard; a shutdown ends it early.
+  void Pause(int seconds);
+  // Why the current cycle ends, for the trace of the restart.
+  void CycleEnds(const std::string& why);
   [[noreturn]] void RunMainChild(int out_fd, int in_fd, bool restarted);
   [[noreturn]] void RunTaskChild(const Settings::WatchdogStartTaskData& data,
                                  CommonFiles::Ipc::Pipe& comm, CommonFiles::Ipc::Pipe& sync);
@@ -171,6 +198,10 @@ class WatchdogBig : public IWatchdogSignalTarget {
   // Callbacks of a finished cycle's links may still come while the next
   // cycle is set up; they carry their cycle's number and are ignored then.
   unsigned cycle_ = 0;
+  long cycle_begin_ = 0;
+  bool cycle_came_up_ = false;  // the current main supervisor reported its start
+  std::string cycle_end_;  // why the current cycle ends, the first reason first
+  RestartBackoff backoff_;
   const SupervisorConfig& config_;
   WatchdogTimes times_;
 

@@ -204,6 +204,8 @@ void WatchdogBig::ChildFinished() {
 
     if (pid == main_pid_) {
       WD_TRACE(Warning) << "Main supervisor has been stopped";
+      CycleEnds(exited ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                       : "was killed by signal " + std::to_string(WTERMSIG(status)));
       Stop();
       main_pid_ = 0;
       if (clean) stopping_ = true;

@@ -73,6 +73,8 @@ class BigWatchdogTest : public ::testing::Test {
     times.main_ping_timeout = 4;
     times.main_stop_grace = 1;
     times.task_stop_grace = 1;
+    // Restarts at once; the back-off has a test of its own.
+    times.restart_pause = 0;
   }
 
   // Runs a big watchdog in a forked process (a process group of its own)
@@ -258,6 +260,51 @@ TEST_F(BigWatchdogTest, EveryCycleGetsTheRestartedArgument) {
       true);
   EXPECT_THAT(outcome.log, Contains("cycle 0 restarted=1"));
   EXPECT_THAT(outcome.log, Contains("cycle 1 restarted=1"));
+}
+
+TEST(RestartBackoffTest, DoublesAfterShortRunsUpToTheCapAndResetsAfterAStableOne) {
+  RestartBackoff backoff(1, 10, 60);
+  const struct {
+    long ran;
+    int pause;
+  } steps[] = {{0, 1}, {3, 2}, {59, 4}, {1, 8}, {1, 10}, {1, 10}, {60, 0}, {2, 1}, {600, 0}};
+  for (const auto& step : steps) EXPECT_EQ(backoff.Next(step.ran), step.pause) << step.ran;
+  RestartBackoff none(0, 60, 60);
+  EXPECT_EQ(none.Next(0), 0);
+  EXPECT_EQ(none.Next(0), 0);
+}
+
+// A main supervisor that cannot start (a full disk under its registry, for
+// one) is not restarted in a tight loop: each restart waits longer, up to the
+// cap, and the trace says why. One that came up is replaced at once.
+TEST_F(BigWatchdogTest, RestartsBackOffAndSayWhy) {
+  times.restart_pause = 1;
+  times.restart_pause_cap = 2;
+  const Outcome outcome = Run(
+      [](MainStandin& m, int cycle, bool) {
+        if (cycle < 3) m.Exit(3);  // before its start report
+        m.Init(Protocol::ErrorType::Ok);
+        if (cycle == 3) ::raise(SIGKILL);
+        m.Exit(0);
+      },
+      true, false);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.cycles, 5) << ::testing::PrintToString(outcome.log);
+  // One line per restart: why (the link may be seen failing before the
+  // exit), then the pause.
+  std::vector<std::string> restarts;
+  std::istringstream lines(outcome.trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("the next one starts in") != std::string::npos) restarts.push_back(line);
+  ASSERT_EQ(restarts.size(), 4u) << outcome.trace;
+  const char* pauses[] = {"1 s", "2 s", "2 s", "0 s"};  // the cap, then one that came up
+  for (std::size_t i = 0; i < restarts.size(); ++i) {
+    EXPECT_THAT(restarts[i], HasSubstr(i < 3 ? "exited with status 3" : "killed by signal 9"))
+        << i;
+    EXPECT_THAT(restarts[i], ::testing::EndsWith(std::string("the next one starts in ") +
+                                                 pauses[i]))
+        << i;
+  }
 }
 
 // A big watchdog that replaces one whose main supervisor had started (no

@@ -27,9 +27,11 @@ namespace {
 
 long Now() { return static_cast<long>(CommonFiles::Util::GetUpTime()); }
 
-void OnCrash(int signal) {
+// Async-signal-safe: the backtrace goes to the crash folder opened before
+// (crash_backtrace.h), then the signal ends the process as it would have.
+void OnCrash(int signal, siginfo_t* info, void*) {
+  CommonFiles::bt::WriteCrashBacktrace(signal, info);
   ::signal(signal, SIG_DFL);
-  CommonFiles::bt::ChangeDirAndBacktrace(signal, ".");
   ::raise(signal);
 }
 
@@ -83,8 +85,13 @@ void WatchdogSmall::Cycles(std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe) {
   set_sigaction(child, 1, &WatchdogSmall::OnSigchild);
   const int shutdown[] = {SIGTERM, SIGQUIT};
   set_sigaction(shutdown, 2, &WatchdogSmall::OnShutdownSignal);
-  const int fatal[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
-  set_sigaction(fatal, 5, &OnCrash);
+  struct sigaction crash {};
+  crash.sa_sigaction = &OnCrash;
+  crash.sa_flags = SA_SIGINFO;
+  sigemptyset(&crash.sa_mask);
+  for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE})
+    if (::sigaction(signal, &crash, nullptr) != 0)
+      throw CommonFiles::SystemException("sigaction failed", errno);
   // A launcher that is gone must not end the watchdog when it writes its
   // report: the write fails instead.
   ::signal(SIGPIPE, SIG_IGN);
@@ -144,8 +151,10 @@ void WatchdogSmall::Cycles(std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe) {
     if (child_running_) {
       SMALL_TRACE(Info) << "Stop WatchdogBig";
       const bool was_shutting_down = shutdown_;
-      unix_stop(child_pid_, times_.stop_grace, config_.KillByAbort, [this] { ReapChildren(); },
-                times_.kill_probe_period);
+      if (!unix_stop(child_pid_, times_.stop_grace, config_.KillByAbort,
+                     [this] { ReapChildren(); }, times_.kill_probe_period)) {
+        SMALL_TRACE(Error) << "WatchdogBig " << child_pid_ << " did not end after SIGKILL";
+      }
       // Neither the big watchdog's clean exit nor a signal during the stop
       // ends the small watchdog.
       if (!was_shutting_down && shutdown_) shutdown_ = 0;

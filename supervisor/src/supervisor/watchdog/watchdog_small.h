@@ -12,8 +12,9 @@
 //
 // Signals: SIGCHLD, SIGTERM and SIGQUIT only set a flag and write a byte to a
 // self-pipe that the loop waits on beside the command pipe; children are
-// reaped and traced in the loop. Fatal signals write a backtrace into
-// ./<pid>/backtrace (the working folder is "/" once detached) and end the
+// reaped and traced in the loop, saving errno. Fatal signals append a
+// backtrace to <crash folder>/<pid>/backtrace (common_files/crash_backtrace.h;
+// the entry point opens the crash folder under the run folder) and end the
 // process with the same signal.
 #pragma once
 

@@ -118,15 +118,19 @@ class FakeBigWatchdog {
    public:
     explicit Handler(FakeBigWatchdog* owner) : owner_(owner) {}
     void CommandStop(std::function<void()>) override {}
+    // The answer is decided before the order is recorded: a test that sees
+    // the order and then changes the policy does not change its answer.
     void IPCEventStartTaskProcess(const Settings::WatchdogStartTaskData& request) override {
+      const auto reason = owner_->Answer(owner_->start_policy_, request.taskProcessId);
       owner_->Record("start", request.taskProcessId, &request);
-      if (auto reason = owner_->Answer(owner_->start_policy_, request.taskProcessId))
+      if (reason)
         owner_->Dispatch(TaskProcessStarted(request.taskProcessId, TaskProcessResult(*reason)));
     }
     void IPCEventStopTaskProcess(const Settings::TaskProcessIdData& request) override {
+      const auto reason = owner_->Answer(owner_->stop_policy_, request.taskProcessId);
       owner_->Record("stop", request.taskProcessId, nullptr);
       if (owner_->close_on_stop_.exchange(false)) return owner_->server_transport_->Shutdown();
-      if (auto reason = owner_->Answer(owner_->stop_policy_, request.taskProcessId))
+      if (reason)
         owner_->Dispatch(TaskProcessFinished(request.taskProcessId, TaskProcessResult(*reason)));
     }
     void IPCEventInitResult(const Settings::CommandError&) override {}

@@ -126,11 +126,12 @@ class ScriptedSupervisor : public ISupervisorAsyncHandlers {
     lock.unlock();
     reply(state);
   }
-  void CommandStop(const PeerCredentials&, std::function<void()> reply) override {
+  void CommandStop(const PeerCredentials&, ReplyFn<S::CommandError> reply) override {
     std::unique_lock<std::mutex> lock(mutex);
     Enter(Commands::Stop);
+    const S::CommandError error = Refusal(Commands::Stop);
     lock.unlock();
-    reply();
+    reply(error);
   }
   void CommandStartTaskProcess(const PeerCredentials&, id_t, id_t, const S::StartTaskProcessData&,
                                ReplyFn<S::ResultData> reply) override {

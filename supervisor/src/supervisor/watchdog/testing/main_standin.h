@@ -134,9 +134,11 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
   }
 
   void CommandStop(std::function<void()>) override {}
+  // Logged before the answer: once answered, the big watchdog may end this
+  // process at any moment.
   void IPCCommandStopSupervisor(StopSupervisorReply reply) override {
-    reply(S::CommandError(Protocol::ErrorType::Ok));
     Log("StopSupervisor");
+    reply(S::CommandError(Protocol::ErrorType::Ok));
   }
   void IPCEventTaskFinished(const S::ResultData& result) override {
     Log(Describe("TaskFinished", result));

@@ -1,0 +1,104 @@
+#include "admin_tools/console_plugin/commands/app_handler.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/format.hpp>
+
+#include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/command_args.h"
+#include "admin_tools/console_plugin/transp_utils.h"
+#include "common_files/conv.h"
+
+namespace {
+
+namespace SV = Loom::Supervisor;
+using ErrorType = SV::Protocol::ErrorType;
+constexpr int kProductId = 1415;
+
+using Call = void (SV::SupervisorCommandsSync::*)(const SV::Settings::ProductIdData&,
+                                                  SV::Settings::CommandError&);
+
+SV::Settings::CommandError Send(Call call) {
+  SV::Supervisor<Loom::protocol::SyncClient> supervisor(get_sv_transport());
+  SV::Settings::CommandError reply;
+  (supervisor.Commands().*call)(SV::Settings::ProductIdData(kProductId), reply);
+  return reply;
+}
+
+[[noreturn]] void Refused(const char* message, ErrorType::Type type,
+                          const application_error::context& where) {
+  throw application_error((boost::format(message) % sv_error_type_to_str(type)).str(), where);
+}
+
+}  // namespace
+
+int RegisterProductCommandHandler::doExecute() {
+  const auto& options = GetOptions();
+  SV::Settings::ProductData product;
+  product.productId = kProductId;
+  if (!options.count("use-path"))
+    throw application_error(
+        (boost::format("Couldn't register the application without the --%1% setting specified.") %
+         "use-path")
+            .str(),
+        APP_ERROR_CONTEXT());
+  const std::string& path = options["use-path"].as<std::string>();
+  TryAccess(path, X_OK, true);
+  const CommonFiles::conv::ConvertStringW wide;
+  product.path = wide(GetFullPath(path));
+  if (options.count("use-params"))
+    for (const std::string& value : options["use-params"].as<std::vector<std::string>>())
+      product.parameters.push_back(wide(value));
+  if (options.count("use-env"))
+    for (const std::string& value : options["use-env"].as<std::vector<std::string>>())
+      product.environment.push_back(wide(value));
+
+  SV::Supervisor<Loom::protocol::SyncClient> supervisor(get_sv_transport());
+  SV::Settings::CommandError reply;
+  supervisor.Commands().RegisterProduct(product, reply);
+  if (reply.type == ErrorType::Ok) return 0;
+  if (reply.type == ErrorType::ProductAlreadyExists) {
+    std::cerr << "The application was already registered." << std::endl;
+    return 3;
+  }
+  Refused("Couldn't register the application. Reason: %1%.", reply.type, APP_ERROR_CONTEXT());
+}
+
+int UnregisterProductCommandHandler::doExecute() {
+  const SV::Settings::CommandError reply = Send(&SV::SupervisorCommandsSync::UnregisterProduct);
+  if (reply.type == ErrorType::Ok) return 0;
+  if (reply.type == ErrorType::ProductNotFound) {
+    std::cerr << "The application was not found or was already unregistered." << std::endl;
+    return 3;
+  }
+  Refused("Couldn't unregister the application. Reason: %1%.", reply.type, APP_ERROR_CONTEXT());
+}
+
+int StartProductCommandHandler::doExecute() {
+  const SV::Settings::CommandError reply = Send(&SV::SupervisorCommandsSync::StartProduct);
+  if (reply.type == ErrorType::Ok) return 0;
+  Refused("Couldn't start the application. Reason: %1%.", reply.type, APP_ERROR_CONTEXT());
+}
+
+int StopProductCommandHandler::doExecute() {
+  const SV::Settings::CommandError reply = Send(&SV::SupervisorCommandsSync::StopProduct);
+  if (reply.type == ErrorType::Ok) return 0;
+  Refused("Couldn't close the application. Reason: %1%.", reply.type, APP_ERROR_CONTEXT());
+}
+
+int RestartProductCommandHandler::doExecute() {
+  // Both steps store their result in the shared context; each step is judged
+  // by its own, so the stop step's success must not stand for a failed start.
+  StopProductCommandHandler(GetCtx()).Execute();
+  GetCtx()->result.reset();
+  StartProductCommandHandler(GetCtx()).Execute();
+  const bool started = GetCtx()->result == 0;
+  GetCtx()->result.reset();
+  return started ? 0 : 1;
+}

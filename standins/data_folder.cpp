@@ -1,0 +1,169 @@
+#include "standins/data_folder.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#include "libnet/detail/syscall.h"
+
+namespace Standins {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+}
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+using Net::detail::retry_eintr;
+
+// Writes all of `bytes`; false with errno set on a failure.
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = Net::detail::write_fd(fd, bytes + done, size - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<DataFolder> DataFolder::Open(const std::string& path) {
+  if (path.empty()) throw std::runtime_error("the data folder's name is empty");
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) Fail("cannot make the folder", path, errno);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) Fail("cannot reach the folder", path, errno);
+  if (!S_ISDIR(st.st_mode)) Fail("not a folder:", path, ENOTDIR);
+  return std::shared_ptr<DataFolder>(new DataFolder(path, false));
+}
+
+std::shared_ptr<DataFolder> DataFolder::Temporary(const std::string& parent) {
+  std::string pattern = parent + "/standin-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder in", parent, errno);
+  return std::shared_ptr<DataFolder>(new DataFolder(pattern, true));
+}
+
+DataFolder::~DataFolder() {
+  if (!temporary_) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ReplaceFile(const std::string& path, const std::string& name, const std::string& bytes,
+                 unsigned mode) {
+  ReplaceFileWith(path, name, mode, std::nullopt,
+                  [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+void ReplaceFileWith(const std::string& path, const std::string& name, unsigned mode,
+                     std::optional<FileOwner> owner, const std::function<bool(int fd)>& write) {
+  const std::string target = path + "/" + name;
+  const Descriptor folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.fd < 0) Fail("cannot open the folder", path, errno);
+  static thread_local std::mt19937_64 random{std::random_device()()};
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = "." + name + "." + std::to_string(random() % 1000000000);
+    fd = retry_eintr([&] {
+      return ::openat(folder.fd, temporary.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
+    });
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) Fail("cannot create a file in", path, errno);
+  Descriptor file{fd};
+  if (owner && ::fchown(file.fd, owner->uid, owner->gid) != 0 && errno != EPERM) {
+    const int error = errno;
+    ::unlinkat(folder.fd, temporary.c_str(), 0);
+    Fail("cannot give away", target, error);
+  }
+  ::fchmod(file.fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask took
+  if (!write(file.fd) || retry_eintr([&] { return ::fsync(file.fd); }) != 0) {
+    const int error = errno;
+    ::unlinkat(folder.fd, temporary.c_str(), 0);
+    Fail("cannot write", target, error);
+  }
+  if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) {
+    const int error = errno;
+    ::unlinkat(folder.fd, temporary.c_str(), 0);
+    Fail("cannot replace", target, error);
+  }
+  ::fsync(folder.fd);  // the rename itself reaches the disk
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
+  const Descriptor file{
+      retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
+  if (file.fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Fail("cannot open", path, errno);
+  }
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) Fail("cannot read", path, errno);
+  if (!S_ISREG(st.st_mode)) Fail("not a regular file:", path, EINVAL);
+  if (static_cast<unsigned long long>(st.st_size) > limit) Fail("too large:", path, EFBIG);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = Net::detail::read_fd(file.fd, buffer, sizeof buffer);
+    if (n < 0) Fail("cannot read", path, errno);
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) Fail("too large:", path, EFBIG);
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+void CopyFile(const std::string& source, const std::string& folder, const std::string& name,
+              unsigned mode, std::optional<FileOwner> owner) {
+  const Descriptor in{
+      retry_eintr([&] { return ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
+  if (in.fd < 0) Fail("cannot open", source, errno);
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0) Fail("cannot read", source, errno);
+  if (!S_ISREG(st.st_mode)) Fail("not a regular file:", source, EINVAL);
+  int read_error = 0;
+  try {
+    ReplaceFileWith(folder, name, mode, owner, [&](int out) {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = Net::detail::read_fd(in.fd, buffer, sizeof buffer);
+        if (n < 0) {
+          read_error = errno;
+          return false;
+        }
+        if (n == 0) return true;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(n))) return false;
+      }
+    });
+  } catch (const std::exception&) {
+    if (read_error != 0) Fail("cannot read", source, read_error);
+    throw;
+  }
+}
+
+}  // namespace Standins

@@ -1,0 +1,95 @@
+// The stand-in product's data folder: what the product keeps from one run to
+// the next, in one folder named on its command line.
+//
+//   settings.xml    the product settings and every task with its settings
+//                   and schedule, in the export form (settings_file.h)
+//   events.db       the event log, an event database file
+//   quarantine.db   the quarantine's records (quarantine_store.h) and
+//   quarantine/     their contents, one file per object, named by its ID
+//   statistics.db   what the statistics task counted (statistics_ledger.h)
+//
+// The folder is made with mode 0700 when missing. Files are replaced whole:
+// written under a temporary name created exclusively in the folder (a link
+// is never followed), synced, then renamed onto their name, so a file is
+// either the old one or the new one, whatever happens in between.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace Standins {
+
+// The file `name` in `folder` replaced by `bytes`: written under a
+// temporary name created exclusively in the folder (mode `mode`, a link never
+// followed), synced, renamed onto `name`. Throws std::runtime_error naming
+// the file and the system's reason; the old file is then left as it was.
+void ReplaceFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                 unsigned mode = 0600);
+// The same with what `write` puts into the temporary file's descriptor
+// (false, errno set, on a failure), and, when given, the owner the file
+// gets before it takes the name (a refusal of that is ignored when this
+// process may not give files away).
+struct FileOwner {
+  unsigned uid = 0, gid = 0;
+};
+void ReplaceFileWith(const std::string& folder, const std::string& name, unsigned mode,
+                     std::optional<FileOwner> owner, const std::function<bool(int fd)>& write);
+// Copies the regular file at `source` (a link is not followed) to `name` in
+// `folder` as ReplaceFileWith does. Throws std::runtime_error.
+void CopyFile(const std::string& source, const std::string& folder, const std::string& name,
+              unsigned mode, std::optional<FileOwner> owner = std::nullopt);
+// The folder and the last name of `path` ("." for a name without a folder,
+// "/" for one in the root).
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+
+// The whole regular file at `path` (a link is not followed), or nothing when
+// there is none. Throws std::runtime_error when it exists but cannot be
+// read, is not a regular file, or is larger than `limit` bytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit);
+
+inline constexpr const char* kSettingsFile = "settings.xml";
+inline constexpr const char* kEventLogFile = "events.db";
+inline constexpr const char* kQuarantineFile = "quarantine.db";
+inline constexpr const char* kQuarantineContents = "quarantine";
+inline constexpr const char* kStatisticsFile = "statistics.db";
+
+class DataFolder {
+ public:
+  // The folder at `path`, made (mode 0700) when missing. Throws
+  // std::runtime_error when it cannot be made or is not a folder.
+  static std::shared_ptr<DataFolder> Open(const std::string& path);
+  // A fresh folder "standin-XXXXXX" in `parent`, removed with all it holds
+  // when the object goes: the state of one run only. Throws
+  // std::runtime_error when it cannot be made.
+  static std::shared_ptr<DataFolder> Temporary(const std::string& parent);
+
+  ~DataFolder();
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The path of `name` in the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  // ReplaceFile in this folder.
+  void Replace(const std::string& name, const std::string& bytes) const {
+    ReplaceFile(path_, name, bytes);
+  }
+  // ReadWholeFile of `name` in this folder, at most kMaxFileBytes.
+  std::optional<std::string> Read(const std::string& name) const {
+    return ReadWholeFile(*this / name, kMaxFileBytes);
+  }
+
+  static constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+ private:
+  DataFolder(std::string path, bool temporary) : path_(std::move(path)), temporary_(temporary) {}
+
+  std::string path_;
+  bool temporary_;
+};
+
+}  // namespace Standins

@@ -1,0 +1,128 @@
+// The stand-in's serving loop as a service's connections see it: a closed
+// connection is dropped with all it held, a header above the packet limit
+// closes the connection, and what is dropped is counted, not timed.
+#include "standins/local_serving_loop.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/temp_folder.h"
+#include "common_files/transport/limits.h"
+#include "common_files/transport/packet_framing.h"
+#include "libnet/local_socket.h"
+#include "standins/standin_server.h"
+
+namespace Standins {
+namespace {
+
+// A client connection to `path`; the test reads and writes its descriptor.
+std::shared_ptr<Net::LocalSocket> Connect(const std::string& path) {
+  auto client = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, true);
+  EXPECT_EQ(client->Connect(Net::Net_addr<1>(path)), 0) << client->LastErrStr();
+  return client;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A framed packet of `payload`.
+std::string Packet(const std::string& payload) {
+  unsigned char field[CommonFiles::Transport::kPacketLengthFieldSize];
+  CommonFiles::Transport::PutPacketLength(static_cast<std::uint32_t>(payload.size()), field);
+  return std::string(reinterpret_cast<char*>(field), sizeof field) + payload;
+}
+
+// True once the service has closed its end: everything it sent is read and
+// the read finds the end of data (within the tests' wait limit).
+bool ClosedByService(int fd) {
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(CommonFiles::testing::kTestWaitLimit.count())) <= 0)
+      return false;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return true;
+  }
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir)) ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+class ServingLoopTest : public ::testing::Test {
+ protected:
+  void WaitForConnections(std::size_t n) {
+    CommonFiles::testing::PollUntil([&] { return server.Connections() == n; },
+                                    std::to_string(n) + " open connections");
+  }
+
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "bl";
+  StandinServer server{path, {}};
+};
+
+// Each client sends a request (answered: no service takes it) and closes:
+// the service keeps neither the connection nor its descriptor.
+TEST_F(ServingLoopTest, ClosedConnectionsAreDropped) {
+  const std::size_t before = OpenDescriptors();
+  for (int i = 0; i < 200; ++i) {
+    auto client = Connect(path);
+    ASSERT_TRUE(WriteAll(client->get_fd(), Packet(std::string(40, '\x01'))));
+  }
+  WaitForConnections(0);
+  EXPECT_EQ(OpenDescriptors(), before);
+
+  // One that stays open is kept.
+  auto kept = Connect(path);
+  WaitForConnections(1);
+  kept.reset();
+  WaitForConnections(0);
+}
+
+// A connection that received a big packet and closed is gone with its
+// buffer.
+TEST_F(ServingLoopTest, ABigPacketGoesWithItsConnection) {
+  auto client = Connect(path);
+  ASSERT_TRUE(WriteAll(client->get_fd(), Packet(std::string(32 * 1024 * 1024, '\x07'))));
+  ::shutdown(client->get_fd(), SHUT_WR);
+  EXPECT_TRUE(ClosedByService(client->get_fd()));
+  client.reset();
+  WaitForConnections(0);
+}
+
+// A length above the packet limit: the stream cannot be read on, and the
+// service closes the connection rather than leave it open for ever.
+TEST_F(ServingLoopTest, AnOversizedHeaderClosesTheConnection) {
+  auto client = Connect(path);
+  unsigned char field[4] = {0x7f, 0xff, 0xff, 0xff};
+  static_assert(0x7fffffffULL > CommonFiles::Transport::kMaxPacketLength, "above the limit");
+  const std::string header(reinterpret_cast<char*>(field), sizeof field);
+  ASSERT_TRUE(WriteAll(client->get_fd(), header));
+  EXPECT_TRUE(ClosedByService(client->get_fd())) << "the connection stayed open";
+  client.reset();
+  WaitForConnections(0);
+}
+
+}  // namespace
+}  // namespace Standins

@@ -1,0 +1,97 @@
+#include "standins/product.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "common_files/conv.h"
+#include "standins/settings_file.h"
+
+namespace Standins {
+
+namespace {
+
+// Counts a run that ended: a scan's counters and threats, an update's end.
+void Count(StatisticsLedger& ledger, const EndedRun& run) {
+  using TC = BLIface::Task::TaskClass;
+  if (run.task_class == TC::ODS) {
+    Vigil::Statistics::ScanCounters counters;
+    counters.ScannedObjects = run.counters.scanned;
+    counters.ThreatsFound = run.counters.threats;
+    counters.InfectedObjects = run.counters.threats;
+    counters.ScanErrors = run.counters.errors;
+    ledger.RecordScan(run.end, run.persistent_id, run.runtime_id, counters,
+                      run.counters.threat_names);
+  } else if (run.task_class == TC::Update) {
+    ledger.RecordUpdate(run.end, run.persistent_id, run.runtime_id, run.reason);
+  }
+}
+
+}  // namespace
+
+Product::Product(ProductOptions options)
+    : data_(std::move(options.data)), model_(std::make_shared<ProductModel>()) {
+  if (!data_) throw std::invalid_argument("the product needs a data folder");
+  // What is configured: as kept, or the preset tasks kept from now on.
+  const std::optional<std::string> kept = data_->Read(kSettingsFile);
+  if (kept) {
+    SettingsFile file;
+    try {
+      file = ReadSettingsFile(*kept);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(*data_ / kSettingsFile + ": " + e.what());
+    }
+    const BLIface::Settings::CommandError loaded = model_->Load(file);
+    if (!loaded.IsOk())
+      throw std::runtime_error(*data_ / kSettingsFile + ": " +
+                               CommonFiles::conv::ConvertWString()(loaded.Message));
+  }
+  const auto data = data_;
+  const ProductModel::Saver save = [data](const SettingsFile& file) {
+    data->Replace(kSettingsFile, WriteSettingsFile(file));
+  };
+  if (!kept) save(model_->Settings());
+  model_->SetSaver(save);
+
+  // Runs are numbered on from the last one counted, so the runs of two
+  // starts never share a runtime identifier in the statistics.
+  ledger_ = std::make_shared<StatisticsLedger>(*data_ / kStatisticsFile);
+  model_->SetNextRuntimeId(ledger_->LastRuntimeId() + 1);
+  model_->SetRunEndSink([ledger = ledger_](const EndedRun& run) {
+    try {
+      Count(*ledger, run);
+    } catch (const std::exception& e) {
+      // The run has ended all the same; only the statistics task lost it.
+      std::fprintf(stderr, "stand-in product: run %llu not counted: %s\n", run.runtime_id,
+                   e.what());
+    }
+  });
+
+  store_ = std::make_shared<QuarantineStore>(*data_ / kQuarantineFile,
+                                             *data_ / kQuarantineContents);
+  events_ = StartEventManager(*model_);
+  events_->SetDelivery(options.delivery);
+  event_log_ = MakeEventStorageService(*model_, *data_ / kEventLogFile);
+  quarantine_ = StartQuarantine(*model_, store_, ledger_);
+  StatisticsService::Sources sources;
+  sources.ledger = ledger_;
+  sources.quarantine = store_;
+  statistics_ = StartStatistics(model_, sources);
+  bl_ = std::make_shared<BLService>(model_);
+  bl_->Scans().SetOutlets({store_, ledger_});
+  operations_ = std::make_shared<ProductOperationsService>(model_);
+  runner_ = TaskRunner::Attach(model_, {events_, event_log_}, options.pace);
+}
+
+Product::~Product() { Close(); }
+
+void Product::Close() {
+  if (runner_) runner_->Close();
+}
+
+std::vector<std::shared_ptr<IService>> Product::Services() const {
+  return {bl_, events_, quarantine_, statistics_, event_log_, operations_};
+}
+
+}  // namespace Standins

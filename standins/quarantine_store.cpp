@@ -1,0 +1,347 @@
+#include "standins/quarantine_store.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "Loom/opl/filter.h"
+#include "common_files/conv.h"
+#include "fabric/opl/schema.h"
+#include "fabric/opl/trans.h"
+#include "standins/data_folder.h"
+
+namespace Standins {
+
+namespace Q = Vigil::Quarantine;
+
+struct QuarantineStore::Row : fabric::opl::persistent<Row> {
+  long long ID = 0;
+  std::wstring Filename;
+  int Type = 0, DangerLevel = 0, Verdict = 0, DetectCertainty = 0;
+  std::wstring ThreatNames;
+  int OrigType = 0, OrigDangerLevel = 0, OrigVerdict = 0, OrigDetectCertainty = 0;
+  std::wstring OrigThreatNames;
+  int IsComposite = 0;
+  long long UID = 0, GID = 0;
+  std::wstring UserName, GroupName;
+  long long Mode = 0, AddTimestamp = 0, Size = 0;
+};
+
+struct QuarantineStore::Next : fabric::opl::persistent<Next> {
+  long long NextId = 1;
+};
+
+struct QuarantineStore::Schema : fabric::opl::schema<QuarantineStore::Schema> {
+  Schema() {
+    fabric::opl::table<Row, Schema>("objects", this)
+        .primary_key(&Row::ID, "ID", false)
+        .field(&Row::Filename, "Filename", false)
+        .field(&Row::Type, "Type", false)
+        .field(&Row::DangerLevel, "DangerLevel", false)
+        .field(&Row::Verdict, "Verdict", false)
+        .field(&Row::DetectCertainty, "DetectCertainty", false)
+        .field(&Row::ThreatNames, "ThreatNames", false)
+        .field(&Row::OrigType, "OrigType", false)
+        .field(&Row::OrigDangerLevel, "OrigDangerLevel", false)
+        .field(&Row::OrigVerdict, "OrigVerdict", false)
+        .field(&Row::OrigDetectCertainty, "OrigDetectCertainty", false)
+        .field(&Row::OrigThreatNames, "OrigThreatNames", false)
+        .field(&Row::IsComposite, "IsComposite", false)
+        .field(&Row::UID, "UID", false)
+        .field(&Row::GID, "GID", false)
+        .field(&Row::UserName, "UserName", false)
+        .field(&Row::GroupName, "GroupName", false)
+        .field(&Row::Mode, "Mode", false)
+        .field(&Row::AddTimestamp, "AddTimestamp", false)
+        .field(&Row::Size, "Size", false);
+    fabric::opl::table<Next, Schema>("store", this).field(&Next::NextId, "NextId", false);
+  }
+};
+
+struct QuarantineStore::Database {
+  fabric::opl::datasource<Schema> source;
+  Next next;  // the store's row, as read or last written
+};
+
+namespace {
+
+using Row = QuarantineStore::Row;
+
+std::wstring Wide(const std::string& text) { return CommonFiles::conv::ConvertStringW()(text); }
+std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
+
+Q::CommandError Failed(int type, const std::wstring& description) {
+  return Q::CommandError(static_cast<Q::ErrorType::Type>(type), description);
+}
+
+Row ToRow(const Q::QuarantineObject& o) {
+  Row r;
+  r.ID = o.ID;
+  r.Filename = o.Filename;
+  r.Type = o.Type;
+  r.DangerLevel = o.DangerLevel;
+  r.Verdict = o.VerdictType;
+  r.DetectCertainty = o.DetectCertainty;
+  r.ThreatNames = Wide(o.ThreatNames);
+  r.OrigType = o.OrigType;
+  r.OrigDangerLevel = o.OrigDangerLevel;
+  r.OrigVerdict = o.OrigVerdictType;
+  r.OrigDetectCertainty = o.OrigDetectCertainty;
+  r.OrigThreatNames = Wide(o.OrigThreatNames);
+  r.IsComposite = o.IsComposite ? 1 : 0;
+  r.UID = o.UID;
+  r.GID = o.GID;
+  r.UserName = Wide(o.UserName);
+  r.GroupName = Wide(o.GroupName);
+  r.Mode = o.Mode;
+  r.AddTimestamp = o.AddTimestamp;
+  r.Size = static_cast<long long>(o.Size);
+  return r;
+}
+
+Q::QuarantineObject FromRow(const Row& r) {
+  Q::QuarantineObject o;
+  o.ID = r.ID;
+  o.Filename = r.Filename;
+  o.Type = static_cast<Q::ObjectTypeNumber>(r.Type);
+  o.DangerLevel = static_cast<Q::DangerLevelNumber>(r.DangerLevel);
+  o.VerdictType = static_cast<Q::VerdictTypeNumber>(r.Verdict);
+  o.DetectCertainty = static_cast<Q::DetectCertaintyNumber>(r.DetectCertainty);
+  o.ThreatNames = Narrow(r.ThreatNames);
+  o.OrigType = static_cast<Q::ObjectTypeNumber>(r.OrigType);
+  o.OrigDangerLevel = static_cast<Q::DangerLevelNumber>(r.OrigDangerLevel);
+  o.OrigVerdictType = static_cast<Q::VerdictTypeNumber>(r.OrigVerdict);
+  o.OrigDetectCertainty = static_cast<Q::DetectCertaintyNumber>(r.OrigDetectCertainty);
+  o.OrigThreatNames = Narrow(r.OrigThreatNames);
+  o.IsComposite = r.IsComposite != 0;
+  o.UID = static_cast<unsigned>(r.UID);
+  o.GID = static_cast<unsigned>(r.GID);
+  o.UserName = Narrow(r.UserName);
+  o.GroupName = Narrow(r.GroupName);
+  o.Mode = static_cast<unsigned>(r.Mode);
+  o.AddTimestamp = static_cast<unsigned>(r.AddTimestamp);
+  o.Size = static_cast<unsigned long long>(r.Size);
+  return o;
+}
+
+std::string UserName(uid_t uid) {
+  passwd entry{}, *found = nullptr;
+  char buffer[4096];
+  return ::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found ? found->pw_name
+                                                                                : std::string();
+}
+
+std::string GroupName(gid_t gid) {
+  group entry{}, *found = nullptr;
+  char buffer[4096];
+  return ::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found ? found->gr_name
+                                                                                : std::string();
+}
+
+// Copies the contents back to where they came from (another file system),
+// ignoring failures: the caller already reports one.
+void CopyBack(const std::string& from, const std::string& to) {
+  const auto [folder, name] = SplitPath(to);
+  try {
+    CopyFile(from, folder, name, 0600);
+    ::unlink(from.c_str());
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+QuarantineStore::QuarantineStore(const std::string& db_path, std::string contents)
+    : contents_(std::move(contents)), db_(std::make_unique<Database>()) {
+  if (::mkdir(contents_.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("cannot make the folder " + contents_);
+  db_->source.open(db_path, fabric::opl::create_if_missing);
+  if (!db_->source.select<Next>().one(db_->next)) {
+    db_->next = Next();
+    db_->source.insert(&db_->next);
+  }
+}
+
+QuarantineStore::~QuarantineStore() {
+  try {
+    db_->source.close();
+  } catch (...) {
+  }
+}
+
+std::string QuarantineStore::ContentPath(long long id) const {
+  return contents_ + "/" + std::to_string(id);
+}
+
+long long QuarantineStore::NewId() {
+  const long long id = db_->next.NextId;
+  db_->next.NextId = id + 1;
+  db_->source.update(&db_->next);
+  return id;
+}
+
+void QuarantineStore::Insert(const Q::QuarantineObject& object) {
+  Row row = ToRow(object);
+  db_->source.insert(&row);
+}
+
+long long QuarantineStore::Put(Q::QuarantineObject record) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fabric::opl::trans transaction(db_->source, true);
+  record.ID = NewId();
+  Insert(record);
+  transaction.commit();
+  return record.ID;
+}
+
+Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& what,
+                                     long long& id) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return Failed(2, L"no such regular file: " + Wide(file));
+  Q::QuarantineObject object;
+  object.Filename = Wide(file);
+  object.Type = object.OrigType = what.Type;
+  object.DangerLevel = object.OrigDangerLevel = what.DangerLevel;
+  object.VerdictType = object.OrigVerdictType = what.VerdictType;
+  object.DetectCertainty = object.OrigDetectCertainty = what.DetectCertainty;
+  object.ThreatNames = object.OrigThreatNames = what.ThreatNames;
+  object.IsComposite = what.IsComposite;
+  object.UID = st.st_uid;
+  object.GID = st.st_gid;
+  object.UserName = UserName(st.st_uid);
+  object.GroupName = GroupName(st.st_gid);
+  object.Mode = st.st_mode & 07777;
+  object.Size = static_cast<unsigned long long>(st.st_size);
+  object.AddTimestamp = static_cast<unsigned int>(std::time(nullptr));
+
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string target;
+  bool moved = false;
+  try {
+    fabric::opl::trans transaction(db_->source, true);
+    object.ID = NewId();
+    Insert(object);
+    target = ContentPath(object.ID);
+    // rename moves a link rather than follow it; the file was regular a
+    // moment ago. A file of another file system is copied.
+    if (::rename(file.c_str(), target.c_str()) == 0) {
+      moved = true;
+    } else {
+      if (errno != EXDEV)
+        return Failed(3, L"cannot move " + Wide(file) + L": " + Wide(std::strerror(errno)));
+      CopyFile(file, contents_, std::to_string(object.ID), 0600);
+      if (::unlink(file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(target.c_str());
+        return Failed(3, L"cannot remove " + Wide(file) + L": " + Wide(std::strerror(error)));
+      }
+      moved = true;
+    }
+    transaction.commit();
+  } catch (const std::exception& e) {
+    // Not recorded: the file goes back where it was.
+    if (moved && ::rename(target.c_str(), file.c_str()) != 0) CopyBack(target, file);
+    return Failed(3, Wide(e.what()));
+  }
+  id = object.ID;
+  return Q::CommandError();
+}
+
+Q::CommandError QuarantineStore::Take(Q::QuarantineObject record, const std::string& contents,
+                                      long long& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    fabric::opl::trans transaction(db_->source, true);
+    record.ID = NewId();
+    CopyFile(contents, contents_, std::to_string(record.ID), 0600);
+    Insert(record);
+    transaction.commit();
+  } catch (const std::exception& e) {
+    return Failed(3, Wide(e.what()));
+  }
+  id = record.ID;
+  return Q::CommandError();
+}
+
+std::optional<Q::QuarantineObject> QuarantineStore::Get(long long id) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Row row;
+  const fabric::opl::equal<long long> key(
+      fabric::opl::schema<Schema>::mapping<Row>::field("ID"), id);
+  if (!db_->source.select<Row>().where(key).one(row)) return std::nullopt;
+  return FromRow(row);
+}
+
+std::vector<Q::QuarantineObject> QuarantineStore::Select(const std::wstring& condition,
+                                                         unsigned offset, unsigned limit) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fabric::opl::query<Row> query = Loom::OPL::CreateQuery<Row, Schema>(condition, db_->source);
+  if (query.order_text().empty())
+    query = query.order_by(
+        fabric::opl::ordered_by{false, &fabric::opl::schema<Schema>::mapping<Row>::field("ID")});
+  fabric::opl::cursor<Row> cursor =
+      limit == 0 ? (offset == 0 ? query.all() : query.all(offset, 0xFFFFFFFFu))
+                 : query.all(offset, limit);
+  std::vector<Q::QuarantineObject> objects;
+  for (; !cursor.at_end(); cursor.next()) {
+    Row row;
+    cursor.object(row);
+    objects.push_back(FromRow(row));
+  }
+  return objects;
+}
+
+Q::CommandError QuarantineStore::Restore(long long id, const std::string& path) {
+  const std::optional<Q::QuarantineObject> object = Get(id);
+  if (!object) return Failed(4, L"no such object");
+  const auto [folder, name] = SplitPath(path);
+  try {
+    CopyFile(ContentPath(id), folder, name, object->Mode & 07777,
+             FileOwner{object->UID, object->GID});
+  } catch (const std::exception& e) {
+    return Failed(3, Wide(e.what()));
+  }
+  Remove(id);
+  return Q::CommandError();
+}
+
+bool QuarantineStore::Remove(long long id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const fabric::opl::equal<long long> key(
+      fabric::opl::schema<Schema>::mapping<Row>::field("ID"), id);
+  if (db_->source.remove<Row>(&key) == 0) return false;
+  ::unlink(ContentPath(id).c_str());
+  return true;
+}
+
+QuarantineStore::Counts QuarantineStore::Count() const {
+  namespace OT = Vigil::Events::Quarantine;
+  Counts counts;
+  for (const Q::QuarantineObject& o : Select(L"")) {
+    if (o.Type == OT::ObjectType::Backup) {
+      ++counts.backups;
+      continue;
+    }
+    ++counts.objects;
+    switch (o.Type) {
+      case OT::ObjectType::Infected: ++counts.infected; break;
+      case OT::ObjectType::Curable: ++counts.curable; break;
+      case OT::ObjectType::PasswordProtected: ++counts.password_protected; break;
+      case OT::ObjectType::Corrupted: ++counts.corrupted; break;
+      default: break;
+    }
+    if (o.VerdictType == Loom::Settings::VerdictType::Riskware) ++counts.riskware;
+    if (o.DetectCertainty == Vigil::Events::DetectCertainty::Suspicion) ++counts.suspicious;
+  }
+  return counts;
+}
+
+}  // namespace Standins

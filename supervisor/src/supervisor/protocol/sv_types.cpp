@@ -1,3 +1,0 @@
-#include "supervisor/src/supervisor/protocol/sv_types.h"
-
-LOOM_SV_FOR_EACH_WIRE_TYPE(LOOM_SV_WIRE_SERIALIZER, )
