@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "Loom/serialize_util/normalyze_xml.h"
+#include "Loom/xml_normaliser/normalyze_xml.h"
 #include "Loom/serialize_util/serialize_util.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/errors.h"
