@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
-#include "Loom/xml_normaliser/normalyze_xml.h"
 #include "Loom/serialize_util/serialize_util.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/errors.h"
+#include "fabric/serialization/format.h"
 #include "fabric/serialization/schema.h"
+#include "fabric/serialization/xml_container.h"
 #include "settings/pondix/ordered_file_strategy.h"
 
 namespace Standins {
@@ -20,10 +21,10 @@ constexpr const Vigil::Settings::OrderedFileSerializationStrategy* kStrategy = n
 }  // namespace
 
 std::string WriteSettingsFile(const SettingsFile& file) {
-  const auto bytes =
-      Loom::SerializeUtil::Serialize(file, ContainerSelector<DataFormat::Xml>::Create(), kStrategy);
-  std::string text;
-  Loom::Xml::NormalyzeXML(bytes->data(), bytes->size(), text);
+  const auto container = ContainerSelector<DataFormat::Xml>::Create();
+  fabric::Serialization::Serializer<SettingsFile>::Serialize(file, *container, kStrategy);
+  std::string text = fabric::Serialization::ExpatXml::XmlTextConsts::Declaration;
+  fabric::Serialization::ExpatXml::WriteIndented(*container, text);
   return text;
 }
 

@@ -1,8 +1,8 @@
 // Turning structures into the text of settings and event files and back.
 //
 // The XML form is the XML container's text under a document element named
-// "root", one element per field (fabric/serialization/xml_container.h); pass
-// it through Loom::Xml::NormalyzeXML before it is shown or written. The INI
+// "root", one element per field (fabric/serialization/xml_container.h); it is
+// shown or written in the indented layout (ExpatXml::WriteIndented). The INI
 // form is the INI container's text (fabric/serialization/ini_container.h),
 // which the container hands out as wide characters, four bytes each in host
 // order: turn the buffer into a wide string of size / 4 characters and
