@@ -1,7 +1,9 @@
-// The three toolkit events through which the event thread reaches the GUI
-// thread. Each is made with new and handed to QCoreApplication::postEvent,
-// which owns it and deletes it after delivery; the receiver (the tray icon)
-// tells them apart by QEvent::type() and keeps copies of what it queues.
+// The toolkit events by which the event thread reaches the GUI thread. The
+// event thread never touches a widget: it makes one of these with new and
+// hands it to QCoreApplication::postEvent, which is safe from any thread,
+// owns the event from then on, delivers it on the receiver's thread in the
+// order of posting and deletes it after delivery. The receiver (the tray
+// icon) tells them apart by QEvent::type().
 #pragma once
 
 #include <QEvent>
@@ -11,16 +13,16 @@
 
 namespace VigilManager {
 
-// A balloon message: its level and one or more lines joined by "\n".
+// A balloon message: its kind and its text, one or more lines joined by "\n".
 class MessagePopupEvent : public QEvent {
  public:
   static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 1);  // 1001
-  enum MesageType : int { Info = 0, Warning = 1, Critical = 2 };
+
+  enum MesageType : qint32 { Information = 0, Warning = 1, Critical = 2 };
 
   MessagePopupEvent(MesageType type, const QString& message)
       : QEvent(kType), type_(type), message_(message) {}
-  MessagePopupEvent(const MessagePopupEvent& other)
-      : QEvent(kType), type_(other.type_), message_(other.message_) {}
+  MessagePopupEvent(const MessagePopupEvent& other) = default;
 
   MesageType getType() const { return type_; }
   const QString& getMessage() const { return message_; }
@@ -30,7 +32,8 @@ class MessagePopupEvent : public QEvent {
   QString message_;
 };
 
-// A task's state has changed; the wrapper may be empty.
+// A task's state has changed; the task may be empty when it could not be
+// looked up.
 class TaskChangedEvent : public QEvent {
  public:
   static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 2);  // 1002
@@ -43,7 +46,8 @@ class TaskChangedEvent : public QEvent {
   TaskPWrapper task_;
 };
 
-// A subscription has just been made: the receiver reads its whole state again.
+// A subscription has just been made: the receiver reads its whole state
+// again.
 class UpdateStateEvent : public QEvent {
  public:
   static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 3);  // 1003

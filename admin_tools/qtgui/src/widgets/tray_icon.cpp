@@ -51,7 +51,7 @@ TrayIcon::TrayIcon(Services services)
   connect(&timer_, &QTimer::timeout, this, &TrayIcon::showMessage);
   retranslateUi();
   tray_.show();
-  queue_.emplace_back(MessagePopupEvent::Info, tr("Click icon to open Brimvault Sentinel"));
+  queue_.emplace_back(MessagePopupEvent::Information, tr("Click icon to open Brimvault Sentinel"));
   timer_.start(kFirstInterval);
 }
 
@@ -123,7 +123,7 @@ void TrayIcon::showMessage() {
     const MessagePopupEvent message = queue_.front();
     queue_.pop_front();
     switch (message.getType()) {
-      case MessagePopupEvent::Info:
+      case MessagePopupEvent::Information:
         showBalloon(tr("Info"), message.getMessage(), QSystemTrayIcon::Information, kBalloonTime);
         break;
       case MessagePopupEvent::Warning:

@@ -135,7 +135,7 @@ class TrayIconTest : public QObject {
     World world;
     RecordingTray tray(world.services());
     Tick(tray);  // the start-up message
-    for (int i = 0; i < 60; ++i) Post(tray, i % 2 ? MessagePopupEvent::Warning : MessagePopupEvent::Info, QString::number(i));
+    for (int i = 0; i < 60; ++i) Post(tray, i % 2 ? MessagePopupEvent::Warning : MessagePopupEvent::Information, QString::number(i));
     QCOMPARE(tray.queuedMessages(), 50u);
     for (int i = 0; i < 55; ++i) Tick(tray);
     QCOMPARE(tray.balloons.size(), 51u);
