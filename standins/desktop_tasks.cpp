@@ -7,12 +7,13 @@ namespace Standins {
 namespace {
 
 template <class S>
-void Add(fabric::Serialization::StructList<TaskSettingsEntry<S>>& list, unsigned long long id,
-         const wchar_t* name) {
+TaskSettingsEntry<S>& Add(fabric::Serialization::StructList<TaskSettingsEntry<S>>& list,
+                          unsigned long long id, const wchar_t* name) {
   auto entry = std::make_shared<TaskSettingsEntry<S>>();
   entry->Name = name;
   entry->Id = id;
   list.push_back(entry);
+  return *entry;
 }
 
 }  // namespace
@@ -20,7 +21,10 @@ void Add(fabric::Serialization::StructList<TaskSettingsEntry<S>>& list, unsigned
 SettingsFile DesktopTasks() {
   SettingsFile file;
   Add(file.EventManager, 1, L"Event manager");
-  Add(file.Quarantine, 2, L"Quarantine");
+  // The installed quarantine's limits: 1 GiB, a warning from 768 MiB.
+  auto& quarantine = Add(file.Quarantine, 2, L"Quarantine").Settings;
+  quarantine.QuarantineSizeLimit = 1ULL << 30;
+  quarantine.QuarantineSoftSizeLimit = 768ULL << 20;
   Add(file.ODS, 3, L"On-demand scan");
   Add(file.EventStorage, 4, L"Event storage");
   Add(file.Statistics, 5, L"Statistics");

@@ -11,8 +11,9 @@
 
 namespace Standins {
 
-// Every task of the layout with its class's default settings and the
-// Manual start rule; names are unique.
+// Every task of the layout with its class's default settings (the
+// quarantine with the installed product's size limits) and the Manual start
+// rule; names are unique.
 SettingsFile DesktopTasks();
 
 }  // namespace Standins

@@ -66,7 +66,10 @@ std::string programFolder(const char* argv0) {
 void prepareEnvironment(const std::string& folder) {
   const QString fonts = QFileInfo(QString::fromLocal8Bit(folder.c_str()) + QStringLiteral("/../share/fonts"))
                             .canonicalFilePath();
-  ::setenv("FONTCONFIG_FILE", (fonts + QStringLiteral("/fonts.conf")).toLocal8Bit().constData(), 0);
+  // Only a configuration that is there: fontconfig pointed at a missing
+  // file loads no fonts at all, and the windows would show no text.
+  if (!fonts.isEmpty() && QFileInfo::exists(fonts + QStringLiteral("/fonts.conf")))
+    ::setenv("FONTCONFIG_FILE", (fonts + QStringLiteral("/fonts.conf")).toLocal8Bit().constData(), 0);
   const bool x11r6 = QFileInfo::exists(QStringLiteral("/usr/X11R6/lib/X11"));
   const std::string x11 = x11r6 ? "/usr/X11R6/lib/X11" : "/usr/share/X11";
   ::setenv("XKEYSYMDB", (x11 + "/XKeysymDB").c_str(), 0);
@@ -238,8 +241,8 @@ int QtguiApplication::exec() {
     default:
       break;
   }
-  QObject signals;
-  InstallSignalHandler(&signals);
+  QObject termination;
+  InstallSignalHandler(&termination);
   auto board = std::make_unique<DashBoard>(BoardOptions());
   const int result = QApplication::exec();
   lock.removeFile();

@@ -32,8 +32,9 @@ namespace startup {
 QString lockFileSuffix(const char* display);
 
 // The process environment the toolkit needs, relative to the program's
-// folder `programFolder`: FONTCONFIG_FILE, XKEYSYMDB, XLOCALEDIR and
-// XCURSOR_PATH, each only when unset.
+// folder `programFolder`: FONTCONFIG_FILE (the installed share/fonts/
+// fonts.conf, when there is one), XKEYSYMDB, XLOCALEDIR and XCURSOR_PATH,
+// each only when unset.
 void prepareEnvironment(const std::string& programFolder);
 
 // The program's folder from /proc/self/exe, else from `argv0` (a bare name

@@ -23,6 +23,9 @@ class MessageBoxes : public QObject {
     timer_.setInterval(5);
     connect(&timer_, &QTimer::timeout, this, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      // A box without a parent may not be the active modal widget yet.
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (!box && top->isVisible()) box = qobject_cast<QMessageBox*>(top);
       if (!box) return;
       seen.append(box->windowTitle() + ": " + box->text());
       box->done(QMessageBox::Ok);
