@@ -9,13 +9,24 @@
 #
 #   gui_on_xvfb.sh <halvgard-gui-testing> <halvgard-supervisor> \
 #                  <halvgard-standin-product> <halvgard-control-testing>
+#   gui_on_xvfb.sh --installed <halvgard-gui> <halvgard-control>
+#
+# --installed: against the installation that is running (scripts/run.sh):
+# its supervisor and product (registered with --desktop-tasks), its paths.
 #
 # SHOTS=<folder>: the screenshots of the main window and of the threat's
 # balloon are copied there. Exit status 0 when all checks pass, 1 at the
 # first failure (said on standard error), 77 when the tools are missing.
-gui=$1 supervisor=$2 product=$3 control=$4
+installed=0
+if [ "${1:-}" = --installed ]; then
+  installed=1 gui=$2 control=$3
+else
+  gui=$1 supervisor=$2 product=$3 control=$4
+fi
 . "$(dirname "$0")/xvfb_session.sh"
+control() { "$control" "$@" >> "$work/control.log" 2>&1; }
 
+if [ $installed = 0 ]; then
 # The installation, in the work folder: application information file,
 # supervisor configuration, the folders the supervisor keeps.
 mkdir -p "$work/var" "$work/locks" "$work/data"
@@ -45,9 +56,12 @@ export HALVGARD_TESTING_APP_INFO=$work/1415 HALVGARD_TESTING_LOCK_DIR=$work/lock
 mkdir -p "$work/tmp"
 "$supervisor" -a "$work/1415" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"
 stop_hooks+=('kill -TERM "$(cat "$work/supervisor.pid")"; for n in $(seq 50); do [ -e "$work/supervisor.pid" ] || break; sleep 0.1; done')
-control() { "$control" "$@" >> "$work/control.log" 2>&1; }
 control --register-app --use-path "$product" --use-params="--data=$work/data" \
   --use-params=--desktop-tasks --use-params=--pace --use-params=200 || fail "the product was not registered"
+lock_dir=$work/locks
+else
+  lock_dir=/tmp
+fi
 wait_for 200 "the product's tasks" control --get-task-state 8
 
 # Bases: one update run to its end. The custom scan's area: forty plain files
@@ -108,7 +122,7 @@ fi
 
 # A second client on the display says so and ends with 0; the first keeps
 # its lock.
-lock=$work/locks/halvgard.lock.${DISPLAY#:}
+lock=$lock_dir/halvgard.lock.${DISPLAY#:}
 [ -e "$lock" ] || fail "no lock file $lock"
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$gui" > "$work/second.log" 2>&1 &
 second=$!
