@@ -106,7 +106,7 @@ CONFIG
     "$SVCTL" --unregister-app --use-app-id 1415
   fi
   "$SVCTL" --register-app --use-app-id 1415 --use-path "$PRODUCT" \
-    --use-params="--data=$STANDIN_DATA"
+    --use-params="--data=$STANDIN_DATA" --use-params=--desktop-tasks
   "$SVCTL" --get-app-list | grep -q "product_id:1415 .*state:Started" ||
     "$SVCTL" --start-app --use-app-id 1415
   "$SVCTL" --get-app-info --use-app-id 1415

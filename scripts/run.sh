@@ -5,7 +5,10 @@
 # 1415 (scripts/run-supervisor.sh), tours halvgard-control against it, and
 # stops the supervisor's tree again. What the installation laid out stays
 # (the product's data folder keeps its state from one run to the next);
-# scripts/run-supervisor.sh purge removes it.
+# scripts/run-supervisor.sh purge removes it. Then the desktop client runs
+# on a private Xvfb with a tray (admin_tools/qtgui/testing/gui_on_xvfb.sh):
+# its main window and a threat's balloon are saved as screenshots in
+# SHOTS_DIR (default /var/opt/brimvault/data/gui-screenshots).
 #
 # Environment: BUILD_DIR (default build/run), SKIP_INSTALL=1 and SKIP_BUILD=1
 # to reuse what is there, KEEP_RUNNING=1 to leave the supervisor running.
@@ -23,7 +26,7 @@ fi
 if [[ ${SKIP_BUILD:-0} != 1 ]]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVGARD_TESTS=OFF >/dev/null
   cmake --build "$build" --target halvgard-supervisor halvgard-svctl halvgard-control \
-    halvgard-standin-product
+    halvgard-standin-product halvgard-gui
 fi
 control=$build/admin_tools/console_plugin/halvgard-control
 data=/var/opt/brimvault/data
@@ -125,4 +128,15 @@ run --restart-app
 run -E --count
 run -Q --get-stat
 run --rollback-av-bases
+# The desktop client against the same product, on a private X server; it
+# stops everything it started.
+shots=${SHOTS_DIR:-$data/gui-screenshots}
+printf '\n$ halvgard-gui (on a private Xvfb, screenshots into %s)\n' "$shots"
+SHOTS=$shots admin_tools/qtgui/testing/gui_on_xvfb.sh --installed \
+  "$build/admin_tools/qtgui/halvgard-gui" "$control"
+case $? in
+  0) echo "screenshots: $(ls "$shots" | tr '\n' ' ')" ;;
+  77) echo "(skipped: Xvfb, trayer, xdotool or ImageMagick missing)" ;;
+  *) echo "error: the desktop client's run failed" ;;
+esac
 set -e

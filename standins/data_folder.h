@@ -55,6 +55,7 @@ inline constexpr const char* kEventLogFile = "events.db";
 inline constexpr const char* kQuarantineFile = "quarantine.db";
 inline constexpr const char* kQuarantineContents = "quarantine";
 inline constexpr const char* kStatisticsFile = "statistics.db";
+inline constexpr const char* kInstallationFile = "installed";
 
 class DataFolder {
  public:

@@ -51,6 +51,11 @@ void EventStorageService::Dated(unsigned long long date) {
   if (date > dates_->GetEndDate()) dates_->SetEndDate(date);
 }
 
+std::vector<EventStorageService::Extraction> EventStorageService::Extractions() const {
+  CommonFiles::MutexLock guard(mutex_);
+  return extractions_;
+}
+
 std::optional<ContainerPtr> EventStorageService::Serve(
     const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) {
   if (command.protocol_id != Loom::protocol::kProductProtocolId || command.task_id != task_id_)
@@ -64,6 +69,7 @@ std::optional<ContainerPtr> EventStorageService::Serve(
     }
     case ES::EventStorageCommand::Extract: {
       const auto request = Read<ES::ExtractParams>(command);
+      extractions_.push_back({request.filter, request.offset, request.limit});
       Collector rows;
       const auto got =
           db_->Extract(rows, Ordered(request.filter), request.offset, request.limit);

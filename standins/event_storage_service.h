@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common_files/mutex.h"
 #include "event_storage/src/db_info.h"
@@ -33,6 +34,13 @@ class EventStorageService : public IService {
 
   Vigil::EventStorage::DBStorage& Database() { return *db_; }
 
+  // The extractions asked for, in order received.
+  struct Extraction {
+    std::wstring filter;
+    unsigned offset = 0, limit = 0;
+  };
+  std::vector<Extraction> Extractions() const;
+
   // Adds one stored event (a class of stored_events.h) to the log, as the
   // product's tasks do while they run; raises the database's errors.
   template <class Stored>
@@ -48,10 +56,11 @@ class EventStorageService : public IService {
 
   std::string path_;
   unsigned long long task_id_;
-  CommonFiles::Mutex mutex_;
+  mutable CommonFiles::Mutex mutex_;
   // Set once; the database is used under mutex_ (Database() is for tests
   // that read it while nothing is served).
   std::unique_ptr<Vigil::EventStorage::DBStorage> db_;
+  std::vector<Extraction> extractions_ GUARDED_BY(mutex_);
   std::unique_ptr<Vigil::EventStorage::DbInfo> dates_ PT_GUARDED_BY(mutex_);
 };
 

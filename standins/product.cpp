@@ -1,11 +1,15 @@
 #include "standins/product.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "common_files/conv.h"
+#include "standins/desktop_tasks.h"
 #include "standins/settings_file.h"
 
 namespace Standins {
@@ -51,6 +55,12 @@ Product::Product(ProductOptions options)
   const ProductModel::Saver save = [data](const SettingsFile& file) {
     data->Replace(kSettingsFile, WriteSettingsFile(file));
   };
+  if (!kept && options.desktop_tasks) {
+    const BLIface::Settings::CommandError laid_out = model_->Load(DesktopTasks());
+    if (!laid_out.IsOk())
+      throw std::runtime_error("the desktop task layout: " +
+                               CommonFiles::conv::ConvertWString()(laid_out.Message));
+  }
   if (!kept) save(model_->Settings());
   model_->SetSaver(save);
 
@@ -82,6 +92,24 @@ Product::Product(ProductOptions options)
   bl_->Scans().SetOutlets({store_, ledger_});
   operations_ = std::make_shared<ProductOperationsService>(model_);
   runner_ = TaskRunner::Attach(model_, {events_, event_log_}, options.pace);
+
+  // Installed at the first start: the date is kept in the folder.
+  long long installed = 0;
+  const std::optional<std::string> kept_date = data_->Read(kInstallationFile);
+  if (kept_date) installed = std::atoll(kept_date->c_str());
+  if (installed <= 0) {
+    installed = static_cast<long long>(::time(nullptr));
+    data_->Replace(kInstallationFile, std::to_string(installed) + "\n");
+  }
+  StatisticsService::Replies replies = statistics_->Get();
+  replies.info.AVProductInstallationDate = installed;
+  statistics_->Set(replies);
+
+  if (options.desktop_tasks) {
+    unsigned long long run = 0;
+    for (const auto& task : model_->Tasks())
+      if (task.Class == BLIface::Task::TaskClass::OAS) model_->Start(task.TaskId.Id, run);
+  }
 }
 
 Product::~Product() { Close(); }

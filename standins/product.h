@@ -6,7 +6,8 @@
 // managers, schedules, scans on request, bases rollback), the product
 // operations (settings export and import), and the tasks that run from the
 // start: the event manager (class 10), the quarantine (258), the statistics
-// (262) and the event storage (259). Every task's run is worked in time
+// (262) and the event storage (259). The product information gives the
+// date of the first start as the installation date (kept in the folder). Every task's run is worked in time
 // (task_runner.h); every run that ends and every scan on request is counted
 // by the statistics ledger. What the product keeps lives in the data folder
 // and is there again at the next start. A new service goes into Services().
@@ -34,6 +35,10 @@ struct ProductOptions {
   std::shared_ptr<DataFolder> data;  // required
   Delivery delivery;                 // what each new subscriber gets first (nothing)
   Pace pace = Pace::PerSecond(20);
+  // At the first start: the installed product's task layout (desktop_tasks.h)
+  // in place of the preset one. With it, on-access protection (task 8) is
+  // started at every start, as the installed product's is.
+  bool desktop_tasks = false;
 };
 
 class Product {

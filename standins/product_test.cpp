@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -179,7 +180,7 @@ TEST_F(ProductTest, KeepsItsStateInTheDataFolder) {
   std::set<std::string> files;
   for (const auto& entry : fsys::directory_iterator(data)) files.insert(entry.path().filename());
   EXPECT_EQ(files, (std::set<std::string>{"settings.xml", "events.db", "quarantine.db",
-                                          "quarantine", "statistics.db"}));
+                                          "quarantine", "statistics.db", "installed"}));
 
   Running again(data, socket);
   EXPECT_TRUE(again.product->Model()->Settings() == settings);
@@ -418,6 +419,45 @@ TEST_F(ProductTest, TheEventLogIsNewestFirstAndDated) {
   EXPECT_EQ(oldest.names, (std::vector<std::wstring>{L"1300000000"}));
   EXPECT_EQ(log.GetBeginDate(), 1300000000u);
   EXPECT_EQ(log.GetEndDate(), 1300000100u);
+}
+
+}  // namespace
+}  // namespace Standins
+
+namespace Standins {
+namespace {
+
+// The installed product's layout: the tasks the desktop client knows by
+// number, on-access protection running from every start, and an
+// installation date that is the first start's, kept across starts.
+TEST(ProductDesktopTasksTest, LaysOutTheInstalledProductsTasks) {
+  CommonFiles::testing::TempFolder folder;
+  ProductOptions options;
+  options.data = DataFolder::Open(folder / "data");
+  options.desktop_tasks = true;
+  long long installed = 0;
+  {
+    Product product(options);
+    std::map<unsigned long long, TaskClass::Type> classes;
+    for (const auto& task : product.Model()->Tasks()) classes[task.TaskId.Id] = task.Class;
+    const std::map<unsigned long long, TaskClass::Type> known = {
+        {1, TaskClass::EventManager}, {3, TaskClass::ODS}, {6, TaskClass::Update},
+        {7, TaskClass::Notifier},     {8, TaskClass::OAS}, {9, TaskClass::ODS},
+        {10, TaskClass::QS},          {15, TaskClass::ODS}};
+    for (const auto& [id, task_class] : known) EXPECT_EQ(classes[id], task_class) << "task " << id;
+    BLS::RuntimeTaskDescription oas;
+    ASSERT_TRUE(product.Model()->Runtime(8, oas).IsOk());
+    EXPECT_EQ(oas.CurrentState, TaskState::Started);
+    installed = product.Statistics()->Get().info.AVProductInstallationDate;
+    EXPECT_GT(installed, 0);
+    product.Close();
+  }
+  // The next start keeps the date and the tasks, whatever its options.
+  options.desktop_tasks = false;
+  Product again(options);
+  EXPECT_EQ(again.Statistics()->Get().info.AVProductInstallationDate, installed);
+  EXPECT_EQ(FirstTaskOfClass(*again.Model(), TaskClass::Update), 6u);
+  again.Close();
 }
 
 }  // namespace

@@ -4,23 +4,22 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 
+void RaiseMissingValue(Vigil::Road::Missing what, const std::string& name,
+                       const std::string& section) {
+  if (what == Vigil::Road::Missing::Section)
+    throw application_error((boost::format("Couldn't find the %1% section.") % section).str(),
+                            APP_ERROR_CONTEXT());
+  throw application_error(
+      (boost::format("Couldn't find the %1% setting in the %2% section.") % name % section).str(),
+      APP_ERROR_CONTEXT());
+}
+
 std::string& ParseValue(const CommonFiles::IniParser::IniFileStructure& document,
                         std::string& value, const std::string& name,
                         const std::string& section) {
-  namespace ini = CommonFiles::IniParser;
-  const std::vector<ini::Entry>* entries = &document.entries;
-  if (!section.empty()) {
-    const ini::Section* found = ini::ifindSection(document, section.c_str());
-    if (!found)
-      throw application_error((boost::format("Couldn't find the %1% section.") % section).str(),
-                              APP_ERROR_CONTEXT());
-    entries = &found->entries;
-  }
-  const ini::Entry* entry = ini::ifindEntry(*entries, name.c_str());
-  if (!entry)
-    throw application_error(
-        (boost::format("Couldn't find the %1% setting in the %2% section.") % name % section).str(),
-        APP_ERROR_CONTEXT());
-  value = entry->value;
+  Vigil::Road::Missing missing = Vigil::Road::Missing::Key;
+  const std::string* found = Vigil::Road::FindIniValue(document, name, section, missing);
+  if (found == nullptr) RaiseMissingValue(missing, name, section);
+  value = *found;
   return value;
 }

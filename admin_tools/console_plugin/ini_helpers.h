@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "admin_tools/service_road/service_road.h"
 #include "common_files/ini_parser.h"
 
 // Stores in `value` and returns the value text, verbatim (quotes included),
@@ -13,3 +14,7 @@
 std::string& ParseValue(const CommonFiles::IniParser::IniFileStructure& document,
                         std::string& value, const std::string& name,
                         const std::string& section);
+
+// Throws ParseValue's application_error for what a look-up did not find.
+[[noreturn]] void RaiseMissingValue(Vigil::Road::Missing what, const std::string& name,
+                                    const std::string& section);

@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -15,49 +14,28 @@
 #include "admin_tools/console_plugin/command_args.h"
 #include "admin_tools/console_plugin/console_seams.h"
 #include "admin_tools/console_plugin/ini_helpers.h"
-#include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/conv.h"
-#include "common_files/ini_parser.h"
 #include "libnet/error.h"
-#include "libnet/local_socket.h"
-#include "libnet/request_deadline.h"
-#include "libnet/sync_transport.h"
-#include "common_files/exception.h"
-#include "fabric/error/error.h"
-#include "supervisor/src/supervisor/config/supervisor_config.h"
 
 namespace {
 
-constexpr int kProductId = Loom::Supervisor::kProductAppId;
-
-CommonFiles::IniParser::IniFileStructure ReadConfig(const std::string& path, const char* failure) {
-  TryAccess(path, R_OK, true);
-  CommonFiles::IniParser::IniFileStructure document;
-  if (!CommonFiles::IniParser::parseIniFile(path, document))
-    throw application_error((boost::format(failure) % path).str(), APP_ERROR_CONTEXT());
-  return document;
-}
-
-// Connects to the local socket at `path` and checks that root or this tool's
-// effective user listens there. Net::Error for every failure; a path too long
-// for a socket address is refused (Net_addr), never cut to another socket's.
-// Every request on the connection has the request deadline: a service that
-// stops answering fails the command (Net::Error, ETIMEDOUT).
-CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path) {
-  const Net::Net_addr<1> address(path);
-  auto socket = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, false);
-  if (socket->Connect(address) != 0)
-    throw Net::Error("Connection error : " + socket->LastErrStr(), socket->LastErrno());
-  Net::PeerCredentials peer;
-  if (socket->GetPeerCredentials(peer) != 0)
-    throw Net::Error("Connection error : " + socket->LastErrStr(), socket->LastErrno());
-  if (peer.uid != 0 && peer.uid != ::geteuid())
-    throw Net::Error((boost::format("The peer at %1% runs as user %2%, neither root nor this "
-                                    "tool's user") % path % peer.uid).str(),
-                     EPERM);
-  return Net::CreateSyncServerTransport(socket, Net::RequestDeadline());
-}
+// The control tool's texts of the road's failures.
+class ConsoleWording : public Vigil::Road::Wording {
+ public:
+  void CheckReadable(const std::string& path) const override { TryAccess(path, R_OK, true); }
+  [[noreturn]] void Unparsable(Vigil::Road::ConfigFile file,
+                               const std::string& path) const override {
+    const char* text = file == Vigil::Road::ConfigFile::AppInfo
+                           ? "Couldn't parse the application configuration file %1%."
+                           : "Couldn't parse the supervisor configuration file %1%.";
+    throw application_error((boost::format(text) % path).str(), APP_ERROR_CONTEXT());
+  }
+  [[noreturn]] void NotFound(Vigil::Road::Missing what, const std::string& key,
+                             const std::string& section) const override {
+    RaiseMissingValue(what, key, section);
+  }
+};
 
 // The supervisor that does not answer within the request deadline.
 constexpr char kSupervisorSilent[] = "Network error: halvgard-supervisor service did not answer";
@@ -76,34 +54,11 @@ constexpr char kSupervisorSilent[] = "Network error: halvgard-supervisor service
 }  // namespace
 
 namespace console_detail {
-std::string& AppInfoFilePath() {
-  static std::string path = kAppInfoFile;
-  return path;
-}
+std::string& AppInfoFilePath() { return Vigil::Road::AppInfoFilePath(); }
 }  // namespace console_detail
 
 std::string get_supervisor_addr_from_config() {
-  const auto app_info = ReadConfig(console_detail::AppInfoFilePath(),
-                                   "Couldn't parse the application configuration file %1%.");
-  std::string conf;
-  ParseValue(app_info, conf, "conf", "bvfw");
-  TryAccess(conf, R_OK, true);
-  std::optional<std::string> address;
-  try {
-    address = Loom::Supervisor::ReadListenAddress(conf);
-  } catch (const fabric::Error&) {
-    throw application_error(
-        (boost::format("Couldn't parse the supervisor configuration file %1%.") % conf).str(),
-        APP_ERROR_CONTEXT());
-  } catch (const CommonFiles::Exception&) {
-    throw application_error(
-        (boost::format("Couldn't parse the supervisor configuration file %1%.") % conf).str(),
-        APP_ERROR_CONTEXT());
-  }
-  if (!address)
-    throw application_error("Couldn't find the listenaddress setting in the  section.",
-                            APP_ERROR_CONTEXT());
-  return *address;
+  return Vigil::Road::ReadSupervisorAddress(ConsoleWording());
 }
 
 CommonFiles::Transport::SyncTransportP get_sv_transport() {
@@ -113,7 +68,7 @@ CommonFiles::Transport::SyncTransportP get_sv_transport() {
       throw application_error(
           "Couldn't read the configuration file, or Supervisor address is not set.",
           APP_ERROR_CONTEXT());
-    return ConnectTrusted(address);
+    return Vigil::Road::ConnectTrusted(address);
   } catch (const Net::Error& error) {
     RaiseConnectionError(error, "Network error: Couldn't connect to halvgard-supervisor service");
   }
@@ -122,15 +77,12 @@ CommonFiles::Transport::SyncTransportP get_sv_transport() {
 CommonFiles::Transport::SyncTransportP get_bl_transport() {
   CommonFiles::Transport::SyncTransportP sv_transport = get_sv_transport();
   try {
-    Loom::Supervisor::Supervisor<Loom::protocol::SyncClient> supervisor(sv_transport);
-    Loom::Supervisor::Settings::BLAddress reply;
-    supervisor.Commands().GetBLAddress(Loom::Supervisor::Settings::ProductIdData(kProductId),
-                                       reply);
+    const Loom::Supervisor::Settings::BLAddress reply = Vigil::Road::AskBLAddress(sv_transport);
     if (!reply.error.IsOk())
       throw application_error((boost::format("Couldn't connect to the application. Reason: %1%.") %
                                sv_error_type_to_str(reply.error.type)).str(),
                               APP_ERROR_CONTEXT());
-    return ConnectTrusted(CommonFiles::conv::ConvertWString()(reply.address));
+    return Vigil::Road::ConnectTrusted(CommonFiles::conv::ConvertWString()(reply.address));
   } catch (const Net::Error& error) {
     RaiseConnectionError(error, "Network error: Couldn't connect to the application");
   }

@@ -13,13 +13,14 @@
 
 #include "Loom/supervisor_protocol/sv_enums.h"
 #include "Loom/task/task.h"
+#include "admin_tools/service_road/service_road.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/transport/sync_transport.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
 
 // The application information file of the product.
-inline constexpr const char* kAppInfoFile = Loom::Supervisor::kDefaultAppInfoPath;
+inline constexpr const char* kAppInfoFile = Vigil::Road::kAppInfoFile;
 
 // The supervisor's listening address: key "conf" of section "bvfw" of the
 // application information file names the supervisor's configuration file,

@@ -1,10 +1,10 @@
 // halvgard-standin-product plays the product's services (standins/product.h).
 //
-//   halvgard-standin-product [--data DIR] [--pace N]
+//   halvgard-standin-product [--data DIR] [--pace N] [--desktop-tasks]
 //       with BL_ADDRESS set: the business-logic process as the supervisor
 //       starts it (standins/bl_control_server.h)
 //   halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET]
-//                            [--events N] [--close] [--pace N]
+//                            [--events N] [--close] [--pace N] [--desktop-tasks]
 //       serves on the local socket SOCKET until SIGINT or SIGTERM; with
 //       --supervisor it also plays the supervisor on SV_SOCKET, which gives
 //       SOCKET as the business-logic address
@@ -15,6 +15,9 @@
 //                socket, removed when it ends.
 // --pace N       objects (or update steps) a run takes a second; default 20,
 //                0 flat out
+// --desktop-tasks  (first start) the installed product's task layout, which
+//                the desktop client knows by number, in place of the preset
+//                one; on-access protection runs from every start
 // --events N     tests: each new subscriber first gets N scripted events
 //                (AVBasesAttached, zero values) before the real ones;
 //                default 0
@@ -58,8 +61,8 @@ std::string FolderOf(const std::string& path) {
 int Usage() {
   std::fprintf(stderr,
                "usage: halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET] "
-               "[--events N] [--close] [--pace N]\n"
-               "       halvgard-standin-product [--data DIR] [--pace N]   (BL_ADDRESS set)\n");
+               "[--events N] [--close] [--pace N] [--desktop-tasks]\n"
+               "       halvgard-standin-product [--data DIR] [--pace N] [--desktop-tasks]   (BL_ADDRESS set)\n");
   return 2;
 }
 
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
       data_path = argv[++i];
     } else if (arg.rfind("--data=", 0) == 0 && arg.size() > 7) {
       data_path = arg.substr(7);  // one word, as the supervisor passes parameters
+    } else if (arg == "--desktop-tasks") {
+      options.desktop_tasks = true;
     } else if (arg == "--pace" && has_value) {
       if (!ParseNumber(argv[++i], 1000000, pace)) return Usage();
     } else if (!as_bl_process && arg == "--close") {

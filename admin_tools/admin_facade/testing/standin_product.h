@@ -1,0 +1,71 @@
+// Tests only: the stand-in product served in-process on sockets in a
+// temporary folder, found the way the desktop client finds the installed
+// one (application information file, supervisor configuration, a stand-in
+// supervisor that gives the business-logic address), with every command it
+// receives recorded (ScriptedAnswers, first in line).
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "admin_tools/admin_facade/transp_utils.h"
+#include "admin_tools/service_road/service_road.h"
+#include "common_files/testing/temp_folder.h"
+#include "standins/bl_service.h"
+#include "standins/desktop_tasks.h"
+#include "standins/event_storage_service.h"
+#include "standins/product_model.h"
+#include "standins/quarantine_service.h"
+#include "standins/scripted_answers.h"
+#include "standins/standin_server.h"
+#include "standins/statistics_service.h"
+#include "standins/supervisor_standin.h"
+
+namespace admin_facade_testing {
+
+class StandinProduct {
+ public:
+  // `desktop_tasks`: the installed product's task layout
+  // (standins/desktop_tasks.h) in place of the preset one.
+  explicit StandinProduct(bool desktop_tasks = false) : model(MakeModel(desktop_tasks)) {
+    std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf" << "\n";
+    std::ofstream(folder / "sv.conf") << "listenaddress=" << folder / "sv.sock" << "\n";
+    Vigil::Road::AppInfoFilePath() = folder / "1415";
+  }
+  ~StandinProduct() { Vigil::Road::AppInfoFilePath() = Vigil::Road::kAppInfoFile; }
+  StandinProduct(const StandinProduct&) = delete;
+  StandinProduct& operator=(const StandinProduct&) = delete;
+
+  // The persistent identifier of the model's first task of the class.
+  unsigned long long TaskOf(BLIface::Task::TaskClass::Type task_class) const {
+    return Standins::FirstTaskOfClass(*model, task_class);
+  }
+  // Requests of `command` (protocol 0: the business-logic service's own).
+  std::size_t Count(Standins::id_t protocol_id, Standins::id_t command) const {
+    return scripted->Count(protocol_id, command);
+  }
+  std::size_t Received() const { return scripted->Received().size(); }
+
+  static std::shared_ptr<Standins::ProductModel> MakeModel(bool desktop_tasks) {
+    auto made = std::make_shared<Standins::ProductModel>();
+    if (desktop_tasks && !made->Load(Standins::DesktopTasks()).IsOk()) throw std::logic_error("layout");
+    return made;
+  }
+
+  CommonFiles::testing::TempFolder folder;
+  std::shared_ptr<Standins::ProductModel> model;
+  std::shared_ptr<Standins::ScriptedAnswers> scripted =
+      std::make_shared<Standins::ScriptedAnswers>();
+  std::shared_ptr<Standins::QuarantineService> quarantine =
+      Standins::StartQuarantine(*model, folder / "store");
+  std::shared_ptr<Standins::StatisticsService> statistics = Standins::StartStatistics(model);
+  std::shared_ptr<Standins::EventStorageService> events =
+      Standins::MakeEventStorageService(*model, folder / "events.db");
+  std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);
+  Standins::StandinServer server{folder / "bl", {scripted, bl, quarantine, statistics, events}};
+  Standins::SupervisorStandin supervisor{folder / "sv.sock", folder / "bl"};
+};
+
+}  // namespace admin_facade_testing

@@ -1,0 +1,80 @@
+// The desktop client's road to the product's services (the road itself:
+// admin_tools/service_road/), in the desktop client's own words. Nothing is
+// cached: every call reads the application information file and the
+// supervisor's configuration and asks the supervisor again. Failures are
+// std::runtime_error with the texts below, Net::Error from a connection that
+// cannot be made, DeadlineError from a request past its deadline (on every
+// synchronous transport made here), and the request protocol's errors from
+// the exchange with the supervisor.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common_files/ini_parser.h"
+#include "common_files/transport/async_transport.h"
+#include "common_files/transport/sync_transport.h"
+#include "libnet/poll_interfaces.h"
+
+namespace Vigil {
+namespace TranspUtils {
+
+// A request of the desktop client that a service did not answer within the
+// request deadline (the GUI thread waits with it): "The service at <path>
+// did not answer within <30 s>". The connection it came from is out of step:
+// drop it.
+class DeadlineError : public std::runtime_error {
+ public:
+  DeadlineError(const std::string& path, int deadline_ms);
+};
+
+// Returns when `path` is accessible in `mode` (as for access(2)) and, when it
+// exists, is a regular file; throws std::runtime_error "Could't access to the
+// file <path>, reason: <the system's text>" otherwise.
+void check_file_access(const std::string& path, int mode);
+
+// Stores in `value` the text of `key` in `section` (empty: the entries before
+// any section). Throws std::runtime_error "Can't find section <section>" or
+// "Can't find key <key> in section <section>".
+void read_ini_value(const CommonFiles::IniParser::IniFileStructure& document, std::string& value,
+                    const std::string& key, const std::string& section);
+
+// The supervisor's socket path from the application information file (key
+// conf of section bvfw) and the supervisor's configuration (listenaddress
+// before any section, one pair of enclosing double quotes removed); may be
+// empty. Besides the texts above: "Can't parse product config file <path>",
+// "Can't parse supervisor config file <path>".
+std::string get_supervisor_addr_from_config();
+
+// The business-logic address of application 1415 as the supervisor at
+// `supervisor_path` gives it (empty when it knows none).
+std::string get_bl_address(const std::string& supervisor_path);
+
+// A new connection to the business-logic service. "Couldn't read
+// configuration file or Supervisor address was not set." for an empty
+// supervisor address; "Couldn't get bussiness logic address from supervisor
+// (<path>) for Product ID = 1415" when the supervisor gives none.
+CommonFiles::Transport::SyncTransportP get_bl_transport();
+
+// The same road, then an asynchronous transport driven by `poller` (its
+// owner sets the time-outs of its exchanges).
+CommonFiles::Transport::AsyncTransportP get_async_bl_transport(std::weak_ptr<Net::IPoller> poller);
+
+// A new connection to the supervisor; the first message of get_bl_transport
+// for an empty address.
+CommonFiles::Transport::SyncTransportP get_sv_transport();
+
+}  // namespace TranspUtils
+
+namespace ConfigParser {
+
+// The value of `key` in `section` of the application information file, a
+// folder this process may read, write and enter. std::runtime_error "can't
+// read file from config <path>: <the system's text>", "Couldn't parse the
+// application configuration file <path>", read_ini_value's texts, or "there
+// is no neseccary permission for directory ".
+std::string read_param_from_product_config(const std::string& key, const std::string& section);
+
+}  // namespace ConfigParser
+}  // namespace Vigil

@@ -1,0 +1,174 @@
+#include "admin_tools/admin_facade/transp_utils.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "libnet/testing/request_deadline.h"
+
+#include "admin_tools/admin_facade/testing/standin_product.h"
+#include "bl_iface/settings_manager_proxy.h"
+#include "libnet/error.h"
+
+namespace Vigil {
+namespace {
+
+using admin_facade_testing::StandinProduct;
+
+template <class F>
+std::string Outcome(F road) {
+  try {
+    return "ok:" + road();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+class DiscoveryTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(product_.folder / name) << text;
+  }
+  std::string Path(const std::string& name) const { return product_.folder / name; }
+  static std::string Address() { return Outcome(TranspUtils::get_supervisor_addr_from_config); }
+
+  StandinProduct product_;
+};
+
+TEST_F(DiscoveryTest, FollowsTheTwoFilesInTheDesktopClientsWords) {
+  struct Case {
+    std::string app_info;  // %CONF% stands for the supervisor configuration's path
+    std::string sv_conf;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"[BVFW]\nCONF=%CONF%\n", "ListenAddress=/run/sv.sock\n[x]\nlistenaddress=no\n",
+       "ok:/run/sv.sock"},
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"/tmp/supervisor\"\n", "ok:/tmp/supervisor"},
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"\n", "ok:\""},
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\n", "ok:"},
+      {"[other]\nconf=%CONF%\n", "", "Can't find section bvfw"},
+      {"[bvfw]\nconfx=%CONF%\n", "", "Can't find key conf in section bvfw"},
+      {"[bvfw]\nconf=%CONF%\n", "[s]\nlistenaddress=/x\n",
+       "Can't find key listenaddress in section "},
+  };
+  for (const Case& c : cases) {
+    std::string app_info = c.app_info;
+    app_info.replace(app_info.find("%CONF%"), 6, Path("sv.conf"));
+    Write("1415", app_info);
+    Write("sv.conf", c.sv_conf);
+    EXPECT_EQ(Address(), c.outcome) << c.app_info << c.sv_conf;
+  }
+}
+
+TEST_F(DiscoveryTest, FilesThatCannotBeRead) {
+  ASSERT_EQ(::unlink(Path("1415").c_str()), 0);
+  EXPECT_EQ(Address(), "Could't access to the file " + Path("1415") +
+                           ", reason: No such file or directory");
+  Write("1415", "[bvfw]\nconf=" + Path("missing.conf") + "\n");
+  EXPECT_EQ(Address(), "Could't access to the file " + Path("missing.conf") +
+                           ", reason: No such file or directory");
+  // A pipe would hold the reader without limit.
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  Write("1415", "[bvfw]\nconf=" + Path("fifo") + "\n");
+  EXPECT_EQ(Address(),
+            "Could't access to the file " + Path("fifo") + ", reason: not a regular file");
+}
+
+TEST_F(DiscoveryTest, ReachesTheBusinessLogicService) {
+  auto transport = TranspUtils::get_bl_transport();
+  BLIface::Proxy::SettingsManagerSync manager(BLIface::Proxy::CreateBLSyncClient(transport));
+  std::vector<BLIface::Proxy::TaskP> tasks;
+  manager.GetTaskList(tasks);
+  EXPECT_EQ(tasks.size(), 12u);
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 1);
+  // Nothing is cached: the next transport asks again.
+  TranspUtils::get_bl_transport();
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 2);
+  EXPECT_EQ(TranspUtils::get_bl_address(Path("sv.sock")), Path("bl"));
+  EXPECT_TRUE(TranspUtils::get_sv_transport());
+}
+
+TEST_F(DiscoveryTest, EveryFailureOfTheRoadHasItsMessage) {
+  const auto bl = [] {
+    TranspUtils::get_bl_transport();
+    return std::string();
+  };
+  product_.supervisor.SetBLAddress("");
+  EXPECT_EQ(Outcome(bl), "Couldn't get bussiness logic address from supervisor (" +
+                             Path("sv.sock") + ") for Product ID = 1415");
+  product_.supervisor.SetBLAddressOutcome(Standins::SupervisorStandin::ErrorType::ProductNotFound);
+  EXPECT_EQ(Outcome(bl), "Couldn't get bussiness logic address from supervisor (" +
+                             Path("sv.sock") + ") for Product ID = 1415");
+
+  Write("sv.conf", "listenaddress=\n");
+  EXPECT_EQ(Outcome(bl), "Couldn't read configuration file or Supervisor address was not set.");
+  EXPECT_EQ(Outcome([] {
+              TranspUtils::get_sv_transport();
+              return std::string();
+            }),
+            "Couldn't read configuration file or Supervisor address was not set.");
+
+  // The supervisor stopped: the connection's own error.
+  Write("sv.conf", "listenaddress=" + Path("nobody.sock") + "\n");
+  try {
+    TranspUtils::get_bl_transport();
+    FAIL() << "no exception";
+  } catch (const Net::Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Connection error : ", 0), 0u) << e.what();
+  }
+}
+
+// A service that takes the connection and never answers: the request fails
+// once the deadline has passed, in words that say so.
+TEST_F(DiscoveryTest, AServiceThatDoesNotAnswerFailsTheRequestAtTheDeadline) {
+  const std::string silent = Path("silent.sock");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  silent.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  product_.supervisor.SetBLAddress(silent);
+  Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(50));
+
+  BLIface::Proxy::SettingsManagerSync manager(
+      BLIface::Proxy::CreateBLSyncClient(TranspUtils::get_bl_transport()));
+  std::vector<BLIface::Proxy::TaskP> tasks;
+  try {
+    manager.GetTaskList(tasks);
+    FAIL() << "no exception";
+  } catch (const TranspUtils::DeadlineError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The service at " + silent + " did not answer within 50 ms");
+  }
+  ::close(listener);
+  EXPECT_STREQ(TranspUtils::DeadlineError("/x", 30000).what(),
+               "The service at /x did not answer within 30 s");
+}
+
+TEST_F(DiscoveryTest, ParameterOfTheApplicationInformationFile) {
+  ::mkdir(Path("var").c_str(), 0700);
+  Write("1415", "[paths]\nvar=" + Path("var") + "\nnone=" + Path("none") + "\n");
+  EXPECT_EQ(ConfigParser::read_param_from_product_config("var", "paths"), Path("var"));
+  const auto param = [](const char* key, const char* section) {
+    return Outcome([=] { return ConfigParser::read_param_from_product_config(key, section); });
+  };
+  EXPECT_EQ(param("none", "paths"), "there is no neseccary permission for directory ");
+  EXPECT_EQ(param("var", "other"), "Can't find section other");
+  EXPECT_EQ(param("x", "paths"), "Can't find key x in section paths");
+  ASSERT_EQ(::unlink(Path("1415").c_str()), 0);
+  EXPECT_EQ(param("var", "paths"),
+            "can't read file from config " + Path("1415") + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace Vigil

@@ -1,0 +1,312 @@
+#include "admin_tools/qtgui/src/vigil_manager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include "admin_tools/admin_facade/admin_facade.h"
+#include "admin_tools/qtgui/src/privileges_guard.h"
+#include "common_files/conv.h"
+
+namespace VigilManager {
+
+namespace {
+
+void Log(const char* signature, const QString& message) {
+  qDebug().noquote() << QString::fromLatin1(signature) + QStringLiteral(": ") + message;
+}
+
+// Opens the privileged section, or logs why it could not be opened (and
+// gives that text in `why`).
+bool Enter(std::optional<GetPrivilegesGuard>& guard, const char* signature,
+           QString* why = nullptr) {
+  try {
+    guard.emplace();
+    return true;
+  } catch (const std::exception& error) {
+    const QString text = QString::fromLocal8Bit(error.what());
+    Log(signature, text);
+    if (why != nullptr) *why = text;
+    return false;
+  }
+}
+
+// The pattern of every service call: `body` runs on the facade inside the
+// privileged section; what it throws becomes false, a line and dropped
+// clients.
+template <class Body>
+bool Call(const char* signature, Body&& body) {
+  std::optional<GetPrivilegesGuard> guard;
+  if (!Enter(guard, signature)) return false;
+  const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
+  try {
+    body(*facade);
+    return true;
+  } catch (const std::exception& error) {
+    Log(signature, QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    Log(signature, QStringLiteral("unknown exception"));
+  }
+  facade->resetClients();
+  return false;
+}
+
+DateInterval UntilNow() { return DateInterval(0, static_cast<long long>(std::time(nullptr))); }
+
+// A name the product may scan for this user: a regular file the real user
+// may read (access(2) answers for the real ids, whatever the effective ones
+// are). Its canonical path, or nothing.
+std::optional<std::string> Scannable(const std::string& name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr) return std::nullopt;
+  struct stat info;
+  if (::stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::access(resolved, R_OK) != 0) return std::nullopt;
+  return std::string(resolved);
+}
+
+}  // namespace
+
+bool getTaskList(std::vector<TaskPWrapper>& tasks) {
+  tasks.clear();
+  return Call("bool VigilManager::getTaskList(std::vector<VigilManager::TaskPWrapper>&)",
+              [&](Vigil::AdminFacade& facade) {
+                std::vector<Vigil::AdminFacade::TaskP> found;
+                facade.getTaskList(found);
+                for (const auto& task : found) tasks.emplace_back(task);
+              });
+}
+
+bool getTask(TaskId id, TaskPWrapper& task) {
+  return Call("bool VigilManager::getTask(VigilManager::TaskId, VigilManager::TaskPWrapper&)",
+              [&](Vigil::AdminFacade& facade) { task = TaskPWrapper(facade.getTask(id)); });
+}
+
+bool startTask(TaskPWrapper& task) {
+  const auto held = task.get();
+  return Call("bool VigilManager::startTask(VigilManager::TaskPWrapper&)",
+              [&](Vigil::AdminFacade& facade) { facade.startTask(held); });
+}
+
+bool stopTask(TaskPWrapper& task) {
+  const auto held = task.get();
+  return Call("bool VigilManager::stopTask(VigilManager::TaskPWrapper&)",
+              [&](Vigil::AdminFacade& facade) { facade.stopTask(held); });
+}
+
+bool suspendTask(TaskPWrapper& task) {
+  const auto held = task.get();
+  return Call("bool VigilManager::suspendTask(VigilManager::TaskPWrapper&)",
+              [&](Vigil::AdminFacade& facade) { facade.suspendTask(held); });
+}
+
+bool resumeTask(TaskPWrapper& task) {
+  const auto held = task.get();
+  return Call("bool VigilManager::resumeTask(VigilManager::TaskPWrapper&)",
+              [&](Vigil::AdminFacade& facade) { facade.resumeTask(held); });
+}
+
+bool getOdsTaskSettings(TaskPWrapper& task, ODSSettings& settings) {
+  const auto held = task.get();
+  return Call(
+      "bool VigilManager::getOdsTaskSettings(VigilManager::TaskPWrapper&, "
+      "VigilManager::ODSSettings&)",
+      [&](Vigil::AdminFacade& facade) {
+        settings = std::get<ODSSettings>(facade.getTaskSettings(held));
+      });
+}
+
+bool setOdsTaskSettings(TaskPWrapper& task, ODSSettings settings) {
+  const auto held = task.get();
+  return Call(
+      "bool VigilManager::setOdsTaskSettings(VigilManager::TaskPWrapper&, "
+      "VigilManager::ODSSettings)",
+      [&](Vigil::AdminFacade& facade) {
+        facade.setTaskSettings(held, Vigil::TaskSettings(std::move(settings)));
+      });
+}
+
+bool getTaskSchedule(TaskPWrapper& task, ScheduleSettings& schedule) {
+  const auto held = task.get();
+  bool result = false;
+  const bool called = Call(
+      "bool VigilManager::getTaskSchedule(VigilManager::TaskPWrapper&, "
+      "VigilManager::ScheduleSettings&)",
+      [&](Vigil::AdminFacade& facade) { result = facade.getTaskSchedule(held, schedule); });
+  return called && result;
+}
+
+bool scheduleQuery(ScheduleQueryResult& result, std::uint64_t task_id) {
+  return Call("bool VigilManager::scheduleQuery(VigilManager::ScheduleQueryResult&, uint64_t)",
+              [&](Vigil::AdminFacade& facade) {
+                result = facade.scheduleQuery(task_id, Vigil::Settings::Schedule::QueryType::Time,
+                                              DateInterval(-1, -1));
+              });
+}
+
+bool getTopViruses(std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>>& list,
+                   unsigned int count, DateInterval interval) {
+  return Call(
+      "bool VigilManager::getTopViruses(std::vector<std::shared_ptr<Vigil::Statistics::"
+      "AVVirusesStatistics> >&, unsigned int, VigilManager::DateInterval)",
+      [&](Vigil::AdminFacade& facade) { facade.getTopViruses(count, interval, list); });
+}
+
+bool getProductInfo(AVProductInfo& info) {
+  return Call("bool VigilManager::getProductInfo(VigilManager::AVProductInfo&)",
+              [&](Vigil::AdminFacade& facade) { facade.getProductInfo(info); });
+}
+
+bool getUpdateStat(UpdateStat& stats) {
+  return Call("bool VigilManager::getUpdateStat(VigilManager::UpdateStat&)",
+              [&](Vigil::AdminFacade& facade) { facade.getUpdateStat(stats, UntilNow()); });
+}
+
+bool getOdsTaskStat(TaskId id, ScanStat& stats) {
+  if (id == 0) return false;
+  return Call("bool VigilManager::getOdsTaskStat(VigilManager::TaskId, VigilManager::ScanStat&)",
+              [&](Vigil::AdminFacade& facade) {
+                ScanStat found;
+                facade.getODSTaskStat(found, id);
+                static_cast<Vigil::Statistics::ScanCounters&>(stats) = found;
+              });
+}
+
+bool getProductStat(ScanStat& stats) {
+  return Call("bool VigilManager::getProductStat(VigilManager::ScanStat&)",
+              [&](Vigil::AdminFacade& facade) {
+                Vigil::Statistics::AVProductStatistics found;
+                facade.getProductStat(found, UntilNow());
+                static_cast<Vigil::Statistics::ScanCounters&>(stats) = found;
+              });
+}
+
+bool getQuarantineSize(QuarantineSize& size) {
+  return Call("bool VigilManager::getQuarantineSize(VigilManager::QuarantineSize&)",
+              [&](Vigil::AdminFacade& facade) {
+                const auto settings = std::get<Vigil::Settings::QuarantineSettings>(
+                    facade.getTaskSettings(facade.quaTask()));
+                size.sizeLimit = settings.QuarantineSizeLimit;
+                size.softSizeLimit = settings.QuarantineSoftSizeLimit;
+                const auto stat = facade.quaInfo(std::wstring());
+                size.objectCount = stat.ObjectCount;
+                size.usedSize = stat.TotalSize;
+              });
+}
+
+std::uint64_t getEventsHistorySize(QString filter) {
+  std::uint64_t count = 0;
+  Call("uint64_t VigilManager::getEventsHistorySize(QString)",
+       [&](Vigil::AdminFacade& facade) {
+         count = facade.eventStorageCount(filter.toStdWString());
+       });
+  return count;
+}
+
+bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
+                      std::vector<EventHistoryEntry>& entries, const QString& filter) {
+  entries.clear();
+  EventHistoryNotifier notifier(&entries);
+  return Call(
+      "bool VigilManager::getEventsHistory(uint32_t, uint32_t, "
+      "std::vector<VigilManager::EventHistoryEntry, "
+      "std::allocator<VigilManager::EventHistoryEntry> >&, const QString&)",
+      [&](Vigil::AdminFacade& facade) {
+        facade.eventStorageSearch(filter.toStdWString(), limit, offset, notifier);
+      });
+}
+
+bool exportEventsHistory(const QString& fileName, const QString& filter) {
+  static const char kSignature[] =
+      "bool VigilManager::exportEventsHistory(const QString&, const QString&)";
+  std::vector<EventHistoryEntry> entries;
+  if (!getEventsHistory(0, std::numeric_limits<std::int32_t>::max(), entries, filter)) return false;
+
+  // The file is the user's: no privileged section may be open while it is
+  // made, whatever thread would open one.
+  std::optional<GetPrivilegesGuard::Locker> locker;
+  try {
+    locker.emplace();
+  } catch (const std::exception& error) {
+    Log(kSignature, QString::fromLocal8Bit(error.what()));
+    return false;
+  }
+  // Written beside the target and renamed over it once complete, so a failed
+  // write leaves the earlier file as it was; where the folder does not let
+  // the user make a file, the file itself is written in place.
+  QSaveFile file(fileName);
+  file.setDirectWriteFallback(true);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing";
+    return false;
+  }
+  QTextStream out(&file);
+  if (!writeEventsHistory(out, entries) || !file.commit()) {
+    qDebug() << kSignature << ": " << "Failed to write file " << fileName << file.errorString();
+    return false;
+  }
+  return true;
+}
+
+bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error) {
+  static const char kSignature[] =
+      "bool VigilManager::scanFiles(const std::vector<std::string>&, VigilManager::ScanStat&, "
+      "QString&)";
+  // The product scans as root and acts on what it finds: only what this user
+  // may read is sent.
+  std::vector<std::string> scannable;
+  for (const std::string& name : files) {
+    if (auto path = Scannable(name)) {
+      scannable.push_back(*path);
+    } else {
+      qDebug().noquote() << QStringLiteral("Invalid file path '") + QString::fromLocal8Bit(name.c_str()) +
+                                QStringLiteral("' - exluded from scan list");
+    }
+  }
+  if (scannable.empty()) {
+    error = QCoreApplication::translate("VigilManagerMessage", "No files found to scan");
+    return false;
+  }
+
+  std::optional<GetPrivilegesGuard> guard;
+  if (!Enter(guard, kSignature, &error)) return false;
+  const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
+  try {
+    facade->scanFile(Vigil::Settings::ScanRequest(scannable, Vigil::Settings::ODS::Action::Recommended),
+                     stats);
+    return true;
+  } catch (const Vigil::Settings::CommandError& refusal) {
+    // The product's own answer: the connection and the clients are sound.
+    error = QString::fromStdWString(refusal.Description);
+    Log(kSignature, error);
+    return false;
+  } catch (const std::exception& failure) {
+    error = QString::fromLocal8Bit(failure.what());
+    Log(kSignature, error);
+  } catch (...) {
+    Log(kSignature, QStringLiteral("unknown exception"));
+    error = QCoreApplication::translate("VigilManagerMessage", "Unknown error");
+  }
+  facade->resetClients();
+  return false;
+}
+
+std::shared_ptr<ODSSettings::ScanArea> defaultScanArea(QString path) {
+  const ODSSettings defaults = Vigil::Defaulter<ODSSettings>::Create();
+  std::shared_ptr<ODSSettings::ScanArea> area = defaults.ScanScope.at(0);
+  area->AreaPath.Path = path.toStdWString();
+  return area;
+}
+
+}  // namespace VigilManager

@@ -1,0 +1,103 @@
+// The service API: the functions through which the windows, dialogs and event
+// handlers reach the product's services. Each opens a privileged section
+// (GetPrivilegesGuard) for its whole call, calls the admin facade and answers
+// true or false; no exception gets out. A failed call writes one line to Qt's
+// debug output (the function's signature, ": " and the error) and drops the
+// facade's cached clients, so that the next call finds the tasks and connects
+// again. A privileged section that cannot be opened (this thread holds the
+// lock already, as while a file dialog is open; or the ids cannot be raised)
+// is a failed call too, with the line, but the clients are kept: the caller
+// tries again later. Out-parameters are written as far as the call got.
+//
+// Calls run on the GUI thread (getTask also on the event thread); the guard
+// serialises them with each other and with the event thread's subscription,
+// and each waits for a service at most the facade's request deadline.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "admin_tools/qtgui/src/event_history.h"
+#include "admin_tools/qtgui/src/task_wrapper.h"
+#include "configurator_iface/src/ods_settings.h"
+#include "schedule/src/settings/schedule_settings.h"
+#include "statistics_iface/src/settings/statistics_types.h"
+
+namespace VigilManager {
+
+typedef Vigil::Settings::ODSSettings ODSSettings;
+typedef Vigil::Settings::Schedule::ScheduleSettings ScheduleSettings;
+typedef Vigil::Settings::Schedule::QueryResult ScheduleQueryResult;
+typedef Vigil::Statistics::AVProductInfo AVProductInfo;
+typedef Vigil::Statistics::AVUpdateStatistics UpdateStat;
+typedef Vigil::Statistics::AVODSTasksStatisticsByTaskId ScanStat;
+typedef Vigil::Statistics::DateInterval DateInterval;
+
+// The quarantine's fill: objects and their size (the quarantine's own
+// statistics), and the limits of the quarantine task's settings.
+struct QuarantineSize {
+  std::uint32_t objectCount = 0;
+  std::uint64_t usedSize = 0;
+  std::uint64_t sizeLimit = 0;
+  std::uint64_t softSizeLimit = 0;
+};
+
+// Every configured task, in the service's order; the vector is emptied first
+// (before the privileged section), so a failure leaves it empty.
+bool getTaskList(std::vector<TaskPWrapper>& tasks);
+// The task with the persistent identifier `id`.
+bool getTask(TaskId id, TaskPWrapper& task);
+bool startTask(TaskPWrapper& task);
+bool stopTask(TaskPWrapper& task);
+bool suspendTask(TaskPWrapper& task);
+bool resumeTask(TaskPWrapper& task);
+// An on-demand scan task's settings; false for a task of another class.
+bool getOdsTaskSettings(TaskPWrapper& task, ODSSettings& settings);
+bool setOdsTaskSettings(TaskPWrapper& task, ODSSettings settings);
+bool getTaskSchedule(TaskPWrapper& task, ScheduleSettings& schedule);
+// The predicted start times of the task, as the service reckons them.
+bool scheduleQuery(ScheduleQueryResult& result, std::uint64_t task_id);
+bool getTopViruses(std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>>& list,
+                   unsigned int count, DateInterval interval);
+bool getProductInfo(AVProductInfo& info);
+// Updates from the start of time until now.
+bool getUpdateStat(UpdateStat& stats);
+// The counters of the run with the runtime identifier `id`; 0 names no run:
+// false at once, without a call or a line.
+bool getOdsTaskStat(TaskId id, ScanStat& stats);
+// The product's scan counters from the start of time until now.
+bool getProductStat(ScanStat& stats);
+bool getQuarantineSize(QuarantineSize& size);
+// The number of stored events the filter selects; 0 after a failure.
+std::uint64_t getEventsHistorySize(QString filter);
+// One page of the stored events that `filter` selects (the event store's
+// filter language; newestFirst() orders it): the matches from `offset` on, at
+// most `limit` of them and never more than 10000, as history rows in the order
+// the store delivers them. `entries` is emptied first; after a failure it
+// keeps the rows made before it.
+bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
+                      std::vector<EventHistoryEntry>& entries, const QString& filter);
+// Writes every event `filter` selects, up to the 10000 of one page, to
+// `fileName` in the history's export format (event_history.h), replacing the
+// file. The events are read first; a failed read leaves the file untouched.
+// The file is opened and written with the user's own ids (under the
+// privileges' Locker), so it belongs to the user. False, with a debug line,
+// when the file cannot be opened or written.
+bool exportEventsHistory(const QString& fileName, const QString& filter);
+// Scans the files with the action Recommended and fills the counters. Only
+// regular files that the user who runs the program may read (with the real
+// ids) are sent; each other name gets the debug line "Invalid file path
+// '<name>' - exluded from scan list". False with `error` set to the scan
+// reply's description (the clients then kept), to the failure's message, to
+// "Unknown error", or to "No files found to scan" when no name is left.
+bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error);
+
+// A scan area of the factory on-demand settings with `path` as its path.
+// Reaches no service; its failures propagate.
+std::shared_ptr<ODSSettings::ScanArea> defaultScanArea(QString path);
+
+}  // namespace VigilManager

@@ -1,0 +1,87 @@
+// The client's main window: a status line with a coloured ball that sums up
+// the protection state, the protection, statistics and event log tabs, and
+// links to the settings, the about box and the manual. It carries out what
+// the tray icon asks; while shown it refreshes itself every 5 s. Built once
+// at start-up and kept for the whole run. With a system tray it starts
+// hidden and the tray icon opens it; without one it shows at once and
+// closing it ends the program. Everything runs on the GUI thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QRect>
+#include <QTimer>
+
+#include "admin_tools/qtgui/src/vigil_manager.h"
+#include "admin_tools/qtgui/src/widgets/tray_icon.h"
+#include "ui_dashboard.h"
+
+class SettingsDialog;
+
+class DashBoard : public QMainWindow, public Ui::MainWindowUI {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRefreshInterval = 5000;  // ms, while shown
+  static constexpr int kTrayTries = 30;          // one a second
+  // What the event log shows for a run's threats: threat-detected (3) and
+  // object-actions-completed (11) events of the run.
+  static constexpr const char* kThreatsFilter =
+      "( (RuntimeTaskId == i'%1') and ((ObjectID == i'%2') or (ObjectID == i'%3')) )";
+
+  // What the window takes from the desktop; unset members mean: the tray's
+  // own answer, a real second's sleep, the tray icon's defaults.
+  struct Options {
+    std::function<bool()> trayAvailable;
+    std::function<void()> waitASecond;
+    TrayIcon::Services tray;
+  };
+
+  // Waits up to kTrayTries seconds for a system tray (with a tray: the tray
+  // icon is made, the window stays hidden and the application runs on when
+  // it is closed; without: the window shows).
+  explicit DashBoard(Options options = {});
+  ~DashBoard() override;
+
+  // The tray icon, or null without a tray.
+  TrayIcon* trayIcon() const { return trayIcon_; }
+  SettingsDialog* settingsDialog() const { return settingsDialog_; }
+  const VigilManager::AVProductInfo& productInfo() const { return appInfo_; }
+  const QTimer& refreshTimer() const { return timer_; }
+
+  // Reads the product information, the status and the current tab again;
+  // the event log only when `full`. Skipped while this thread holds the
+  // privilege lock (a file dialog is open).
+  void update(bool full);
+  void setVisible(bool visible) override;
+
+ public slots:
+  void iconActionHandler(TrayIcon::IconAction action);
+  void showTaskThreats(VigilManager::TaskId runtimeTaskId);
+
+ private slots:
+  void timeoutHandler();
+  void tabChangedHandler();
+  void on_helpLink_linkActivated(const QString& link);
+  void on_manualLink_linkActivated(const QString& link);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void updateBubbleStatus();
+  void setStatus(const QString& text, Qt::GlobalColor colour);
+  void showAbout();
+
+  TrayIcon* trayIcon_ = nullptr;
+  SettingsDialog* settingsDialog_ = nullptr;
+  QTimer timer_;
+  QRect geometry_;
+  VigilManager::AVProductInfo appInfo_;
+};

@@ -1,0 +1,288 @@
+#include "admin_tools/qtgui/src/widgets/log_tab.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "admin_tools/qtgui/src/event_history.h"
+#include "admin_tools/qtgui/src/event_messages.h"
+#include "admin_tools/qtgui/src/privileges_guard.h"
+#include "admin_tools/qtgui/src/settings.h"
+#include "admin_tools/qtgui/src/vigil_manager.h"
+#include "admin_tools/qtgui/src/widgets/sortable_table_widget_item.h"
+
+namespace {
+
+// The rows selected at the table's last selection change, tall enough for
+// their whole text; one set for the process.
+std::set<int> expandedRows;
+
+// Shows the wait cursor while it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+qint64 LocalMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); }
+
+}  // namespace
+
+LogTab::LogTab(QWidget* parent) : QWidget(parent) {
+  setupUi(this);
+  eventsFilter->setCurrentIndex(2);
+  connect(logTree, &LogTableWidget::refresh, this, &LogTab::refreshHandler);
+  connect(logTree, &LogTableWidget::save, this, &LogTab::saveLogToFile);
+}
+
+QString LogTab::createLogFilter() const {
+  return createLogFilter(periodFilter->currentIndex(), eventsFilter->currentIndex(),
+                         QDate::currentDate());
+}
+
+QString LogTab::createLogFilter(int periodIndex, int eventsIndex, const QDate& today) {
+  QString severity;
+  if (eventsIndex >= 1 && eventsIndex <= 3)
+    severity = QStringLiteral("(Severity == i'%1')").arg(4 - eventsIndex);
+  QString date;
+  std::optional<QDate> start;
+  switch (periodIndex) {
+    case 1: start = today; break;
+    case 2: start = today.addDays(-(today.dayOfWeek() - 1)); break;
+    case 3: start = today.addDays(-(today.day() - 1)); break;
+    default: break;
+  }
+  if (start) date = QStringLiteral("(Date >= i'%1')").arg(static_cast<quint64>(LocalMidnight(*start)));
+  QString text = severity;
+  if (!severity.isEmpty() && !date.isEmpty()) text += QStringLiteral(" and ");
+  text += date;
+  if (!text.isEmpty()) text = QStringLiteral("( ") + text + QStringLiteral(" )");
+  return text;
+}
+
+QString LogTab::effectiveFilter() const {
+  return externalFilter.isEmpty() ? createLogFilter() : externalFilter;
+}
+
+int LogTab::logRecordsPerPage() const {
+  switch (recordsPerPage->currentIndex()) {
+    case 0: return 100;
+    case 1: return 500;
+    case 2: return 1000;
+    default: return kAll;
+  }
+}
+
+void LogTab::fixLogPages(int count) {
+  const int size = logRecordsPerPage();
+  const int last = count / size - (count % size == 0 ? 1 : 0);
+  if (currentPage < 0)
+    currentPage = 0;
+  else if (currentPage > last)
+    currentPage = last;
+  const int page = currentPage;
+
+  // Widened where a page's end could pass the largest int ("show all").
+  const qint64 first = count < 1 ? 0 : qint64{page} * size + 1;
+  const qint64 end = std::min<qint64>(count, (qint64{page} + 1) * size);
+  logRecordsLabel->setText(tr("Records %1 - %2 of %3").arg(first).arg(end).arg(count));
+
+  for (QToolButton* button : {firstPageButton, prevPageButton, nextPageButton, lastPageButton,
+                              pageButton1, pageButton2})
+    button->setVisible(last > 0);
+  pageButton3->setVisible(last > 1);
+  pageButton4->setVisible(last > 2);
+  pageButton5->setVisible(last > 3);
+
+  firstPageButton->setEnabled(page > 0);
+  prevPageButton->setEnabled(page > 0);
+  nextPageButton->setEnabled(page < last);
+  lastPageButton->setEnabled(page < last);
+  pageButton1->setEnabled(page != 0);
+  pageButton2->setEnabled(page != 1);
+  pageButton3->setEnabled(!(page > 1 && page < std::max(last - 1, 3)));
+  pageButton4->setEnabled(page != std::max(last - 1, 3));
+  pageButton5->setEnabled(page != std::max(last, 4));
+
+  pageButton1->setText(QString::number(std::max(std::min(page - 1, last - 3), 1)));
+  pageButton2->setText(QString::number(std::max(std::min(page, last - 2), 2)));
+  pageButton3->setText(QString::number(std::max(std::min(page + 1, last - 1), 3)));
+  pageButton4->setText(QString::number(std::max(std::min(page + 2, last), 4)));
+  pageButton5->setText(QString::number(std::max(std::min(page + 3, last + 1), 5)));
+}
+
+void LogTab::update() {
+  WaitCursor wait;
+  const QString filter = effectiveFilter();
+  const int count = static_cast<int>(
+      std::min<std::uint64_t>(VigilManager::getEventsHistorySize(filter), kAll));
+  fixLogPages(count);
+  std::vector<VigilManager::EventHistoryEntry> entries;
+  if (count != 0) {
+    const int size = logRecordsPerPage();
+    // The newest events on the first page: the store's own order is not
+    // relied on.
+    VigilManager::getEventsHistory(static_cast<std::uint32_t>(currentPage) * static_cast<std::uint32_t>(size),
+                                   static_cast<std::uint32_t>(size), entries,
+                                   VigilManager::newestFirst(filter));
+  }
+
+  const int row = logTree->currentRow();
+  const int column = logTree->currentColumn();
+  const bool sorting = logTree->isSortingEnabled();
+  logTree->clearContents();
+  logTree->setSortingEnabled(false);
+  logTree->setRowCount(static_cast<int>(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) fillRow(static_cast<int>(i), entries[i]);
+  logTree->resizeColumnToContents(0);
+  logTree->setSortingEnabled(sorting);
+  logTree->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
+}
+
+void LogTab::fillRow(int row, const VigilManager::EventHistoryEntry& entry) {
+  const auto seconds = static_cast<std::uint32_t>(entry.date);
+  auto* date = new SortableItems::TableWidgetItem<unsigned long long>(
+      VigilManager::shortDateText(seconds, Settings::get().getLocale()));
+  const unsigned long long key = (static_cast<unsigned long long>(seconds) << 30) |
+                                 (static_cast<std::uint32_t>(entry.id) & 0x3FFFFFFFu);
+  date->setData(SortableItems::kSortKeyRole, QVariant::fromValue(key));
+  logTree->setItem(row, 0, date);
+  logTree->setItem(row, 1, new QTableWidgetItem(VigilManager::severityText(entry.severity)));
+  logTree->setItem(row, 2, new QTableWidgetItem(entry.taskName));
+  if (!entry.text.isEmpty()) logTree->setItem(row, 3, new QTableWidgetItem(entry.text.first()));
+  if (entry.text.size() > 1)
+    logTree->setItem(row, 4, new QTableWidgetItem(entry.text.mid(1).join(QStringLiteral(", "))));
+}
+
+void LogTab::setLogFilter(const QString& filter) {
+  externalFilter = filter;
+  if (!filter.isEmpty()) {
+    // Saved once: a second filter in a row keeps the user's own choice.
+    if (periodFilter->isEnabled()) {
+      savedPeriodIndex = periodFilter->currentIndex();
+      savedEventsIndex = eventsFilter->currentIndex();
+    }
+    periodFilter->setCurrentIndex(-1);
+    eventsFilter->setCurrentIndex(-1);
+    periodFilter->setEnabled(false);
+    eventsFilter->setEnabled(false);
+    return;
+  }
+  if (savedPeriodIndex >= 0) {
+    periodFilter->setCurrentIndex(savedPeriodIndex);
+    savedPeriodIndex = -1;
+  }
+  if (savedEventsIndex >= 0) {
+    eventsFilter->setCurrentIndex(savedEventsIndex);
+    savedEventsIndex = -1;
+  }
+  periodFilter->setEnabled(true);
+  eventsFilter->setEnabled(true);
+}
+
+void LogTab::refreshHandler() {
+  setLogFilter(QString());
+  update();
+}
+
+void LogTab::on_eventsFilter_currentIndexChanged(int index) {
+  if (index < 0 || !isVisible()) return;
+  setLogFilter(QString());
+  update();
+}
+
+void LogTab::on_periodFilter_currentIndexChanged(int index) {
+  if (index < 0 || !isVisible()) return;
+  setLogFilter(QString());
+  update();
+}
+
+void LogTab::on_recordsPerPage_currentIndexChanged(int index) {
+  if (index < 0 || !isVisible()) return;
+  update();
+}
+
+void LogTab::on_logTree_itemSelectionChanged() {
+  std::set<int> selected;
+  for (const QTableWidgetSelectionRange& range : logTree->selectedRanges())
+    for (int row = range.topRow(); row <= range.bottomRow(); ++row) selected.insert(row);
+  const int height = logTree->verticalHeader()->defaultSectionSize();
+  for (int row : expandedRows)
+    if (!selected.count(row) && row < logTree->rowCount()) logTree->setRowHeight(row, height);
+  for (int row : selected)
+    if (!expandedRows.count(row)) logTree->resizeRowToContents(row);
+  expandedRows = std::move(selected);
+}
+
+void LogTab::showPage(int page) {
+  currentPage = page;
+  update();
+}
+
+void LogTab::on_prevPageButton_clicked() { showPage(currentPage - 1); }
+void LogTab::on_nextPageButton_clicked() { showPage(currentPage + 1); }
+void LogTab::on_firstPageButton_clicked() { showPage(0); }
+void LogTab::on_lastPageButton_clicked() { showPage(kAll); }
+void LogTab::on_pageButton1_clicked() { showPage(pageButton1->text().toInt() - 1); }
+void LogTab::on_pageButton2_clicked() { showPage(pageButton2->text().toInt() - 1); }
+void LogTab::on_pageButton3_clicked() { showPage(pageButton3->text().toInt() - 1); }
+void LogTab::on_pageButton4_clicked() { showPage(pageButton4->text().toInt() - 1); }
+void LogTab::on_pageButton5_clicked() { showPage(pageButton5->text().toInt() - 1); }
+
+void LogTab::saveLogToFile() {
+  QFileDialog dialog(this, QCoreApplication::translate("LogTableWidget", "Save log as"),
+                     QDir::homePath(), QString());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  int answer = QDialog::Rejected;
+  {
+    // The user browses with the user's own rights: no privileged section
+    // opens while the dialog is up.
+    std::optional<GetPrivilegesGuard::Locker> locker;
+    try {
+      locker.emplace();
+    } catch (const std::exception&) {
+      return;  // a privileged section of this thread is open: not now
+    }
+    answer = dialog.exec();
+  }
+  if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString name = dialog.selectedFiles().first();
+  bool saved = false;
+  {
+    WaitCursor wait;
+    saved = VigilManager::exportEventsHistory(name, VigilManager::newestFirst(effectiveFilter()));
+  }
+  if (!saved)
+    QMessageBox::critical(this, tr("Error"), tr("Couldn't save log to file %1").arg(name),
+                          QMessageBox::Ok);
+}
+
+void LogTab::changeEvent(QEvent* event) {
+  if (event->type() != QEvent::LanguageChange) {
+    QWidget::changeEvent(event);
+    return;
+  }
+  const int period = periodFilter->currentIndex();
+  const int events = eventsFilter->currentIndex();
+  const int records = recordsPerPage->currentIndex();
+  {
+    // Re-applying the texts changes no choice: nothing reloads meanwhile.
+    const QSignalBlocker a(periodFilter), b(eventsFilter), c(recordsPerPage);
+    retranslateUi(this);
+    periodFilter->setCurrentIndex(period);
+    eventsFilter->setCurrentIndex(events);
+    recordsPerPage->setCurrentIndex(records);
+  }
+  if (isVisible()) update();
+}

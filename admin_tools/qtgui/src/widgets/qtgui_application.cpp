@@ -1,0 +1,283 @@
+#include "admin_tools/qtgui/src/widgets/qtgui_application.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include "admin_tools/qtgui/src/privileges_guard.h"
+#include "admin_tools/qtgui/src/settings.h"
+#include "admin_tools/qtgui/src/vigil_manager.h"
+#include "admin_tools/qtgui/src/widgets/qtgui_style.h"
+#include "admin_tools/qtgui/src/widgets/scan_results_dialog.h"
+#include "admin_tools/qtgui/src/widgets/utils.h"
+#include "common_files/ipc_mutex.h"
+
+namespace startup {
+
+QString lockFileSuffix(const char* display) {
+  QString value = display ? QString::fromLocal8Bit(display) : QString();
+  if (value.isEmpty()) return QStringLiteral(".0");
+  if (value.indexOf(QLatin1Char(':')) > 0)
+    value.replace(QRegularExpression(QStringLiteral("([^:]+):([0-9]+)[^0-9]*.*$")), QStringLiteral(".\\1.\\2"));
+  else
+    value.replace(QRegularExpression(QStringLiteral("^[^0-9]*([0-9]+)[^0-9]*.*$")), QStringLiteral(".\\1"));
+  // The suffix becomes part of a path that is later removed: nothing but
+  // plain name characters.
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]*$"));
+  if (!plain.match(value).hasMatch() || value.contains(QStringLiteral(".."))) return QString();
+  return value;
+}
+
+QString lockFilePath(const QString& folder) {
+  const QString suffix = lockFileSuffix(std::getenv("DISPLAY"));
+  if (suffix.isNull()) return QString();
+  return folder + QStringLiteral("/halvgard.lock") + suffix;
+}
+
+std::string programFolder(const char* argv0) {
+  std::string path;
+  char target[4096];
+  const ssize_t n = ::readlink(("/proc/" + std::to_string(::getpid()) + "/exe").c_str(), target, sizeof target - 1);
+  if (n > 0) path.assign(target, static_cast<std::size_t>(n));
+  if (path.empty() && argv0 != nullptr && argv0[0] != '\0') {
+    path = argv0;
+    if (path[0] != '/' && path[0] != '.') path = "/opt/brimvault/halvgard/bin/" + path;
+  }
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void prepareEnvironment(const std::string& folder) {
+  const QString fonts = QFileInfo(QString::fromLocal8Bit(folder.c_str()) + QStringLiteral("/../share/fonts"))
+                            .canonicalFilePath();
+  // Only a configuration that is there: fontconfig pointed at a missing
+  // file loads no fonts at all, and the windows would show no text.
+  if (!fonts.isEmpty() && QFileInfo::exists(fonts + QStringLiteral("/fonts.conf")))
+    ::setenv("FONTCONFIG_FILE", (fonts + QStringLiteral("/fonts.conf")).toLocal8Bit().constData(), 0);
+  const bool x11r6 = QFileInfo::exists(QStringLiteral("/usr/X11R6/lib/X11"));
+  const std::string x11 = x11r6 ? "/usr/X11R6/lib/X11" : "/usr/share/X11";
+  ::setenv("XKEYSYMDB", (x11 + "/XKeysymDB").c_str(), 0);
+  ::setenv("XLOCALEDIR", (x11 + "/locale").c_str(), 0);
+  ::setenv("XCURSOR_PATH", "~/.icons:/usr/share/icons:/usr/share/pixmaps:/usr/X11R6/lib/X11/icons", 0);
+}
+
+void removePluginVariables(bool setId) {
+  if (!setId) return;
+  for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
+    ::unsetenv(name);
+}
+
+bool dropSetIdRights() {
+  uid_t ruid, euid, suid;
+  gid_t rgid, egid, sgid;
+  if (::getresuid(&ruid, &euid, &suid) != 0 || ::getresgid(&rgid, &egid, &sgid) != 0) return false;
+  removePluginVariables(ruid != suid || rgid != sgid);
+  return ::seteuid(ruid) == 0 && ::setegid(rgid) == 0;
+}
+
+InstanceLock::InstanceLock(const QString& path) : path_(path) {
+  if (path.isEmpty()) {
+    qDebug().noquote() << "Failed to create lockfile " + path;
+    outcome_ = Unlocked;
+    return;
+  }
+  const QByteArray name = QFile::encodeName(path);
+  int error = 0;
+  {
+    // The user's own ids: no privileged section runs while this is held.
+    GetPrivilegesGuard::Locker own_ids;
+    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    error = errno;
+  }
+  if (fd_ < 0) {
+    struct stat st;
+    if (::lstat(name.constData(), &st) == 0) {
+      qDebug().noquote() << "Failed to lock file " + path + ": " + QString::fromLocal8Bit(std::strerror(error));
+      outcome_ = Busy;
+    } else {
+      qDebug().noquote() << "Failed to create lockfile " + path;
+      outcome_ = Unlocked;
+    }
+    return;
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    outcome_ = Locked;
+    return;
+  }
+  error = errno;
+  ::close(fd_);
+  fd_ = -1;
+  if (error == EWOULDBLOCK) {
+    qDebug().noquote() << "Failed to lock file " + path + ": " + QString::fromLocal8Bit(std::strerror(error));
+    outcome_ = Busy;
+  } else {
+    qDebug().noquote() << "Unexpected error while trying to lock file " + path + ", exiting...";
+    outcome_ = Failed;
+  }
+}
+
+void InstanceLock::removeFile() {
+  if (fd_ < 0) return;
+  const QByteArray name = QFile::encodeName(path_);
+  GetPrivilegesGuard::Locker own_ids;
+  struct stat held, named;
+  // Only the file this client locked: the name may have been replaced.
+  if (::fstat(fd_, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino)
+    ::unlink(name.constData());
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ < 0) return;
+  removeFile();
+  ::close(fd_);
+}
+
+}  // namespace startup
+
+namespace {
+
+QString& LockFolder() {
+  static QString folder = QStringLiteral("/tmp");
+  return folder;
+}
+
+DashBoard::Options& BoardOptions() {
+  static DashBoard::Options options;
+  return options;
+}
+
+// The termination signals end the event loop through a pipe: the handler
+// only writes one byte.
+int g_signal_pipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(g_signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+// Installs the handler for the client's whole life; the notifier asks the
+// event loop to end with 0.
+void InstallSignalHandler(QObject* parent) {
+  if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    qDebug() << "Failed to install the signal handler:" << std::strerror(errno);
+    return;
+  }
+  auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+    char bytes[16];
+    while (::read(g_signal_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    QCoreApplication::exit(0);
+  });
+  struct sigaction action {};
+  action.sa_handler = &OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGQUIT}) ::sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+QtguiApplication::QtguiApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setOrganizationName(QStringLiteral("brimvault"));
+  setOrganizationDomain(QStringLiteral("brimvault.example"));
+  setApplicationName(QStringLiteral("halvgard"));
+  setStyle(new QtguiStyle);
+  setStyleSheet(QStringLiteral("* { font-family: \"Sans-Serif\"; font-size: 12px; }"));
+  Settings::get();
+  Settings::get().setupLanguage();
+  connect(this, &QGuiApplication::saveStateRequest, this, &QtguiApplication::saveState);
+}
+
+QtguiApplication::~QtguiApplication() = default;
+
+void QtguiApplication::saveState(QSessionManager& manager) {
+  manager.setRestartHint(QSessionManager::RestartNever);
+}
+
+void QtguiApplication::setLockFolder(const QString& folder) { LockFolder() = folder; }
+
+void QtguiApplication::setDashBoardOptions(DashBoard::Options options) { BoardOptions() = std::move(options); }
+
+int QtguiApplication::exec() {
+  QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() > 1) {
+    if (arguments.at(1) == QLatin1String("--scan-file")) {
+      arguments.removeFirst();
+      arguments.removeFirst();
+      return scanFiles(arguments);
+    }
+    qDebug() << "Unrecognized command line options";
+    return 1;
+  }
+
+  startup::InstanceLock lock(startup::lockFilePath(LockFolder()));
+  switch (lock.outcome()) {
+    case startup::InstanceLock::Busy:
+      QMessageBox::information(nullptr, QCoreApplication::translate("QtguiApplication", "Info"),
+                               QCoreApplication::translate("QtguiApplication", "Brimvault Sentinel already running"),
+                               QMessageBox::Ok);
+      return 0;
+    case startup::InstanceLock::Failed:
+      return 1;
+    default:
+      break;
+  }
+  QObject termination;
+  InstallSignalHandler(&termination);
+  auto board = std::make_unique<DashBoard>(BoardOptions());
+  const int result = QApplication::exec();
+  lock.removeFile();
+  board.reset();
+  return result;
+}
+
+int QtguiApplication::scanFiles(const QStringList& files) {
+  std::vector<std::string> existing;
+  QString shown;
+  for (const QString& name : files) {
+    if (QFile::exists(name)) {
+      existing.push_back(name.toLocal8Bit().toStdString());
+      if (!shown.isEmpty()) shown += QStringLiteral(", ");
+      shown += name;
+    } else {
+      qDebug().noquote() << "Invalid file path '" + name + "' - exluded from scan list";
+    }
+  }
+  if (existing.empty()) {
+    qDebug() << "No files found to scan";
+    QMessageBox::information(nullptr, QCoreApplication::translate("QtguiApplication", "Nothing to scan"),
+                             QCoreApplication::translate("QtguiApplication", "No files found to scan"),
+                             QMessageBox::Ok);
+    return 0;
+  }
+  VigilManager::ScanStat stats;
+  QString error;
+  if (!VigilManager::scanFiles(existing, stats, error)) {
+    QMessageBox::critical(nullptr, QCoreApplication::translate("QtguiApplication", "Scan error"),
+                          QCoreApplication::translate("QtguiApplication", "Selected files scan failed: %1").arg(error),
+                          QMessageBox::Ok);
+    return 1;
+  }
+  ScanResultsDialog dialog(stats, shown);
+  dialog.exec();
+  return 0;
+}

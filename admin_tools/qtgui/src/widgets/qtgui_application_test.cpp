@@ -1,0 +1,181 @@
+// The start-up: the lock file of a display, the single-instance lock, the
+// plugin variables of a set-id run, the scan form, and the interactive form
+// ended by a termination signal.
+#include "admin_tools/qtgui/src/widgets/qtgui_application.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "admin_tools/admin_facade/admin_facade.h"
+#include "admin_tools/admin_facade/testing/standin_product.h"
+#include "admin_tools/qtgui/src/testing/debug_lines.h"
+#include "admin_tools/qtgui/src/widgets/scan_results_dialog.h"
+#include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
+#include "admin_tools/qtgui/src/widgets/utils.h"
+
+class QtguiApplicationTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(folder_.isValid());
+    qtgui_testing::StoreSettingsIn(folder_.path());
+    utils::registerImages();
+  }
+
+  void lockFileSuffix_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("suffix");  // "none": no lock file
+    QTest::newRow("unset") << QString() << ".0";
+    QTest::newRow("empty") << "" << ".0";
+    QTest::newRow(":0.0") << ":0.0" << ".0";
+    QTest::newRow(":1") << ":1" << ".1";
+    QTest::newRow("host") << "myhost:10.0" << ".myhost.10";
+    QTest::newRow("no number") << "abc" << "abc";
+    QTest::newRow("climbing out") << "x/../../etc/y:0" << "none";
+    QTest::newRow("a slash") << "a/b:0" << "none";
+    QTest::newRow("dot dot") << "..:0" << "none";
+    QTest::newRow("blank") << "my host:0" << "none";
+  }
+  void lockFileSuffix() {
+    QFETCH(QString, display);
+    QFETCH(QString, suffix);
+    const QByteArray bytes = display.toLocal8Bit();
+    const QString made = startup::lockFileSuffix(display.isNull() ? nullptr : bytes.constData());
+    QCOMPARE(made.isNull() ? QString("none") : made, suffix);
+  }
+
+  // One holder at a time; a link in the lock's place is not followed; the
+  // file goes with the holder, and only the file it locked.
+  void theLock() {
+    const QString path = folder_.filePath("halvgard.lock.7");
+    {
+      startup::InstanceLock first(path);
+      QCOMPARE(first.outcome(), startup::InstanceLock::Locked);
+      qtgui_testing::DebugLines debug;
+      startup::InstanceLock second(path);
+      QCOMPARE(second.outcome(), startup::InstanceLock::Busy);
+      QCOMPARE(debug.lines(), QStringList{"Failed to lock file " + path + ": Resource temporarily unavailable"});
+    }
+    QVERIFY(!QFile::exists(path));
+
+    const QString target = folder_.filePath("target");
+    QFile(target).open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link(target, path));
+    {
+      startup::InstanceLock linked(path);
+      QCOMPARE(linked.outcome(), startup::InstanceLock::Busy);
+    }
+    QVERIFY(QFileInfo(path).isSymLink());
+    QFile::remove(path);
+
+    {
+      startup::InstanceLock held(path);
+      QVERIFY(QFile::remove(path));
+      QFile(path).open(QIODevice::WriteOnly);  // another file under the name
+    }
+    QVERIFY(QFile::exists(path));
+    QFile::remove(path);
+
+    qtgui_testing::DebugLines debug;
+    startup::InstanceLock nowhere(folder_.filePath("missing/halvgard.lock.0"));
+    QCOMPARE(nowhere.outcome(), startup::InstanceLock::Unlocked);
+    startup::InstanceLock none{QString()};
+    QCOMPARE(none.outcome(), startup::InstanceLock::Unlocked);
+    QCOMPARE(debug.lines().size(), 2);
+  }
+
+  void pluginVariables() {
+    for (bool setId : {false, true}) {
+      for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
+        ::setenv(name, "/x", 1);
+      startup::removePluginVariables(setId);
+      for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
+        QCOMPARE(std::getenv(name) != nullptr, !setId);
+    }
+    for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
+      ::unsetenv(name);
+  }
+
+  void environmentIsOnlyCompleted() {
+    const QByteArray kept = qgetenv("FONTCONFIG_FILE");
+    ::setenv("FONTCONFIG_FILE", "/mine.conf", 1);
+    ::unsetenv("XCURSOR_PATH");
+    startup::prepareEnvironment(folder_.path().toStdString());
+    QCOMPARE(QString(std::getenv("FONTCONFIG_FILE")), "/mine.conf");
+    QVERIFY(QString(std::getenv("XCURSOR_PATH")).startsWith("~/.icons:"));
+    if (kept.isNull()) ::unsetenv("FONTCONFIG_FILE");
+    else ::setenv("FONTCONFIG_FILE", kept.constData(), 1);
+  }
+
+  void scanForm() {
+    admin_facade_testing::StandinProduct product;
+    Vigil::AdminFacade::get()->resetClients();
+    {
+      qtgui_testing::MessageBoxes boxes;
+      QCOMPARE(QtguiApplication::scanFiles({folder_.filePath("none"), folder_.filePath("none2")}), 0);
+      QCOMPARE(boxes.seen, QStringList{"Nothing to scan: No files found to scan"});
+    }
+    const QString file = folder_.filePath("scanned.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+      auto* dialog = qobject_cast<ScanResultsDialog*>(QApplication::activeModalWidget());
+      if (!dialog) qFatal("no results dialog");
+      caption = dialog->resultsLabel->text();
+      dialog->accept();
+    });
+    QCOMPARE(QtguiApplication::scanFiles({file}), 0);
+    QVERIFY(caption.startsWith("Scan results for "));
+
+    ::unlink((product.folder / "1415").c_str());
+    Vigil::AdminFacade::get()->resetClients();  // the product is found again: no more
+    qtgui_testing::MessageBoxes boxes;
+    QCOMPARE(QtguiApplication::scanFiles({file}), 1);
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY(boxes.seen.front().startsWith("Scan error: Selected files scan failed: "));
+  }
+
+  // The interactive form: a second client on the display is told and ends
+  // with 0; a termination signal ends the first with 0 and its lock file.
+  void interactiveForm() {
+    QTemporaryDir locks;
+    QtguiApplication::setLockFolder(locks.path());
+    DashBoard::Options options;
+    options.trayAvailable = [] { return false; };
+    options.waitASecond = [] {};
+    QtguiApplication::setDashBoardOptions(options);
+    ::setenv("DISPLAY", ":42", 1);
+    const QString path = locks.filePath("halvgard.lock.42");
+    {
+      startup::InstanceLock other(path);
+      qtgui_testing::MessageBoxes boxes;
+      QCOMPARE(QtguiApplication::exec(), 0);
+      QCOMPARE(boxes.seen, QStringList{"Info: Brimvault Sentinel already running"});
+    }
+    bool locked = false;
+    QTimer::singleShot(100, [&] {
+      locked = QFile::exists(path);
+      ::kill(::getpid(), SIGTERM);
+    });
+    QCOMPARE(QtguiApplication::exec(), 0);
+    QVERIFY(locked);
+    QVERIFY(!QFile::exists(path));
+  }
+
+ private:
+  QTemporaryDir folder_;
+};
+
+QTEST_MAIN(QtguiApplicationTest)
+#include "qtgui_application_test.moc"

@@ -1,0 +1,78 @@
+// Helpers the windows and dialogs share: the image bundle, language and
+// status colour in style sheets, the manual, short texts for ages and next
+// starts. Everything here runs on the GUI thread; visible texts are
+// translated in the context "DashBoard".
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+#include "admin_tools/qtgui/src/task_wrapper.h"
+#include "schedule/src/settings/schedule_settings.h"
+
+class QWidget;
+
+namespace utils {
+
+// Registers the image bundle (":/images/<name>.png"). Registering twice is
+// harmless; the bundle also registers itself when the program starts.
+void registerImages();
+
+// In the widget's style sheet, every image named "<anything>_<code>.png" of a
+// language code (en, ru, fr, de) is renamed to the current language's
+// ("url(:/images/header_en.png);" becomes "url(:/images/header_ru.png);" with
+// Russian chosen), and the sheet is set again. A sheet without such a name is
+// left alone.
+void localizeWidgetImages(QWidget* widget);
+
+// Recolours the widget's style sheet: every "red", "yellow" or "green" becomes
+// the word of `colour` (Qt::red gives "red", Qt::yellow "yellow", any other
+// colour "green"), so ball_green.png turns into ball_red.png.
+void setWidgetColor(QWidget* widget, Qt::GlobalColor colour);
+
+// The manual page of `topic` ("35804.htm", maybe with "?query" or "#anchor")
+// under `base` (a folder holding one folder per language): the page in
+// language `code` when it exists, else the English one, else empty. Only the
+// part before the first "?" must exist.
+QString findHelpPage(const QString& base, const QString& code, const QString& topic);
+
+// Opens `topic` of the manual installed in <program folder>/../share/doc/manual/
+// in the current language (English when that has none) with the desktop's
+// default handler, in a child process that first gives up any set-id rights
+// for good. No page: a critical box "No manual found for current language.";
+// no child: a critical box "Failed to start manual browser.". Returns whether
+// the handler was started. Does not wait for the handler: the child is reaped
+// on a thread of its own.
+bool openHelpPage(const QString& topic);
+
+// The program that opens the page ("xdg-open"); tests put a recorder in its
+// place.
+void setHelpBrowser(const QString& program);
+
+// The time elapsed from `time` (seconds since 1970) until `now` as a short
+// text: "59 sec", "1 min", "%n hour(s)", "%n day(s)", "1 mon" (a month is 30
+// days); a time in the future gives "0 sec".
+QString formatDateInterval(long time, long now);
+QString formatDateInterval(long time);  // until the current time
+
+// The two reads of the back end that the next-start text needs, wired to the
+// service API by the program. Unset, every task reads as having no schedule.
+struct ScheduleCalls {
+  std::function<bool(VigilManager::TaskPWrapper&, Vigil::Settings::Schedule::ScheduleSettings&)>
+      getTaskSchedule;
+  std::function<bool(Vigil::Settings::Schedule::QueryResult&, std::uint64_t task_id)> scheduleQuery;
+};
+void setScheduleCalls(ScheduleCalls calls);
+
+// When the task starts next: "Start on Anti-Virus startup", "Start after bases
+// update", "Next start: " and the first predicted start in the preferences'
+// short date-and-time format, or empty (manual start, no predicted start, a
+// failed read).
+QString getNextScheduleEvents(VigilManager::TaskPWrapper& task);
+
+}  // namespace utils

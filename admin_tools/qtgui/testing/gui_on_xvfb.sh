@@ -1,0 +1,145 @@
+#!/bin/bash
+# halvgard-gui end to end on a real X server (xvfb_session.sh), against the
+# real supervisor and the stand-in product laid out as the installed product
+# in a temporary folder: the client starts with its balloon, a double click
+# on the tray shows the main window protected, a custom scan started from the
+# protection tab finds the stand-in's test threat, which pops up as a warning
+# balloon and turns the frame yellow; a second client on the display only
+# says so and ends with 0; SIGTERM ends the first with 0 and its lock file.
+#
+#   gui_on_xvfb.sh <halvgard-gui-testing> <halvgard-supervisor> \
+#                  <halvgard-standin-product> <halvgard-control-testing>
+#   gui_on_xvfb.sh --installed <halvgard-gui> <halvgard-control>
+#
+# --installed: against the installation that is running (scripts/run.sh):
+# its supervisor and product (registered with --desktop-tasks), its paths.
+#
+# SHOTS=<folder>: the screenshots of the main window and of the threat's
+# balloon are copied there. Exit status 0 when all checks pass, 1 at the
+# first failure (said on standard error), 77 when the tools are missing.
+installed=0
+if [ "${1:-}" = --installed ]; then
+  installed=1 gui=$2 control=$3
+else
+  gui=$1 supervisor=$2 product=$3 control=$4
+fi
+. "$(dirname "$0")/xvfb_session.sh"
+control() { "$control" "$@" >> "$work/control.log" 2>&1; }
+
+if [ $installed = 0 ]; then
+# The installation, in the work folder: application information file,
+# supervisor configuration, the folders the supervisor keeps.
+mkdir -p "$work/var" "$work/locks" "$work/data"
+cat > "$work/1415" << EOF_INFO
+[supervisor]
+conf=$work/supervisor.conf
+[bvfw]
+conf=$work/supervisor.conf
+[paths]
+run=$work/run
+var=$work/var
+[credentials]
+user=$(id -un)
+group=$(id -gn)
+EOF_INFO
+cat > "$work/supervisor.conf" << EOF_CONF
+ListenAddress=$work/sv.sock
+PathToStorage=$work/registry.db
+TraceFileName=$work/trace
+TraceLevel=Info
+TempFolder=$work/tmp
+PidFile=$work/supervisor.pid
+StartProcessTimeout=20
+StopProcessTimeout=5
+EOF_CONF
+export HALVGARD_TESTING_APP_INFO=$work/1415 HALVGARD_TESTING_LOCK_DIR=$work/locks
+mkdir -p "$work/tmp"
+"$supervisor" -a "$work/1415" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"
+stop_hooks+=('kill -TERM "$(cat "$work/supervisor.pid")"; for n in $(seq 50); do [ -e "$work/supervisor.pid" ] || break; sleep 0.1; done')
+control --register-app --use-path "$product" --use-params="--data=$work/data" \
+  --use-params=--desktop-tasks --use-params=--pace --use-params=200 || fail "the product was not registered"
+lock_dir=$work/locks
+else
+  lock_dir=/tmp
+fi
+wait_for 200 "the product's tasks" control --get-task-state 8
+
+# Bases: one update run to its end. The custom scan's area: forty plain files
+# and one holding the stand-in's test threat.
+control --start-task 6 --progress || fail "the update did not run"
+area=$work/area
+mkdir -p "$area"
+for i in $(seq 1 40); do echo "plain file $i" > "$area/file$i.txt"; done
+echo "HALVGARD-TEST-THREAT" > "$area/threat.com"
+printf '%s\n' 'ScanPriority="System"' '[ScanScope]' 'UseScanArea=yes' 'AreaMask="*"' 'AreaDesc=""' \
+  '[ScanScope:AreaPath]' "Path=\"$area\"" '[ScanScope:ScanSettings]' 'ScanArchived=no' \
+  'ScanSfxArchived=no' 'ScanMailBases=no' 'ScanPlainMail=no' 'ScanPacked=yes' 'UseTimeLimit=yes' \
+  'TimeLimit=120' 'UseSizeLimit=no' 'SizeLimit=0' 'InfectedFirstAction="Recommended"' \
+  'InfectedSecondAction="Skip"' 'SuspiciousFirstAction="Recommended"' 'SuspiciousSecondAction="Skip"' \
+  'UseAdvancedActions=no' 'UseExcludeMasks=no' 'UseExcludeThreats=no' 'ReportCleanObjects=no' \
+  'ReportPackedObjects=no' 'UseAnalyzer=yes' 'HeuristicLevel="Recommended"' > "$work/ods.ini"
+control --set-settings 15 --file "$work/ods.ini" || fail "the custom scan's area was not set"
+
+start_display
+start_client "$gui"
+
+# The icon in the tray and the start-up balloon.
+wait_for 150 "the tray icon" eval '[ -n "$(icon_window)" ]'
+wait_for 100 "the start-up balloon" eval '[ -n "$(balloon_window)" ]'
+shot startup
+wait_for 100 "the start-up balloon to go" eval '[ -z "$(balloon_window)" ]'
+
+# A double click shows the main window: its title, its size, the status ball
+# green (the only green status: "Your computer is protected").
+double_click_icon
+wait_for 100 "the main window" has_window_named "Brimvault Sentinel"
+read -r wid wx wy ww wh _ <<< "$(window_named "Brimvault Sentinel")"
+[ "$ww $wh" = "780 570" ] || fail "the main window is ${ww}x${wh}, not 780x570"
+ball() { shot window && has_green window "60x40+$((wx + 233))+$((wy + 30))"; }
+wait_for 100 "the status ball to be green" ball
+# The selected files scan has never run: its frame is green too.
+has_green window "200x60+$((wx + 280))+$((wy + 150))" || fail "the custom scan's frame is not green"
+
+# The custom scan from its frame: the scan area dialog lists the area
+# ticked; its Scan button starts the task.
+xdotool mousemove $((wx + 259 + 129)) $((wy + 84 + 40 + 100)) click 1
+wait_for 100 "the scan area dialog" has_window_named "Scan area"
+read -r did dx dy dw dh _ <<< "$(window_named "Scan area")"
+xdotool mousemove $((dx + dw - 50)) $((dy + dh - 22)) click 1
+wait_for 100 "the scan area dialog to close" no_window_named "Scan area"
+
+# The threat pops up as a warning balloon; the frame turns yellow (threats
+# found, none left uncured) at a following refresh.
+wait_for 150 "the threat's balloon" eval '[ -n "$(balloon_window)" ]'
+read -r _ bx by bw bh _ <<< "$(balloon_window)"
+shot threat
+has_yellow threat "${bw}x${bh}+${bx}+${by}" || fail "the balloon shows no warning sign"
+frame() { shot window && has_yellow window "200x60+$((wx + 280))+$((wy + 150))"; }
+wait_for 150 "the custom scan's frame to turn yellow" frame
+if [ -n "${SHOTS:-}" ]; then
+  mkdir -p "$SHOTS" && cp "$work/window.png" "$work/threat.png" "$SHOTS/" || fail "no copy in $SHOTS"
+fi
+
+# A second client on the display says so and ends with 0; the first keeps
+# its lock.
+lock=$lock_dir/halvgard.lock.${DISPLAY#:}
+[ -e "$lock" ] || fail "no lock file $lock"
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$gui" > "$work/second.log" 2>&1 &
+second=$!
+pids+=($second)
+wait_for 100 "the second client's message" has_window_named Info "$second"
+read -r iid _ <<< "$(window_named Info "$second")"
+xdotool windowfocus --sync "$iid" key Return
+wait "$second"
+status=$?
+[ $status = 0 ] || fail "the second client ended with $status"
+grep -q "Failed to lock file $lock" "$work/second.log" || fail "the second client did not say why"
+
+# SIGTERM: status 0, the lock file gone.
+kill -TERM "$client_pid"
+wait "$client_pid"
+status=$?
+[ $status = 0 ] || fail "the client ended with $status after SIGTERM"
+[ ! -e "$lock" ] || fail "the lock file stayed"
+
+echo "1 passed, 0 failed"

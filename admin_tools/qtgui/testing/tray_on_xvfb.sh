@@ -1,0 +1,49 @@
+#!/bin/bash
+# The desktop client's shell on a real X server (xvfb_session.sh): the shell
+# trial on a private Xvfb with a tray; xdotool clicks, screenshots are checked
+# by their pixels.
+#
+#   tray_on_xvfb.sh <qtgui_shell_trial>
+#
+# Exit status 0 when all checks pass, 1 at the first failure (said on
+# standard error), 77 when the tools are missing (the test is then skipped).
+trial=$1
+. "$(dirname "$0")/xvfb_session.sh"
+
+start_display
+start_client "$trial"
+
+# The icon, drawn green (on-access protection runs).
+wait_for 100 "the tray icon" eval '[ -n "$(icon_window)" ]'
+read -r _ ix iy iw ih _ <<< "$(icon_window)"
+(( iy < 32 )) || fail "the icon is not in the tray: $(icon_window)"
+
+# The start-up balloon: a wider window under the tray with the balloon's
+# light background, and the icon drawn.
+wait_for 100 "the start-up balloon" eval '[ -n "$(balloon_window)" ]'
+read -r _ bx by bw bh _ <<< "$(balloon_window)"
+shot balloon
+has_green balloon "${iw}x${ih}+${ix}+${iy}" || fail "the tray icon is not drawn green"
+read -r r g b <<< "$(pixel balloon $((bx + bw / 2)) $((by + bh - 6)))"
+(( r > 230 && g > 230 && b > 180 )) || fail "no balloon background at the balloon: $r $g $b"
+
+# A double click on the icon opens the settings dialog: its title, its
+# fixed size, its header drawn with the product's mark.
+double_click_icon
+wait_for 100 "the settings dialog" has_window_named Settings
+read -r sid sx sy sw sh _ <<< "$(window_named Settings)"
+[ "$sw $sh" = "341 373" ] || fail "the settings dialog is ${sw}x${sh}, not 341x373"
+# Once drawn: a white body beside the check boxes, the mark in the header.
+drawn() {
+  shot settings
+  [ "$(pixel settings $((sx + 300)) $((sy + 150)))" = "255 255 255" ]
+}
+wait_for 50 "the settings dialog to be drawn" drawn
+has_green settings "60x60+${sx}+${sy}" || fail "the settings dialog's header shows no mark"
+
+# Escape closes it without storing anything.
+xdotool windowfocus --sync "$sid" key Escape
+wait_for 100 "the settings dialog to close" no_window_named Settings
+[ -z "$(ls -A "$work/config")" ] || fail "closing the dialog stored preferences: $(ls -R "$work/config")"
+
+echo "1 passed, 0 failed"

@@ -1,0 +1,102 @@
+#include "admin_tools/service_road/service_road.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include <boost/format.hpp>
+
+#include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "libnet/error.h"
+#include "libnet/local_socket.h"
+#include "libnet/request_deadline.h"
+#include "libnet/sync_transport.h"
+
+namespace Vigil::Road {
+
+std::string& AppInfoFilePath() {
+  static std::string path = kAppInfoFile;
+  return path;
+}
+
+const std::string* FindIniValue(const CommonFiles::IniParser::IniFileStructure& document,
+                                const std::string& key, const std::string& section,
+                                Missing& missing) {
+  namespace ini = CommonFiles::IniParser;
+  const std::vector<ini::Entry>* entries = &document.entries;
+  if (!section.empty()) {
+    const ini::Section* found = ini::ifindSection(document, section.c_str());
+    if (found == nullptr) {
+      missing = Missing::Section;
+      return nullptr;
+    }
+    entries = &found->entries;
+  }
+  const ini::Entry* entry = ini::ifindEntry(*entries, key.c_str());
+  if (entry == nullptr) {
+    missing = Missing::Key;
+    return nullptr;
+  }
+  return &entry->value;
+}
+
+namespace {
+
+CommonFiles::IniParser::IniFileStructure ReadConfig(const std::string& path, ConfigFile file,
+                                                    const Wording& wording) {
+  wording.CheckReadable(path);
+  CommonFiles::IniParser::IniFileStructure document;
+  if (!CommonFiles::IniParser::parseIniFile(path, document)) wording.Unparsable(file, path);
+  return document;
+}
+
+std::string ValueOf(const CommonFiles::IniParser::IniFileStructure& document,
+                    const std::string& key, const std::string& section, const Wording& wording) {
+  Missing missing = Missing::Key;
+  const std::string* value = FindIniValue(document, key, section, missing);
+  if (value == nullptr) wording.NotFound(missing, key, section);
+  return *value;
+}
+
+}  // namespace
+
+std::string ReadSupervisorAddress(const Wording& wording) {
+  const std::string app_info_path = AppInfoFilePath();
+  const auto app_info = ReadConfig(app_info_path, ConfigFile::AppInfo, wording);
+  const std::string conf = ValueOf(app_info, "conf", "bvfw", wording);
+  const auto sv_config = ReadConfig(conf, ConfigFile::SupervisorConfig, wording);
+  std::string address = ValueOf(sv_config, "listenaddress", "", wording);
+  if (address.size() >= 2 && address.front() == '"' && address.back() == '"')
+    address = address.substr(1, address.size() - 2);
+  return address;
+}
+
+std::shared_ptr<Net::Fd_IO> ConnectTrustedSocket(const std::string& path) {
+  const Net::Net_addr<1> address(path);
+  auto socket = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, false);
+  if (socket->Connect(address) != 0)
+    throw Net::Error("Connection error : " + socket->LastErrStr(), socket->LastErrno());
+  Net::PeerCredentials peer;
+  if (socket->GetPeerCredentials(peer) != 0)
+    throw Net::Error("Connection error : " + socket->LastErrStr(), socket->LastErrno());
+  if (peer.uid != 0 && peer.uid != ::geteuid())
+    throw Net::Error((boost::format("The peer at %1% runs as user %2%, neither root nor this "
+                                    "tool's user") % path % peer.uid).str(),
+                     EPERM);
+  return socket;
+}
+
+CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path) {
+  return Net::CreateSyncServerTransport(ConnectTrustedSocket(path), Net::RequestDeadline());
+}
+
+Loom::Supervisor::Settings::BLAddress AskBLAddress(
+    const CommonFiles::Transport::SyncTransportP& supervisor) {
+  Loom::Supervisor::Supervisor<Loom::protocol::SyncClient> client(supervisor);
+  Loom::Supervisor::Settings::BLAddress reply;
+  client.Commands().GetBLAddress(Loom::Supervisor::Settings::ProductIdData(kProductId), reply);
+  return reply;
+}
+
+}  // namespace Vigil::Road
