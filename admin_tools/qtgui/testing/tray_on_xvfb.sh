@@ -9,79 +9,11 @@
 #
 # Exit status 0 when all checks pass, 1 at the first failure (said on
 # standard error), 77 when the tools are missing (the test is then skipped).
-set -u
+. "$(dirname "$0")/xvfb_session.sh"
 trial=$1
-convert=/usr/bin/convert
-for tool in Xvfb trayer xdotool import "$convert"; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "skipped: $tool is not installed" >&2
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[$i]}" 2> /dev/null && wait "${pids[$i]}" 2> /dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/trial.log" ] && sed 's/^/  trial: /' "$work/trial.log" >&2
-  exit 1
-}
-
-# Polls `command` every 0.1 s for at most `tenths` tenths of a second.
-wait_for() {
-  local tenths=$1 what=$2
-  shift 2
-  for ((n = 0; n < tenths; n++)); do
-    "$@" > /dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "waited $((tenths / 10)) s for $what"
-}
-
-# The trial's visible windows as "id x y width height name".
-windows() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "${pids[2]}" 2> /dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    echo "$id $X $Y $WIDTH $HEIGHT $(xdotool getwindowname "$id")"
-  done
-}
-window_named() { windows | awk -v name="$1" '$6 == name && NF == 6' | head -1; }
-no_window_named() { [ -z "$(window_named "$1")" ]; }
-has_window_named() { [ -n "$(window_named "$1")" ]; }
-
-shot() { import -window root "$work/$1.png" || fail "no screenshot $1"; }
-
-# Whether the screenshot region WxH+X+Y holds a pixel of the product's green.
-has_green() {
-  local found
-  found=$("$convert" "$work/$1.png" -crop "$2" +repage \
-    -fx 'g > r + 0.2 && g > b + 0.15 ? 1 : 0' -format '%[fx:maxima]' info:) || return 1
-  [ "$found" = 1 ]
-}
-
-# The pixel at X,Y as "r g b".
-pixel() {
-  "$convert" "$work/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
-}
-
-# The X server, on the first free display.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-pids+=($!)
-wait_for 100 "Xvfb to pick its display" test -s "$work/display"
-export DISPLAY=":$(head -1 "$work/display")"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
-mkdir -p "$work/home" "$work/config" "$work/tmp" "$work/runtime"
-chmod 700 "$work/runtime"
+xvfb_tools trayer
+log=$work/trial.log
+xvfb_start
 
 trayer --edge top --align right --widthtype pixel --width 120 --height 32 > "$work/trayer.log" 2>&1 &
 pids+=($!)
@@ -90,6 +22,7 @@ wait_for 100 "the tray to appear" xdotool search --onlyvisible --class trayer
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
   "$trial" > "$work/trial.log" 2>&1 &
 pids+=($!)
+watched=$!
 
 # The icon: a small window of the trial docked in the tray, drawn green
 # (on-access protection runs).

@@ -1,0 +1,92 @@
+# Sourced by the desktop client's tests on a real X server: a private Xvfb on
+# a free display, a work folder, and the helpers those tests share. What a
+# test starts goes into `pids` (stopped in reverse order at exit, whatever
+# happens); `watched` is the pid whose windows `windows` lists, `log` the file
+# shown on failure.
+#
+#   xvfb_tools TOOL...   exit 77 (skipped) unless every tool is installed
+#   xvfb_start           start Xvfb (800x600x24), export DISPLAY and an X-only
+#                        environment for Qt
+#   fail MESSAGE         say it (and the log) on standard error, exit 1
+#   wait_for TENTHS WHAT COMMAND...   poll COMMAND every 0.1 s
+#   windows              "id x y width height name" of each visible window
+#   window_named, has_window_named, no_window_named NAME
+#   shot NAME            screenshot of the screen into $work/NAME.png
+#   pixel NAME X Y       "r g b" of a screenshot's pixel
+#   has_green NAME WxH+X+Y   the region holds the product's green
+set -u
+convert=/usr/bin/convert
+
+xvfb_tools() {
+  local tool
+  for tool in Xvfb xdotool import "$convert" "$@"; do
+    if ! command -v "$tool" > /dev/null; then
+      echo "skipped: $tool is not installed" >&2
+      exit 77
+    fi
+  done
+}
+
+work=$(mktemp -d)
+pids=()
+watched=
+log=
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[$i]}" 2> /dev/null && wait "${pids[$i]}" 2> /dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$log" ] && [ -f "$log" ] && sed 's/^/  log: /' "$log" >&2
+  exit 1
+}
+
+# Polls `command` every 0.1 s for at most `tenths` tenths of a second.
+wait_for() {
+  local tenths=$1 what=$2
+  shift 2
+  for ((n = 0; n < tenths; n++)); do
+    "$@" > /dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "waited $((tenths / 10)) s for $what"
+}
+
+windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$watched" 2> /dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    echo "$id $X $Y $WIDTH $HEIGHT $(xdotool getwindowname "$id")"
+  done
+}
+window_named() { windows | awk -v name="$1" '{ n = $6; for (i = 7; i <= NF; i++) n = n " " $i } n == name' | head -1; }
+no_window_named() { [ -z "$(window_named "$1")" ]; }
+has_window_named() { [ -n "$(window_named "$1")" ]; }
+
+shot() { import -window root "$work/$1.png" || fail "no screenshot $1"; }
+
+has_green() {
+  local found
+  found=$("$convert" "$work/$1.png" -crop "$2" +repage \
+    -fx 'g > r + 0.2 && g > b + 0.15 ? 1 : 0' -format '%[fx:maxima]' info:) || return 1
+  [ "$found" = 1 ]
+}
+
+pixel() {
+  "$convert" "$work/$1.png" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+xvfb_start() {
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  pids+=($!)
+  wait_for 100 "Xvfb to pick its display" test -s "$work/display"
+  export DISPLAY=":$(head -1 "$work/display")"
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+  mkdir -p "$work/home" "$work/config" "$work/tmp" "$work/runtime"
+  chmod 700 "$work/runtime"
+}
