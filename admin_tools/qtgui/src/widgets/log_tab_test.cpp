@@ -204,7 +204,7 @@ class LogTabTest : public QObject {
     const auto asked = product_->events->Extractions().back();
     QCOMPARE(asked.offset, 100u);
     QCOMPARE(asked.limit, 100u);
-    QVERIFY(asked.filter.ends_with(L"{Date,d}"));  // newest first
+    QVERIFY(asked.filter.ends_with(L"{InstanceID,d}"));  // newest first
 
     tab.eventsFilter->setCurrentIndex(0);  // all events: still 250, page 2 stays
     QCOMPARE(tab.page(), 1);
