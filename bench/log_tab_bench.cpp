@@ -70,13 +70,17 @@ void FillLog(admin_facade_testing::StandinProduct& product) {
     qtgui_testing::CopyStoredEvent(product.folder / "events.db", id, kRows / kKinds - 1);
 }
 
+// Made on first use; main ends it, which removes its folder.
+std::unique_ptr<admin_facade_testing::StandinProduct>& Held() {
+  static std::unique_ptr<admin_facade_testing::StandinProduct> product;
+  return product;
+}
 admin_facade_testing::StandinProduct& Product() {
-  static auto* product = [] {
-    auto* made = new admin_facade_testing::StandinProduct;
-    FillLog(*made);
-    return made;
-  }();
-  return *product;
+  if (!Held()) {
+    Held() = std::make_unique<admin_facade_testing::StandinProduct>();
+    FillLog(*Held());
+  }
+  return *Held();
 }
 
 void Fill(benchmark::State& state, int pageIndex, int rows) {
@@ -151,5 +155,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Vigil::AdminFacade::get()->resetClients();
+  Held().reset();
   return 0;
 }

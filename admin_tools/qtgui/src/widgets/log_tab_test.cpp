@@ -329,6 +329,26 @@ class LogTabTest : public QObject {
     QCOMPARE(table.selectionModel()->selectedRows()[0].row(), 2);
   }
 
+  // A selected row grows to show its whole text; it shrinks back when it is
+  // no longer selected.
+  void selectedRowsShowTheirWholeText() {
+    for (int i = 0; i < 3; ++i) StoreTaskStopped(*product_, 1700000000 + i, ES::Severity::Warning);
+    LogTab tab;
+    tab.show();
+    tab.update();
+    LogTableWidget& table = *tab.logTree;
+    table.setColumnWidth(3, 60);  // the long lines wrap
+    QCOMPARE(table.rowHeight(0), 15);
+    table.selectRow(0);
+    QVERIFY2(table.rowHeight(0) > 15, qPrintable(QString::number(table.rowHeight(0))));
+    table.setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 4), true);
+    QVERIFY(table.rowHeight(2) > 15);
+    table.selectRow(1);
+    QCOMPARE(table.rowHeight(0), 15);
+    QCOMPARE(table.rowHeight(2), 15);
+    QVERIFY(table.rowHeight(1) > 15);
+  }
+
   void theContextMenu_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("select");
