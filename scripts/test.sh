@@ -26,10 +26,11 @@ sanitized() {
 }
 
 # Every test program that starts threads, the stand-ins' and the control
-# tool's included. Two tests misuse a mutex on purpose to check the error
-# they get, which ThreadSanitizer reports before they can:
+# tool's included. Three tests misuse a mutex or a thread on purpose to check
+# the error they get, which ThreadSanitizer reports before they can:
 #   CMutexTest.ErrorCheckingMutexReportsRelockAndForeignUnlock  unlocks a mutex another thread holds
 #   CGuardTest.OverRealMutexes                                  unlocks a mutex behind its guard's back
+#   ThreadTest.JoinFromTheThreadItselfFailsAndKeepsTheState     joins a thread from that thread
 # and the death tests fork a process with threads, which it refuses.
 tsan_tests=(common_files_test fabric_test fabric_opl_test spoor_test libnet_test
             loom_protocol_test loom_serialize_util_test loom_subscribe_test
@@ -40,7 +41,7 @@ tsan_tests=(common_files_test fabric_test fabric_opl_test spoor_test libnet_test
             sv_watchdog_test sv_ctl_test sv_entry_test
             console_plugin_test console_commands_test control_program_test standins_test
             qtgui_backend_event_thread_test)
-tsan_skipped='CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|DeathTest\.'
+tsan_skipped='CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|DeathTest\.'
 thread_sanitized() {
   local build=${TSAN_BUILD_DIR:-build/tsan}
   # Only the programs the tests need are built: the others' placeholders

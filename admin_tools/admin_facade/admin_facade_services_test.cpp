@@ -13,7 +13,7 @@
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "common_files/conv.h"
 #include "event_storage/src/stored_events.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 
 namespace Vigil {

@@ -10,7 +10,7 @@
 
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "bl_iface/bl_error.h"
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 
 namespace Vigil {

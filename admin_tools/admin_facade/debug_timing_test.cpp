@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spoor/recording_sink_for_test.h"
+#include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 
 namespace Vigil {

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common_files/exception.h"
 #include "common_files/testing/hex.h"
+#include "common_files/exception.h"
+#include "event_storage/src/demux_notifier.h"
 
 namespace Vigil {
 namespace EventStorage {
@@ -151,6 +152,58 @@ TEST(StoredRecordTest, SeverityNamesAndExactEquality) {
   ObjectBlockedEventBox p, q;
   q.EventData.Object.FileName = L"/tmp/x";
   EXPECT_FALSE(p == q);
+}
+
+// Counts the handlers called, by object type identifier.
+struct Demux : IObjectDemuxNotifier {
+#define HALVGARD_TEST_HANDLER(id, name, suffix, payload)                 \
+  void HandleEvent(std::shared_ptr<suffix> event, ID_t instance) override { \
+    calls.push_back({id, event->GetObjectId(), instance});              \
+    kept.push_back(event);                                              \
+  }
+  HALVGARD_EVENT_TABLE(HALVGARD_TEST_HANDLER)
+#undef HALVGARD_TEST_HANDLER
+  struct Call {
+    int handler, object_id, instance;
+  };
+  std::vector<Call> calls;
+  std::vector<std::shared_ptr<Object>> kept;
+};
+
+TEST(DemuxNotifierTest, EachKnownTypeReachesItsOwnHandler) {
+  Demux demux;
+  const int ids[] = {
+#define HALVGARD_ID(id, name, suffix, payload) id,
+      HALVGARD_EVENT_TABLE(HALVGARD_ID)
+#undef HALVGARD_ID
+  };
+  int instance = -3;
+  for (int id : ids) {
+    Bytes bytes{0xde, 0xad};
+    demux.Receive(id, instance, bytes);
+    bytes[0] = 0;  // the object keeps its own copy
+    ASSERT_EQ(demux.calls.size(), static_cast<std::size_t>(instance + 4));
+    EXPECT_EQ(demux.calls.back().handler, id);
+    EXPECT_EQ(demux.calls.back().object_id, id);
+    EXPECT_EQ(demux.calls.back().instance, instance);
+    EXPECT_EQ(demux.kept.back()->GetBuffer(), (Bytes{0xde, 0xad}));
+    ++instance;
+  }
+  demux.Receive(7270, 0, {});
+  EXPECT_NE(demux.kept.end()[-1], demux.kept.end()[-2]);
+}
+
+TEST(DemuxNotifierTest, UnknownTypesRaiseAndCallNoHandler) {
+  Demux demux;
+  for (int id : {0, 1, 12, 2048, 2066, 5131, 5220, 5227, 6144, 6149, 7168, 7172, 7268, 7271, -3}) {
+    try {
+      demux.Receive(id, 1, {1});
+      ADD_FAILURE() << "accepted " << id;
+    } catch (const db_storage::DBStorageException& e) {
+      EXPECT_STREQ(e.Description(), "No such object ID");
+    }
+  }
+  EXPECT_TRUE(demux.calls.empty());
 }
 
 }  // namespace
