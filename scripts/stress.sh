@@ -51,7 +51,7 @@ for ((run = 1; run <= runs; run++)); do
   echo "run $run of $runs: $status"
   if [ "$status" = FAILED ]; then
     failed_runs=$((failed_runs + 1))
-    grep -E '^\s+[0-9]+ - ' "$log" | sed 's/^/    /'
+    grep -E '^\s+[0-9]+ - ' "$log" | grep -v '(Skipped)$' | sed 's/^/    /'
   fi
 done
 

@@ -85,13 +85,22 @@ class ServingLoopTest : public ::testing::Test {
 // Each client sends a request (answered: no service takes it) and closes:
 // the service keeps neither the connection nor its descriptor.
 TEST_F(ServingLoopTest, ClosedConnectionsAreDropped) {
+  // Counted once the loop has served a first connection: what it opens while
+  // it starts (and closes again) is not a connection's.
+  {
+    auto first = Connect(path);
+    WaitForConnections(1);
+  }
+  WaitForConnections(0);
   const std::size_t before = OpenDescriptors();
   for (int i = 0; i < 200; ++i) {
     auto client = Connect(path);
     ASSERT_TRUE(WriteAll(client->get_fd(), Packet(std::string(40, '\x01'))));
   }
   WaitForConnections(0);
-  EXPECT_EQ(OpenDescriptors(), before);
+  // A descriptor kept per connection would leave 200 more.
+  CommonFiles::testing::PollUntil([&] { return OpenDescriptors() <= before; },
+                                  "no more descriptors than before the connections");
 
   // One that stays open is kept.
   auto kept = Connect(path);
