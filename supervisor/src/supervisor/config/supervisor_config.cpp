@@ -6,6 +6,7 @@
 
 #include "Loom/serialize_util/serialize_util.h"
 #include "Loom/settings/file_strategy.h"
+#include "fabric/text/string_conv.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -26,8 +27,15 @@ std::optional<std::string> ReadListenAddressText(const std::string& text) {
     if (!boost::algorithm::iequals(name, L"ListenAddress")) continue;
     const fabric::Serialization::Tag tag(0, name.c_str());
     // One value reads as an array of one; repeated keys are an array.
+    std::wstring wide;
+    container->GetArray(tag)->Get(0, wide);
+    // Converted piece by piece around NULs, which the locale's conversion
+    // stops at: an address cut there would name another socket.
     std::string address;
-    container->GetArray(tag)->Get(0, address);
+    std::size_t from = 0;
+    for (std::size_t nul; (nul = wide.find(L'\0', from)) != std::wstring::npos; from = nul + 1)
+      address += fabric::text::string_conv<char, wchar_t>(wide.substr(from, nul - from)) + '\0';
+    address += fabric::text::string_conv<char, wchar_t>(wide.substr(from));
     return address;
   }
   return std::nullopt;

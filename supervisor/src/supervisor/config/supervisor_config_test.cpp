@@ -168,6 +168,9 @@ TEST(ReadListenAddressTest, TheKeyBeforeTheFirstSectionInAnyCase) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadListenAddressText(c.text), c.address) << c.text;
+  // A NUL inside the value stays: an address cut there would name another socket.
+  const std::string with_nul("/run/sv.sock\0-more", 18);
+  EXPECT_EQ(ReadListenAddressText("ListenAddress=" + with_nul + "\n"), with_nul);
   EXPECT_THROW(ReadListenAddressText("ListenAddress=\"\n"), fabric::Serialization::ParseError);
 }
 
