@@ -57,7 +57,7 @@ EventHistoryEntry::EventHistoryEntry(int id, const ES::Metadata& header, QString
 
 QString severityText(const ES::Severity& severity) { return enumText(severity); }
 
-QString newestFirst(const QString& filter) { return filter + QStringLiteral(" {Date,d}"); }
+QString newestFirst(const QString& filter) { return filter + QStringLiteral(" {InstanceID,d}"); }
 
 EventHistoryNotifier::EventHistoryNotifier(std::vector<EventHistoryEntry>* entries)
     : entries_(entries) {

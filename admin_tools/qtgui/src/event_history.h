@@ -62,9 +62,11 @@ struct EventHistoryEntry {
 // "Severity", or its number when it has none (stored headers may hold any).
 QString severityText(const Vigil::EventStorage::Severity& severity);
 
-// `filter` with the order "newest first" (date descending, then the latest
-// stored first) in place of the store's own. The filter must not sort
-// already.
+// `filter` with the order "newest first" in place of the store's own: the
+// latest stored first (instance identifiers descending). Events are stored as
+// they happen, and this order walks the table's key backwards, where an order
+// by date would sort every match before the first row comes (a second for
+// 10,000 rows). The filter must not sort already.
 QString newestFirst(const QString& filter);
 
 // Turns each extracted row into an entry appended to `entries` (not owned,

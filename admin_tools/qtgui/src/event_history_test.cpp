@@ -150,9 +150,9 @@ class EventHistoryTest : public QObject {
     Settings::get().setupLanguage();
   }
 
-  void newestFirstSortsByDateDescending() {
-    QCOMPARE(VigilManager::newestFirst(""), QString(" {Date,d}"));
-    QCOMPARE(VigilManager::newestFirst("( (Severity == i'2') )"), QString("( (Severity == i'2') ) {Date,d}"));
+  void newestFirstAsksForTheLatestStoredFirst() {
+    QCOMPARE(VigilManager::newestFirst(""), QString(" {InstanceID,d}"));
+    QCOMPARE(VigilManager::newestFirst("( (Severity == i'2') )"), QString("( (Severity == i'2') ) {InstanceID,d}"));
   }
 
  private:

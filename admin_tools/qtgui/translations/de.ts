@@ -159,6 +159,107 @@ Copyright © Brimvault. All rights reserved.</source>
     </message>
 </context>
 <context>
+    <name>LogTab</name>
+    <message>
+        <source>Records %1 - %2 of %3</source>
+        <translation>Einträge %1 - %2 von %3</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save log to file %1</source>
+        <translation>Das Protokoll konnte nicht in der Datei %1 gespeichert werden</translation>
+    </message>
+</context>
+<context>
+    <name>LogTabUI</name>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Current week</source>
+        <translation>Aktuelle Woche</translation>
+    </message>
+    <message>
+        <source>Current month</source>
+        <translation>Aktueller Monat</translation>
+    </message>
+    <message>
+        <source>All events</source>
+        <translation>Alle Ereignisse</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Kritisch</translation>
+    </message>
+    <message>
+        <source>Warnings</source>
+        <translation>Warnungen</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>100 records per page</source>
+        <translation>100 Einträge pro Seite</translation>
+    </message>
+    <message>
+        <source>500 records per page</source>
+        <translation>500 Einträge pro Seite</translation>
+    </message>
+    <message>
+        <source>1000 records per page</source>
+        <translation>1000 Einträge pro Seite</translation>
+    </message>
+    <message>
+        <source>Show all records</source>
+        <translation>Alle Einträge anzeigen</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Severity</source>
+        <translation>Schweregrad</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Aufgabe</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Ereignis</translation>
+    </message>
+</context>
+<context>
+    <name>LogTableWidget</name>
+    <message>
+        <source>Save log as</source>
+        <translation>Protokoll speichern unter</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>In die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Save log to file</source>
+        <translation>Protokoll in Datei speichern</translation>
+    </message>
+    <message>
+        <source>Refresh log</source>
+        <translation>Protokoll aktualisieren</translation>
+    </message>
+</context>
+<context>
     <name>ModuleNotDownloadedReason</name>
     <message>
         <source>Unknown</source>
@@ -613,6 +714,72 @@ an der sie angehalten wurde</translation>
     <message>
         <source>Critical</source>
         <translation>Kritisch</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsTab</name>
+    <message>
+        <source>Not found</source>
+        <translation>Keine gefunden</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsTabUI</name>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
+    <message>
+        <source>Total scanned</source>
+        <translation>Insgesamt untersucht</translation>
+    </message>
+    <message>
+        <source>Infected objects</source>
+        <translation>Infizierte Objekte</translation>
+    </message>
+    <message>
+        <source>Riskware objects</source>
+        <translation>Riskware-Objekte</translation>
+    </message>
+    <message>
+        <source>Suspicious objects</source>
+        <translation>Verdächtige Objekte</translation>
+    </message>
+    <message>
+        <source>Objects disinfected</source>
+        <translation>Desinfizierte Objekte</translation>
+    </message>
+    <message>
+        <source>Objects not disinfected</source>
+        <translation>Nicht desinfizierte Objekte</translation>
+    </message>
+    <message>
+        <source>Threats found</source>
+        <translation>Gefundene Bedrohungen</translation>
+    </message>
+    <message>
+        <source>Objects quarantined</source>
+        <translation>In Quarantäne verschobene Objekte</translation>
+    </message>
+    <message>
+        <source>Objects deleted</source>
+        <translation>Gelöschte Objekte</translation>
+    </message>
+    <message>
+        <source>Object processing errors</source>
+        <translation>Fehler bei der Objektverarbeitung</translation>
+    </message>
+    <message>
+        <source>Password protected objects</source>
+        <translation>Kennwortgeschützte Objekte</translation>
+    </message>
+    <message>
+        <source>Corrupted objects</source>
+        <translation>Beschädigte Objekte</translation>
+    </message>
+    <message>
+        <source>TOP 10 Viruses</source>
+        <translation>Die 10 häufigsten Viren</translation>
     </message>
 </context>
 <context>
@@ -1178,6 +1345,14 @@ an der sie angehalten wurde</translation>
     <message>
         <source>Unknown event</source>
         <translation>Unbekanntes Ereignis</translation>
+    </message>
+    <message>
+        <source>No files found to scan</source>
+        <translation>Keine Dateien zum Untersuchen gefunden</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
     </message>
 </context>
 </TS>

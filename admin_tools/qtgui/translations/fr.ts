@@ -159,6 +159,107 @@ Copyright © Brimvault. All rights reserved.</source>
     </message>
 </context>
 <context>
+    <name>LogTab</name>
+    <message>
+        <source>Records %1 - %2 of %3</source>
+        <translation>Enregistrements %1 - %2 sur %3</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save log to file %1</source>
+        <translation>Impossible d&apos;enregistrer le journal dans le fichier %1</translation>
+    </message>
+</context>
+<context>
+    <name>LogTabUI</name>
+    <message>
+        <source>All</source>
+        <translation>Toutes</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Aujourd&apos;hui</translation>
+    </message>
+    <message>
+        <source>Current week</source>
+        <translation>Semaine en cours</translation>
+    </message>
+    <message>
+        <source>Current month</source>
+        <translation>Mois en cours</translation>
+    </message>
+    <message>
+        <source>All events</source>
+        <translation>Tous les événements</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Critiques</translation>
+    </message>
+    <message>
+        <source>Warnings</source>
+        <translation>Avertissements</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>100 records per page</source>
+        <translation>100 enregistrements par page</translation>
+    </message>
+    <message>
+        <source>500 records per page</source>
+        <translation>500 enregistrements par page</translation>
+    </message>
+    <message>
+        <source>1000 records per page</source>
+        <translation>1000 enregistrements par page</translation>
+    </message>
+    <message>
+        <source>Show all records</source>
+        <translation>Afficher tous les enregistrements</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Severity</source>
+        <translation>Gravité</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Tâche</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Événement</translation>
+    </message>
+</context>
+<context>
+    <name>LogTableWidget</name>
+    <message>
+        <source>Save log as</source>
+        <translation>Enregistrer le journal sous</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>Copier dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Save log to file</source>
+        <translation>Enregistrer le journal dans un fichier</translation>
+    </message>
+    <message>
+        <source>Refresh log</source>
+        <translation>Actualiser le journal</translation>
+    </message>
+</context>
+<context>
     <name>ModuleNotDownloadedReason</name>
     <message>
         <source>Unknown</source>
@@ -613,6 +714,72 @@ où elle a été arrêtée</translation>
     <message>
         <source>Critical</source>
         <translation>Critique</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsTab</name>
+    <message>
+        <source>Not found</source>
+        <translation>Aucune</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsTabUI</name>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistiques</translation>
+    </message>
+    <message>
+        <source>Total scanned</source>
+        <translation>Total analysé</translation>
+    </message>
+    <message>
+        <source>Infected objects</source>
+        <translation>Objets infectés</translation>
+    </message>
+    <message>
+        <source>Riskware objects</source>
+        <translation>Objets à risque</translation>
+    </message>
+    <message>
+        <source>Suspicious objects</source>
+        <translation>Objets suspects</translation>
+    </message>
+    <message>
+        <source>Objects disinfected</source>
+        <translation>Objets désinfectés</translation>
+    </message>
+    <message>
+        <source>Objects not disinfected</source>
+        <translation>Objets non désinfectés</translation>
+    </message>
+    <message>
+        <source>Threats found</source>
+        <translation>Menaces détectées</translation>
+    </message>
+    <message>
+        <source>Objects quarantined</source>
+        <translation>Objets mis en quarantaine</translation>
+    </message>
+    <message>
+        <source>Objects deleted</source>
+        <translation>Objets supprimés</translation>
+    </message>
+    <message>
+        <source>Object processing errors</source>
+        <translation>Erreurs de traitement des objets</translation>
+    </message>
+    <message>
+        <source>Password protected objects</source>
+        <translation>Objets protégés par mot de passe</translation>
+    </message>
+    <message>
+        <source>Corrupted objects</source>
+        <translation>Objets corrompus</translation>
+    </message>
+    <message>
+        <source>TOP 10 Viruses</source>
+        <translation>Les 10 virus les plus fréquents</translation>
     </message>
 </context>
 <context>
@@ -1178,6 +1345,14 @@ où elle a été arrêtée</translation>
     <message>
         <source>Unknown event</source>
         <translation>Événement inconnu</translation>
+    </message>
+    <message>
+        <source>No files found to scan</source>
+        <translation>Aucun fichier à analyser</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
     </message>
 </context>
 </TS>

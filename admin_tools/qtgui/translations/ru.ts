@@ -161,6 +161,107 @@ Copyright © Brimvault. All rights reserved.</source>
     </message>
 </context>
 <context>
+    <name>LogTab</name>
+    <message>
+        <source>Records %1 - %2 of %3</source>
+        <translation>Записи %1 - %2 из %3</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save log to file %1</source>
+        <translation>Не удалось сохранить журнал в файл %1</translation>
+    </message>
+</context>
+<context>
+    <name>LogTabUI</name>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Сегодня</translation>
+    </message>
+    <message>
+        <source>Current week</source>
+        <translation>Текущая неделя</translation>
+    </message>
+    <message>
+        <source>Current month</source>
+        <translation>Текущий месяц</translation>
+    </message>
+    <message>
+        <source>All events</source>
+        <translation>Все события</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Критические</translation>
+    </message>
+    <message>
+        <source>Warnings</source>
+        <translation>Предупреждения</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>100 records per page</source>
+        <translation>100 записей на странице</translation>
+    </message>
+    <message>
+        <source>500 records per page</source>
+        <translation>500 записей на странице</translation>
+    </message>
+    <message>
+        <source>1000 records per page</source>
+        <translation>1000 записей на странице</translation>
+    </message>
+    <message>
+        <source>Show all records</source>
+        <translation>Показать все записи</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Severity</source>
+        <translation>Важность</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Задача</translation>
+    </message>
+    <message>
+        <source>Event</source>
+        <translation>Событие</translation>
+    </message>
+</context>
+<context>
+    <name>LogTableWidget</name>
+    <message>
+        <source>Save log as</source>
+        <translation>Сохранить журнал как</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>Копировать в буфер обмена</translation>
+    </message>
+    <message>
+        <source>Save log to file</source>
+        <translation>Сохранить журнал в файл</translation>
+    </message>
+    <message>
+        <source>Refresh log</source>
+        <translation>Обновить журнал</translation>
+    </message>
+</context>
+<context>
     <name>ModuleNotDownloadedReason</name>
     <message>
         <source>Unknown</source>
@@ -615,6 +716,72 @@ it was previously stopped</source>
     <message>
         <source>Critical</source>
         <translation>Критическое</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsTab</name>
+    <message>
+        <source>Not found</source>
+        <translation>Не обнаружено</translation>
+    </message>
+</context>
+<context>
+    <name>StatisticsTabUI</name>
+    <message>
+        <source>Statistics</source>
+        <translation>Статистика</translation>
+    </message>
+    <message>
+        <source>Total scanned</source>
+        <translation>Всего проверено</translation>
+    </message>
+    <message>
+        <source>Infected objects</source>
+        <translation>Заражённые объекты</translation>
+    </message>
+    <message>
+        <source>Riskware objects</source>
+        <translation>Потенциально опасные объекты</translation>
+    </message>
+    <message>
+        <source>Suspicious objects</source>
+        <translation>Подозрительные объекты</translation>
+    </message>
+    <message>
+        <source>Objects disinfected</source>
+        <translation>Вылечено объектов</translation>
+    </message>
+    <message>
+        <source>Objects not disinfected</source>
+        <translation>Не вылечено объектов</translation>
+    </message>
+    <message>
+        <source>Threats found</source>
+        <translation>Найдено угроз</translation>
+    </message>
+    <message>
+        <source>Objects quarantined</source>
+        <translation>Помещено на карантин</translation>
+    </message>
+    <message>
+        <source>Objects deleted</source>
+        <translation>Удалено объектов</translation>
+    </message>
+    <message>
+        <source>Object processing errors</source>
+        <translation>Ошибки обработки объектов</translation>
+    </message>
+    <message>
+        <source>Password protected objects</source>
+        <translation>Защищённые паролем объекты</translation>
+    </message>
+    <message>
+        <source>Corrupted objects</source>
+        <translation>Повреждённые объекты</translation>
+    </message>
+    <message>
+        <source>TOP 10 Viruses</source>
+        <translation>10 самых частых вирусов</translation>
     </message>
 </context>
 <context>
@@ -1180,6 +1347,14 @@ it was previously stopped</source>
     <message>
         <source>Unknown event</source>
         <translation>Неизвестное событие</translation>
+    </message>
+    <message>
+        <source>No files found to scan</source>
+        <translation>Не найдено файлов для проверки</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Неизвестная ошибка</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 
 #include "admin_tools/qtgui/src/event_history.h"
@@ -18,7 +19,7 @@
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
-#include "admin_tools/qtgui/src/widgets/sortable_table_widget_item.h"
+#include "admin_tools/qtgui/src/widgets/sortable_items.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ qint64 LocalMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSe
 
 LogTab::LogTab(QWidget* parent) : QWidget(parent) {
   setupUi(this);
+  // Each page sorted by date, newest first, until the user clicks another
+  // header. (The form's columns are made after its header, which shifts the
+  // header's own initial sort column past the last one.)
+  logTree->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
   eventsFilter->setCurrentIndex(2);
   connect(logTree, &LogTableWidget::refresh, this, &LogTab::refreshHandler);
   connect(logTree, &LogTableWidget::save, this, &LogTab::saveLogToFile);

@@ -33,6 +33,7 @@ class LogTab : public QWidget, public Ui::LogTabUI {
 
   // The main window's filter in place of the combo boxes, which are blanked
   // and disabled while it holds; an empty text restores and enables them.
+  // The filter selects, it does not sort (the tab asks for newest first).
   // Loads nothing: the caller calls update().
   void setLogFilter(const QString& filter);
 

@@ -20,7 +20,7 @@
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/testing/event_log_copies.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
-#include "admin_tools/qtgui/src/widgets/sortable_table_widget_item.h"
+#include "admin_tools/qtgui/src/widgets/sortable_items.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "event_manager_iface/event_payloads.h"
 
@@ -204,7 +204,7 @@ class LogTabTest : public QObject {
     const auto asked = product_->events->Extractions().back();
     QCOMPARE(asked.offset, 100u);
     QCOMPARE(asked.limit, 100u);
-    QVERIFY(asked.filter.ends_with(L"{Date,d}"));  // newest first
+    QVERIFY(asked.filter.ends_with(L"{InstanceID,d}"));  // newest first
 
     tab.eventsFilter->setCurrentIndex(0);  // all events: still 250, page 2 stays
     QCOMPARE(tab.page(), 1);
@@ -327,6 +327,26 @@ class LogTabTest : public QObject {
     QCOMPARE(table.selectionModel()->selectedRows()[0].row(), 0);
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, third);
     QCOMPARE(table.selectionModel()->selectedRows()[0].row(), 2);
+  }
+
+  // A selected row grows to show its whole text; it shrinks back when it is
+  // no longer selected.
+  void selectedRowsShowTheirWholeText() {
+    for (int i = 0; i < 3; ++i) StoreTaskStopped(*product_, 1700000000 + i, ES::Severity::Warning);
+    LogTab tab;
+    tab.show();
+    tab.update();
+    LogTableWidget& table = *tab.logTree;
+    table.setColumnWidth(3, 60);  // the long lines wrap
+    QCOMPARE(table.rowHeight(0), 15);
+    table.selectRow(0);
+    QVERIFY2(table.rowHeight(0) > 15, qPrintable(QString::number(table.rowHeight(0))));
+    table.setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 4), true);
+    QVERIFY(table.rowHeight(2) > 15);
+    table.selectRow(1);
+    QCOMPARE(table.rowHeight(0), 15);
+    QCOMPARE(table.rowHeight(2), 15);
+    QVERIFY(table.rowHeight(1) > 15);
   }
 
   void theContextMenu_data() {

@@ -160,6 +160,27 @@ class StatisticsTabTest : public QObject {
     QCOMPARE(bar.pixelColor(0, 4), QColor(234, 0, 0));
   }
 
+  // A language change while the tab shows: the form and "Not found" in the
+  // new language, the counters read again.
+  void theLanguageChangesInPlace() {
+    StatisticsTab tab;
+    tab.show();
+    tab.update();
+    auto replies = product_->statistics->Get();
+    replies.product.ScannedObjects = 77;
+    product_->statistics->Set(replies);
+    Settings::get().langIndex = 3;
+    Settings::get().setupLanguage();
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.statTree->topLevelItem(0)->text(0), QString("Statistik"));
+    QCOMPARE(tab.statTree->topLevelItem(0)->child(0)->text(1), QString("77"));
+    QCOMPARE(tab.statTree->topLevelItem(1)->child(0)->text(0), QString("Keine gefunden"));
+    Settings::get().langIndex = 0;
+    Settings::get().setupLanguage();
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.statTree->topLevelItem(1)->text(0), QString("TOP 10 Viruses"));
+  }
+
   void barsToScale_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("width");
