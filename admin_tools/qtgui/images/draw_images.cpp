@@ -220,6 +220,27 @@ QImage Header(int width, const QString& code) {
   return image;
 }
 
+// The main window's header: dark, so that the white status line reads on it,
+// the product's name in two lines left of the status ball (x 209).
+QImage MainHeader() {
+  QImage image = Blank(781, 100);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient fill(0, 0, 0, 100);
+  fill.setColorAt(0, kInk.lighter(140));
+  fill.setColorAt(1, kInk);
+  p.fillRect(image.rect(), fill);
+  Shield(p, QRectF(14, 14, 44, 52), kGreen);
+  QFont name("DejaVu Sans");
+  name.setPixelSize(18);
+  name.setBold(true);
+  p.setFont(name);
+  p.setPen(Qt::white);
+  p.drawText(QRect(66, 14, 140, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Brimvault"));
+  p.drawText(QRect(66, 38, 140, 24), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Sentinel"));
+  return image;
+}
+
 struct Picture {
   QString name;
   std::function<QImage()> draw;
@@ -372,7 +393,7 @@ std::vector<Picture> Pictures() {
 
   // Headers: the main window's (wide) and the dialogs', one per language.
   for (const QString code : {"en", "ru", "fr", "de"}) {
-    add("main_header_" + code, [code] { return Header(640, code); });
+    add("main_header_" + code, [] { return MainHeader(); });
     add("header_" + code, [code] { return Header(400, code); });
   }
   add("header_s", [] {

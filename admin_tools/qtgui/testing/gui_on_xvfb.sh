@@ -24,7 +24,9 @@ else
   gui=$1 supervisor=$2 product=$3 control=$4
 fi
 . "$(dirname "$0")/xvfb_session.sh"
+xvfb_tools trayer
 control() { "$control" "$@" >> "$work/control.log" 2>&1; }
+log=$work/control.log
 
 if [ $installed = 0 ]; then
 # The installation, in the work folder: application information file,
@@ -54,6 +56,7 @@ StopProcessTimeout=5
 EOF_CONF
 export HALVGARD_TESTING_APP_INFO=$work/1415 HALVGARD_TESTING_LOCK_DIR=$work/locks
 mkdir -p "$work/tmp"
+log=$work/supervisor.log
 "$supervisor" -a "$work/1415" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"
 stop_hooks+=('kill -TERM "$(cat "$work/supervisor.pid")"; for n in $(seq 50); do [ -e "$work/supervisor.pid" ] || break; sleep 0.1; done')
 control --register-app --use-path "$product" --use-params="--data=$work/data" \
@@ -80,8 +83,9 @@ printf '%s\n' 'ScanPriority="System"' '[ScanScope]' 'UseScanArea=yes' 'AreaMask=
   'ReportPackedObjects=no' 'UseAnalyzer=yes' 'HeuristicLevel="Recommended"' > "$work/ods.ini"
 control --set-settings 15 --file "$work/ods.ini" || fail "the custom scan's area was not set"
 
-start_display
-start_client "$gui"
+xvfb_start
+tray_start
+client_start "$gui"
 
 # The icon in the tray and the start-up balloon.
 wait_for 150 "the tray icon" eval '[ -n "$(icon_window)" ]'
@@ -136,8 +140,8 @@ status=$?
 grep -q "Failed to lock file $lock" "$work/second.log" || fail "the second client did not say why"
 
 # SIGTERM: status 0, the lock file gone.
-kill -TERM "$client_pid"
-wait "$client_pid"
+kill -TERM "$watched"
+wait "$watched"
 status=$?
 [ $status = 0 ] || fail "the client ended with $status after SIGTERM"
 [ ! -e "$lock" ] || fail "the lock file stayed"

@@ -13,7 +13,9 @@
 . "$(dirname "$0")/xvfb_session.sh"
 trial=$1
 product=$2
-start_display
+xvfb_tools
+log=$work/trial.log
+xvfb_start
 
 mkdir -p "$work/scan"
 for ((n = 0; n < 110; n++)); do printf 'HALVGARD-TEST-THREAT %d\n' "$n" > "$work/scan/threat_$n.txt"; done
@@ -26,8 +28,10 @@ wait_for 100 "the product's sockets" test -S "$work/sv.sock" -a -S "$work/bl.soc
 printf '[bvfw]\nconf=%s\n' "$work/sv.conf" > "$work/1415"
 printf 'listenaddress=%s\n' "$work/sv.sock" > "$work/sv.conf"
 
-start_client "$trial" "$work/1415" "$work/scan"
-log=$work/client.log
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
+  "$trial" "$work/1415" "$work/scan" > "$work/trial.log" 2>&1 &
+pids+=($!)
+watched=$!
 
 # The first page: every event of the run (the threats, and the run's task
 # state changes), 100 of them shown.

@@ -1,25 +1,39 @@
 #!/bin/bash
-# The desktop client's shell on a real X server (xvfb_session.sh): the shell
-# trial on a private Xvfb with a tray; xdotool clicks, screenshots are checked
-# by their pixels.
+# The desktop client's shell on a real X server: a private Xvfb on a free
+# display, a tray host (trayer, an XEmbed tray: with no session bus Qt draws
+# its balloons itself), the shell trial with its own HOME, configuration and
+# temporary folders; xdotool clicks, screenshots are checked by their pixels.
+# Everything it starts it stops, whatever happens.
 #
 #   tray_on_xvfb.sh <qtgui_shell_trial>
 #
 # Exit status 0 when all checks pass, 1 at the first failure (said on
 # standard error), 77 when the tools are missing (the test is then skipped).
-trial=$1
 . "$(dirname "$0")/xvfb_session.sh"
+trial=$1
+xvfb_tools trayer
+log=$work/trial.log
+xvfb_start
 
-start_display
-start_client "$trial"
+trayer --edge top --align right --widthtype pixel --width 120 --height 32 > "$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 100 "the tray to appear" xdotool search --onlyvisible --class trayer
 
-# The icon, drawn green (on-access protection runs).
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
+  "$trial" > "$work/trial.log" 2>&1 &
+pids+=($!)
+watched=$!
+
+# The icon: a small window of the trial docked in the tray, drawn green
+# (on-access protection runs).
+icon_window() { windows | awk '$4 <= 48 && $5 <= 48' | head -1; }
 wait_for 100 "the tray icon" eval '[ -n "$(icon_window)" ]'
 read -r _ ix iy iw ih _ <<< "$(icon_window)"
 (( iy < 32 )) || fail "the icon is not in the tray: $(icon_window)"
 
 # The start-up balloon: a wider window under the tray with the balloon's
 # light background, and the icon drawn.
+balloon_window() { windows | awk '$4 > 100 && $6 != "Settings"' | head -1; }
 wait_for 100 "the start-up balloon" eval '[ -n "$(balloon_window)" ]'
 read -r _ bx by bw bh _ <<< "$(balloon_window)"
 shot balloon
@@ -29,7 +43,7 @@ read -r r g b <<< "$(pixel balloon $((bx + bw / 2)) $((by + bh - 6)))"
 
 # A double click on the icon opens the settings dialog: its title, its
 # fixed size, its header drawn with the product's mark.
-double_click_icon
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
 wait_for 100 "the settings dialog" has_window_named Settings
 read -r sid sx sy sw sh _ <<< "$(window_named Settings)"
 [ "$sw $sh" = "341 373" ] || fail "the settings dialog is ${sw}x${sh}, not 341x373"

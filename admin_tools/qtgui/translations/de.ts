@@ -138,6 +138,46 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Next start: </source>
         <translation>Nächster Start: </translation>
     </message>
+    <message>
+        <source>OAS task is not started</source>
+        <translation>Der Echtzeitschutz ist nicht gestartet</translation>
+    </message>
+    <message>
+        <source>OAS task is suspended</source>
+        <translation>Der Echtzeitschutz ist angehalten</translation>
+    </message>
+    <message>
+        <source>Anti-Virus is not started</source>
+        <translation>Der Virenschutz ist nicht gestartet</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are not installed</source>
+        <translation>Die Antiviren-Datenbanken sind nicht installiert</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are totally out of date</source>
+        <translation>Die Antiviren-Datenbanken sind völlig veraltet</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are out of date</source>
+        <translation>Die Antiviren-Datenbanken sind veraltet</translation>
+    </message>
+    <message>
+        <source>Insufficient free space in quarantine</source>
+        <translation>Zu wenig Platz in der Quarantäne</translation>
+    </message>
+    <message>
+        <source>Your computer is protected</source>
+        <translation>Ihr Computer ist geschützt</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel is about to close</source>
+        <translation>Brimvault Sentinel wird beendet</translation>
+    </message>
+    <message>
+        <source>No system tray found. Closing this window will exit application. Do you want to quit?</source>
+        <translation>Kein Systembereich gefunden. Das Schließen dieses Fensters beendet die Anwendung. Beenden?</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -156,6 +196,44 @@ Copyright © Brimvault. All rights reserved.</source>
     <message>
         <source>Suspicion</source>
         <translation>Verdacht</translation>
+    </message>
+</context>
+<context>
+    <name>FSName</name>
+    <message>
+        <source>any</source>
+        <translation>beliebig</translation>
+    </message>
+    <message>
+        <source>smb</source>
+        <translation>smb</translation>
+    </message>
+    <message>
+        <source>nfs</source>
+        <translation>nfs</translation>
+    </message>
+</context>
+<context>
+    <name>FSType</name>
+    <message>
+        <source>Local</source>
+        <translation>Lokal</translation>
+    </message>
+    <message>
+        <source>Mounted</source>
+        <translation>Eingehängt</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Freigegeben</translation>
+    </message>
+    <message>
+        <source>AllRemotelyMounted</source>
+        <translation>Alle entfernt eingehängten</translation>
+    </message>
+    <message>
+        <source>AllShared</source>
+        <translation>Alle freigegebenen</translation>
     </message>
 </context>
 <context>
@@ -257,6 +335,41 @@ Copyright © Brimvault. All rights reserved.</source>
     <message>
         <source>Refresh log</source>
         <translation>Protokoll aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowUI</name>
+    <message>
+        <source>Brimvault Sentinel</source>
+        <translation>Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Hilfe &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>|</source>
+        <translation>|</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Manual &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Handbuch &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Protection</source>
+        <translation>Schutz</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistik</translation>
+    </message>
+    <message>
+        <source>Event log</source>
+        <translation>Ereignisprotokoll</translation>
     </message>
 </context>
 <context>
@@ -516,6 +629,202 @@ Copyright © Brimvault. All rights reserved.</source>
     </message>
 </context>
 <context>
+    <name>ProtectionTab</name>
+    <message>
+        <source>%1% completed</source>
+        <translation>%1% erledigt</translation>
+    </message>
+    <message>
+        <source>Updated %1 ago</source>
+        <translation>Vor %1 aktualisiert</translation>
+    </message>
+    <message>
+        <source>Not accomplished yet</source>
+        <translation>Noch nicht ausgeführt</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are not installed</source>
+        <translation>Die Antiviren-Datenbanken sind nicht installiert</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are totally out of date</source>
+        <translation>Die Antiviren-Datenbanken sind völlig veraltet</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are out of date</source>
+        <translation>Die Antiviren-Datenbanken sind veraltet</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are up to date</source>
+        <translation>Die Antiviren-Datenbanken sind aktuell</translation>
+    </message>
+    <message>
+        <source>Completed &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Vor &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Stopped &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Vor &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; beendet</translation>
+    </message>
+    <message>
+        <source>Suspended &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Vor &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; angehalten</translation>
+    </message>
+    <message>
+        <source>Stopped %1 ago</source>
+        <translation>Vor %1 beendet</translation>
+    </message>
+    <message>
+        <source>Error occured during the last scan</source>
+        <translation>Bei der letzten Prüfung ist ein Fehler aufgetreten</translation>
+    </message>
+    <message>
+        <source>Scan has not been performed</source>
+        <translation>Die Prüfung wurde nicht ausgeführt</translation>
+    </message>
+    <message numerus="yes">
+        <source>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n threat(s)&lt;/a&gt; has been detected during the last scan</source>
+        <translation>
+            <numerusform>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n Bedrohung&lt;/a&gt; bei der letzten Prüfung gefunden</numerusform>
+            <numerusform>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n Bedrohungen&lt;/a&gt; bei der letzten Prüfung gefunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No threats detected during the last scan</source>
+        <translation>Bei der letzten Prüfung wurden keine Bedrohungen gefunden</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t get update task</source>
+        <translation>Die Aktualisierungsaufgabe ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t get ODS task</source>
+        <translation>Die Prüfaufgabe ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Task started %1 ago</source>
+        <translation>Aufgabe vor %1 gestartet</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume task</source>
+        <translation>Die Aufgabe konnte nicht fortgesetzt werden</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume ODS task</source>
+        <translation>Die Prüfung konnte nicht fortgesetzt werden</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t stop ODS task</source>
+        <translation>Die Prüfung konnte nicht beendet werden</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start ODS task</source>
+        <translation>Die Prüfung konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start update task</source>
+        <translation>Die Aktualisierung konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Suspend</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume task %1</source>
+        <translation>Die Aufgabe %1 konnte nicht fortgesetzt werden</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t suspend task %1</source>
+        <translation>Die Aufgabe %1 konnte nicht angehalten werden</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t stop task %1</source>
+        <translation>Die Aufgabe %1 konnte nicht beendet werden</translation>
+    </message>
+    <message>
+        <source>task &quot;%1&quot;</source>
+        <translation>Aufgabe „%1“</translation>
+    </message>
+</context>
+<context>
+    <name>ProtectionTabUI</name>
+    <message>
+        <source>Entire system scan</source>
+        <translation>Vollständige Systemprüfung</translation>
+    </message>
+    <message>
+        <source>Selected files scan</source>
+        <translation>Prüfung ausgewählter Dateien</translation>
+    </message>
+    <message>
+        <source>Update bases</source>
+        <translation>Datenbanken aktualisieren</translation>
+    </message>
+    <message>
+        <source>Active and scheduled tasks</source>
+        <translation>Aktive und geplante Aufgaben</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Aufgabe</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation>Zeitplan</translation>
+    </message>
+    <message>
+        <source>Suspend</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Quarantine scan</source>
+        <translation>Quarantäneprüfung</translation>
+    </message>
+</context>
+<context>
+    <name>QtguiApplication</name>
+    <message>
+        <source>Info</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel already running</source>
+        <translation>Brimvault Sentinel läuft bereits</translation>
+    </message>
+    <message>
+        <source>Nothing to scan</source>
+        <translation>Nichts zu prüfen</translation>
+    </message>
+    <message>
+        <source>No files found to scan</source>
+        <translation>Keine Dateien zum Prüfen gefunden</translation>
+    </message>
+    <message>
+        <source>Scan error</source>
+        <translation>Prüffehler</translation>
+    </message>
+    <message>
+        <source>Selected files scan failed: %1</source>
+        <translation>Die Prüfung der ausgewählten Dateien ist fehlgeschlagen: %1</translation>
+    </message>
+</context>
+<context>
     <name>RestartScanDialogUI</name>
     <message>
         <source>Resume scan</source>
@@ -555,6 +864,117 @@ an der sie angehalten wurde</translation>
     <message>
         <source>Date</source>
         <translation>Datum</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaDialog</name>
+    <message>
+        <source>Failed to get custom scan settings</source>
+        <translation>Die Einstellungen der Prüfung sind nicht lesbar</translation>
+    </message>
+    <message>
+        <source>Inaccessible</source>
+        <translation>Nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Symlink</source>
+        <translation>Symbolischer Link</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Invalid URL</source>
+        <translation>Ungültige URL</translation>
+    </message>
+    <message>
+        <source>URL scheme &quot;%1&quot; not supported</source>
+        <translation>Das URL-Schema „%1“ wird nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Failed to set custom scan settings</source>
+        <translation>Die Einstellungen der Prüfung konnten nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>System error. Please try again later.</source>
+        <translation>Systemfehler. Bitte später erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Task already started. Please try again later.</source>
+        <translation>Die Aufgabe läuft bereits. Bitte später erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start custom scan task</source>
+        <translation>Die Prüfung konnte nicht gestartet werden</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaDialogUI</name>
+    <message>
+        <source>Scan area</source>
+        <translation>Prüfbereich</translation>
+    </message>
+    <message>
+        <source>Drag and drop files or folders here
+and select objects to scan</source>
+        <translation>Dateien oder Ordner hierher ziehen
+und die zu prüfenden Objekte wählen</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Hilfe &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Prüfen</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaFileDialog</name>
+    <message>
+        <source>Select files for adding to scan area</source>
+        <translation>Dateien für den Prüfbereich wählen</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Wählen</translation>
     </message>
 </context>
 <context>

@@ -138,6 +138,46 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Next start: </source>
         <translation>Prochain démarrage : </translation>
     </message>
+    <message>
+        <source>OAS task is not started</source>
+        <translation>La protection permanente n&apos;est pas démarrée</translation>
+    </message>
+    <message>
+        <source>OAS task is suspended</source>
+        <translation>La protection permanente est suspendue</translation>
+    </message>
+    <message>
+        <source>Anti-Virus is not started</source>
+        <translation>L&apos;antivirus n&apos;est pas démarré</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are not installed</source>
+        <translation>Les bases antivirus ne sont pas installées</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are totally out of date</source>
+        <translation>Les bases antivirus sont totalement périmées</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are out of date</source>
+        <translation>Les bases antivirus sont périmées</translation>
+    </message>
+    <message>
+        <source>Insufficient free space in quarantine</source>
+        <translation>Espace insuffisant dans la quarantaine</translation>
+    </message>
+    <message>
+        <source>Your computer is protected</source>
+        <translation>Votre ordinateur est protégé</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel is about to close</source>
+        <translation>Brimvault Sentinel va se fermer</translation>
+    </message>
+    <message>
+        <source>No system tray found. Closing this window will exit application. Do you want to quit?</source>
+        <translation>Aucune zone de notification trouvée. Fermer cette fenêtre quittera l&apos;application. Voulez-vous quitter ?</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -156,6 +196,44 @@ Copyright © Brimvault. All rights reserved.</source>
     <message>
         <source>Suspicion</source>
         <translation>Soupçon</translation>
+    </message>
+</context>
+<context>
+    <name>FSName</name>
+    <message>
+        <source>any</source>
+        <translation>toute</translation>
+    </message>
+    <message>
+        <source>smb</source>
+        <translation>smb</translation>
+    </message>
+    <message>
+        <source>nfs</source>
+        <translation>nfs</translation>
+    </message>
+</context>
+<context>
+    <name>FSType</name>
+    <message>
+        <source>Local</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>Mounted</source>
+        <translation>Monté</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Partagé</translation>
+    </message>
+    <message>
+        <source>AllRemotelyMounted</source>
+        <translation>Tous les montages distants</translation>
+    </message>
+    <message>
+        <source>AllShared</source>
+        <translation>Tous les partages</translation>
     </message>
 </context>
 <context>
@@ -257,6 +335,41 @@ Copyright © Brimvault. All rights reserved.</source>
     <message>
         <source>Refresh log</source>
         <translation>Actualiser le journal</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowUI</name>
+    <message>
+        <source>Brimvault Sentinel</source>
+        <translation>Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Aide &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>|</source>
+        <translation>|</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Manual &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Manuel &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Protection</source>
+        <translation>Protection</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statistiques</translation>
+    </message>
+    <message>
+        <source>Event log</source>
+        <translation>Journal des événements</translation>
     </message>
 </context>
 <context>
@@ -516,6 +629,202 @@ Copyright © Brimvault. All rights reserved.</source>
     </message>
 </context>
 <context>
+    <name>ProtectionTab</name>
+    <message>
+        <source>%1% completed</source>
+        <translation>%1% effectué</translation>
+    </message>
+    <message>
+        <source>Updated %1 ago</source>
+        <translation>Mis à jour il y a %1</translation>
+    </message>
+    <message>
+        <source>Not accomplished yet</source>
+        <translation>Pas encore effectué</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are not installed</source>
+        <translation>Les bases antivirus ne sont pas installées</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are totally out of date</source>
+        <translation>Les bases antivirus sont totalement périmées</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are out of date</source>
+        <translation>Les bases antivirus sont périmées</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are up to date</source>
+        <translation>Les bases antivirus sont à jour</translation>
+    </message>
+    <message>
+        <source>Completed &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Terminé il y a &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Stopped &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Arrêté il y a &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Suspended &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Suspendu il y a &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Stopped %1 ago</source>
+        <translation>Arrêté il y a %1</translation>
+    </message>
+    <message>
+        <source>Error occured during the last scan</source>
+        <translation>Une erreur s&apos;est produite lors de la dernière analyse</translation>
+    </message>
+    <message>
+        <source>Scan has not been performed</source>
+        <translation>L&apos;analyse n&apos;a pas été effectuée</translation>
+    </message>
+    <message numerus="yes">
+        <source>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n threat(s)&lt;/a&gt; has been detected during the last scan</source>
+        <translation>
+            <numerusform>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n menace&lt;/a&gt; détectée lors de la dernière analyse</numerusform>
+            <numerusform>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n menaces&lt;/a&gt; détectées lors de la dernière analyse</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No threats detected during the last scan</source>
+        <translation>Aucune menace détectée lors de la dernière analyse</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t get update task</source>
+        <translation>Impossible d&apos;obtenir la tâche de mise à jour</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t get ODS task</source>
+        <translation>Impossible d&apos;obtenir la tâche d&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Task started %1 ago</source>
+        <translation>Tâche lancée il y a %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume task</source>
+        <translation>Impossible de reprendre la tâche</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume ODS task</source>
+        <translation>Impossible de reprendre l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t stop ODS task</source>
+        <translation>Impossible d&apos;arrêter l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start ODS task</source>
+        <translation>Impossible de lancer l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start update task</source>
+        <translation>Impossible de lancer la mise à jour</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Reprendre</translation>
+    </message>
+    <message>
+        <source>Suspend</source>
+        <translation>Suspendre</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume task %1</source>
+        <translation>Impossible de reprendre la tâche %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t suspend task %1</source>
+        <translation>Impossible de suspendre la tâche %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t stop task %1</source>
+        <translation>Impossible d&apos;arrêter la tâche %1</translation>
+    </message>
+    <message>
+        <source>task &quot;%1&quot;</source>
+        <translation>la tâche « %1 »</translation>
+    </message>
+</context>
+<context>
+    <name>ProtectionTabUI</name>
+    <message>
+        <source>Entire system scan</source>
+        <translation>Analyse complète du système</translation>
+    </message>
+    <message>
+        <source>Selected files scan</source>
+        <translation>Analyse des fichiers choisis</translation>
+    </message>
+    <message>
+        <source>Update bases</source>
+        <translation>Mise à jour des bases</translation>
+    </message>
+    <message>
+        <source>Active and scheduled tasks</source>
+        <translation>Tâches actives et planifiées</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Tâche</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation>Planification</translation>
+    </message>
+    <message>
+        <source>Suspend</source>
+        <translation>Suspendre</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Arrêter</translation>
+    </message>
+    <message>
+        <source>Quarantine scan</source>
+        <translation>Analyse de la quarantaine</translation>
+    </message>
+</context>
+<context>
+    <name>QtguiApplication</name>
+    <message>
+        <source>Info</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel already running</source>
+        <translation>Brimvault Sentinel est déjà lancé</translation>
+    </message>
+    <message>
+        <source>Nothing to scan</source>
+        <translation>Rien à analyser</translation>
+    </message>
+    <message>
+        <source>No files found to scan</source>
+        <translation>Aucun fichier à analyser</translation>
+    </message>
+    <message>
+        <source>Scan error</source>
+        <translation>Erreur d&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Selected files scan failed: %1</source>
+        <translation>L&apos;analyse des fichiers choisis a échoué : %1</translation>
+    </message>
+</context>
+<context>
     <name>RestartScanDialogUI</name>
     <message>
         <source>Resume scan</source>
@@ -555,6 +864,117 @@ où elle a été arrêtée</translation>
     <message>
         <source>Date</source>
         <translation>Date</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaDialog</name>
+    <message>
+        <source>Failed to get custom scan settings</source>
+        <translation>Impossible d&apos;obtenir les paramètres de l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Inaccessible</source>
+        <translation>Inaccessible</translation>
+    </message>
+    <message>
+        <source>Symlink</source>
+        <translation>Lien symbolique</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Dossier</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnu</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Invalid URL</source>
+        <translation>URL non valide</translation>
+    </message>
+    <message>
+        <source>URL scheme &quot;%1&quot; not supported</source>
+        <translation>Le schéma d&apos;URL « %1 » n&apos;est pas pris en charge</translation>
+    </message>
+    <message>
+        <source>Failed to set custom scan settings</source>
+        <translation>Impossible d&apos;enregistrer les paramètres de l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>System error. Please try again later.</source>
+        <translation>Erreur système. Veuillez réessayer plus tard.</translation>
+    </message>
+    <message>
+        <source>Task already started. Please try again later.</source>
+        <translation>La tâche est déjà lancée. Veuillez réessayer plus tard.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start custom scan task</source>
+        <translation>Impossible de lancer l&apos;analyse</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaDialogUI</name>
+    <message>
+        <source>Scan area</source>
+        <translation>Zone d&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Drag and drop files or folders here
+and select objects to scan</source>
+        <translation>Glissez-déposez ici des fichiers ou dossiers
+et choisissez les objets à analyser</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Modifier</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Aide &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Analyser</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaFileDialog</name>
+    <message>
+        <source>Select files for adding to scan area</source>
+        <translation>Choisissez les fichiers à ajouter à la zone d&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Choisir</translation>
     </message>
 </context>
 <context>

@@ -140,6 +140,46 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Next start: </source>
         <translation>Следующий запуск: </translation>
     </message>
+    <message>
+        <source>OAS task is not started</source>
+        <translation>Постоянная защита не запущена</translation>
+    </message>
+    <message>
+        <source>OAS task is suspended</source>
+        <translation>Постоянная защита приостановлена</translation>
+    </message>
+    <message>
+        <source>Anti-Virus is not started</source>
+        <translation>Антивирус не запущен</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are not installed</source>
+        <translation>Антивирусные базы не установлены</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are totally out of date</source>
+        <translation>Антивирусные базы сильно устарели</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are out of date</source>
+        <translation>Антивирусные базы устарели</translation>
+    </message>
+    <message>
+        <source>Insufficient free space in quarantine</source>
+        <translation>Недостаточно места в карантине</translation>
+    </message>
+    <message>
+        <source>Your computer is protected</source>
+        <translation>Ваш компьютер защищён</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel is about to close</source>
+        <translation>Brimvault Sentinel будет закрыт</translation>
+    </message>
+    <message>
+        <source>No system tray found. Closing this window will exit application. Do you want to quit?</source>
+        <translation>Системный лоток не найден. Закрытие окна завершит приложение. Выйти?</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -158,6 +198,44 @@ Copyright © Brimvault. All rights reserved.</source>
     <message>
         <source>Suspicion</source>
         <translation>Подозрение</translation>
+    </message>
+</context>
+<context>
+    <name>FSName</name>
+    <message>
+        <source>any</source>
+        <translation>любая</translation>
+    </message>
+    <message>
+        <source>smb</source>
+        <translation>smb</translation>
+    </message>
+    <message>
+        <source>nfs</source>
+        <translation>nfs</translation>
+    </message>
+</context>
+<context>
+    <name>FSType</name>
+    <message>
+        <source>Local</source>
+        <translation>Локальный</translation>
+    </message>
+    <message>
+        <source>Mounted</source>
+        <translation>Подключённый</translation>
+    </message>
+    <message>
+        <source>Shared</source>
+        <translation>Общий</translation>
+    </message>
+    <message>
+        <source>AllRemotelyMounted</source>
+        <translation>Все подключённые</translation>
+    </message>
+    <message>
+        <source>AllShared</source>
+        <translation>Все общие</translation>
     </message>
 </context>
 <context>
@@ -259,6 +337,41 @@ Copyright © Brimvault. All rights reserved.</source>
     <message>
         <source>Refresh log</source>
         <translation>Обновить журнал</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowUI</name>
+    <message>
+        <source>Brimvault Sentinel</source>
+        <translation>Brimvault Sentinel</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Справка &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>|</source>
+        <translation>|</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Manual &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Руководство &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Protection</source>
+        <translation>Защита</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Статистика</translation>
+    </message>
+    <message>
+        <source>Event log</source>
+        <translation>Журнал событий</translation>
     </message>
 </context>
 <context>
@@ -518,6 +631,203 @@ Copyright © Brimvault. All rights reserved.</source>
     </message>
 </context>
 <context>
+    <name>ProtectionTab</name>
+    <message>
+        <source>%1% completed</source>
+        <translation>выполнено %1%</translation>
+    </message>
+    <message>
+        <source>Updated %1 ago</source>
+        <translation>Обновлено %1 назад</translation>
+    </message>
+    <message>
+        <source>Not accomplished yet</source>
+        <translation>Ещё не выполнялось</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are not installed</source>
+        <translation>Антивирусные базы не установлены</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are totally out of date</source>
+        <translation>Антивирусные базы сильно устарели</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are out of date</source>
+        <translation>Антивирусные базы устарели</translation>
+    </message>
+    <message>
+        <source>Anti-Virus bases are up to date</source>
+        <translation>Антивирусные базы актуальны</translation>
+    </message>
+    <message>
+        <source>Completed &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Завершено &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; назад</translation>
+    </message>
+    <message>
+        <source>Stopped &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Остановлено &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; назад</translation>
+    </message>
+    <message>
+        <source>Suspended &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; ago</source>
+        <translation>Приостановлено &lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%1&lt;/a&gt; назад</translation>
+    </message>
+    <message>
+        <source>Stopped %1 ago</source>
+        <translation>Остановлено %1 назад</translation>
+    </message>
+    <message>
+        <source>Error occured during the last scan</source>
+        <translation>При последней проверке произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Scan has not been performed</source>
+        <translation>Проверка не выполнялась</translation>
+    </message>
+    <message numerus="yes">
+        <source>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n threat(s)&lt;/a&gt; has been detected during the last scan</source>
+        <translation>
+            <numerusform>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n угроза&lt;/a&gt; обнаружена при последней проверке</numerusform>
+            <numerusform>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n угрозы&lt;/a&gt; обнаружены при последней проверке</numerusform>
+            <numerusform>&lt;a href=&quot;#&quot; style=&quot;color: #ffffff; text-decoration: underline;&quot;&gt;%n угроз&lt;/a&gt; обнаружено при последней проверке</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No threats detected during the last scan</source>
+        <translation>При последней проверке угроз не обнаружено</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t get update task</source>
+        <translation>Не удалось получить задачу обновления</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t get ODS task</source>
+        <translation>Не удалось получить задачу проверки</translation>
+    </message>
+    <message>
+        <source>Task started %1 ago</source>
+        <translation>Задача запущена %1 назад</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume task</source>
+        <translation>Не удалось возобновить задачу</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume ODS task</source>
+        <translation>Не удалось возобновить проверку</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t stop ODS task</source>
+        <translation>Не удалось остановить проверку</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start ODS task</source>
+        <translation>Не удалось запустить проверку</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start update task</source>
+        <translation>Не удалось запустить обновление</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Возобновить</translation>
+    </message>
+    <message>
+        <source>Suspend</source>
+        <translation>Приостановить</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t resume task %1</source>
+        <translation>Не удалось возобновить задачу %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t suspend task %1</source>
+        <translation>Не удалось приостановить задачу %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t stop task %1</source>
+        <translation>Не удалось остановить задачу %1</translation>
+    </message>
+    <message>
+        <source>task &quot;%1&quot;</source>
+        <translation>задачи «%1»</translation>
+    </message>
+</context>
+<context>
+    <name>ProtectionTabUI</name>
+    <message>
+        <source>Entire system scan</source>
+        <translation>Полная проверка</translation>
+    </message>
+    <message>
+        <source>Selected files scan</source>
+        <translation>Проверка выбранных файлов</translation>
+    </message>
+    <message>
+        <source>Update bases</source>
+        <translation>Обновление баз</translation>
+    </message>
+    <message>
+        <source>Active and scheduled tasks</source>
+        <translation>Активные и запланированные задачи</translation>
+    </message>
+    <message>
+        <source>Task</source>
+        <translation>Задача</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>Schedule</source>
+        <translation>Расписание</translation>
+    </message>
+    <message>
+        <source>Suspend</source>
+        <translation>Приостановить</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Остановить</translation>
+    </message>
+    <message>
+        <source>Quarantine scan</source>
+        <translation>Проверка карантина</translation>
+    </message>
+</context>
+<context>
+    <name>QtguiApplication</name>
+    <message>
+        <source>Info</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Brimvault Sentinel already running</source>
+        <translation>Brimvault Sentinel уже запущен</translation>
+    </message>
+    <message>
+        <source>Nothing to scan</source>
+        <translation>Нечего проверять</translation>
+    </message>
+    <message>
+        <source>No files found to scan</source>
+        <translation>Не найдено файлов для проверки</translation>
+    </message>
+    <message>
+        <source>Scan error</source>
+        <translation>Ошибка проверки</translation>
+    </message>
+    <message>
+        <source>Selected files scan failed: %1</source>
+        <translation>Проверка выбранных файлов не удалась: %1</translation>
+    </message>
+</context>
+<context>
     <name>RestartScanDialogUI</name>
     <message>
         <source>Resume scan</source>
@@ -557,6 +867,117 @@ it was previously stopped</source>
     <message>
         <source>Date</source>
         <translation>По дате</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaDialog</name>
+    <message>
+        <source>Failed to get custom scan settings</source>
+        <translation>Не удалось получить параметры проверки</translation>
+    </message>
+    <message>
+        <source>Inaccessible</source>
+        <translation>Недоступно</translation>
+    </message>
+    <message>
+        <source>Symlink</source>
+        <translation>Символьная ссылка</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Папка</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Файл</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Неизвестно</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Invalid URL</source>
+        <translation>Неверный URL</translation>
+    </message>
+    <message>
+        <source>URL scheme &quot;%1&quot; not supported</source>
+        <translation>Схема URL «%1» не поддерживается</translation>
+    </message>
+    <message>
+        <source>Failed to set custom scan settings</source>
+        <translation>Не удалось сохранить параметры проверки</translation>
+    </message>
+    <message>
+        <source>System error. Please try again later.</source>
+        <translation>Системная ошибка. Повторите попытку позже.</translation>
+    </message>
+    <message>
+        <source>Task already started. Please try again later.</source>
+        <translation>Задача уже запущена. Повторите попытку позже.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start custom scan task</source>
+        <translation>Не удалось запустить проверку</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaDialogUI</name>
+    <message>
+        <source>Scan area</source>
+        <translation>Область проверки</translation>
+    </message>
+    <message>
+        <source>Drag and drop files or folders here
+and select objects to scan</source>
+        <translation>Перетащите сюда файлы или папки
+и отметьте объекты для проверки</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Help &lt;/a&gt;</source>
+        <translation>&lt;a href=&quot;#&quot;, style=&quot;font: 10pt &apos;Tahoma&apos;; color: #ffffff; text-decoration: underline;&quot;&gt; Справка &lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Scan</source>
+        <translation>Проверить</translation>
+    </message>
+</context>
+<context>
+    <name>ScanAreaFileDialog</name>
+    <message>
+        <source>Select files for adding to scan area</source>
+        <translation>Выберите файлы для области проверки</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Выбрать</translation>
     </message>
 </context>
 <context>

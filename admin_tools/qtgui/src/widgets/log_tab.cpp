@@ -19,7 +19,7 @@
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
-#include "admin_tools/qtgui/src/widgets/sortable_table_widget_item.h"
+#include "admin_tools/qtgui/src/widgets/sortable_items.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/testing/event_log_copies.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
-#include "admin_tools/qtgui/src/widgets/sortable_table_widget_item.h"
+#include "admin_tools/qtgui/src/widgets/sortable_items.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "event_manager_iface/event_payloads.h"
 

@@ -97,7 +97,7 @@ void ProtectionTab::update() {
                                 .arg(kind, isUserTask(task) ? QStringLiteral("user")
                                                             : QStringLiteral("admin"))));
       row->setData(0, Qt::UserRole, QVariant::fromValue(task));
-      row->setData(0, SortableItems::kSortRole, SortRank(state));
+      row->setData(0, SortableItems::kSortKeyRole, SortRank(state));
       const TaskId id = task.getPersistentTaskId();
       QString name;
       if (id == kUpdateTask) name = updateLabel->text();
