@@ -53,6 +53,10 @@ function(halvgard_qt_component name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${qt_libs})
   endif()
+  # The layering check lets tests include what they are linked with.
+  if(ARG_TEST_DEPS)
+    set_property(TARGET ${name} PROPERTY HALVGARD_TEST_DEPS ${ARG_TEST_DEPS})
+  endif()
 
   if(NOT HALVGARD_TESTS OR (HALVGARD_TSAN AND NOT ARG_TSAN))
     return()
