@@ -52,7 +52,7 @@ TEST_F(DiscoveryTest, FollowsTheTwoFilesInTheDesktopClientsWords) {
       {"[BVFW]\nCONF=%CONF%\n", "ListenAddress=/run/sv.sock\n[x]\nlistenaddress=no\n",
        "ok:/run/sv.sock"},
       {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"/tmp/supervisor\"\n", "ok:/tmp/supervisor"},
-      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"\n", "ok:\""},
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"\n", "Can't parse supervisor config file %CONF%"},
       {"[bvfw]\nconf=%CONF%\n", "listenaddress=\n", "ok:"},
       {"[other]\nconf=%CONF%\n", "", "Can't find section bvfw"},
       {"[bvfw]\nconfx=%CONF%\n", "", "Can't find key conf in section bvfw"},
@@ -64,7 +64,10 @@ TEST_F(DiscoveryTest, FollowsTheTwoFilesInTheDesktopClientsWords) {
     app_info.replace(app_info.find("%CONF%"), 6, Path("sv.conf"));
     Write("1415", app_info);
     Write("sv.conf", c.sv_conf);
-    EXPECT_EQ(Address(), c.outcome) << c.app_info << c.sv_conf;
+    std::string outcome = c.outcome;
+    if (const auto at = outcome.find("%CONF%"); at != std::string::npos)
+      outcome.replace(at, 6, Path("sv.conf"));
+    EXPECT_EQ(Address(), outcome) << c.app_info << c.sv_conf;
   }
 }
 

@@ -4,14 +4,18 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <boost/format.hpp>
 
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "common_files/exception.h"
+#include "fabric/error/error.h"
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
 #include "libnet/request_deadline.h"
 #include "libnet/sync_transport.h"
+#include "supervisor/src/supervisor/config/supervisor_config.h"
 
 namespace Vigil::Road {
 
@@ -65,11 +69,19 @@ std::string ReadSupervisorAddress(const Wording& wording) {
   const std::string app_info_path = AppInfoFilePath();
   const auto app_info = ReadConfig(app_info_path, ConfigFile::AppInfo, wording);
   const std::string conf = ValueOf(app_info, "conf", "bvfw", wording);
-  const auto sv_config = ReadConfig(conf, ConfigFile::SupervisorConfig, wording);
-  std::string address = ValueOf(sv_config, "listenaddress", "", wording);
-  if (address.size() >= 2 && address.front() == '"' && address.back() == '"')
-    address = address.substr(1, address.size() - 2);
-  return address;
+  // The supervisor's own reader: the tools take the file as the supervisor
+  // that listens there takes it.
+  wording.CheckReadable(conf);
+  std::optional<std::string> address;
+  try {
+    address = Loom::Supervisor::ReadListenAddress(conf);
+  } catch (const fabric::Error&) {
+    wording.Unparsable(ConfigFile::SupervisorConfig, conf);
+  } catch (const CommonFiles::Exception&) {
+    wording.Unparsable(ConfigFile::SupervisorConfig, conf);
+  }
+  if (!address) wording.NotFound(Missing::Key, "listenaddress", "");
+  return *address;
 }
 
 std::shared_ptr<Net::Fd_IO> ConnectTrustedSocket(const std::string& path) {
