@@ -1,5 +1,7 @@
 #include "libnet/async_fd.h"
 
+#include <climits>
+#include <string>
 #include <utility>
 
 #include "libnet/error.h"
@@ -124,7 +126,7 @@ void AsyncFdHandlerDef::AsyncWrite(FdWeak fd, MemBuff& buffer) {
   std::shared_ptr<AsyncFdDef> async = fd.lock();
   if (!async) throw Error("Cannot convert fd into AsyncFd");
   Guard guard(lock_);
-  write_queue_.push_back(buffer);
+  write_queue_.push_back(Piece{buffer});
   // With a write in flight, its completion arms the next one.
   if (!in_flight_.empty()) return;
   try {
@@ -136,7 +138,8 @@ void AsyncFdHandlerDef::AsyncWrite(FdWeak fd, MemBuff& buffer) {
 }
 
 AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const iovec* vectors,
-                                                              int count) {
+                                                              int count,
+                                                              std::shared_ptr<const void> keep) {
   std::shared_ptr<AsyncFdDef> async = fd.lock();
   if (!async) throw Error("Cannot convert fd into AsyncFd");
   Guard guard(lock_);
@@ -149,10 +152,14 @@ AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const i
     if (result == IoResult::Done && written == total) return WriteNowResult::Written;
     if (result != IoResult::Done && result != IoResult::Retry) return WriteNowResult::Failed;
   }
-  // What the socket did not take, in one buffer that the queue owns.
+  // What the socket did not take: copied into one buffer that the queue
+  // owns, except for a kept last vector, whose rest is queued in place.
+  const int copied = keep && count > 0 ? count - 1 : count;
+  std::size_t copied_total = 0;
+  for (int i = 0; i < copied; ++i) copied_total += vectors[i].iov_len;
   MemBuff rest;
-  rest.Impl().PreAlloc(static_cast<int>(total - written));
-  for (int i = 0; i < count; ++i) {
+  if (copied_total > written) rest.Impl().PreAlloc(static_cast<int>(copied_total - written));
+  for (int i = 0; i < copied; ++i) {
     const std::size_t length = vectors[i].iov_len;
     if (written >= length) {
       written -= length;
@@ -162,13 +169,24 @@ AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const i
                 static_cast<int>(length - written));
     written = 0;
   }
-  write_queue_.push_back(rest);
+  const std::size_t pieces_before = write_queue_.size();
+  if (copied == count) {
+    write_queue_.push_back(Piece{rest});
+  } else {
+    const iovec& last = vectors[count - 1];
+    if (last.iov_len - written > static_cast<std::size_t>(INT_MAX))
+      throw Error("MemBuff: cannot hold " + std::to_string(last.iov_len - written) + " bytes");
+    if (rest.Length() > 0) write_queue_.push_back(Piece{rest, false});
+    write_queue_.push_back(Piece{MemBuff(std::move(keep),
+                                         static_cast<const char*>(last.iov_base) + written,
+                                         static_cast<int>(last.iov_len - written))});
+  }
   // With a write in flight, its completion arms the next one.
   if (!in_flight_.empty()) return WriteNowResult::Queued;
   try {
     arm(async, PollMask::Write);
   } catch (...) {
-    write_queue_.pop_back();
+    while (write_queue_.size() > pieces_before) write_queue_.pop_back();
     throw;
   }
   return WriteNowResult::Queued;
@@ -178,7 +196,7 @@ void AsyncFdHandlerDef::write_ready_locked(const std::shared_ptr<AsyncFdDef>& fd
                                            Outcome& outcome) {
   if (write_queue_.empty() || !in_flight_.empty()) return;
   bool done = false;
-  const int result = fd->write(write_queue_.front(), done);
+  const int result = fd->write(write_queue_.front().buffer, done);
   if (result == IoResult::Retry) {
     arm_write_or_fail(fd, outcome);  // stays first in the queue
     return;
@@ -204,8 +222,8 @@ void AsyncFdHandlerDef::write_done_locked(const std::shared_ptr<AsyncFdDef>& fd,
     return;
   }
   if (in_flight_.empty()) return;
-  outcome.done = true;
-  outcome.written = in_flight_.front();
+  outcome.done = in_flight_.front().ends_packet;
+  outcome.written = in_flight_.front().buffer;
   in_flight_.pop_front();
   if (!write_queue_.empty()) arm_write_or_fail(fd, outcome);
 }
@@ -294,8 +312,9 @@ void AsyncFdDef::AsyncWrite(MemBuff buffer) {
   typed_handler()->AsyncWrite(shared_from_this(), buffer);
 }
 
-AsyncFdHandlerDef::WriteNowResult AsyncFdDef::WriteNow(const iovec* vectors, int count) {
-  return typed_handler()->WriteNow(shared_from_this(), vectors, count);
+AsyncFdHandlerDef::WriteNowResult AsyncFdDef::WriteNow(const iovec* vectors, int count,
+                                                       std::shared_ptr<const void> keep) {
+  return typed_handler()->WriteNow(shared_from_this(), vectors, count, std::move(keep));
 }
 
 int AsyncFdDef::writev(const iovec* vectors, int count, std::size_t& written) {

@@ -115,10 +115,13 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   // flight, writes the `count` vectors at once, in one system call, from the
   // caller's memory; only what the socket does not take is copied (into one
   // buffer, queued as by AsyncWrite). Behind other writes, everything is
-  // copied and queued. Calls nothing of the protocol object. Throws Net::Error
-  // "Invalid fd number" for a closing or closed descriptor, and what
-  // AsyncWrite throws.
-  WriteNowResult WriteNow(FdWeak fd, const iovec* vectors, int count);
+  // copied and queued. With `keep`, which holds the last vector's bytes
+  // unchanged until the write ends, those are never copied: what the socket
+  // does not take of them is queued in place. Calls nothing of the protocol
+  // object. Throws Net::Error "Invalid fd number" for a closing or closed
+  // descriptor, and what AsyncWrite throws.
+  WriteNowResult WriteNow(FdWeak fd, const iovec* vectors, int count,
+                          std::shared_ptr<const void> keep = nullptr);
   // Writes the oldest queued buffer; the loop's thread only.
   void write_ready(FdWeak fd);
   // Ends the buffer in flight; the loop's thread only.
@@ -155,8 +158,14 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   std::weak_ptr<IPoller> poller_;
   std::shared_ptr<AsyncFdProtoDef> proto_;
   mutable Lock lock_;
-  std::list<MemBuff> write_queue_ GUARDED_BY(lock_);
-  std::list<MemBuff> in_flight_ GUARDED_BY(lock_);
+  // A queued buffer; a packet queued in two (its copied start, then its
+  // lent rest) is reported written once, after its last piece.
+  struct Piece {
+    MemBuff buffer;
+    bool ends_packet = true;
+  };
+  std::list<Piece> write_queue_ GUARDED_BY(lock_);
+  std::list<Piece> in_flight_ GUARDED_BY(lock_);
   unsigned int read_size_ GUARDED_BY(lock_) = 0;
   MemBuff read_buffer_ GUARDED_BY(lock_);
   bool reading_ GUARDED_BY(lock_) = false;  // a read is armed
@@ -183,7 +192,8 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
   void AsyncRead(MemBuff buffer, unsigned int n);
   void AsyncWrite(MemBuff buffer);
   // The handler's WriteNow for this descriptor.
-  AsyncFdHandlerDef::WriteNowResult WriteNow(const iovec* vectors, int count);
+  AsyncFdHandlerDef::WriteNowResult WriteNow(const iovec* vectors, int count,
+                                             std::shared_ptr<const void> keep = nullptr);
 
   // The wrapped descriptor's operations (Read, AsyncWrite, post_write,
   // WriteProgress, Close, LastErrStr, LastErrno).

@@ -25,8 +25,24 @@ MemBuffImpl::MemBuffImpl(const char* data, int length) {
   write_ = length;
 }
 
+MemBuffImpl::MemBuffImpl(std::shared_ptr<const void> keep, const char* data, int length)
+    : lent_(data), keep_(std::move(keep)) {
+  assert(length >= 0);
+  write_ = length;
+}
+
+void MemBuffImpl::Own() {
+  if (!lent_) return;
+  storage_.assign(lent_ + read_, lent_ + write_);
+  write_ = Length();
+  read_ = 0;
+  lent_ = nullptr;
+  keep_.reset();
+}
+
 void MemBuffImpl::Resize(int n) {
   assert(n >= 0);
+  Own();
   const std::size_t size = storage_.size();
   // Nothing consumed, nothing to move: a buffer filling up for one big
   // packet would otherwise move everything it holds on every read.
@@ -58,6 +74,7 @@ void MemBuffImpl::Append(const char* data, int length) {
   if (length > INT_MAX - Length())
     throw Error("MemBuff: cannot hold " + std::to_string(Length()) + " + " +
                 std::to_string(length) + " bytes");
+  Own();
   Resize(length + Length());
   std::memcpy(storage_.data() + write_, data, length);
   write_ += length;
@@ -69,15 +86,21 @@ void MemBuffImpl::Erase(int n) {
     read_ += n;
   } else {
     read_ = write_ = 0;
+    if (lent_) {
+      lent_ = nullptr;
+      keep_.reset();
+    }
   }
 }
 
 void MemBuffImpl::Replace(const char* data, int length, int offset) {
   assert(length >= 0 && offset >= 0 && offset <= Length() && length <= Length() - offset);
+  Own();
   if (length) std::memcpy(storage_.data() + read_ + offset, data, length);
 }
 
 void MemBuffImpl::LengthPost(int n) {
+  Own();
   assert(n >= 0 && static_cast<std::size_t>(write_) + n <= storage_.size());
   write_ += n;
 }
@@ -89,6 +112,9 @@ MemBuff::MemBuff(const MemBuff* other)
                   : std::make_shared<MemBuffImpl>()) {}
 
 MemBuff::MemBuff(const char* data, int length) : MemBuff() { Append(data, length); }
+
+MemBuff::MemBuff(std::shared_ptr<const void> keep, const char* data, int length)
+    : impl_(std::make_shared<MemBuffImpl>(std::move(keep), data, length)) {}
 
 MemBuff::MemBuff(const std::string& text)
     : impl_(std::make_shared<MemBuffImpl>(text.data(), CheckedLength(text.size()))) {}

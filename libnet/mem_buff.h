@@ -37,23 +37,37 @@ struct UninitialisedAllocator : std::allocator<T> {
 // The shared storage behind MemBuff handles. Bytes in [read, write) are
 // unread; bytes before the read position were consumed and may be overwritten
 // at the next compaction or append; bytes after the write position are free.
+//
+// A buffer may also lend bytes it does not own (held unchanged by `keep`):
+// they are read and consumed in place, and copied into storage of its own
+// only when the buffer is written to.
 class MemBuffImpl {
  public:
   MemBuffImpl() = default;
   MemBuffImpl(const char* data, int length);
+  MemBuffImpl(std::shared_ptr<const void> keep, const char* data, int length);
 
   int Length() const { return write_ - read_; }
   // First unread byte; null when nothing is unread.
-  const char* Get() const { return Length() ? storage_.data() + read_ : nullptr; }
+  const char* Get() const { return Length() ? Base() + read_ : nullptr; }
   // The byte at the read position, also when nothing is unread; null only
   // before any storage exists. Reads place bytes at Data() + Length().
-  char* Data() { return storage_.empty() ? nullptr : storage_.data() + read_; }
+  char* Data() {
+    Own();
+    return storage_.empty() ? nullptr : storage_.data() + read_;
+  }
+  // True while the bytes are lent, not owned.
+  bool Lent() const { return lent_ != nullptr; }
 
   void Append(const char* data, int length);
   // Consumes n bytes from the front; consuming everything returns both
   // positions to 0 without touching the bytes.
   void Erase(int n);
-  void Clear() { read_ = write_ = 0; }
+  void Clear() {
+    read_ = write_ = 0;
+    lent_ = nullptr;
+    keep_.reset();
+  }
   // Overwrites `length` unread bytes starting `offset` bytes after the first
   // unread one. The range must lie inside the unread bytes.
   void Replace(const char* data, int length, int offset);
@@ -72,7 +86,13 @@ class MemBuffImpl {
   std::size_t StorageSize() const { return storage_.size(); }
 
  private:
+  const char* Base() const { return lent_ ? lent_ : storage_.data(); }
+  // Copies lent bytes into storage of its own.
+  void Own();
+
   std::vector<char, detail::UninitialisedAllocator<char>> storage_;
+  const char* lent_ = nullptr;
+  std::shared_ptr<const void> keep_;
   int write_ = 0;
   int read_ = 0;
 };
@@ -88,6 +108,9 @@ class MemBuff {
   explicit MemBuff(const MemBuff* other);
   MemBuff(const char* data, int length);
   explicit MemBuff(const std::string& text);
+  // Lent bytes, not copied: `keep` holds them unchanged while the buffer
+  // needs them.
+  MemBuff(std::shared_ptr<const void> keep, const char* data, int length);
 
   int Length() const { return impl_->Length(); }
   const char* Get() const { return impl_->Get(); }
@@ -98,6 +121,11 @@ class MemBuff {
   void Replace(const char* data, int length, int offset) { impl_->Replace(data, length, offset); }
   void Replace(const std::string& text, int offset);
   std::size_t Capacity() const { return impl_->Capacity(); }
+  bool Lent() const { return impl_->Lent(); }
+  // Whether another handle than this one shares the storage.
+  bool Shared() const { return impl_.use_count() > 1; }
+  // What keeps the storage alive, for bytes handed out of it.
+  std::shared_ptr<const void> Keeper() const { return impl_; }
 
   // The shared storage, for descriptors that read straight into it.
   MemBuffImpl& Impl() const { return *impl_; }

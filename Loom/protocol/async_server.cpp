@@ -15,15 +15,23 @@ namespace Transport = CommonFiles::Transport;
 namespace {
 
 template <ReqType::Type Type>
-MessageP Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContainerPtr& result) {
+Outbound Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContainerPtr& result) {
   RespParamsTempl<Type> header;
   header.id = id;
   header.unique_id = unique_id;
   header.status = status;
-  return Serialize(header, result);
+  Outbound answer;
+  // A result's kept byte form goes out from where it is; anything else is
+  // written after the header.
+  const auto* payload = dynamic_cast<const PayloadContainer*>(result.get());
+  if (payload && payload->Share(answer.body, answer.body_size, answer.keep))
+    answer.head = Serialize(header, nullptr);
+  else
+    answer.head = Serialize(header, result);
+  return answer;
 }
 
-MessageP StatusAnswer(ReqType::Type request, id_t id, id_t unique_id, Error::type_t status) {
+Outbound StatusAnswer(ReqType::Type request, id_t id, id_t unique_id, Error::type_t status) {
   switch (request) {
     case ReqType::Command: return Answer<ReqType::CommandResp>(id, unique_id, status, nullptr);
     case ReqType::Event: return Answer<ReqType::EventResp>(id, unique_id, status, nullptr);
@@ -35,10 +43,15 @@ MessageP StatusAnswer(ReqType::Type request, id_t id, id_t unique_id, Error::typ
 
 }  // namespace
 
-void Send(const Transport::AsyncTransportP& transport, const MessageP& message,
+void Send(const Transport::AsyncTransportP& transport, const Outbound& message,
           const Transport::IAsyncTransport::SendCallback& done) {
-  const unsigned char* first = message->data();
-  transport->AsyncSend(ByteRange(first, first + message->size()), done);
+  const unsigned char* first = message.head->data();
+  const ByteRange head(first, first + message.head->size());
+  if (message.keep)
+    transport->AsyncSendKept(head, ByteRange(message.body, message.body + message.body_size),
+                             message.keep, done);
+  else
+    transport->AsyncSend(head, done);
 }
 
 void AsyncServer::Init(const IAsyncServerHandlersP& handlers,
@@ -150,13 +163,13 @@ void AsyncServer::Dispatch(ByteRange packet, Received& request) {
 
 std::uint64_t AsyncServer::PushToQueue(id_t unique_id) {
   Locker locker(lock_);
-  queue_.push_back(Waiting{unique_id, next_serial_, nullptr});
+  queue_.push_back(Waiting{unique_id, next_serial_});
   return next_serial_++;
 }
 
 void AsyncServer::FailRequest(const Received& request) {
   if (request.serial == 0) return;
-  const MessageP answer =
+  const Outbound answer =
       StatusAnswer(request.type, request.id, request.unique_id, Error::ProcessingError);
   Outgoing out;
   {
@@ -171,7 +184,7 @@ void AsyncServer::FailRequest(const Received& request) {
   SendOut(out, answer);
 }
 
-void AsyncServer::ProcessQueue(id_t unique_id, const MessageP& answer) {
+void AsyncServer::ProcessQueue(id_t unique_id, const Outbound& answer) {
   Outgoing out;
   {
     Locker locker(lock_);
@@ -192,7 +205,7 @@ AsyncServer::Outgoing AsyncServer::TakeLocked(std::deque<Waiting>::iterator entr
   return Outgoing{true, transport_.lock(), handlers_};
 }
 
-void AsyncServer::SendOut(const Outgoing& out, const MessageP& answer) {
+void AsyncServer::SendOut(const Outgoing& out, const Outbound& answer) {
   // Without the lock: the transport may complete the send at once, and the
   // completion reports to the handlers, which may answer again.
   if (!out.transport) return;  // the connection is gone: the answer is dropped

@@ -38,6 +38,15 @@ typedef std::shared_ptr<IAsyncServerHandlers> IAsyncServerHandlersP;
 // Owns its handlers and holds the transport weakly; while a receive is
 // outstanding the transport's callback keeps the server alive. A handler that
 // answers later keeps only a weak pointer to the server.
+// An answer on its way out: the message's header (and the result written out,
+// when it has no kept byte form), then the result's kept bytes, held by `keep`.
+struct Outbound {
+  MessageP head;
+  const unsigned char* body = nullptr;
+  std::size_t body_size = 0;
+  std::shared_ptr<const void> keep;
+};
+
 class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
  public:
   AsyncServer() = default;
@@ -67,7 +76,6 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
   struct Waiting {
     id_t unique_id;
     std::uint64_t serial;  // tells apart requests sharing a unique_id
-    MessageP answer;
   };
 
   // What a request that failed in its handler needs to be answered.
@@ -83,7 +91,7 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
                    CommonFiles::Transport::ByteRange packet);
   void Dispatch(CommonFiles::Transport::ByteRange packet, Received& request);
   std::uint64_t PushToQueue(id_t unique_id);
-  void ProcessQueue(id_t unique_id, const MessageP& answer);
+  void ProcessQueue(id_t unique_id, const Outbound& answer);
   // Answers status 5 for a request whose handler threw, unless it was
   // answered before the throw.
   void FailRequest(const Received& request);
@@ -96,7 +104,7 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
   // Under the lock: takes `entry` out of the queue.
   Outgoing TakeLocked(std::deque<Waiting>::iterator entry) REQUIRES(lock_);
   // Without the lock: writes the answer.
-  void SendOut(const Outgoing& out, const MessageP& answer);
+  void SendOut(const Outgoing& out, const Outbound& answer);
   void Report(const Error& error);
 
   IAsyncServerHandlersP handlers_;
@@ -113,8 +121,9 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
 
 typedef std::shared_ptr<AsyncServer> AsyncServerP;
 
-// Hands the answer's bytes and the completion callback to the transport.
-void Send(const CommonFiles::Transport::AsyncTransportP& transport, const MessageP& message,
+// Hands the answer's bytes and the completion callback to the transport: the
+// header, then a result's kept byte form without a copy.
+void Send(const CommonFiles::Transport::AsyncTransportP& transport, const Outbound& message,
           const CommonFiles::Transport::IAsyncTransport::SendCallback& done);
 
 }  // namespace protocol

@@ -1,6 +1,10 @@
 #include "Loom/protocol/payload.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "fabric/serialization/binary_form.h"
@@ -16,23 +20,164 @@ using fabric::Serialization::ContainerPtr;
 using fabric::Serialization::Tag;
 using fabric::Serialization::version_t;
 
+namespace {
+
+namespace Form = fabric::Serialization::StlDTree::detail;
+using Bytes = std::vector<unsigned char>;
+
+// The one buffer kept for big byte forms. Never destroyed: containers may be
+// dropped while static objects are being destroyed.
+struct KeptStream {
+  CommonFiles::Mutex mutex;
+  Bytes spare GUARDED_BY(mutex);
+  KeptStreamCounts counts GUARDED_BY(mutex);
+};
+KeptStream& Kept() {
+  static KeptStream* kept = new KeptStream;
+  return *kept;
+}
+// Small byte forms made since the last big one.
+std::atomic<int> small_in_a_row{0};
+
+// The deleter of big buffers: the biggest one stays for the next.
+void GiveBack(Bytes* stream) {
+  std::unique_ptr<Bytes> owned(stream);
+  KeptStream& kept = Kept();
+  CommonFiles::MutexLock guard(kept.mutex);
+  if (stream->capacity() > kept.spare.capacity()) {
+    stream->clear();
+    kept.spare.swap(*stream);
+  }
+}
+
+// An empty buffer with room for `capacity` bytes.
+std::shared_ptr<Bytes> NewStream(std::size_t capacity) {
+  if (capacity < kKeptStreamMin) {
+    if (small_in_a_row.fetch_add(1, std::memory_order_relaxed) + 1 == kKeptStreamDropAfter) {
+      KeptStream& kept = Kept();
+      Bytes gone;
+      CommonFiles::MutexLock guard(kept.mutex);
+      gone.swap(kept.spare);
+    }
+    auto stream = std::make_shared<Bytes>();
+    stream->reserve(capacity);
+    return stream;
+  }
+  small_in_a_row.store(0, std::memory_order_relaxed);
+  auto stream = std::make_unique<Bytes>();
+  {
+    KeptStream& kept = Kept();
+    CommonFiles::MutexLock guard(kept.mutex);
+    if (kept.spare.capacity() >= capacity) {
+      stream->swap(kept.spare);
+      ++kept.counts.reused;
+    } else {
+      ++kept.counts.fresh;
+    }
+  }
+  if (stream->capacity() < capacity) stream->reserve(capacity);
+  return std::shared_ptr<Bytes>(stream.release(), GiveBack);
+}
+
+}  // namespace
+
+KeptStreamCounts GetKeptStreamCounts() {
+  KeptStream& kept = Kept();
+  CommonFiles::MutexLock guard(kept.mutex);
+  return kept.counts;
+}
+
 ConstContainerPtr create_container(const unsigned char* first, const unsigned char* last) {
+  return create_container(first, last, nullptr);
+}
+
+ConstContainerPtr create_container(const unsigned char* first, const unsigned char* last,
+                                   std::shared_ptr<const void> keep) {
   if (!first || last <= first) return nullptr;
   const auto size = static_cast<std::size_t>(last - first);
   if (size > std::numeric_limits<unsigned>::max()) return nullptr;
-  if (!fabric::Serialization::StlDTree::detail::ValidStream(first, size)) return nullptr;
+  if (!Form::ValidStream(first, size)) return nullptr;
+  if (keep) return std::make_shared<PayloadContainer>(std::move(keep), first, size);
   return std::make_shared<PayloadContainer>(first, size);
 }
 
-PayloadContainer::PayloadContainer(const unsigned char* data, std::size_t size)
-    : stream_(data, data + size), has_stream_(true) {}
+PayloadContainer::PayloadContainer(const unsigned char* data, std::size_t size) {
+  owned_ = NewStream(size);
+  owned_->assign(data, data + size);
+  Keep(nullptr, owned_->data(), size);
+}
+
+PayloadContainer::PayloadContainer(std::shared_ptr<const void> keep, const unsigned char* data,
+                                   std::size_t size) {
+  Keep(std::move(keep), data, size);
+}
+
+void PayloadContainer::Keep(std::shared_ptr<const void> keep, const unsigned char* data,
+                            std::size_t size) {
+  keep_ = std::move(keep);
+  data_ = data;
+  size_ = size;
+  has_stream_ = true;
+}
+
+bool PayloadContainer::Share(const unsigned char*& data, std::size_t& size,
+                             std::shared_ptr<const void>& keep) const {
+  if (!has_stream_ || !canonical_) return false;
+  data = data_;
+  size = size_;
+  keep = owned_ ? std::shared_ptr<const void>(owned_) : keep_;
+  return true;
+}
 
 void PayloadContainer::Adopt(std::vector<unsigned char>&& stream) {
   CommonFiles::MutexLock guard(mutex_);
-  stream_ = std::move(stream);
-  has_stream_ = true;
+  owned_ = std::make_shared<Bytes>(std::move(stream));
+  Keep(nullptr, owned_->data(), owned_->size());
   canonical_ = true;
+  appending_ = false;
   tree_.reset();
+}
+
+template <class K>
+bool PayloadContainer::Append(const Tag& tag, const K& value) {
+  {
+    CommonFiles::MutexLock guard(mutex_);
+    if (tree_) return false;
+  }
+  if (written_ || (has_stream_ && (!appending_ || tag.Id() <= last_tag_))) return false;
+  const std::size_t entry = 8 + Form::KindSize(value);
+  const std::size_t old = has_stream_ ? size_ : 8;
+  // In place only while nobody shares the bytes: a sender may be writing
+  // them out.
+  if (!owned_ || owned_.use_count() > 1 || owned_->capacity() < old + entry) {
+    std::shared_ptr<Bytes> bigger =
+        NewStream(old + entry < kKeptStreamMin ? std::max(old + entry, 2 * old) : old + entry);
+    if (has_stream_) bigger->assign(data_, data_ + size_);
+    owned_ = std::move(bigger);
+  }
+  Bytes& stream = *owned_;
+  if (!has_stream_) stream.assign(8, 0);  // no entries yet
+  unsigned char head[16];
+  unsigned char* p = Form::PutBE<4>(head, tag.Id());
+  p = Form::PutBE<4>(p, Form::KindTypeId<K>());
+  if constexpr (std::is_same_v<K, std::string> || std::is_same_v<K, std::vector<unsigned char>>) {
+    // Straight from the caller's bytes: the one copy of a blob.
+    p = Form::PutBE<8>(p, value.size());
+    stream.insert(stream.end(), head, p);
+    stream.insert(stream.end(), value.begin(), value.end());
+  } else {
+    const std::size_t at = stream.size();
+    stream.resize(at + entry);
+    std::copy(head, p, stream.data() + at);
+    Form::PutKind(stream.data() + at + 8, value);
+  }
+  Form::PutBE<8>(stream.data(), Form::GetBE<8>(stream.data()) + 1);
+  keep_.reset();
+  data_ = stream.data();
+  size_ = stream.size();
+  has_stream_ = canonical_ = appending_ = true;
+  last_tag_ = tag.Id();
+  return true;
 }
 
 const ContainerPtr& PayloadContainer::Tree() const {
@@ -40,8 +185,8 @@ const ContainerPtr& PayloadContainer::Tree() const {
   if (!tree_) {
     ConstContainerPtr parsed;
     if (has_stream_)
-      parsed = fabric::Serialization::StlDTree::CreateContainer(
-          stream_.data(), static_cast<unsigned>(stream_.size()));
+      parsed =
+          fabric::Serialization::StlDTree::CreateContainer(data_, static_cast<unsigned>(size_));
     // The tree is this container's own: nobody else holds it as const.
     tree_ = parsed ? std::const_pointer_cast<fabric::Serialization::Container>(parsed)
                    : fabric::Serialization::StlDTree::CreateContainer();
@@ -53,7 +198,11 @@ const ContainerPtr& PayloadContainer::WritableTree() {
   Tree();
   written_ = true;
   has_stream_ = false;
-  std::vector<unsigned char>().swap(stream_);
+  appending_ = false;
+  owned_.reset();
+  keep_.reset();
+  data_ = nullptr;
+  size_ = 0;
   return tree_;
 }
 
@@ -69,7 +218,7 @@ void PayloadContainer::Get(const Tag& tag, version_t& version) const {
 
 #define LOOM_PAYLOAD_FORWARD(T)                                                         \
   void PayloadContainer::Set(const Tag& tag, const T& value) {                          \
-    WritableTree()->Set(tag, value);                                                    \
+    if (!Append(tag, value)) WritableTree()->Set(tag, value);                           \
   }                                                                                     \
   void PayloadContainer::Get(const Tag& tag, T& value) const {                          \
     static_cast<const Container&>(*Tree()).Get(tag, value);                             \
@@ -105,9 +254,9 @@ ContainerPtr PayloadContainer::GetContainer(const Tag& tag) {
 bool PayloadContainer::GetBinary(std::vector<unsigned char>& out, bool append) const {
   if (has_stream_ && canonical_) {
     if (append) {
-      out.insert(out.end(), stream_.begin(), stream_.end());
+      out.insert(out.end(), data_, data_ + size_);
     } else {
-      out = stream_;
+      out.assign(data_, data_ + size_);
     }
     return true;
   }

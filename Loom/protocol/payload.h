@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common_files/mutex.h"
@@ -39,18 +41,30 @@ struct ProtocolSerializationStrategy : fabric::Serialization::BasicSerialization
 };
 
 // A payload container: it keeps a declared structure's byte form as written
-// (def_serialize into a fresh one) or as received (create_container over
-// bytes), so the usual case, one structure in and one out, never builds a
-// tree. Any other use builds the binary tree from the bytes on first need and
-// works on it from then on, with the tree container's behaviour.
+// (def_serialize into a fresh one, or simple values set in ascending tag
+// order) or as received (create_container over bytes), so the usual case, one
+// structure in and one out, never builds a tree. Any other use builds the
+// binary tree from the bytes on first need and works on it from then on, with
+// the tree container's behaviour.
+//
+// The kept bytes are shared, never copied, with whoever asks for them
+// (Share): a sender writes them to its socket while the container may already
+// be gone or written to again (a write after sharing goes to new storage).
 class PayloadContainer final : public fabric::Serialization::Container {
  public:
   PayloadContainer() = default;
   // `size` bytes at `data` that form a valid stream, copied.
   PayloadContainer(const unsigned char* data, std::size_t size);
+  // The same bytes, not copied: `keep` holds the memory they lie in.
+  PayloadContainer(std::shared_ptr<const void> keep, const unsigned char* data, std::size_t size);
 
   // The byte form kept, or null once the tree has been written to.
-  const std::vector<unsigned char>* Stream() const { return has_stream_ ? &stream_ : nullptr; }
+  const unsigned char* Stream() const { return has_stream_ ? data_ : nullptr; }
+  // The byte form as the tree would write it, and what keeps its memory
+  // unchanged: false when there is none (a tree, or received bytes that the
+  // tree would write otherwise).
+  bool Share(const unsigned char*& data, std::size_t& size,
+             std::shared_ptr<const void>& keep) const;
   // True while nothing has been written into this container.
   bool Pristine() const { return !has_stream_ && !written_; }
   // Takes `stream`, the byte form of a structure, as this container's content.
@@ -70,10 +84,22 @@ class PayloadContainer final : public fabric::Serialization::Container {
  private:
   const fabric::Serialization::ContainerPtr& Tree() const;
   const fabric::Serialization::ContainerPtr& WritableTree();
+  // Appends one entry to the kept bytes when they end in a lower tag: false
+  // when the value has to go into the tree instead.
+  template <class K>
+  bool Append(const Tag& tag, const K& value);
+  void Keep(std::shared_ptr<const void> keep, const unsigned char* data, std::size_t size);
 
-  std::vector<unsigned char> stream_;
+  // What the kept bytes lie in: a vector this container wrote (owned_, also
+  // in keep_) or memory received into (keep_ alone).
+  std::shared_ptr<std::vector<unsigned char>> owned_;
+  std::shared_ptr<const void> keep_;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
   bool has_stream_ = false;
-  bool canonical_ = false;  // stream_ is exactly what the tree would write
+  bool canonical_ = false;   // the bytes are exactly what the tree would write
+  bool appending_ = false;   // written by Append only: last_tag_ is the highest tag
+  std::uint32_t last_tag_ = 0;
   bool written_ = false;
   mutable CommonFiles::Mutex mutex_;  // readers on several threads may build the tree at once
   mutable fabric::Serialization::ContainerPtr tree_ GUARDED_BY(mutex_);
@@ -88,6 +114,25 @@ inline fabric::Serialization::ContainerPtr create_container() {
 // stream (an empty range included).
 fabric::Serialization::ConstContainerPtr create_container(const unsigned char* first,
                                                           const unsigned char* last);
+// The same over bytes that `keep` holds unchanged for as long as it lives:
+// they are not copied (a null `keep` copies them).
+fabric::Serialization::ConstContainerPtr create_container(const unsigned char* first,
+                                                          const unsigned char* last,
+                                                          std::shared_ptr<const void> keep);
+
+// Buffers of big kept byte forms are used again instead of freed: fresh
+// memory of an answer's size costs a page fault per page, each time. One
+// buffer of at least kKeptStreamMin bytes stays with the process until
+// kKeptStreamDropAfter small byte forms in a row have been made.
+inline constexpr std::size_t kKeptStreamMin = 64 * 1024;
+inline constexpr int kKeptStreamDropAfter = 16;
+// For tests: how many big byte-form buffers have been allocated fresh, and
+// how many were taken from the kept one.
+struct KeptStreamCounts {
+  unsigned long long fresh = 0;
+  unsigned long long reused = 0;
+};
+KeptStreamCounts GetKeptStreamCounts();
 
 template <class T>
 void def_serialize(const T& value, const fabric::Serialization::ContainerPtr& container) {
@@ -108,11 +153,11 @@ template <class T, class ContainerP>
 void def_deserialize(T& value, const ContainerP& container) {
   if constexpr (fabric::Serialization::Described<T>) {
     const auto* payload = dynamic_cast<const PayloadContainer*>(&*container);
-    const std::vector<unsigned char>* stream = payload ? payload->Stream() : nullptr;
+    const unsigned char* stream = payload ? payload->Stream() : nullptr;
     // A kept stream was checked when it was taken: read it without a second pass.
     if (stream) {
       fabric::Serialization::StlDTree::detail::Form<ProtocolSerializationStrategy, T>::ReadBody(
-          stream->data(), value);
+          stream, value);
       return;
     }
   }

@@ -18,7 +18,10 @@ ConstContainerPtr SyncClient::Exchange(const Request& header, const ConstContain
   Locker locker(lock_);
   Send(transport_, Serialize(header, payload));
 
-  const CommonFiles::Transport::ByteRange answer = transport_->Recv();
+  // A big answer's bytes stay where they were read: its container reads them
+  // there instead of a copy.
+  std::shared_ptr<const void> keep;
+  const CommonFiles::Transport::ByteRange answer = transport_->RecvKept(keep);
   const unsigned char* cursor = answer.first;
   RespParams response;
   try {
@@ -31,7 +34,7 @@ ConstContainerPtr SyncClient::Exchange(const Request& header, const ConstContain
   if (response.id != header.id)
     throw Error(Error::IdMismatch, "Received cmd id don`t match to expected cmd id");
   if (response.status != Error::NoError) throw Error(response.status, "");
-  if constexpr (Request::kHasResult) return create_container(cursor, answer.second);
+  if constexpr (Request::kHasResult) return create_container(cursor, answer.second, keep);
   return nullptr;
 }
 

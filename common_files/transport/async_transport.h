@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "common_files/transport/error.h"
 #include "common_files/transport/sync_transport.h"
@@ -28,6 +30,17 @@ class IAsyncTransport {
   // written in the order of the calls; on a failure every queued packet gets
   // the same error.
   virtual void AsyncSend(ByteRange payload, SendCallback done) = 0;
+  // Sends `head` followed by `body` as one packet, in order with AsyncSend.
+  // `keep` holds the body's bytes unchanged until `done` has been called, so
+  // a transport may write them from there instead of copying them; this
+  // default copies both into one packet.
+  virtual void AsyncSendKept(ByteRange head, ByteRange body, std::shared_ptr<const void> keep,
+                             SendCallback done) {
+    (void)keep;
+    std::vector<unsigned char> packet(head.first, head.second);
+    packet.insert(packet.end(), body.first, body.second);
+    AsyncSend(ByteRange(packet.data(), packet.data() + packet.size()), std::move(done));
+  }
 
   // Asks for the next packet. When one is already buffered the callback runs
   // before this returns, otherwise later on the poll loop's thread. Only one

@@ -26,6 +26,14 @@ class ISyncTransport {
   // stays valid until the next call on this transport. Packets that arrived
   // together come out one per call, in order. Failures and end of data throw.
   virtual ByteRange Recv() = 0;
+  // Recv, and in `keep` what holds the packet's bytes unchanged for as long
+  // as it lives, so that a caller may keep reading them after the next call
+  // instead of copying them. Empty (as in this default) when the range
+  // expires as Recv's does.
+  virtual ByteRange RecvKept(std::shared_ptr<const void>& keep) {
+    keep.reset();
+    return Recv();
+  }
 };
 
 typedef std::shared_ptr<ISyncTransport> SyncTransportP;

@@ -79,11 +79,40 @@ void Transport_Libnet_async::AsyncSend(ByteRange payload, SendCallback done) {
     if (done) done(Error(ErrorReason::Failure, error));
     return;
   }
-  const auto length = static_cast<std::uint32_t>(payload.second - payload.first);
+  iovec vectors[3] = {{nullptr, 0},
+                      {const_cast<unsigned char*>(payload.first),
+                       static_cast<std::size_t>(payload.second - payload.first)}};
+  send_vectors(vectors, vectors[1].iov_len ? 2 : 1, nullptr, std::move(done));
+}
+
+void Transport_Libnet_async::AsyncSendKept(ByteRange head, ByteRange body,
+                                           std::shared_ptr<const void> keep, SendCallback done) {
+  std::string error;
+  if (!CheckPayload(head, error) || !CheckPayload(body, error)) {
+    if (done) done(Error(ErrorReason::Failure, error));
+    return;
+  }
+  const std::size_t head_size = static_cast<std::size_t>(head.second - head.first);
+  const std::size_t body_size = static_cast<std::size_t>(body.second - body.first);
+  if (!CommonFiles::Transport::IsValidPacketLength(head_size + body_size)) {
+    if (done)
+      done(Error(ErrorReason::Failure, "Send error : " + PacketLimitText(head_size + body_size)));
+    return;
+  }
+  iovec vectors[3] = {{nullptr, 0}};
+  int count = 1;
+  if (head_size) vectors[count++] = {const_cast<unsigned char*>(head.first), head_size};
+  if (body_size) vectors[count++] = {const_cast<unsigned char*>(body.first), body_size};
+  send_vectors(vectors, count, body_size ? std::move(keep) : nullptr, std::move(done));
+}
+
+void Transport_Libnet_async::send_vectors(iovec* vectors, int count,
+                                          std::shared_ptr<const void> keep, SendCallback done) {
+  std::size_t length = 0;
+  for (int i = 1; i < count; ++i) length += vectors[i].iov_len;
   unsigned char field[CommonFiles::Transport::kPacketLengthFieldSize];
-  CommonFiles::Transport::PutPacketLength(length, field);
-  const iovec vectors[2] = {{field, sizeof field},
-                            {const_cast<unsigned char*>(payload.first), length}};
+  CommonFiles::Transport::PutPacketLength(static_cast<std::uint32_t>(length), field);
+  vectors[0] = {field, sizeof field};
 
   Guard guard(lock_);
   std::string failure;
@@ -92,7 +121,7 @@ void Transport_Libnet_async::AsyncSend(ByteRange payload, SendCallback done) {
     // even when several threads send. Nothing queued: straight from the
     // caller's bytes to the socket.
     std::shared_ptr<AsyncFdDef> fd = current_or_new();
-    switch (fd->WriteNow(vectors, length ? 2 : 1)) {
+    switch (fd->WriteNow(vectors, count, std::move(keep))) {
       case AsyncFdHandlerDef::WriteNowResult::Queued:
         send_callbacks_.push_back(std::move(done));
         return;

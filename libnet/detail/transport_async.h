@@ -56,6 +56,10 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   // (closed after Shutdown, poll loop gone), fails the callback at once with
   // ErrorReason::Failure.
   void AsyncSend(ByteRange payload, SendCallback done) override;
+  // What the socket does not take of the body at once stays where it is,
+  // held by `keep`, until it is written.
+  void AsyncSendKept(ByteRange head, ByteRange body, std::shared_ptr<const void> keep,
+                     SendCallback done) override;
   // One packet per call. The callback runs before this returns when a whole
   // packet is buffered (or the stream is broken), otherwise on the loop's
   // thread. Calling again while a read is under way only replaces the
@@ -91,6 +95,9 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   std::shared_ptr<AsyncFdDef> new_fd_locked() REQUIRES(lock_);
   std::shared_ptr<AsyncFdDef> current_or_new() REQUIRES(lock_);
   void close_locked() REQUIRES(lock_);
+  // Frames and writes the vectors after the length field; see AsyncSendKept.
+  void send_vectors(iovec* vectors, int count, std::shared_ptr<const void> keep,
+                    SendCallback done);
   // Hands `packet`, a range inside the receive buffer, to the callback
   // without the lock and without a copy; the caller has counted the delivery
   // in delivering_. No read appends to the buffer until every delivery has

@@ -27,6 +27,13 @@ class TransportBuffer_Libnet {
   // Replaces the storage by a new one holding only the unread bytes, when
   // the capacity exceeds `capacity` while at most `live` bytes are unread.
   void shrink_if_idle(std::size_t capacity, std::size_t live);
+  // What holds the storage for a caller that goes on reading a range of it.
+  std::shared_ptr<const void> keeper() const { return buffer_.Keeper(); }
+  // Moves the unread bytes to storage of their own when someone else holds
+  // the current one: what they read there must not change.
+  void detach_if_kept() {
+    if (buffer_.Shared()) buffer_ = MemBuff(&buffer_);
+  }
 
  private:
   MemBuff buffer_;

@@ -72,6 +72,22 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
 
 ByteRange Transport_Libnet_sync::Recv() {
   Locker guard(lock_);
+  return receive_locked();
+}
+
+ByteRange Transport_Libnet_sync::RecvKept(std::shared_ptr<const void>& keep) {
+  Locker guard(lock_);
+  const ByteRange packet = receive_locked();
+  if (static_cast<std::size_t>(packet.second - packet.first) >= kSyncReadChunk)
+    keep = buffer_.keeper();
+  else
+    keep.reset();
+  return packet;
+}
+
+ByteRange Transport_Libnet_sync::receive_locked() {
+  // A packet handed out with its storage may still be read there.
+  buffer_.detach_if_kept();
   // The range handed out last expires now. A buffer that grew for a big
   // packet keeps its memory while big packets keep coming (regrowing it for
   // each would cost more than the packet's own transfer) and gives it back

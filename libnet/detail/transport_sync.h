@@ -40,6 +40,11 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
   // the stream cannot be read on). "Recv() error : no answer within <n> ms"
   // when the deadline passes.
   CommonFiles::Transport::ByteRange Recv() override;
+  // A packet of at least kSyncReadChunk bytes is handed out with the
+  // receive buffer's storage as `keep` (the next receive then reads into a
+  // new one while the caller holds it); a smaller one without (copying it
+  // costs less than a buffer pinned for it).
+  CommonFiles::Transport::ByteRange RecvKept(std::shared_ptr<const void>& keep) override;
 
  private:
   typedef std::chrono::steady_clock Clock;
@@ -48,6 +53,7 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
   // false when the deadline passed first; throws `prefix` + the error text
   // when the wait fails.
   bool Wait(short mask, Clock::time_point until, const char* prefix);
+  CommonFiles::Transport::ByteRange receive_locked() REQUIRES(lock_);
 
   std::chrono::milliseconds deadline_;
   std::shared_ptr<Fd_IO> fd_;
