@@ -1,5 +1,6 @@
 #include "libnet/async_fd.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
@@ -139,7 +140,8 @@ void AsyncFdHandlerDef::AsyncWrite(FdWeak fd, MemBuff& buffer) {
 
 AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const iovec* vectors,
                                                               int count,
-                                                              std::shared_ptr<const void> keep) {
+                                                              std::shared_ptr<const void> keep,
+                                                              int kept) {
   std::shared_ptr<AsyncFdDef> async = fd.lock();
   if (!async) throw Error("Cannot convert fd into AsyncFd");
   Guard guard(lock_);
@@ -153,34 +155,35 @@ AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const i
     if (result != IoResult::Done && result != IoResult::Retry) return WriteNowResult::Failed;
   }
   // What the socket did not take: copied into one buffer that the queue
-  // owns, except for a kept last vector, whose rest is queued in place.
-  const int copied = keep && count > 0 ? count - 1 : count;
+  // owns, except for kept vectors, whose rest is queued in place.
+  if (total - written > static_cast<std::size_t>(INT_MAX))
+    throw Error("MemBuff: cannot hold " + std::to_string(total - written) + " bytes");
+  const int copied = keep ? std::min(std::max(kept, 0), count) : count;
   std::size_t copied_total = 0;
   for (int i = 0; i < copied; ++i) copied_total += vectors[i].iov_len;
   MemBuff rest;
   if (copied_total > written) rest.Impl().PreAlloc(static_cast<int>(copied_total - written));
-  for (int i = 0; i < copied; ++i) {
+  const std::size_t pieces_before = write_queue_.size();
+  for (int i = 0; i < count; ++i) {
     const std::size_t length = vectors[i].iov_len;
     if (written >= length) {
       written -= length;
       continue;
     }
-    rest.Append(static_cast<const char*>(vectors[i].iov_base) + written,
-                static_cast<int>(length - written));
+    const char* first = static_cast<const char*>(vectors[i].iov_base) + written;
+    const int size = static_cast<int>(length - written);
     written = 0;
-  }
-  const std::size_t pieces_before = write_queue_.size();
-  if (copied == count) {
-    write_queue_.push_back(Piece{rest});
-  } else {
-    const iovec& last = vectors[count - 1];
-    if (last.iov_len - written > static_cast<std::size_t>(INT_MAX))
-      throw Error("MemBuff: cannot hold " + std::to_string(last.iov_len - written) + " bytes");
+    if (i < copied) {
+      rest.Append(first, size);
+      continue;
+    }
     if (rest.Length() > 0) write_queue_.push_back(Piece{rest, false});
-    write_queue_.push_back(Piece{MemBuff(std::move(keep),
-                                         static_cast<const char*>(last.iov_base) + written,
-                                         static_cast<int>(last.iov_len - written))});
+    rest = MemBuff();
+    write_queue_.push_back(Piece{MemBuff(keep, first, size), false});
   }
+  if (rest.Length() > 0 || write_queue_.size() == pieces_before)
+    write_queue_.push_back(Piece{rest});
+  write_queue_.back().ends_packet = true;
   // With a write in flight, its completion arms the next one.
   if (!in_flight_.empty()) return WriteNowResult::Queued;
   try {
@@ -313,8 +316,9 @@ void AsyncFdDef::AsyncWrite(MemBuff buffer) {
 }
 
 AsyncFdHandlerDef::WriteNowResult AsyncFdDef::WriteNow(const iovec* vectors, int count,
-                                                       std::shared_ptr<const void> keep) {
-  return typed_handler()->WriteNow(shared_from_this(), vectors, count, std::move(keep));
+                                                       std::shared_ptr<const void> keep,
+                                                       int kept) {
+  return typed_handler()->WriteNow(shared_from_this(), vectors, count, std::move(keep), kept);
 }
 
 int AsyncFdDef::writev(const iovec* vectors, int count, std::size_t& written) {

@@ -115,13 +115,13 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   // flight, writes the `count` vectors at once, in one system call, from the
   // caller's memory; only what the socket does not take is copied (into one
   // buffer, queued as by AsyncWrite). Behind other writes, everything is
-  // copied and queued. With `keep`, which holds the last vector's bytes
-  // unchanged until the write ends, those are never copied: what the socket
-  // does not take of them is queued in place. Calls nothing of the protocol
+  // copied and queued. With `keep`, which holds the bytes of the vectors
+  // from `kept` on unchanged until the write ends, those are never copied:
+  // what the socket does not take of them is queued in place. Calls nothing of the protocol
   // object. Throws Net::Error "Invalid fd number" for a closing or closed
   // descriptor, and what AsyncWrite throws.
   WriteNowResult WriteNow(FdWeak fd, const iovec* vectors, int count,
-                          std::shared_ptr<const void> keep = nullptr);
+                          std::shared_ptr<const void> keep = nullptr, int kept = 0);
   // Writes the oldest queued buffer; the loop's thread only.
   void write_ready(FdWeak fd);
   // Ends the buffer in flight; the loop's thread only.
@@ -193,7 +193,8 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
   void AsyncWrite(MemBuff buffer);
   // The handler's WriteNow for this descriptor.
   AsyncFdHandlerDef::WriteNowResult WriteNow(const iovec* vectors, int count,
-                                             std::shared_ptr<const void> keep = nullptr);
+                                             std::shared_ptr<const void> keep = nullptr,
+                                             int kept = 0);
 
   // The wrapped descriptor's operations (Read, AsyncWrite, post_write,
   // WriteProgress, Close, LastErrStr, LastErrno).

@@ -24,7 +24,7 @@ Outbound Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContai
   // A result's kept byte form goes out from where it is; anything else is
   // written after the header.
   const auto* payload = dynamic_cast<const PayloadContainer*>(result.get());
-  if (payload && payload->Share(answer.body, answer.body_size, answer.keep))
+  if (payload && payload->Share(answer.body))
     answer.head = Serialize(header, nullptr);
   else
     answer.head = Serialize(header, result);
@@ -47,11 +47,15 @@ void Send(const Transport::AsyncTransportP& transport, const Outbound& message,
           const Transport::IAsyncTransport::SendCallback& done) {
   const unsigned char* first = message.head->data();
   const ByteRange head(first, first + message.head->size());
-  if (message.keep)
-    transport->AsyncSendKept(head, ByteRange(message.body, message.body + message.body_size),
-                             message.keep, done);
-  else
+  const auto& body = message.body;
+  if (body.count > 0) {
+    ByteRange parts[2];
+    for (int i = 0; i < body.count; ++i)
+      parts[i] = ByteRange(body.data[i], body.data[i] + body.size[i]);
+    transport->AsyncSendKept(head, parts, body.count, body.keep, done);
+  } else {
     transport->AsyncSend(head, done);
+  }
 }
 
 void AsyncServer::Init(const IAsyncServerHandlersP& handlers,

@@ -10,6 +10,7 @@
 
 #include "Loom/protocol/lock.h"
 #include "Loom/protocol/messages.h"
+#include "Loom/protocol/payload.h"
 #include "common_files/transport/async_transport.h"
 
 namespace Loom {
@@ -39,12 +40,10 @@ typedef std::shared_ptr<IAsyncServerHandlers> IAsyncServerHandlersP;
 // outstanding the transport's callback keeps the server alive. A handler that
 // answers later keeps only a weak pointer to the server.
 // An answer on its way out: the message's header (and the result written out,
-// when it has no kept byte form), then the result's kept bytes, held by `keep`.
+// when it has no kept byte form), then the result's kept bytes.
 struct Outbound {
   MessageP head;
-  const unsigned char* body = nullptr;
-  std::size_t body_size = 0;
-  std::shared_ptr<const void> keep;
+  PayloadContainer::Pieces body;
 };
 
 class AsyncServer : public std::enable_shared_from_this<AsyncServer> {

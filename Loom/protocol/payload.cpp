@@ -120,22 +120,59 @@ void PayloadContainer::Keep(std::shared_ptr<const void> keep, const unsigned cha
   has_stream_ = true;
 }
 
-bool PayloadContainer::Share(const unsigned char*& data, std::size_t& size,
-                             std::shared_ptr<const void>& keep) const {
+bool PayloadContainer::Share(Pieces& pieces) const {
   if (!has_stream_ || !canonical_) return false;
-  data = data_;
-  size = size_;
-  keep = owned_ ? std::shared_ptr<const void>(owned_) : keep_;
+  pieces.data[0] = data_;
+  pieces.size[0] = size_;
+  pieces.count = 1;
+  std::shared_ptr<const void> head = owned_ ? std::shared_ptr<const void>(owned_) : keep_;
+  if (!tail_) {
+    pieces.keep = std::move(head);
+    return true;
+  }
+  pieces.data[1] = tail_->data();
+  pieces.size[1] = tail_->size();
+  pieces.count = 2;
+  pieces.keep = std::make_shared<std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>>(
+      std::move(head), tail_);
   return true;
 }
 
 void PayloadContainer::Adopt(std::vector<unsigned char>&& stream) {
   CommonFiles::MutexLock guard(mutex_);
   owned_ = std::make_shared<Bytes>(std::move(stream));
+  tail_.reset();
   Keep(nullptr, owned_->data(), owned_->size());
   canonical_ = true;
   appending_ = false;
   tree_.reset();
+}
+
+std::vector<unsigned char>& PayloadContainer::Room(std::size_t entry) {
+  const std::size_t tail = tail_ ? tail_->size() : 0;
+  const std::size_t old = (has_stream_ ? size_ : 8) + tail;
+  // In place only while nobody shares the bytes: a sender may be writing
+  // them out.
+  if (!owned_ || owned_.use_count() > 1 || tail || owned_->capacity() < old + entry) {
+    std::shared_ptr<Bytes> bigger =
+        NewStream(old + entry < kKeptStreamMin ? std::max(old + entry, 2 * old) : old + entry);
+    if (has_stream_) bigger->assign(data_, data_ + size_);
+    if (tail) bigger->insert(bigger->end(), tail_->begin(), tail_->end());
+    owned_ = std::move(bigger);
+    tail_.reset();
+  }
+  if (!has_stream_) owned_->assign(8, 0);  // no entries yet
+  return *owned_;
+}
+
+void PayloadContainer::Appended(const Tag& tag) {
+  Bytes& stream = *owned_;
+  Form::PutBE<8>(stream.data(), Form::GetBE<8>(stream.data()) + 1);
+  keep_.reset();
+  data_ = stream.data();
+  size_ = stream.size();
+  has_stream_ = canonical_ = appending_ = true;
+  last_tag_ = tag.Id();
 }
 
 template <class K>
@@ -146,17 +183,7 @@ bool PayloadContainer::Append(const Tag& tag, const K& value) {
   }
   if (written_ || (has_stream_ && (!appending_ || tag.Id() <= last_tag_))) return false;
   const std::size_t entry = 8 + Form::KindSize(value);
-  const std::size_t old = has_stream_ ? size_ : 8;
-  // In place only while nobody shares the bytes: a sender may be writing
-  // them out.
-  if (!owned_ || owned_.use_count() > 1 || owned_->capacity() < old + entry) {
-    std::shared_ptr<Bytes> bigger =
-        NewStream(old + entry < kKeptStreamMin ? std::max(old + entry, 2 * old) : old + entry);
-    if (has_stream_) bigger->assign(data_, data_ + size_);
-    owned_ = std::move(bigger);
-  }
-  Bytes& stream = *owned_;
-  if (!has_stream_) stream.assign(8, 0);  // no entries yet
+  Bytes& stream = Room(entry);
   unsigned char head[16];
   unsigned char* p = Form::PutBE<4>(head, tag.Id());
   p = Form::PutBE<4>(p, Form::KindTypeId<K>());
@@ -171,22 +198,46 @@ bool PayloadContainer::Append(const Tag& tag, const K& value) {
     std::copy(head, p, stream.data() + at);
     Form::PutKind(stream.data() + at + 8, value);
   }
-  Form::PutBE<8>(stream.data(), Form::GetBE<8>(stream.data()) + 1);
-  keep_.reset();
-  data_ = stream.data();
-  size_ = stream.size();
-  has_stream_ = canonical_ = appending_ = true;
-  last_tag_ = tag.Id();
+  Appended(tag);
   return true;
+}
+
+void PayloadContainer::SetShared(const Tag& tag,
+                                 std::shared_ptr<const std::vector<unsigned char>> blob) {
+  bool tree;
+  {
+    CommonFiles::MutexLock guard(mutex_);
+    tree = static_cast<bool>(tree_);
+  }
+  if (!blob || tree || written_ ||
+      (has_stream_ && (!appending_ || tag.Id() <= last_tag_))) {
+    Set(tag, blob ? *blob : std::vector<unsigned char>());
+    return;
+  }
+  // The entry's head here, its bytes where the caller keeps them.
+  Bytes& stream = Room(16);
+  unsigned char head[16];
+  unsigned char* p = Form::PutBE<4>(head, tag.Id());
+  p = Form::PutBE<4>(p, Form::BinaryType);
+  p = Form::PutBE<8>(p, blob->size());
+  stream.insert(stream.end(), head, p);
+  Appended(tag);
+  tail_ = std::move(blob);
 }
 
 const ContainerPtr& PayloadContainer::Tree() const {
   CommonFiles::MutexLock guard(mutex_);
   if (!tree_) {
     ConstContainerPtr parsed;
-    if (has_stream_)
+    if (has_stream_ && tail_) {
+      Bytes joined(data_, data_ + size_);
+      joined.insert(joined.end(), tail_->begin(), tail_->end());
+      parsed = fabric::Serialization::StlDTree::CreateContainer(
+          joined.data(), static_cast<unsigned>(joined.size()));
+    } else if (has_stream_) {
       parsed =
           fabric::Serialization::StlDTree::CreateContainer(data_, static_cast<unsigned>(size_));
+    }
     // The tree is this container's own: nobody else holds it as const.
     tree_ = parsed ? std::const_pointer_cast<fabric::Serialization::Container>(parsed)
                    : fabric::Serialization::StlDTree::CreateContainer();
@@ -201,6 +252,7 @@ const ContainerPtr& PayloadContainer::WritableTree() {
   appending_ = false;
   owned_.reset();
   keep_.reset();
+  tail_.reset();
   data_ = nullptr;
   size_ = 0;
   return tree_;
@@ -253,11 +305,11 @@ ContainerPtr PayloadContainer::GetContainer(const Tag& tag) {
 // others: those are written as the tree reads them.
 bool PayloadContainer::GetBinary(std::vector<unsigned char>& out, bool append) const {
   if (has_stream_ && canonical_) {
-    if (append) {
-      out.insert(out.end(), data_, data_ + size_);
-    } else {
-      out.assign(data_, data_ + size_);
-    }
+    if (!append) out.clear();
+    const std::size_t need = out.size() + size_ + (tail_ ? tail_->size() : 0);
+    if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
+    out.insert(out.end(), data_, data_ + size_);
+    if (tail_) out.insert(out.end(), tail_->begin(), tail_->end());
     return true;
   }
   return Tree()->GetBinary(out, append);

@@ -58,13 +58,25 @@ class PayloadContainer final : public fabric::Serialization::Container {
   // The same bytes, not copied: `keep` holds the memory they lie in.
   PayloadContainer(std::shared_ptr<const void> keep, const unsigned char* data, std::size_t size);
 
-  // The byte form kept, or null once the tree has been written to.
-  const unsigned char* Stream() const { return has_stream_ ? data_ : nullptr; }
-  // The byte form as the tree would write it, and what keeps its memory
-  // unchanged: false when there is none (a tree, or received bytes that the
-  // tree would write otherwise).
-  bool Share(const unsigned char*& data, std::size_t& size,
-             std::shared_ptr<const void>& keep) const;
+  // The byte form kept in one piece, or null (once the tree has been written
+  // to, or while a shared blob ends it).
+  const unsigned char* Stream() const { return has_stream_ && !tail_ ? data_ : nullptr; }
+  // The byte form as the tree would write it, in one or two pieces (the
+  // second a shared blob's bytes), and what keeps them unchanged.
+  struct Pieces {
+    const unsigned char* data[2] = {nullptr, nullptr};
+    std::size_t size[2] = {0, 0};
+    int count = 0;
+    std::shared_ptr<const void> keep;
+  };
+  // False when there is none (a tree, or received bytes that the tree would
+  // write otherwise).
+  bool Share(Pieces& pieces) const;
+  // Sets `tag` to the bytes `blob` holds without copying them: they go out
+  // from where they are (Set copies a value once). Set in ascending tag
+  // order after simple values, else it is Set.
+  void SetShared(const fabric::Serialization::Tag& tag,
+                 std::shared_ptr<const std::vector<unsigned char>> blob);
   // True while nothing has been written into this container.
   bool Pristine() const { return !has_stream_ && !written_; }
   // Takes `stream`, the byte form of a structure, as this container's content.
@@ -89,11 +101,18 @@ class PayloadContainer final : public fabric::Serialization::Container {
   template <class K>
   bool Append(const Tag& tag, const K& value);
   void Keep(std::shared_ptr<const void> keep, const unsigned char* data, std::size_t size);
+  // Room for `entry` more bytes after the kept ones, in storage nobody else
+  // reads; a shared blob is copied in first. Starts an empty byte form.
+  std::vector<unsigned char>& Room(std::size_t entry);
+  // Counts one more entry, under `tag`, at the end of the byte form.
+  void Appended(const Tag& tag);
 
   // What the kept bytes lie in: a vector this container wrote (owned_, also
   // in keep_) or memory received into (keep_ alone).
   std::shared_ptr<std::vector<unsigned char>> owned_;
   std::shared_ptr<const void> keep_;
+  // A shared blob's bytes, which follow data_[0, size_) in the byte form.
+  std::shared_ptr<const std::vector<unsigned char>> tail_;
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   bool has_stream_ = false;

@@ -30,15 +30,15 @@ class IAsyncTransport {
   // written in the order of the calls; on a failure every queued packet gets
   // the same error.
   virtual void AsyncSend(ByteRange payload, SendCallback done) = 0;
-  // Sends `head` followed by `body` as one packet, in order with AsyncSend.
-  // `keep` holds the body's bytes unchanged until `done` has been called, so
-  // a transport may write them from there instead of copying them; this
-  // default copies both into one packet.
-  virtual void AsyncSendKept(ByteRange head, ByteRange body, std::shared_ptr<const void> keep,
-                             SendCallback done) {
+  // Sends `head` followed by the `count` ranges of `body` as one packet, in
+  // order with AsyncSend. `keep` holds the body's bytes unchanged until
+  // `done` has been called, so a transport may write them from there instead
+  // of copying them; this default copies everything into one packet.
+  virtual void AsyncSendKept(ByteRange head, const ByteRange* body, int count,
+                             std::shared_ptr<const void> keep, SendCallback done) {
     (void)keep;
     std::vector<unsigned char> packet(head.first, head.second);
-    packet.insert(packet.end(), body.first, body.second);
+    for (int i = 0; i < count; ++i) packet.insert(packet.end(), body[i].first, body[i].second);
     AsyncSend(ByteRange(packet.data(), packet.data() + packet.size()), std::move(done));
   }
 

@@ -82,32 +82,42 @@ void Transport_Libnet_async::AsyncSend(ByteRange payload, SendCallback done) {
   iovec vectors[3] = {{nullptr, 0},
                       {const_cast<unsigned char*>(payload.first),
                        static_cast<std::size_t>(payload.second - payload.first)}};
-  send_vectors(vectors, vectors[1].iov_len ? 2 : 1, nullptr, std::move(done));
+  const int count = vectors[1].iov_len ? 2 : 1;
+  send_vectors(vectors, count, nullptr, count, std::move(done));
 }
 
-void Transport_Libnet_async::AsyncSendKept(ByteRange head, ByteRange body,
+void Transport_Libnet_async::AsyncSendKept(ByteRange head, const ByteRange* body, int count,
                                            std::shared_ptr<const void> keep, SendCallback done) {
+  constexpr int kMostParts = 4;
   std::string error;
-  if (!CheckPayload(head, error) || !CheckPayload(body, error)) {
+  std::size_t length = 0;
+  const bool valid = count >= 0 && count < kMostParts && CheckPayload(head, error);
+  for (int i = 0; valid && i < count && error.empty(); ++i) CheckPayload(body[i], error);
+  if (!valid || !error.empty()) {
+    if (error.empty()) error = "Send error : invalid payload range";
     if (done) done(Error(ErrorReason::Failure, error));
     return;
   }
-  const std::size_t head_size = static_cast<std::size_t>(head.second - head.first);
-  const std::size_t body_size = static_cast<std::size_t>(body.second - body.first);
-  if (!CommonFiles::Transport::IsValidPacketLength(head_size + body_size)) {
-    if (done)
-      done(Error(ErrorReason::Failure, "Send error : " + PacketLimitText(head_size + body_size)));
+  iovec vectors[kMostParts + 1] = {{nullptr, 0}};
+  int used = 1;
+  auto add = [&](ByteRange range) {
+    const auto size = static_cast<std::size_t>(range.second - range.first);
+    length += size;
+    if (size) vectors[used++] = {const_cast<unsigned char*>(range.first), size};
+  };
+  add(head);
+  const int kept = used;
+  for (int i = 0; i < count; ++i) add(body[i]);
+  if (!CommonFiles::Transport::IsValidPacketLength(length)) {
+    if (done) done(Error(ErrorReason::Failure, "Send error : " + PacketLimitText(length)));
     return;
   }
-  iovec vectors[3] = {{nullptr, 0}};
-  int count = 1;
-  if (head_size) vectors[count++] = {const_cast<unsigned char*>(head.first), head_size};
-  if (body_size) vectors[count++] = {const_cast<unsigned char*>(body.first), body_size};
-  send_vectors(vectors, count, body_size ? std::move(keep) : nullptr, std::move(done));
+  send_vectors(vectors, used, kept < used ? std::move(keep) : nullptr, kept, std::move(done));
 }
 
 void Transport_Libnet_async::send_vectors(iovec* vectors, int count,
-                                          std::shared_ptr<const void> keep, SendCallback done) {
+                                          std::shared_ptr<const void> keep, int kept,
+                                          SendCallback done) {
   std::size_t length = 0;
   for (int i = 1; i < count; ++i) length += vectors[i].iov_len;
   unsigned char field[CommonFiles::Transport::kPacketLengthFieldSize];
@@ -121,7 +131,7 @@ void Transport_Libnet_async::send_vectors(iovec* vectors, int count,
     // even when several threads send. Nothing queued: straight from the
     // caller's bytes to the socket.
     std::shared_ptr<AsyncFdDef> fd = current_or_new();
-    switch (fd->WriteNow(vectors, count, std::move(keep))) {
+    switch (fd->WriteNow(vectors, count, std::move(keep), kept)) {
       case AsyncFdHandlerDef::WriteNowResult::Queued:
         send_callbacks_.push_back(std::move(done));
         return;

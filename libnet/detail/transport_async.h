@@ -58,8 +58,8 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   void AsyncSend(ByteRange payload, SendCallback done) override;
   // What the socket does not take of the body at once stays where it is,
   // held by `keep`, until it is written.
-  void AsyncSendKept(ByteRange head, ByteRange body, std::shared_ptr<const void> keep,
-                     SendCallback done) override;
+  void AsyncSendKept(ByteRange head, const ByteRange* body, int count,
+                     std::shared_ptr<const void> keep, SendCallback done) override;
   // One packet per call. The callback runs before this returns when a whole
   // packet is buffered (or the stream is broken), otherwise on the loop's
   // thread. Calling again while a read is under way only replaces the
@@ -96,7 +96,8 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   std::shared_ptr<AsyncFdDef> current_or_new() REQUIRES(lock_);
   void close_locked() REQUIRES(lock_);
   // Frames and writes the vectors after the length field; see AsyncSendKept.
-  void send_vectors(iovec* vectors, int count, std::shared_ptr<const void> keep,
+  // Vectors from `kept` on are held by `keep`.
+  void send_vectors(iovec* vectors, int count, std::shared_ptr<const void> keep, int kept,
                     SendCallback done);
   // Hands `packet`, a range inside the receive buffer, to the callback
   // without the lock and without a copy; the caller has counted the delivery

@@ -91,9 +91,10 @@ class EchoHandler : public IAsyncServerHandlers {
     std::weak_ptr<AsyncServer> server = server_;
     std::shared_ptr<const std::vector<unsigned char>> blob = blob_;
     auto answer = [server, id, unique_id, blob] {
-      auto result = create_container();
+      auto result = std::make_shared<PayloadContainer>();
       result->Set(fabric::Serialization::Tag(1, L"1"), static_cast<unsigned long long>(id));
-      if (!blob->empty()) result->Set(fabric::Serialization::Tag(2, L"2"), *blob);
+      // Handed over, not copied: it goes out from where it is.
+      if (!blob->empty()) result->SetShared(fabric::Serialization::Tag(2, L"2"), blob);
       if (auto s = server.lock()) s->SendIPCCommandRes(id, unique_id, result);
     };
     if (id % 2) answer();
