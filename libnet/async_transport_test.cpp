@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/hex.h"
 #include "libnet/acceptor.h"
 #include "libnet/detail/transport_async.h"
@@ -197,6 +198,58 @@ TEST_F(AsyncTransportTest, SendsCompleteInOrderFramed) {
   log_.Wait(3);
   EXPECT_THAT(log_.Whats(), ElementsAre("send 1", "send 2", "send 3"));
   for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(log_.Wait(i).reason, ErrorReason::NoError);
+}
+
+TEST_F(AsyncTransportTest, KeptBodiesGoOutFromWhereTheyAreAndCompleteOncePerPacket) {
+  StartLoop();
+  // Sizes that leave the socket's take inside the body, inside the head, or
+  // at nothing (queued behind the packet before).
+  const struct {
+    const char* name;
+    std::size_t head;
+    std::vector<std::size_t> body;
+  } packets[] = {
+      {"small head, big body", 20, {700000}},
+      {"big head, two body parts", 500000, {300000, 5}},
+      {"head alone", 3, {}},
+      {"empty body part", 7, {0, 400000}},
+  };
+  std::vector<std::shared_ptr<std::vector<std::string>>> kept;
+  std::string expected;
+  char fill = 'a';
+  for (const auto& p : packets) {
+    const std::string head(p.head, fill++);
+    auto body = std::make_shared<std::vector<std::string>>();
+    std::vector<ByteRange> parts;
+    for (std::size_t size : p.body) body->push_back(std::string(size, fill++));
+    for (const auto& part : *body) parts.push_back(Range(part));
+    transport_->AsyncSendKept(Range(head), parts.data(), static_cast<int>(parts.size()), body,
+                              log_.Send(p.name));
+    // Not copied: a change made now, after the call, is what the peer reads
+    // (the socket cannot have taken the ends of these bodies yet).
+    std::string sent = head;
+    for (auto& part : *body) {
+      if (part.size() > 300000) part.back() = '!';
+      sent += part;
+    }
+    const auto n = static_cast<std::uint32_t>(sent.size());
+    expected += std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                            static_cast<char>(n >> 8), static_cast<char>(n)} +
+                sent;
+    kept.push_back(body);
+  }
+  EXPECT_EQ(PeerRead(expected.size()), expected);
+  log_.Wait(4);
+  EXPECT_THAT(log_.Whats(), ElementsAre("send small head, big body", "send big head, two body parts",
+                                        "send head alone", "send empty body part"));
+  for (std::size_t i = 1; i <= 4; ++i) EXPECT_EQ(log_.Wait(i).reason, ErrorReason::NoError);
+  // Every keeper is let go once its packet is out (just after its callback).
+  CommonFiles::testing::PollUntil(
+      [&] {
+        return std::all_of(kept.begin(), kept.end(),
+                           [](const auto& k) { return k.use_count() == 1; });
+      },
+      "the keepers released");
 }
 
 TEST_F(AsyncTransportTest, ShutdownClosesAfterTheLastQueuedPacket) {

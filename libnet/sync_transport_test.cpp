@@ -13,6 +13,7 @@
 
 #include "common_files/transport/limits.h"
 #include "libnet/error.h"
+#include "libnet/limits.h"
 #include "libnet/local_socket.h"
 #include "common_files/testing/temp_folder.h"
 
@@ -113,6 +114,36 @@ TEST_F(SyncTransportPairTest, PacketArrivingInPiecesIsReturnedWhole) {
   EXPECT_EQ(Recv(t), "hello");
   EXPECT_EQ(socket->reads, 9);  // one byte per read until 4 + 5 are there
   EXPECT_EQ(Recv(t), "");
+}
+
+TEST_F(SyncTransportPairTest, BigPacketsKeptByTheCallerStayWhileMoreArrive) {
+  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  const std::string first = Pattern(kSyncReadChunk + 10);
+  const std::string second(kSyncReadChunk * 3, 'b');
+  const std::string small = "small";
+  std::thread writer([&] {
+    for (const std::string* p : {&first, &second, &small, &first}) {
+      const auto n = static_cast<std::uint32_t>(p->size());
+      WriteRaw(far_, std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                                 static_cast<char>(n >> 8), static_cast<char>(n)} +
+                         *p);
+    }
+  });
+  std::shared_ptr<const void> keep_first, keep_second, keep_small, keep_again;
+  const ByteRange a = t->RecvKept(keep_first);
+  ASSERT_TRUE(keep_first);
+  const ByteRange b = t->RecvKept(keep_second);
+  ASSERT_TRUE(keep_second);
+  // A small packet is the caller's to copy: it pins no buffer.
+  const ByteRange c = t->RecvKept(keep_small);
+  EXPECT_FALSE(keep_small);
+  EXPECT_EQ(std::string(c.first, c.second), small);
+  keep_second.reset();
+  const ByteRange d = t->RecvKept(keep_again);
+  writer.join();
+  EXPECT_EQ(std::string(a.first, a.second), first);
+  EXPECT_EQ(std::string(d.first, d.second), first);
+  (void)b;
 }
 
 TEST_F(SyncTransportPairTest, PacketsArrivingTogetherComeOutOneAtATime) {

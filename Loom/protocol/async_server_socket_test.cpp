@@ -60,6 +60,30 @@ TEST(AsyncServerSocketTest, StatusAnswersReachTheClientAsErrors) {
   EXPECT_EQ(IdIn(client.SendIPCCommand(5, nullptr)), 5u);
 }
 
+TEST(AsyncServerSocketTest, BigAnswersArriveWholeOneAfterAnother) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "service";
+  // Far more than the socket takes at once: most of each answer waits in
+  // the server's queue, where it stays the handler's own bytes.
+  constexpr std::size_t kBlob = 3 * 1024 * 1024 + 5;
+  testing::EchoService service(path, kBlob);
+  SyncClient client(Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));
+  std::vector<fabric::Serialization::ConstContainerPtr> kept;
+  for (id_t id = 1; id <= 4; ++id) {  // from the loop thread and from a worker
+    auto result = client.SendIPCCommand(id, nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(IdIn(result), id);
+    kept.push_back(result);
+  }
+  // Answers kept while later ones arrived read as they came.
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    std::vector<unsigned char> blob;
+    kept[i]->Get(fabric::Serialization::Tag(2, L"2"), blob);
+    EXPECT_EQ(blob, std::vector<unsigned char>(kBlob, 0x5A));
+    EXPECT_EQ(IdIn(kept[i]), i + 1);
+  }
+}
+
 }  // namespace
 }  // namespace protocol
 }  // namespace Loom

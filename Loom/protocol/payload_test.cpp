@@ -1,5 +1,7 @@
 #include "Loom/protocol/payload.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,141 @@ TEST(PayloadContainerTest, WritingIntoAFilledContainerKeepsBoth) {
   ASSERT_TRUE(straight->GetBinary(a, false));
   ASSERT_TRUE(tree->GetBinary(b, false));
   EXPECT_EQ(a, b);
+}
+
+// A sequence of Set calls, made on the payload container and on the tree.
+using Writes = std::function<void(S::Container&)>;
+
+Bytes BytesOf(const S::Container& c) {
+  Bytes out;
+  EXPECT_TRUE(c.GetBinary(out, false));
+  return out;
+}
+
+TEST(PayloadContainerTest, ValuesSetOneByOneGiveTheTreesBytes) {
+  const Bytes blob(3000, 0x5A);
+  const struct {
+    const char* what;
+    Writes writes;
+  } cases[] = {
+      {"every kind, ascending",
+       [&](S::Container& c) {
+         c.Set(S::Tag(1, L"a"), static_cast<unsigned char>(200));
+         c.Set(S::Tag(2, L"b"), static_cast<char>(-3));
+         c.Set(S::Tag(3, L"c"), static_cast<short>(-300));
+         c.Set(S::Tag(4, L"d"), static_cast<unsigned short>(60000));
+         c.Set(S::Tag(5, L"e"), -70000);
+         c.Set(S::Tag(6, L"f"), 4000000000u);
+         c.Set(S::Tag(7, L"g"), -5LL);
+         c.Set(S::Tag(8, L"h"), 1ULL << 60);
+         c.Set(S::Tag(9, L"i"), std::string("text"));
+         c.Set(S::Tag(10, L"j"), std::wstring(L"na\u00efve"));
+         c.Set(S::Tag(11, L"k"), true);
+         c.Set(S::Tag(12, L"l"), blob);
+       }},
+      {"descending", [&](S::Container& c) {
+         c.Set(S::Tag(5, L"e"), 1);
+         c.Set(S::Tag(2, L"b"), blob);
+       }},
+      {"a tag twice", [&](S::Container& c) {
+         c.Set(S::Tag(1, L"a"), 1);
+         c.Set(S::Tag(1, L"a"), std::string("again"));
+       }},
+      {"after a child container", [&](S::Container& c) {
+         c.Set(S::Tag(1, L"a"), 1);
+         c.CreateContainer(S::Tag(2, L"b"))->Set(S::Tag(1, L"x"), 7);
+         c.Set(S::Tag(3, L"c"), 3);
+       }},
+      {"after a version", [&](S::Container& c) {
+         c.Set(S::Tag(1, L"a"), 1);
+         c.Set(S::Tag(2, L"v"), S::version_t(1, 2));
+         c.Set(S::Tag(3, L"c"), 3);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto payload = create_container();
+    auto tree = S::StlDTree::CreateContainer();
+    c.writes(*payload);
+    c.writes(*tree);
+    EXPECT_EQ(BytesOf(*payload), BytesOf(*tree));
+    // Read back as the tree reads.
+    EXPECT_EQ(payload->Exists(S::Tag(1, L"a")), tree->Exists(S::Tag(1, L"a")));
+    // What another side receives reads the same.
+    const Bytes bytes = BytesOf(*payload);
+    const auto received = create_container(bytes.data(), bytes.data() + bytes.size());
+    ASSERT_TRUE(received);
+    EXPECT_EQ(BytesOf(*received), bytes);
+  }
+}
+
+TEST(PayloadContainerTest, SharedBlobGoesOutUncopiedAsSetWouldWriteIt) {
+  auto blob = std::make_shared<const Bytes>(100000, 0xA5);
+  auto shared = std::make_shared<PayloadContainer>();
+  shared->Set(S::Tag(1, L"id"), 7ULL);
+  shared->SetShared(S::Tag(2, L"blob"), blob);
+  auto copied = create_container();
+  copied->Set(S::Tag(1, L"id"), 7ULL);
+  copied->Set(S::Tag(2, L"blob"), *blob);
+  EXPECT_EQ(BytesOf(*shared), BytesOf(*copied));
+
+  // Handed out as the head, then the blob where the caller keeps it.
+  PayloadContainer::Pieces pieces;
+  ASSERT_TRUE(shared->Share(pieces));
+  ASSERT_EQ(pieces.count, 2);
+  EXPECT_EQ(pieces.data[1], blob->data());
+  Bytes joined(pieces.data[0], pieces.data[0] + pieces.size[0]);
+  joined.insert(joined.end(), pieces.data[1], pieces.data[1] + pieces.size[1]);
+  EXPECT_EQ(joined, BytesOf(*copied));
+
+  // Read back, and written to afterwards: what was handed out stays as it
+  // was, and the container has both.
+  Bytes back;
+  shared->Get(S::Tag(2, L"blob"), back);
+  EXPECT_EQ(back, *blob);
+  shared->Set(S::Tag(3, L"more"), 1);
+  copied->Set(S::Tag(3, L"more"), 1);
+  EXPECT_EQ(BytesOf(*shared), BytesOf(*copied));
+  EXPECT_EQ(Bytes(pieces.data[0], pieces.data[0] + pieces.size[0]),
+            Bytes(joined.begin(), joined.begin() + static_cast<long>(pieces.size[0])));
+}
+
+TEST(PayloadContainerTest, BytesHandedOutStayWhileTheContainerIsWrittenAgain) {
+  auto c = create_container();
+  c->Set(S::Tag(1, L"a"), 1);
+  auto* payload = dynamic_cast<PayloadContainer*>(c.get());
+  PayloadContainer::Pieces pieces;
+  ASSERT_TRUE(payload->Share(pieces));
+  ASSERT_EQ(pieces.count, 1);
+  const Bytes before(pieces.data[0], pieces.data[0] + pieces.size[0]);
+  // Written in ascending order and into a tree: neither touches the bytes
+  // handed out, which live as long as their keeper.
+  c->Set(S::Tag(2, L"b"), std::string(5000, 'x'));
+  EXPECT_EQ(Bytes(pieces.data[0], pieces.data[0] + pieces.size[0]), before);
+  c->Set(S::Tag(1, L"a"), 2);
+  c.reset();
+  EXPECT_EQ(Bytes(pieces.data[0], pieces.data[0] + pieces.size[0]), before);
+}
+
+TEST(PayloadContainerTest, BigByteFormsReuseOneKeptBuffer) {
+  const Bytes blob(2 * kKeptStreamMin, 0x11);
+  auto answer = [&] {
+    auto c = create_container();
+    c->Set(S::Tag(1, L"id"), 1ULL);
+    c->Set(S::Tag(2, L"blob"), blob);
+    return BytesOf(*c).size();
+  };
+  answer();  // the buffer kept from here on
+  const KeptStreamCounts before = GetKeptStreamCounts();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(answer(), 8 + 16 + 16 + blob.size());
+  KeptStreamCounts after = GetKeptStreamCounts();
+  EXPECT_EQ(after.fresh, before.fresh);
+  EXPECT_EQ(after.reused, before.reused + 10);
+
+  // A run of small ones gives it back.
+  for (int i = 0; i < kKeptStreamDropAfter; ++i) create_container()->Set(S::Tag(1, L"id"), 1);
+  answer();
+  EXPECT_EQ(GetKeptStreamCounts().fresh, after.fresh + 1);
 }
 
 TEST(PayloadContainerTest, BytesThatDoNotParseGiveNoContainer) {
