@@ -201,7 +201,8 @@ TEST_F(AsyncTransportTest, SendsCompleteInOrderFramed) {
 }
 
 TEST_F(AsyncTransportTest, KeptBodiesGoOutFromWhereTheyAreAndCompleteOncePerPacket) {
-  StartLoop();
+  // The loop starts once everything is queued: the test's changes below come
+  // before the loop writes the rest.
   // Sizes that leave the socket's take inside the body, inside the head, or
   // at nothing (queued behind the packet before).
   const struct {
@@ -226,7 +227,8 @@ TEST_F(AsyncTransportTest, KeptBodiesGoOutFromWhereTheyAreAndCompleteOncePerPack
     transport_->AsyncSendKept(Range(head), parts.data(), static_cast<int>(parts.size()), body,
                               log_.Send(p.name));
     // Not copied: a change made now, after the call, is what the peer reads
-    // (the socket cannot have taken the ends of these bodies yet).
+    // (the socket cannot have taken the ends of these bodies yet, and the
+    // loop writes the rest only once it runs).
     std::string sent = head;
     for (auto& part : *body) {
       if (part.size() > 300000) part.back() = '!';
@@ -238,6 +240,7 @@ TEST_F(AsyncTransportTest, KeptBodiesGoOutFromWhereTheyAreAndCompleteOncePerPack
                 sent;
     kept.push_back(body);
   }
+  StartLoop();
   EXPECT_EQ(PeerRead(expected.size()), expected);
   log_.Wait(4);
   EXPECT_THAT(log_.Whats(), ElementsAre("send small head, big body", "send big head, two body parts",
