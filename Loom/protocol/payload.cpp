@@ -1,7 +1,6 @@
 #include "Loom/protocol/payload.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -36,8 +35,9 @@ KeptStream& Kept() {
   static KeptStream* kept = new KeptStream;
   return *kept;
 }
-// Small byte forms made since the last big one.
-std::atomic<int> small_in_a_row{0};
+// Small byte forms this thread made since its last big one: counted per
+// thread, so that the request path shares no counter between threads.
+thread_local int small_in_a_row = 0;
 
 // The deleter of big buffers: the biggest one stays for the next.
 void GiveBack(Bytes* stream) {
@@ -53,7 +53,7 @@ void GiveBack(Bytes* stream) {
 // An empty buffer with room for `capacity` bytes.
 std::shared_ptr<Bytes> NewStream(std::size_t capacity) {
   if (capacity < kKeptStreamMin) {
-    if (small_in_a_row.fetch_add(1, std::memory_order_relaxed) + 1 == kKeptStreamDropAfter) {
+    if (++small_in_a_row == kKeptStreamDropAfter) {
       KeptStream& kept = Kept();
       Bytes gone;
       CommonFiles::MutexLock guard(kept.mutex);
@@ -63,7 +63,7 @@ std::shared_ptr<Bytes> NewStream(std::size_t capacity) {
     stream->reserve(capacity);
     return stream;
   }
-  small_in_a_row.store(0, std::memory_order_relaxed);
+  small_in_a_row = 0;
   auto stream = std::make_unique<Bytes>();
   {
     KeptStream& kept = Kept();

@@ -141,8 +141,8 @@ fabric::Serialization::ConstContainerPtr create_container(const unsigned char* f
 
 // Buffers of big kept byte forms are used again instead of freed: fresh
 // memory of an answer's size costs a page fault per page, each time. One
-// buffer of at least kKeptStreamMin bytes stays with the process until
-// kKeptStreamDropAfter small byte forms in a row have been made.
+// buffer of at least kKeptStreamMin bytes stays with the process until a
+// thread has made kKeptStreamDropAfter small byte forms in a row.
 inline constexpr std::size_t kKeptStreamMin = 64 * 1024;
 inline constexpr int kKeptStreamDropAfter = 16;
 // For tests: how many big byte-form buffers have been allocated fresh, and
