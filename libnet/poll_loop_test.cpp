@@ -402,44 +402,6 @@ TEST_F(PollLoopTest, HandlerExceptionLeavesTheLoopUsable) {
   EXPECT_EQ(quiet->in, 2);
 }
 
-// Connections that read a request and wait for the next: those served in a
-// pass whose next bytes are there already are served again before the loop
-// polls, a few rounds at most; one alone waits for the poll.
-TEST_F(PollLoopTest, ServedConnectionsWithBytesWaitingAreServedAgainWithoutAPoll) {
-  const struct {
-    const char* what;
-    int connections;
-    std::string bytes;  // written to each before the loop runs
-    int reads;          // reads of each in one cycle
-  } cases[] = {
-      {"three with a second byte waiting", 3, "ab", 2},
-      {"a lone one", 1, "ab", 1},
-      {"more waiting than the rounds serve", 2, std::string(10, 'x'), 5},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<std::shared_ptr<CountingHandler>> handlers;
-    std::vector<std::unique_ptr<SocketPair>> pairs;
-    for (int i = 0; i < c.connections; ++i) {
-      handlers.push_back(std::make_shared<CountingHandler>());
-      pairs.push_back(std::make_unique<SocketPair>(handlers.back()));
-      SocketPair* pair = pairs.back().get();
-      // One byte per event, then interest in the next.
-      handlers.back()->on_in = [this, pair](std::weak_ptr<Fd> fd) {
-        char byte;
-        ASSERT_EQ(::read(pair->near->get_fd(), &byte, 1), 1);
-        manager_->SetPoll(fd, PollMask::Read);
-      };
-      pair->WriteFar(c.bytes);
-      manager_->SetPoll(std::weak_ptr<Fd>(pair->near), PollMask::Read);
-    }
-    manager_->Start(true);
-    for (auto& h : handlers) EXPECT_EQ(h->in, c.reads);
-    for (auto& pair : pairs) manager_->RemovePoll(std::weak_ptr<Fd>(pair->near));
-    KickAndRunOnce();  // lets the entries go
-  }
-}
-
 // Many ready descriptors in one pass; a client connecting while the pass
 // runs is accepted by the check every 100 descriptors, unless the loop is
 // shutting down.

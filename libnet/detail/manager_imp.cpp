@@ -1,7 +1,5 @@
 #include "libnet/detail/manager_imp.h"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,9 +22,6 @@ constexpr std::size_t kPollSetStep = 100;
 // A dispatch pass looks at the listening sockets again after this many
 // descriptors, so that connections are accepted while many are busy.
 constexpr int kListenCheckEvery = 100;
-// Rounds of serve_waiting before the loop polls again: what is not among the
-// connections served (new ones, wake-ups) waits at most that long.
-constexpr int kWaitingRounds = 4;
 
 constexpr short kWriteReady = POLLOUT | POLLERR | POLLHUP | POLLNVAL | POLLWRNORM;
 constexpr short kReadReady = POLLIN | POLLERR | POLLHUP | POLLNVAL | POLLRDNORM;
@@ -64,8 +59,6 @@ class ManagerImp::StartExit {
     m_.pass_listens_.clear();
     m_.pass_fds_.clear();
     m_.scratch_listens_.clear();
-    m_.served_.clear();
-    m_.waiting_.clear();
     data.unlock();
   }
   StartExit(const StartExit&) = delete;
@@ -386,9 +379,6 @@ bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
   if (!handled) return false;
   handled_ = true;
   ++pass_handled_;
-  // Erased only by a later bound visit: the iterator stays valid until the
-  // next pass.
-  if (!empty(*it) && !it->listening) served_.push_back(it);
   return !timeouts_present_ && pass_handled_ >= poll_result_;
 }
 
@@ -419,7 +409,6 @@ void ManagerImp::dispatch_pass(bool listeners) {
     pass_fds_.clear();
     for (auto it = fds_.begin(); it != fds_.end(); ++it) pass_fds_.push_back(it);
     pass_handled_ = 0;
-    served_.clear();
   }
   for (auto it : pass_listens_) handle_fd(it, poll_set_, kEntrySlot, false);
   int visited = 0;
@@ -430,49 +419,6 @@ void ManagerImp::dispatch_pass(bool listeners) {
   }
   pass_listens_.clear();
   pass_fds_.clear();
-}
-
-// Connections served one after another come back with their next request
-// while the others are served: asking each of them how many bytes wait costs
-// one cheap call, where a poll over every descriptor costs a wait-queue entry
-// per descriptor, set up and taken down each time.
-void ManagerImp::serve_waiting() {
-  for (int round = 0; round < kWaitingRounds && served_.size() >= 2; ++round) {
-    if (stop_.load() || shutdown_.load()) break;
-    waiting_.clear();
-    waiting_set_.clear();
-    {
-      Locker data(data_lock_);
-      for (auto it : served_) {
-        if (empty(*it) || !(it->mask & kRead)) continue;
-        waiting_.push_back(it);
-        waiting_set_.push_back(pollfd{it->fd->get_fd(), POLLRDNORM, POLLRDNORM});
-      }
-    }
-    served_.clear();
-    // Asked without the lock; handle_fd checks the entry again under it (a
-    // number closed meanwhile only gives a wrong count).
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < waiting_.size(); ++i) {
-      int waiting = 0;
-      if (::ioctl(waiting_set_[i].fd, FIONREAD, &waiting) != 0 || waiting <= 0) continue;
-      waiting_[kept] = waiting_[i];
-      waiting_set_[kept] = waiting_set_[i];
-      ++kept;
-    }
-    waiting_.resize(kept);
-    waiting_set_.resize(kept);
-    // One alone is the poll's: nothing would be saved.
-    if (waiting_.size() < 2) break;
-    UpdateTime();
-    for (std::size_t i = 0; i < waiting_.size(); ++i) {
-      handle_fd(waiting_[i], waiting_set_, static_cast<int>(i), false);
-      Locker data(data_lock_);
-      if (!empty(*waiting_[i])) served_.push_back(waiting_[i]);
-    }
-    events_->Run(false);
-  }
-  served_.clear();
 }
 
 void ManagerImp::Start(bool once) {
@@ -566,7 +512,6 @@ void ManagerImp::Start(bool once) {
     dispatch_pass(true);
     erase_removed();
     events_->Run(false);
-    serve_waiting();
     if (handled_ && once) break;
   }
 }

@@ -137,9 +137,6 @@ class ManagerImp {
   void handle_timeout(FdList::iterator it) EXCLUDES(data_lock_);
   // Every 100 descriptors of a pass: serves listening sockets that are ready.
   void handle_listens() EXCLUDES(data_lock_);
-  // After a pass that served several connections: serves again, without a
-  // poll, those that have bytes waiting already, for a few rounds.
-  void serve_waiting() EXCLUDES(data_lock_);
   // Calls a handler operation on a descriptor, without any lock held.
   template <class Call>
   static void call_handler(const FdP& fd, Call call);
@@ -169,11 +166,6 @@ class ManagerImp {
   int pass_handled_ = 0;
   std::vector<pollfd> scratch_set_;
   std::vector<FdList::iterator> scratch_listens_;
-  // Entries served in the last pass or round (live then), and the scratch of
-  // serve_waiting.
-  std::vector<FdList::iterator> served_;
-  std::vector<FdList::iterator> waiting_;
-  std::vector<pollfd> waiting_set_;
 };
 
 }  // namespace Net
