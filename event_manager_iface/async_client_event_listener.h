@@ -1,11 +1,20 @@
 // A local listening socket at which the event manager delivers events: every
 // accepted connection gets an event protocol server, all feeding one handler.
-// Only root or this process's effective user may deliver: a connection from
-// anyone else is closed unanswered, so no other user can feed the handler
-// forged events.
+//
+// The socket may sit in a folder that every user shares (the system's
+// temporary folder), so it is made mode 0600 whatever the umask, and only
+// root or this process's real user may deliver: a connection from anyone
+// else is closed unanswered, so no other user can feed the handler forged
+// events. The real user, not the effective one: a client that raises its
+// effective ids for a moment (the desktop client's privileged sections) must
+// not accept a different peer meanwhile.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -35,6 +44,14 @@ class AsyncClientEventListener {
     if (socket->Listen(Net::Net_addr<1>(listen_addr_), 100) != 0)
       throw Net::Error(socket->LastErrStr(), socket->LastErrno());
     listening_ = true;
+    // A peer that connects before the mode is narrowed is still refused by
+    // the credential check of create_server. The name cannot be swapped for
+    // a link meanwhile: it is ours, and shared folders are sticky.
+    if (::chmod(listen_addr_.c_str(), 0600) != 0) {
+      const int error = errno;
+      ::unlink(listen_addr_.c_str());
+      throw Net::Error("chmod(" + listen_addr_ + "): " + std::strerror(error), error);
+    }
     acceptor_ = std::make_shared<Net::Acceptor<Net::LocalSocket>>(
         socket, std::weak_ptr<Net::IPoller>(poller),
         [this](std::shared_ptr<Net::LocalSocket> client, std::weak_ptr<Net::IPoller> from) {
@@ -57,7 +74,7 @@ class AsyncClientEventListener {
   void create_server(std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
     Net::PeerCredentials peer;
     if (socket->GetPeerCredentials(peer) != 0) return;
-    if (peer.uid != 0 && peer.uid != ::geteuid()) return;
+    if (peer.uid != 0 && peer.uid != ::getuid()) return;
     std::shared_ptr<Net::IPoller> strong = poller.lock();
     if (!strong) return;
     auto transport = Net::CreateAsyncServerTransport(socket, std::weak_ptr<Net::IPoller>(strong));

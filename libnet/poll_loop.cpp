@@ -49,4 +49,32 @@ bool Manager::Busy() const { return imp_->Busy(); }
 
 std::weak_ptr<Events> Manager::GetEvents() const { return imp_->events(); }
 
+namespace {
+
+// Throws its error from the first per-cycle call, then asks to be removed.
+class RaiseOnce : public Events::Callback1 {
+ public:
+  explicit RaiseOnce(std::exception_ptr error) : error_(std::move(error)) {}
+  bool BeforePoll(int, void*) override { return Raise(); }
+  bool AfterPoll(int, void*) override { return Raise(); }
+
+ private:
+  bool Raise() {
+    if (!error_) return false;
+    std::exception_ptr error;
+    error.swap(error_);
+    std::rethrow_exception(error);
+  }
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+bool RaiseOnLoop(const Manager& manager, std::exception_ptr error) {
+  const std::shared_ptr<Events> events = manager.GetEvents().lock();
+  if (!events) return false;
+  events->AddEvent(std::make_shared<RaiseOnce>(std::move(error)), nullptr);
+  return true;
+}
+
 }  // namespace Net

@@ -18,6 +18,7 @@
 // the interest it belongs to.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,5 +96,13 @@ class Manager : public IPoller {
 };
 
 typedef std::shared_ptr<Manager> ManagerP;
+
+// Makes `error` leave the manager's loop: it is thrown, once, from the loop's
+// next per-cycle call (right after the dispatch pass under way when called
+// from a handler, else in the next cycle of the next Start), so that it ends
+// the Start that runs it rather than the handler of one connection, whose
+// failure the connection's server would answer and swallow. False, with
+// nothing queued, when the manager's timer events are gone (shut down).
+bool RaiseOnLoop(const Manager& manager, std::exception_ptr error);
 
 }  // namespace Net

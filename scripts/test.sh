@@ -29,7 +29,7 @@ tsan_build=${TSAN_BUILD_DIR:-build/tsan}
 tsan_tests=(common_files_test fabric_test spoor_test libnet_test loom_protocol_test
             loom_serialize_util_test loom_supervisor_client_test sv_protocol_test
             sv_signals_test sv_process_manager_test sv_product_test sv_service_test
-            standins_test)
+            standins_test qtgui_backend_event_thread_test)
 tsan_skipped='CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|InLinearTime$'
 cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TSAN=ON -DHALVGARD_TESTS=ON
 cmake --build "$tsan_build" -j "$jobs" --target "${tsan_tests[@]}"

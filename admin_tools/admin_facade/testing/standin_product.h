@@ -2,7 +2,8 @@
 // temporary folder, found the way the desktop client finds the installed
 // one (application information file, supervisor configuration, a stand-in
 // supervisor that gives the business-logic address), with every command it
-// receives recorded (ScriptedAnswers, first in line).
+// receives recorded (ScriptedAnswers, first in line). Its event manager
+// answers for the model's class-10 task.
 #pragma once
 
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "admin_tools/service_road/service_road.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
+#include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
 #include "standins/quarantine_service.h"
@@ -54,7 +56,11 @@ class StandinProduct {
   std::shared_ptr<Standins::EventStorageService> events =
       Standins::MakeEventStorageService(*model, folder / "events.db");
   std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);
-  Standins::StandinServer server{folder / "bl", {scripted, bl, quarantine, statistics, events}};
+  std::shared_ptr<Standins::EventManagerService> event_manager =
+      std::make_shared<Standins::EventManagerService>(
+          TaskOf(BLIface::Task::TaskClass::EventManager));
+  Standins::StandinServer server{folder / "bl",
+                                 {scripted, bl, quarantine, statistics, events, event_manager}};
   Standins::SupervisorStandin supervisor{folder / "sv.sock", folder / "bl"};
 };
 

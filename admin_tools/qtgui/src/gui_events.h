@@ -1,7 +1,9 @@
 // The three toolkit events through which the event thread reaches the GUI
-// thread. Each is made with new and handed to QCoreApplication::postEvent,
-// which owns it and deletes it after delivery; the receiver (the tray icon)
-// tells them apart by QEvent::type() and keeps copies of what it queues.
+// thread. The event thread never touches a widget: it makes one of these with
+// new and hands it to QCoreApplication::postEvent, which is safe from any
+// thread, owns the event from then on, delivers it on the receiver's thread in
+// the order of posting and deletes it after delivery. The receiver (the tray
+// icon) tells them apart by QEvent::type() and keeps copies of what it queues.
 #pragma once
 
 #include <QEvent>

@@ -1,0 +1,282 @@
+#include "admin_tools/qtgui/src/event_thread.h"
+
+#include <exception>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include "admin_tools/qtgui/src/event_messages.h"
+#include "admin_tools/qtgui/src/privileges_guard.h"
+#include "admin_tools/qtgui/src/settings.h"
+#include "event_manager_iface/event_payloads.h"
+
+namespace VigilManager {
+
+namespace {
+
+using EventManagerIface::EventTypeEnum;
+
+constexpr char kMessageContext[] = "VigilManagerMessage";
+
+// The persistent identifier of the on-access scan task.
+constexpr unsigned long long kOasTaskId = 8;
+
+enum class Level { Errors, Warnings, Info, Debug };
+enum class Category { FileScan, Update, Other };
+
+// When an event pops up and as what. The level and the balloon's kind are
+// chosen apart: an event of the debug level may show as a warning.
+struct PopupRule {
+  Level level;
+  Category category;
+  MessagePopupEvent::MesageType type;
+};
+
+constexpr PopupRule RuleOf(EventTypeEnum::Type id) {
+  using T = EventTypeEnum;
+  constexpr auto I = MessagePopupEvent::Info;
+  constexpr auto W = MessagePopupEvent::Warning;
+  constexpr auto C = MessagePopupEvent::Critical;
+  constexpr auto U = Category::Update;
+  constexpr auto F = Category::FileScan;
+  constexpr auto O = Category::Other;
+  switch (id) {
+    case T::etAVBasesAttachedEvent: return {Level::Info, U, I};
+    case T::etAVBasesAreOutOfDateEvent: return {Level::Warnings, U, W};
+    case T::etAVBasesAreTotallyOutOfDateEvent: return {Level::Errors, U, C};
+    case T::etUpdateSourceSelectedEvent: return {Level::Info, U, I};
+    case T::etUpdateSourceNotSelectedEvent: return {Level::Warnings, U, W};
+    case T::etNothingToUpdateEvent: return {Level::Info, U, I};
+    case T::etModuleDownloadedEvent: return {Level::Info, U, I};
+    case T::etModuleNotDownloadedEvent: return {Level::Warnings, U, W};
+    case T::etAVBasesIntegrityCheckOKEvent: return {Level::Info, U, I};
+    case T::etAVBasesIntegrityCheckFailedEvent: return {Level::Errors, U, C};
+    case T::etModuleRetranslatedEvent: return {Level::Info, U, I};
+    case T::etModuleNotRetranslatedEvent: return {Level::Warnings, U, W};
+    case T::etUpdateErrorEvent: return {Level::Errors, U, C};
+    case T::etRetranslationErrorEvent: return {Level::Errors, U, C};
+    case T::etAVBasesRollbackCompletedEvent: return {Level::Info, U, I};
+    case T::etAVBasesRollbackErrorEvent: return {Level::Errors, U, C};
+    case T::etAVBasesAppliedEvent: return {Level::Info, U, I};
+
+    case T::etPackedObjectDetectedEvent: return {Level::Debug, F, I};
+    case T::etThreatDetectedEvent: return {Level::Warnings, F, W};
+    case T::etObjectProcessedEvent: return {Level::Debug, F, I};
+    case T::etObjectNotProcessedEvent: return {Level::Debug, F, I};
+    case T::etObjectProcessingErrorEvent: return {Level::Warnings, F, W};
+    case T::etObjectDisinfectedEvent: return {Level::Warnings, F, W};
+    case T::etObjectNotDisinfectedEvent: return {Level::Warnings, F, W};
+    case T::etObjectDeletedEvent: return {Level::Warnings, F, W};
+    case T::etObjectBlockedEvent: return {Level::Warnings, F, W};
+    case T::etObjectActionsCompletedEvent: return {Level::Info, F, I};
+    case T::etObjectAddedToQuarantine: return {Level::Debug, F, W};
+    case T::etObjectAddedToBackup: return {Level::Debug, F, W};
+    case T::etObjectRemovedFromQuarantine: return {Level::Debug, F, W};
+    case T::etObjectRemovedFromBackup: return {Level::Debug, F, W};
+    case T::etObjectRestoredFromQuarantine: return {Level::Debug, F, W};
+    case T::etObjectRestoredFromBackup: return {Level::Debug, F, W};
+    case T::etObjectAddToQuarantineFailed: return {Level::Warnings, F, W};
+    case T::etObjectAddToBackupFailed: return {Level::Warnings, F, W};
+    case T::etThreatDetected: return {Level::Warnings, F, W};
+    case T::etObjectProcessingError: return {Level::Warnings, F, W};
+    case T::etObjectCurable: return {Level::Debug, F, W};
+    case T::etFalseDetect: return {Level::Warnings, F, W};
+    case T::etPasswordProtected: return {Level::Warnings, F, W};
+    case T::etCorrupted: return {Level::Warnings, F, W};
+    case T::etOASTaskErrorEvent: return {Level::Warnings, F, W};
+    case T::etODSTaskErrorEvent: return {Level::Warnings, F, W};
+
+    case T::etSizeLimitReached: return {Level::Errors, O, C};
+    case T::etSoftSizeLimitExceeded: return {Level::Warnings, O, W};
+    case T::etTaskSettingsChangedEvent: return {Level::Debug, O, I};
+    case T::etTaskStateChangedEvent: return {Level::Info, O, I};  // and its on-access warning
+    case T::etApplicationStartedEvent: return {Level::Info, O, I};
+    case T::etApplicationShutdownEvent: return {Level::Warnings, O, I};
+    case T::etApplicationSettingsChangedEvent: return {Level::Debug, O, I};
+    case T::etEventsMoved: return {Level::Debug, O, I};
+    case T::etEventsErased: return {Level::Debug, O, I};
+  }
+  throw "an event without a pop-up rule";  // fails the constant evaluation below
+}
+
+// Every row of the event table has its rule.
+#define HALVGARD_GUI_RULE_CHECK_(id, name, suffix, payload) \
+  static_assert(RuleOf(EventTypeEnum::et##suffix).level == RuleOf(EventTypeEnum::et##suffix).level);
+HALVGARD_EVENT_TABLE(HALVGARD_GUI_RULE_CHECK_)
+#undef HALVGARD_GUI_RULE_CHECK_
+
+bool LevelEnabled(Level level) {
+  const Settings& s = Settings::get();
+  switch (level) {
+    case Level::Errors: return s.isErrorsEnabled();
+    case Level::Warnings: return s.isWarningsEnabled();
+    case Level::Info: return s.isInfoEnabled();
+    case Level::Debug: return s.isDebugEnabled();
+  }
+  return false;
+}
+
+bool CategoryEnabled(Category category) {
+  const Settings& s = Settings::get();
+  switch (category) {
+    case Category::FileScan: return s.isFileScanEnabled();
+    case Category::Update: return s.isUpdateEnabled();
+    case Category::Other: return s.isOtherEnabled();
+  }
+  return false;
+}
+
+bool Transitional(Loom::Settings::TaskState::Type state) {
+  using S = Loom::Settings::TaskState;
+  return state == S::Stopping || state == S::Starting || state == S::Suspending ||
+         state == S::Resuming;
+}
+
+}  // namespace
+
+QStringList shortenPopupLines(QStringList lines) {
+  static const QRegularExpression path(QStringLiteral(R"((?=: /[^,]{50}): (/[^/]+)/.{4,}/([^/]+/[^/,]+))"));
+  static const QRegularExpression word(QStringLiteral(R"((\S{50})\S+)"));
+  lines.replaceInStrings(path, QStringLiteral(R"(: \1/.../\2)"));
+  lines.replaceInStrings(word, QStringLiteral(R"(\1...)"));
+  return lines;
+}
+
+// ---- Handlers ----------------------------------------------------------------
+
+EventThread::EventHandlers::EventHandlers(QObject* receiver,
+                                         std::function<bool(TaskId, TaskPWrapper&)> getTask)
+    : receiver_(receiver), getTask_(std::move(getTask)) {}
+
+void EventThread::EventHandlers::post(QEvent* event) {
+  QCoreApplication::postEvent(receiver_, event);
+}
+
+template <EventTypeEnum::Type Id, class Payload>
+void EventThread::EventHandlers::handle(const Payload& data, unsigned long long task) {
+  if constexpr (Id == EventTypeEnum::etTaskStateChangedEvent) {
+    taskStateChanged(data, task);
+  } else {
+    constexpr PopupRule rule = RuleOf(Id);
+    if (!LevelEnabled(rule.level) || !CategoryEnabled(rule.category)) return;
+    const QStringList lines = shortenPopupLines(eventMessageOf<Id>(data));
+    post(new MessagePopupEvent(rule.type, lines.join(QLatin1Char('\n'))));
+  }
+}
+
+#define HALVGARD_GUI_ON_(id, name, suffix, payload)                                     \
+  void EventThread::EventHandlers::On##suffix(const payload& data, unsigned long long task, \
+                                              unsigned long long) {                    \
+    handle<EventTypeEnum::et##suffix>(data, task);                                     \
+  }
+HALVGARD_EVENT_TABLE(HALVGARD_GUI_ON_)
+#undef HALVGARD_GUI_ON_
+
+void EventThread::EventHandlers::taskStateChanged(
+    const Loom::Events::Settings::TaskStateEventData& data, unsigned long long task) {
+  using S = Loom::Settings::TaskState;
+  const S::Type state = data.TaskState;
+  if (Transitional(state)) return;
+
+  TaskPWrapper wrapper;
+  QString name;
+  if (getTask_ && getTask_(static_cast<TaskId>(task), wrapper)) {
+    name = wrapper.getTaskName();
+  } else {
+    wrapper = TaskPWrapper();
+    name = QStringLiteral("Task %1").arg(static_cast<qulonglong>(task));
+  }
+  const Settings& settings = Settings::get();
+  if (settings.isInfoEnabled() && settings.isOtherEnabled()) {
+    post(new MessagePopupEvent(
+        MessagePopupEvent::Info,
+        name + QStringLiteral(": ") +
+            eventMessageOf<EventTypeEnum::etTaskStateChangedEvent>(data).join(QLatin1Char('\n'))));
+  }
+  if (settings.isWarningsEnabled() && settings.isOtherEnabled() && task == kOasTaskId &&
+      (state == S::Stopped || state == S::Suspended)) {
+    post(new MessagePopupEvent(
+        MessagePopupEvent::Warning,
+        state == S::Stopped
+            ? QCoreApplication::translate("DashBoard", "OAS task is not started")
+            : QCoreApplication::translate("DashBoard", "OAS task is suspended")));
+  }
+  post(new TaskChangedEvent(wrapper));
+}
+
+void EventThread::EventHandlers::OnUnknownEventHandler(unsigned long long eventId,
+                                                       unsigned long long task,
+                                                       unsigned long long) {
+  const Settings& settings = Settings::get();
+  if (!settings.isWarningsEnabled() || !settings.isOtherEnabled()) return;
+  const QStringList lines =
+      eventMessage(static_cast<unsigned int>(eventId), static_cast<unsigned int>(task));
+  post(new MessagePopupEvent(MessagePopupEvent::Warning, lines.join(QLatin1Char('\n'))));
+}
+
+void EventThread::EventHandlers::OnErrorHandler(const Loom::protocol::Error& error) {
+  qDebug().noquote() << QString::fromLatin1(Q_FUNC_INFO) + QStringLiteral(": ") +
+                            QString::fromStdString(error.Descr());
+  if (Settings::get().isErrorsEnabled()) {
+    post(new MessagePopupEvent(
+        MessagePopupEvent::Critical,
+        QCoreApplication::translate(
+            kMessageContext,
+            "Anti-Virus is not available. Please contact your system administrator.")));
+  }
+  throw error;
+}
+
+// ---- The thread ----------------------------------------------------------------
+
+EventThread::EventThread(QObject* receiver) : EventThread(receiver, defaultEventThreadServices()) {}
+
+EventThread::EventThread(QObject* receiver, EventThreadServices services)
+    : receiver_(receiver),
+      services_(std::move(services)),
+      handlers_(std::make_shared<EventHandlers>(receiver, services_.getTask)) {
+  CommonFiles::Ipc::start(thread_, [this] { return start(); });
+}
+
+void* EventThread::start() {
+  for (;;) {
+    try {
+      eventLoop();
+    } catch (const std::exception& e) {
+      const QString text = QString::fromLocal8Bit(e.what());
+      qDebug().noquote() << QString::fromLatin1(Q_FUNC_INFO) + QStringLiteral(": ") + text;
+      if (Settings::get().isDebugEnabled())
+        QCoreApplication::postEvent(receiver_,
+                                    new MessagePopupEvent(MessagePopupEvent::Critical, text));
+    } catch (...) {
+      qDebug().noquote() << QString::fromLatin1(Q_FUNC_INFO) + QStringLiteral(": unknown exception");
+      if (Settings::get().isDebugEnabled())
+        QCoreApplication::postEvent(
+            receiver_, new MessagePopupEvent(MessagePopupEvent::Critical,
+                                             QCoreApplication::translate(kMessageContext,
+                                                                         "Unknown error")));
+    }
+    if (!services_.pause()) return nullptr;
+  }
+}
+
+void EventThread::eventLoop() {
+  Vigil::AdminFacade::EventPollFunction poll;
+  {
+    // The facade has no lock of its own: the subscription shares the one
+    // privileged section of the process with the GUI thread's calls. The
+    // poll calls, and every handler in them, run outside it.
+    GetPrivilegesGuard privileged;
+    poll = services_.subscribe(
+        QDir::tempPath().toStdString(),
+        std::static_pointer_cast<EventManagerIface::Events::IEventHandlers>(handlers_));
+    QCoreApplication::postEvent(receiver_, new UpdateStateEvent());
+  }
+  for (;;) poll();
+}
+
+void EventThread::joinForTesting() { CommonFiles::Ipc::join(thread_); }
+
+}  // namespace VigilManager

@@ -1,0 +1,278 @@
+// The application's listening socket: its name, mode and removal, who may
+// connect, and what each kind of request becomes at the application's
+// handlers, driven by a fake event manager over a real socket.
+#include "event_manager_iface/event_listener_client.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common_files/testing/temp_folder.h"
+#include "event_manager_iface/testing/fake_event_sender.h"
+#include "libnet/poll_loop.h"
+
+namespace EventManagerIface {
+namespace {
+
+using EventManagerIface::testing::Answer;
+using EventManagerIface::testing::FakeEventSender;
+using Loom::protocol::Error;
+
+struct Call {
+  std::string operation;
+  unsigned long long first, second, third;
+};
+
+// Records every call in order; throws from one operation when told to.
+class RecordingHandlers : public Events::IEventHandlers {
+ public:
+#define RECORD_(id, name, suffix, payload)                                           \
+  void On##suffix(const payload&, unsigned long long task, unsigned long long second) \
+      override {                                                                     \
+    Record({"On" #suffix, task, second, 0});                                         \
+    if (throw_on == "On" #suffix) throw std::runtime_error("the handler gave up");   \
+  }
+  HALVGARD_EVENT_TABLE(RECORD_)
+#undef RECORD_
+
+  void OnUnknownEventHandler(unsigned long long id, unsigned long long task,
+                             unsigned long long second) override {
+    Record({"OnUnknownEventHandler", id, task, second});
+  }
+  void OnErrorHandler(const Error& error) override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      errors.push_back(error);
+    }
+    Record({"OnErrorHandler", static_cast<unsigned long long>(error.Code()), 0, 0});
+  }
+
+  std::vector<Call> Calls() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return calls;
+  }
+  std::vector<Error> Errors() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return errors;
+  }
+
+  std::string throw_on;
+
+ private:
+  void Record(Call call) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    calls.push_back(std::move(call));
+  }
+  std::mutex mutex_;
+  std::vector<Call> calls;
+  std::vector<Error> errors;
+};
+
+class EventListenerClientTest : public ::testing::Test {
+ protected:
+  ~EventListenerClientTest() override {
+    manager->Stop();
+    if (loop.joinable()) loop.join();
+  }
+
+  void Listen(AsyncEventListenerClient::Handler::FailureSink sink = {}) {
+    client = std::make_unique<AsyncEventListenerClient>(manager, folder.path(), "event_listener",
+                                                        handlers, std::move(sink));
+    loop = std::thread([this] { manager->Start(false); });
+  }
+
+  // The next answer, which must come.
+  static Answer Next(FakeEventSender& sender, const char* waited_for) {
+    auto answer = sender.Receive();
+    if (!answer) {
+      ADD_FAILURE() << "no answer within 30 s: " << waited_for;
+      return {};
+    }
+    return *answer;
+  }
+
+  CommonFiles::testing::TempFolder folder;
+  std::shared_ptr<Net::Manager> manager = std::make_shared<Net::Manager>();
+  std::shared_ptr<RecordingHandlers> handlers = std::make_shared<RecordingHandlers>();
+  std::unique_ptr<AsyncEventListenerClient> client;
+  std::thread loop;
+};
+
+TEST_F(EventListenerClientTest, NamesAreFreshPrivateAndGoWithTheListener) {
+  const mode_t old_mask = ::umask(0);  // the mode must not depend on it
+  Listen();
+  AsyncEventListenerClient second(manager, folder.path(), "event_listener", handlers);
+  ::umask(old_mask);
+
+  char pid[32];
+  std::snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(::getpid()));
+  const std::regex form(std::regex_replace(folder.path(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                           R"(\$&)") +
+                        "/event_listener" + pid + "[0-9a-f]{4,}");
+  const std::string first_path = client->GetListenAddr();
+  EXPECT_TRUE(std::regex_match(first_path, form)) << first_path;
+  EXPECT_TRUE(std::regex_match(second.GetListenAddr(), form)) << second.GetListenAddr();
+  EXPECT_NE(first_path, second.GetListenAddr());
+
+  struct stat info {};
+  ASSERT_EQ(::stat(first_path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  manager->Stop();
+  loop.join();
+  client.reset();
+  EXPECT_NE(::access(first_path.c_str(), F_OK), 0) << "the socket file outlived its listener";
+}
+
+TEST_F(EventListenerClientTest, EveryEventReachesItsOperationWithBothHeaderValues) {
+  Listen();
+  FakeEventSender sender(client->GetListenAddr());
+  std::vector<std::string> expected;
+  unsigned long long unique = 1;
+#define SEND_(id, name, suffix, payload)                                            \
+  sender.SendEvent(1415, id, 100 + unique, 200 + unique, unique,                    \
+                   FakeEventSender::Payload(payload()));                           \
+  expected.push_back("On" #suffix);                                                 \
+  ++unique;
+  HALVGARD_EVENT_TABLE(SEND_)
+#undef SEND_
+  for (unsigned long long u = 1; u < unique; ++u) {
+    const Answer a = Next(sender, "an event status");
+    EXPECT_EQ(a.unique_id, u);
+    EXPECT_EQ(a.status, 0u) << expected[u - 1];
+  }
+  const auto calls = handlers->Calls();
+  ASSERT_EQ(calls.size(), expected.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].operation, expected[i]);
+    EXPECT_EQ(calls[i].first, 101 + i) << "the raising task";
+    EXPECT_EQ(calls[i].second, 201 + i) << "passed on as received";
+  }
+}
+
+TEST_F(EventListenerClientTest, UnknownEventsAndControlCommandsAreNeverAnswered) {
+  Listen();
+  FakeEventSender sender(client->GetListenAddr());
+  const auto bases = FakeEventSender::Payload(Loom::Events::Settings::AVBasesAttachedEventData());
+  sender.SendEvent(1414, 2049, 7, 8, 1, bases);
+  sender.SendEvent(1416, 3, 9, 10, 2, bases);
+  sender.SendEvent(1415, 12, 11, 12, 3, bases);  // no row
+  sender.SendCommand(1415, Events::kCommandStop, 4);
+  sender.SendCommand(1415, Events::kCommandPause, 5);
+  sender.SendCommand(1415, Events::kCommandResume, 6);
+  sender.SendEvent(1415, 2049, 1, 2, 7, bases);
+  // Answers keep the order of the requests: the first to come is the last
+  // request's, so none of the others was answered.
+  const Answer a = Next(sender, "the status of the known event");
+  EXPECT_EQ(a.unique_id, 7u);
+  EXPECT_EQ(a.status, 0u);
+
+  const auto calls = handlers->Calls();
+  ASSERT_EQ(calls.size(), 4u);
+  const Call expected[] = {{"OnUnknownEventHandler", 2049, 7, 8},
+                           {"OnUnknownEventHandler", 3, 9, 10},
+                           {"OnUnknownEventHandler", 12, 11, 12},
+                           {"OnAVBasesAttachedEvent", 1, 2, 0}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(calls[i].operation, expected[i].operation);
+    EXPECT_EQ(calls[i].first, expected[i].first);
+    EXPECT_EQ(calls[i].second, expected[i].second);
+    EXPECT_EQ(calls[i].third, expected[i].third);
+  }
+  EXPECT_TRUE(handlers->Errors().empty()) << "an unknown event is no error";
+}
+
+TEST_F(EventListenerClientTest, APayloadThatDoesNotDecodeIsReportedOnceAndAnsweredWith5) {
+  Listen();
+  FakeEventSender sender(client->GetListenAddr());
+  sender.SendEvent(1415, 3, 1, 0, 1, {0xff, 0x01});
+  const Answer bad = Next(sender, "the status of the broken event");
+  EXPECT_EQ(bad.unique_id, 1u);
+  EXPECT_EQ(bad.status, 5u);
+  sender.SendEvent(1415, 3, 1, 0, 2,
+                   FakeEventSender::Payload(Vigil::Events::ThreatDetectedEventData()));
+  const Answer good = Next(sender, "the status of the next event");
+  EXPECT_EQ(good.unique_id, 2u);
+  EXPECT_EQ(good.status, 0u);
+
+  const auto errors = handlers->Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Code(), 5);
+  EXPECT_EQ(std::string(errors[0].Descr()).rfind("Can`t deserialize:", 0), 0u) << errors[0].Descr();
+  EXPECT_EQ(handlers->Calls().back().operation, "OnThreatDetectedEvent");
+}
+
+TEST_F(EventListenerClientTest, AFailingHandlerIsHandedToTheSinkOnceAndHearsNoMore) {
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  handlers->throw_on = "OnThreatDetectedEvent";
+  Listen([&](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      std::lock_guard<std::mutex> guard(mutex);
+      failures.push_back(e.what());
+    }
+  });
+  FakeEventSender sender(client->GetListenAddr());
+  const auto threat = FakeEventSender::Payload(Vigil::Events::ThreatDetectedEventData());
+  sender.SendEvent(1415, 3, 1, 0, 1, threat);
+  sender.SendEvent(1415, 2049, 1, 0, 2,
+                   FakeEventSender::Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
+  for (unsigned long long u : {1ull, 2ull}) {
+    const Answer a = Next(sender, "a failure status");
+    EXPECT_EQ(a.unique_id, u);
+    EXPECT_EQ(a.status, 5u) << "not acknowledged as handled";
+  }
+  std::lock_guard<std::mutex> guard(mutex);
+  EXPECT_EQ(failures, std::vector<std::string>{"the handler gave up"});
+  EXPECT_EQ(handlers->Calls().size(), 1u) << "the server's own report and the later event dropped";
+}
+
+TEST_F(EventListenerClientTest, OnlyRootAndTheRealUserMayDeliver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  Listen();
+  // The listener's folder must be reachable by the other user.
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  const std::string path = client->GetListenAddr();
+  // Even with the mode opened, another user's connection is closed unheard.
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    std::unique_ptr<FakeEventSender> sender;
+    try {
+      sender = std::make_unique<FakeEventSender>(path);
+    } catch (...) {
+      ::_exit(3);
+    }
+    try {
+      sender->SendEvent(1415, 2049, 1, 0, 1,
+                        FakeEventSender::Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
+    } catch (...) {
+      ::_exit(0);  // closed before the request was through
+    }
+    ::_exit(sender->PeerClosed() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not closed, 2: no user switch, 3: no connection";
+  EXPECT_TRUE(handlers->Calls().empty());
+}
+
+}  // namespace
+}  // namespace EventManagerIface
