@@ -167,6 +167,8 @@ TEST_F(EventManagerSubscriptionTest, AFailedSubscriptionLeavesNothingBehind) {
       ADD_FAILURE() << "subscribed";
     } catch (const std::exception& e) {
       EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    } catch (const EventManagerIface::Settings::Error& e) {
+      EXPECT_EQ(e.description, c.what);
     }
     if (std::filesystem::exists(sockets.path())) EXPECT_TRUE(SocketFiles().empty());
     EXPECT_TRUE(service->Subscriptions().empty());
