@@ -18,8 +18,6 @@ namespace {
 
 using EventManagerIface::EventTypeEnum;
 
-constexpr char kMessageContext[] = "VigilManagerMessage";
-
 // The persistent identifier of the on-access scan task.
 constexpr unsigned long long kOasTaskId = 8;
 
@@ -223,7 +221,7 @@ void EventThread::EventHandlers::OnErrorHandler(const Loom::protocol::Error& err
     post(new MessagePopupEvent(
         MessagePopupEvent::Critical,
         QCoreApplication::translate(
-            kMessageContext,
+            "VigilManagerMessage",
             "Anti-Virus is not available. Please contact your system administrator.")));
   }
   throw error;
@@ -255,7 +253,7 @@ void* EventThread::start() {
       if (Settings::get().isDebugEnabled())
         QCoreApplication::postEvent(
             receiver_, new MessagePopupEvent(MessagePopupEvent::Critical,
-                                             QCoreApplication::translate(kMessageContext,
+                                             QCoreApplication::translate("VigilManagerMessage",
                                                                          "Unknown error")));
     }
     if (!services_.pause()) return nullptr;

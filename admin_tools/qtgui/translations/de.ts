@@ -138,6 +138,14 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Next start: </source>
         <translation>Nächster Start: </translation>
     </message>
+    <message>
+        <source>OAS task is not started</source>
+        <translation>Die Zugriffsscan-Aufgabe ist nicht gestartet</translation>
+    </message>
+    <message>
+        <source>OAS task is suspended</source>
+        <translation>Die Zugriffsscan-Aufgabe ist angehalten</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -1178,6 +1186,14 @@ an der sie angehalten wurde</translation>
     <message>
         <source>Unknown event</source>
         <translation>Unbekanntes Ereignis</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>Anti-Virus is not available. Please contact your system administrator.</source>
+        <translation>Der Virenschutz ist nicht verfügbar. Bitte wenden Sie sich an Ihren Systemadministrator.</translation>
     </message>
 </context>
 </TS>

@@ -138,6 +138,14 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Next start: </source>
         <translation>Prochain démarrage : </translation>
     </message>
+    <message>
+        <source>OAS task is not started</source>
+        <translation>La tâche d&apos;analyse à l&apos;accès n&apos;est pas démarrée</translation>
+    </message>
+    <message>
+        <source>OAS task is suspended</source>
+        <translation>La tâche d&apos;analyse à l&apos;accès est suspendue</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -1178,6 +1186,14 @@ où elle a été arrêtée</translation>
     <message>
         <source>Unknown event</source>
         <translation>Événement inconnu</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>Anti-Virus is not available. Please contact your system administrator.</source>
+        <translation>L&apos;antivirus n&apos;est pas disponible. Veuillez contacter votre administrateur système.</translation>
     </message>
 </context>
 </TS>

@@ -140,6 +140,14 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Next start: </source>
         <translation>Следующий запуск: </translation>
     </message>
+    <message>
+        <source>OAS task is not started</source>
+        <translation>Задача проверки при доступе не запущена</translation>
+    </message>
+    <message>
+        <source>OAS task is suspended</source>
+        <translation>Задача проверки при доступе приостановлена</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -1180,6 +1188,14 @@ it was previously stopped</source>
     <message>
         <source>Unknown event</source>
         <translation>Неизвестное событие</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
+    <message>
+        <source>Anti-Virus is not available. Please contact your system administrator.</source>
+        <translation>Антивирус недоступен. Обратитесь к системному администратору.</translation>
     </message>
 </context>
 </TS>
