@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -119,12 +120,15 @@ class FakeEventSender {
     return a;
   }
 
-  // True when the receiver closed the connection within the deadline.
+  // True when the receiver closed the connection within the deadline. A
+  // local socket closed with what this side sent still unread reads as
+  // ECONNRESET rather than the end of the stream: closed too.
   bool PeerClosed(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(deadline.count())) <= 0) return false;
     unsigned char byte;
-    return ::recv(fd_, &byte, 1, 0) == 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, 0);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
   }
 
  private:
