@@ -7,8 +7,11 @@
 // the installed one. The time runs from the subscription's state refresh to
 // the last balloon received; the subscription itself is a counter.
 //
-// Beside it, in the same run, the floor: as many round trips over a bare
-// local socket pair, each a request of the event's size and a 24-byte answer.
+// Beside it, in the same run: the same burst through the facade's
+// subscription alone, into handlers that only count (the listener, decoding
+// and acknowledgements, on this thread; no preferences, texts or posting);
+// and the floor, as many round trips over a bare local socket pair, each a
+// request of the event's size and a 24-byte answer.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,13 +108,16 @@ void BM_EventThread_Burst(benchmark::State& state) {
     loop.exec();
     const bool complete = receiver.balloons == kBurst;
 
-    // The thread waits in a poll call: one more event wakes it to stop.
+    // The thread waits in a poll call: one more event wakes it to stop. The
+    // waker stays connected until the answer has gone out.
     stop = true;
     const auto subscriptions = product.event_manager->Subscriptions();
+    std::unique_ptr<EventManagerIface::testing::FakeEventSender> waker;
     if (!subscriptions.empty()) {
-      EventManagerIface::testing::FakeEventSender waker(subscriptions[0].info.address);
-      waker.SendEvent(1415, 2049, 9, 0, 1,
-                      waker.Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
+      waker = std::make_unique<EventManagerIface::testing::FakeEventSender>(
+          subscriptions[0].info.address);
+      waker->SendEvent(1415, 2049, 9, 0, 1,
+                       waker->Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
     }
     thread.joinForTesting();
     if (!complete) {
@@ -125,6 +131,45 @@ void BM_EventThread_Burst(benchmark::State& state) {
   if (state.iterations() > 0) state.counters["subscribe_ms"] = subscribe_ms / state.iterations();
 }
 BENCHMARK(BM_EventThread_Burst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Counts threat detections; every other operation does nothing.
+class CountingHandlers : public EventManagerIface::Events::IEventHandlers {
+ public:
+#define BENCH_ON_(id, name, suffix, payload)                                        \
+  void On##suffix(const payload&, unsigned long long, unsigned long long) override { \
+    count += id == 3;                                                             \
+  }
+  HALVGARD_EVENT_TABLE(BENCH_ON_)
+#undef BENCH_ON_
+  void OnUnknownEventHandler(unsigned long long, unsigned long long, unsigned long long) override {}
+  void OnErrorHandler(const Loom::protocol::Error& error) override { throw error; }
+  int count = 0;
+};
+
+void BM_Subscription_Burst(benchmark::State& state) {
+  admin_facade_testing::StandinProduct product;
+  Standins::Delivery delivery;
+  delivery.events.push_back(Standins::ScriptedEvent::Of(3, Threat(), 9));
+  delivery.stream = kBurst - 1;
+  product.event_manager->SetDelivery(delivery);
+  CommonFiles::testing::TempFolder sockets;
+  Vigil::AdminFacade facade;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto handlers = std::make_shared<CountingHandlers>();
+    Vigil::AdminFacade::EventPollFunction poll =
+        facade.eventManagerSubscribe(sockets.path(), handlers, {}, {});
+    state.ResumeTiming();
+    // Each event is answered before the next is sent: the last poll call
+    // returns with the last event handled.
+    while (handlers->count < kBurst) poll();
+    state.PauseTiming();
+    poll = nullptr;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+BENCHMARK(BM_Subscription_Burst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // The floor: kBurst round trips over a bare socket pair, the peer sending a
 // request of the event's framed size and waiting for a 24-byte answer.
