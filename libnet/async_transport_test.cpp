@@ -243,8 +243,9 @@ TEST_F(AsyncTransportTest, KeptBodiesGoOutFromWhereTheyAreAndCompleteOncePerPack
   StartLoop();
   EXPECT_EQ(PeerRead(expected.size()), expected);
   log_.Wait(4);
-  EXPECT_THAT(log_.Whats(), ElementsAre("send small head, big body", "send big head, two body parts",
-                                        "send head alone", "send empty body part"));
+  EXPECT_THAT(log_.Whats(),
+              ElementsAre("send small head, big body", "send big head, two body parts",
+                          "send head alone", "send empty body part"));
   for (std::size_t i = 1; i <= 4; ++i) EXPECT_EQ(log_.Wait(i).reason, ErrorReason::NoError);
   // Every keeper is let go once its packet is out (just after its callback).
   CommonFiles::testing::PollUntil(

@@ -23,7 +23,9 @@ inline constexpr int kSyncShrinkAfterSmallPackets = 16;
 // Seconds a blocking request may take (libnet/request_deadline.h).
 inline constexpr long long kRequestDeadlineSeconds = 30;
 
-// Asynchronous transport: most bytes one read may take from the socket.
+// Asynchronous transport: most bytes one read may take from the socket, and
+// most pieces of one packet's body sent from where the caller keeps them.
 inline constexpr unsigned int kAsyncReadChunk = 65536;
+inline constexpr int kAsyncKeptPieces = 3;
 
 }  // namespace Net

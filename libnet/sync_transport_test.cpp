@@ -117,7 +117,8 @@ TEST_F(SyncTransportPairTest, PacketArrivingInPiecesIsReturnedWhole) {
 }
 
 TEST_F(SyncTransportPairTest, BigPacketsKeptByTheCallerStayWhileMoreArrive) {
-  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  auto t =
+      CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
   const std::string first = Pattern(kSyncReadChunk + 10);
   const std::string second(kSyncReadChunk * 3, 'b');
   const std::string small = "small";
@@ -165,7 +166,8 @@ TEST_F(SyncTransportPairTest, PacketsArrivingTogetherComeOutOneAtATime) {
 }
 
 TEST_F(SyncTransportPairTest, PeerClosingMidPacket) {
-  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  auto t =
+      CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
   WriteRaw(far_, std::string("\x00\x00\x00\x05he", 6));
   CloseFar();
   try {
@@ -199,7 +201,8 @@ TEST_F(SyncTransportPairTest, WriteFailingMidPacketIsReported) {
 }
 
 TEST_F(SyncTransportPairTest, SendToAPeerThatHasGone) {
-  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  auto t =
+      CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
   CloseFar();
   try {
     Send(t, "x");  // no SIGPIPE
@@ -228,7 +231,8 @@ TEST_F(SyncTransportPairTest, PacketAboveTheLimitFailsTheConnection) {
 }
 
 TEST_F(SyncTransportPairTest, PayloadAboveTheLimitIsNotSent) {
-  auto t = CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
+  auto t =
+      CreateSyncServerTransport(std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, true));
   std::vector<unsigned char> big(CommonFiles::Transport::kMaxPacketLength + 1);
   try {
     t->Send({big.data(), big.data() + big.size()});

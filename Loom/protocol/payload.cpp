@@ -133,8 +133,8 @@ bool PayloadContainer::Share(Pieces& pieces) const {
   pieces.data[1] = tail_->data();
   pieces.size[1] = tail_->size();
   pieces.count = 2;
-  pieces.keep = std::make_shared<std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>>(
-      std::move(head), tail_);
+  using Both = std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>;
+  pieces.keep = std::make_shared<Both>(std::move(head), tail_);
   return true;
 }
 

@@ -88,17 +88,17 @@ void Transport_Libnet_async::AsyncSend(ByteRange payload, SendCallback done) {
 
 void Transport_Libnet_async::AsyncSendKept(ByteRange head, const ByteRange* body, int count,
                                            std::shared_ptr<const void> keep, SendCallback done) {
-  constexpr int kMostParts = 4;
   std::string error;
   std::size_t length = 0;
-  const bool valid = count >= 0 && count < kMostParts && CheckPayload(head, error);
+  const bool valid = count >= 0 && count <= kAsyncKeptPieces && CheckPayload(head, error);
   for (int i = 0; valid && i < count && error.empty(); ++i) CheckPayload(body[i], error);
   if (!valid || !error.empty()) {
     if (error.empty()) error = "Send error : invalid payload range";
     if (done) done(Error(ErrorReason::Failure, error));
     return;
   }
-  iovec vectors[kMostParts + 1] = {{nullptr, 0}};
+  // The length field, the head, the pieces.
+  iovec vectors[2 + kAsyncKeptPieces] = {{nullptr, 0}};
   int used = 1;
   auto add = [&](ByteRange range) {
     const auto size = static_cast<std::size_t>(range.second - range.first);

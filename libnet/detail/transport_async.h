@@ -57,7 +57,8 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   // ErrorReason::Failure.
   void AsyncSend(ByteRange payload, SendCallback done) override;
   // What the socket does not take of the body at once stays where it is,
-  // held by `keep`, until it is written.
+  // held by `keep`, until it is written. More than kAsyncKeptPieces pieces
+  // fail the callback at once with ErrorReason::Failure.
   void AsyncSendKept(ByteRange head, const ByteRange* body, int count,
                      std::shared_ptr<const void> keep, SendCallback done) override;
   // One packet per call. The callback runs before this returns when a whole
