@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,11 +39,16 @@
 #include "common_files/transport/async_transport.h"
 #include "common_files/transport/sync_transport.h"
 #include "event_storage/src/client/sync_client.h"
+#include "event_manager_iface/event_type.h"
 #include "event_storage/src/demux_notifier.h"
 #include "libnet/poll_interfaces.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
 #include "schedule/src/settings/schedule_settings.h"
 #include "statistics_iface/src/statistics_protocol.h"
+
+namespace EventManagerIface::Events {
+class IEventHandlers;
+}
 
 namespace Vigil {
 
@@ -197,6 +203,35 @@ class AdminFacade {
   // Start (resume = false) or resume the task unless it is Started or
   // Resumed.
   void startResumeTask(TaskP task, bool resume);
+
+  // ---- Live events (event_manager_subscription.cpp) ----
+  // One call waits for network activity on the subscription (or its
+  // time-out) and handles what came: connections of the event manager,
+  // events, their acknowledgements, every handler call on the calling
+  // thread. Copies share one subscription, which is deleted at the event
+  // manager, its poll loop shut down and its socket removed when the last
+  // copy goes (failures of that teardown are dropped). A call throws what a
+  // handler threw (the handler's exception ends the call, not only the
+  // connection that delivered the event) and the poll loop's Net::Error.
+  using EventPollFunction = std::function<void()>;
+
+  // Subscribes `handlers` at the event manager (the single task of class 10)
+  // for every event whose task is in `task_ids` and whose type is in
+  // `event_types` (an empty list admits all), not persistently, with the
+  // listening socket "<folder>/event_listener<pid hex><random hex>" (mode
+  // 0600, open to root and this process's real user only). Order: socket,
+  // business-logic connection, event-manager task, registration. Throws what
+  // the step that failed threw (the socket's CommonFiles::SystemException or
+  // Net::Error, the road's errors, getSingleTask's std::runtime_error,
+  // std::out_of_range for a task id of 2^32 or more, the refusal's
+  // EventManagerIface::Settings::Error, the protocol's errors); what was
+  // built is released again then: no socket file and no registration stay
+  // behind.
+  EventPollFunction eventManagerSubscribe(
+      const std::string& folder,
+      const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& handlers,
+      const std::vector<std::int64_t>& task_ids,
+      const std::vector<EventManagerIface::EventTypeEnum::Type>& event_types);
 
  private:
   std::shared_ptr<QuaClient> quarantine_;

@@ -1,5 +1,13 @@
-#include "admin_tools/admin_facade/event_manager_subscription.h"
+// The facade's live events: one subscription owns its poll loop, its
+// listening socket and its registration at the event manager, built in that
+// order and released in reverse.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "Loom/protocol/task_protocol.h"
+#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/debug_timing.h"
 #include "event_manager_iface/event_listener_client.h"
 #include "libnet/poll_loop.h"
@@ -11,10 +19,9 @@ namespace {
 // The listening socket's name before the process id and the random part.
 constexpr const char* kListenerPrefix = "event_listener";
 
-// One subscription; members are built in order and released in reverse.
 class EventManagerListener {
  public:
-  EventManagerListener(IEventManagerRoad& road, const std::string& folder,
+  EventManagerListener(AdminFacade& facade, const std::string& folder,
                        const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& handlers,
                        const std::vector<std::int64_t>& task_ids,
                        const std::vector<EventManagerIface::EventTypeEnum::Type>& event_types)
@@ -27,8 +34,12 @@ class EventManagerListener {
         poller_, folder, kListenerPrefix, handlers, [loop](std::exception_ptr error) {
           if (auto manager = loop.lock()) Net::RaiseOnLoop(*manager, std::move(error));
         });
-    const CommonFiles::Transport::SyncTransportP transport = road.getBLTransport();
-    const std::uint64_t task_id = road.eventManagerTaskId();
+    const CommonFiles::Transport::SyncTransportP transport = facade.getBLTransport();
+    const AdminFacade::TaskP task = facade.getSingleTask(BLIface::Task::TaskClass::EventManager);
+    // Cut to the 32 bits the request header carries, a larger id would
+    // register the socket at another task.
+    const std::uint64_t task_id = Loom::protocol::CheckedTaskId(
+        static_cast<unsigned long long>(task->GetPersistentTaskId().Id()), "task id");
     subscriber_ = std::make_shared<EventManagerIface::SyncSubscribeClientNotPersistent>(
         transport, listener_, task_id);
     const std::vector<long long> tasks(task_ids.begin(), task_ids.end());
@@ -58,14 +69,14 @@ class EventManagerListener {
 
 }  // namespace
 
-EventPollFunction eventManagerSubscribe(
-    IEventManagerRoad& road, const std::string& folder,
+AdminFacade::EventPollFunction AdminFacade::eventManagerSubscribe(
+    const std::string& folder,
     const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& handlers,
     const std::vector<std::int64_t>& task_ids,
     const std::vector<EventManagerIface::EventTypeEnum::Type>& event_types) {
   DebugTiming timing("eventManagerSubscribe");
   auto listener =
-      std::make_shared<EventManagerListener>(road, folder, handlers, task_ids, event_types);
+      std::make_shared<EventManagerListener>(*this, folder, handlers, task_ids, event_types);
   return [listener] { listener->poll(); };
 }
 

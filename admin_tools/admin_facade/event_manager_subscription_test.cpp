@@ -1,8 +1,9 @@
-// The subscription against the stand-in event manager over real sockets: what
-// it registers, what reaches the handlers during poll calls, what a handler's
+// The facade's subscription against the stand-in product's event manager over
+// real sockets, found the way the desktop client finds it: what it
+// registers, what reaches the handlers during poll calls, what a handler's
 // failure does to the poll call, and what stays behind after teardown and
 // after every failure on the way in.
-#include "admin_tools/admin_facade/event_manager_subscription.h"
+#include "admin_tools/admin_facade/admin_facade.h"
 
 #include <sys/stat.h>
 
@@ -17,20 +18,19 @@
 #include <gtest/gtest.h>
 
 #include "admin_tools/admin_facade/testing/poll_with_deadline.h"
+#include "admin_tools/admin_facade/testing/standin_product.h"
 #include "common_files/testing/temp_folder.h"
-#include "libnet/sync_transport.h"
-#include "standins/event_manager.h"
-#include "standins/standin_server.h"
+#include "event_manager_iface/event_handlers.h"
 
 namespace Vigil {
 namespace {
 
 using admin_facade_testing::PollUntil;
 using EventManagerIface::Events::IEventHandlers;
-
-// The event manager's task identifier beyond 32 bits: the header carries its
-// low half.
-constexpr std::uint64_t kTaskId = 0x10000000aull;
+using EventPollFunction = AdminFacade::EventPollFunction;
+namespace BLS = BLIface::Settings;
+namespace C = BLIface::Commands;
+using TaskClass = BLIface::Task::TaskClass;
 
 // Counts events; throws from AVBasesAttached when told to.
 class CountingHandlers : public IEventHandlers {
@@ -56,28 +56,10 @@ class CountingHandlers : public IEventHandlers {
   std::vector<std::pair<int, unsigned long long>> seen;
 };
 
-class Road : public IEventManagerRoad {
- public:
-  explicit Road(std::string address) : address_(std::move(address)) {}
-  CommonFiles::Transport::SyncTransportP getBLTransport() override {
-    ++transports;
-    return Net::CreateSyncClientTransport(Net::Net_addr<1>(address_), -1);
-  }
-  std::uint64_t eventManagerTaskId() override {
-    if (no_event_manager) throw std::runtime_error("Couldn't get task of class 10");
-    return kTaskId;
-  }
-  int transports = 0;
-  bool no_event_manager = false;
-
- private:
-  std::string address_;
-};
-
 class EventManagerSubscriptionTest : public ::testing::Test {
  protected:
   EventPollFunction Subscribe() {
-    return eventManagerSubscribe(road, sockets.path(), handlers, {}, {});
+    return facade.eventManagerSubscribe(sockets.path(), handlers, {}, {});
   }
   std::vector<std::string> SocketFiles() const {
     std::vector<std::string> names;
@@ -86,12 +68,19 @@ class EventManagerSubscriptionTest : public ::testing::Test {
     return names;
   }
 
-  CommonFiles::testing::TempFolder folder;   // the business-logic socket
+  // The next task list holds, of class 10, tasks with these identifiers.
+  void ScriptEventManagerTasks(const std::vector<unsigned long long>& ids) {
+    BLS::Proto_TaskDescriptions list;
+    for (unsigned long long id : ids)
+      list.Descriptions.push_back(std::make_shared<BLS::TaskDescription>(
+          Loom::Settings::TaskID(id), L"Event manager", TaskClass::EventManager));
+    product.scripted->Queue(C::kInterface, C::Get_Task_List, list);
+  }
+
+  admin_facade_testing::StandinProduct product;
   CommonFiles::testing::TempFolder sockets;  // the listener's, nothing else
-  std::shared_ptr<Standins::EventManagerService> service =
-      std::make_shared<Standins::EventManagerService>(kTaskId);
-  Standins::StandinServer server{folder / "bl", {service}};
-  Road road{folder / "bl"};
+  std::shared_ptr<Standins::EventManagerService> service = product.event_manager;
+  AdminFacade facade;
   std::shared_ptr<CountingHandlers> handlers = std::make_shared<CountingHandlers>();
 };
 
@@ -103,7 +92,7 @@ TEST_F(EventManagerSubscriptionTest, EveryEventOfEveryTaskIsDeliveredDuringPollC
   EXPECT_TRUE(info.filter.task_ids.empty());
   EXPECT_TRUE(info.filter.event_types.empty());
   EXPECT_FALSE(info.persistent);
-  EXPECT_EQ(subscriptions[0].header_task_id, kTaskId & 0xffffffffu);
+  EXPECT_EQ(subscriptions[0].header_task_id, product.TaskOf(TaskClass::EventManager));
   EXPECT_EQ(subscriptions[0].header_runtime_id, 0u);
   char pid[32];
   std::snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(::getpid()));
@@ -152,26 +141,35 @@ TEST_F(EventManagerSubscriptionTest, AFailedSubscriptionLeavesNothingBehind) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
+    const char* what;  // part of the message; empty: the system's own words
   };
   const Case cases[] = {
-      {"no event-manager task", [&] { road.no_event_manager = true; }},
+      {"no event-manager task", [&] { ScriptEventManagerTasks({}); },
+       "Couldn't get task of class 10"},
+      {"two event-manager tasks", [&] { ScriptEventManagerTasks({10, 11}); },
+       "More than one task of class 10 found"},
+      {"a task id that does not fit in 32 bits",
+       [&] { ScriptEventManagerTasks({(1ull << 32) + product.TaskOf(TaskClass::EventManager)}); },
+       "does not fit in 32 bits"},
       {"the event manager refuses",
-       [&] { service->RefuseNext(1, EventManagerIface::Settings::Error(9, "too many")); }},
-      {"no business-logic service", [&] { road = Road(folder / "nobody"); }},
-      {"no folder for the socket",
-       [&] { std::filesystem::remove(sockets.path()); }},
+       [&] { service->RefuseNext(1, EventManagerIface::Settings::Error(9, "too many")); },
+       "too many"},
+      {"no business-logic service",
+       [&] { Vigil::Road::AppInfoFilePath() = product.folder / "nobody"; }, ""},
+      {"no folder for the socket", [&] { std::filesystem::remove(sockets.path()); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    road = Road(folder / "bl");
+    Vigil::Road::AppInfoFilePath() = product.folder / "1415";
     c.arrange();
-    bool thrown = false;
     try {
       Subscribe();
-    } catch (...) {
-      thrown = true;
+      ADD_FAILURE() << "subscribed";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    } catch (const EventManagerIface::Settings::Error& e) {
+      EXPECT_EQ(e.description, c.what);
     }
-    EXPECT_TRUE(thrown);
     if (std::filesystem::exists(sockets.path())) EXPECT_TRUE(SocketFiles().empty());
     EXPECT_TRUE(service->Subscriptions().empty());
   }

@@ -2,7 +2,8 @@
 // temporary folder, found the way the desktop client finds the installed
 // one (application information file, supervisor configuration, a stand-in
 // supervisor that gives the business-logic address), with every command it
-// receives recorded (ScriptedAnswers, first in line).
+// receives recorded (ScriptedAnswers, first in line). Its event manager
+// answers for the model's class-10 task.
 #pragma once
 
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/desktop_tasks.h"
+#include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
 #include "standins/quarantine_service.h"
@@ -64,7 +66,11 @@ class StandinProduct {
   std::shared_ptr<Standins::EventStorageService> events =
       Standins::MakeEventStorageService(*model, folder / "events.db");
   std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);
-  Standins::StandinServer server{folder / "bl", {scripted, bl, quarantine, statistics, events}};
+  std::shared_ptr<Standins::EventManagerService> event_manager =
+      std::make_shared<Standins::EventManagerService>(
+          TaskOf(BLIface::Task::TaskClass::EventManager));
+  Standins::StandinServer server{folder / "bl",
+                                 {scripted, bl, quarantine, statistics, events, event_manager}};
   Standins::SupervisorStandin supervisor{folder / "sv.sock", folder / "bl"};
 };
 

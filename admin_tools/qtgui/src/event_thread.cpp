@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include "admin_tools/qtgui/src/event_messages.h"
+#include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "event_manager_iface/event_payloads.h"
 
@@ -16,8 +17,6 @@ namespace VigilManager {
 namespace {
 
 using EventManagerIface::EventTypeEnum;
-
-constexpr char kMessageContext[] = "VigilManagerMessage";
 
 // The persistent identifier of the on-access scan task.
 constexpr unsigned long long kOasTaskId = 8;
@@ -222,7 +221,7 @@ void EventThread::EventHandlers::OnErrorHandler(const Loom::protocol::Error& err
     post(new MessagePopupEvent(
         MessagePopupEvent::Critical,
         QCoreApplication::translate(
-            kMessageContext,
+            "VigilManagerMessage",
             "Anti-Virus is not available. Please contact your system administrator.")));
   }
   throw error;
@@ -254,7 +253,7 @@ void* EventThread::start() {
       if (Settings::get().isDebugEnabled())
         QCoreApplication::postEvent(
             receiver_, new MessagePopupEvent(MessagePopupEvent::Critical,
-                                             QCoreApplication::translate(kMessageContext,
+                                             QCoreApplication::translate("VigilManagerMessage",
                                                                          "Unknown error")));
     }
     if (!services_.pause()) return nullptr;
@@ -262,10 +261,17 @@ void* EventThread::start() {
 }
 
 void EventThread::eventLoop() {
-  const Vigil::EventPollFunction poll = services_.subscribe(
-      QDir::tempPath().toStdString(),
-      std::static_pointer_cast<EventManagerIface::Events::IEventHandlers>(handlers_));
-  QCoreApplication::postEvent(receiver_, new UpdateStateEvent());
+  Vigil::AdminFacade::EventPollFunction poll;
+  {
+    // The facade has no lock of its own: the subscription shares the one
+    // privileged section of the process with the GUI thread's calls. The
+    // poll calls, and every handler in them, run outside it.
+    GetPrivilegesGuard privileged;
+    poll = services_.subscribe(
+        QDir::tempPath().toStdString(),
+        std::static_pointer_cast<EventManagerIface::Events::IEventHandlers>(handlers_));
+    QCoreApplication::postEvent(receiver_, new UpdateStateEvent());
+  }
   for (;;) poll();
 }
 

@@ -23,7 +23,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "admin_tools/admin_facade/event_manager_subscription.h"
+#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/qtgui/src/gui_events.h"
 #include "admin_tools/qtgui/src/task_wrapper.h"
 #include "common_files/ipc_thread.h"
@@ -35,9 +35,9 @@ namespace VigilManager {
 // What the event thread takes from the rest of the client.
 struct EventThreadServices {
   // Subscribes `handlers` to every event of every task with the listening
-  // socket in `folder`, inside a privileged section; throws what the
-  // subscription throws.
-  std::function<Vigil::EventPollFunction(
+  // socket in `folder`; throws what the subscription throws. Called inside
+  // the privileged section of eventLoop.
+  std::function<Vigil::AdminFacade::EventPollFunction(
       const std::string& folder, const std::shared_ptr<EventManagerIface::Events::IEventHandlers>&)>
       subscribe;
   // The task with this persistent identifier; false when it cannot be had.
@@ -47,8 +47,9 @@ struct EventThreadServices {
   std::function<bool()> pause;
 };
 
-// The client's own: the admin facade's subscription and the service API's
-// task look-up, and one second of sleep that a signal does not cut short.
+// The client's own: the process's admin facade's subscription, the service
+// API's task look-up, and one second of sleep that a signal does not cut
+// short.
 EventThreadServices defaultEventThreadServices();
 
 // Applies the balloon's shortening to every line: a path after ": " that
@@ -101,7 +102,8 @@ class EventThread {
   // The thread's body: subscribe, poll; on failure report, pause and
   // subscribe again, until a pause answers false.
   void* start();
-  // One subscription, polled until something throws.
+  // One subscription, made inside a privileged section (GetPrivilegesGuard),
+  // then polled outside it until something throws.
   void eventLoop();
 
   // Tests only: waits for a thread whose pause answered false.

@@ -15,14 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/event_messages.h"
 #include "admin_tools/qtgui/src/settings.h"
-#include "common_files/testing/temp_folder.h"
 #include "event_manager_iface/testing/fake_event_sender.h"
 #include "event_manager_iface/event_payloads.h"
-#include "libnet/sync_transport.h"
-#include "standins/event_manager.h"
-#include "standins/standin_server.h"
 
 using namespace VigilManager;
 using EventManagerIface::EventTypeEnum;
@@ -80,19 +77,6 @@ void SetPreferences(int severity, bool fileScan = true, bool update = true, bool
   s.updateEnabled = update;
   s.otherEnabled = other;
 }
-
-// A road over the stand-in's business-logic socket.
-class Road : public Vigil::IEventManagerRoad {
- public:
-  explicit Road(std::string address) : address_(std::move(address)) {}
-  CommonFiles::Transport::SyncTransportP getBLTransport() override {
-    return Net::CreateSyncClientTransport(Net::Net_addr<1>(address_), -1);
-  }
-  std::uint64_t eventManagerTaskId() override { return 10; }
-
- private:
-  std::string address_;
-};
 
 }  // namespace
 
@@ -348,7 +332,7 @@ class EventThreadTest : public QObject {
         const int attempt = ++attempts;
         if (attempt <= 2) throw std::runtime_error("no event manager");
         if (attempt == 4) throw 7;
-        return Vigil::EventPollFunction([] { throw std::runtime_error("poll failed"); });
+        return Vigil::AdminFacade::EventPollFunction([] { throw std::runtime_error("poll failed"); });
       };
       services.getTask = [](TaskId, TaskPWrapper&) { return false; };
       services.pause = [&] { return ++pauses < 4; };
@@ -365,26 +349,28 @@ class EventThreadTest : public QObject {
     }
   }
 
-  // The stand-in event manager connects to the thread's own listener and
-  // pushes one event of every kind (and one nobody decodes); every balloon,
-  // the task change and the state refresh reach this thread's event loop.
+  // The client's own road: the stand-in product found as the installed one,
+  // the subscription made by the process's facade, tasks looked up through
+  // the service API. Its event manager connects to the thread's own listener
+  // and pushes one event of every kind (and one nobody decodes); every
+  // balloon, the task change (naming the on-access task) and the state
+  // refresh reach this thread's event loop.
   void endToEndOverRealSockets() {
     SetPreferences(4);
-    CommonFiles::testing::TempFolder folder;
-    auto service = std::make_shared<Standins::EventManagerService>(10);
-    Standins::StandinServer server(folder / "bl", {service});
+    admin_facade_testing::StandinProduct product;
+    const std::shared_ptr<Standins::EventManagerService> service = product.event_manager;
+    const unsigned long long oas = product.TaskOf(BLIface::Task::TaskClass::OAS);
     std::atomic<bool> stop{false};
-    EventThreadServices services;
-    services.subscribe = [&](const std::string& socketFolder,
+    EventThreadServices services = defaultEventThreadServices();
+    services.subscribe = [&stop, subscribe = services.subscribe](
+                             const std::string& socketFolder,
                              const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& h) {
-      Road road(folder / "bl");
-      Vigil::EventPollFunction poll = Vigil::eventManagerSubscribe(road, socketFolder, h, {}, {});
-      return Vigil::EventPollFunction([poll, &stop] {
+      Vigil::AdminFacade::EventPollFunction poll = subscribe(socketFolder, h);
+      return Vigil::AdminFacade::EventPollFunction([poll, &stop] {
         poll();
         if (stop) throw std::runtime_error("the test is over");
       });
     };
-    services.getTask = [](TaskId, TaskPWrapper&) { return false; };
     services.pause = [&] { return !stop; };
     EventThread thread(&receiver_, services);
 
@@ -392,7 +378,8 @@ class EventThreadTest : public QObject {
     const std::string listener = service->Subscriptions()[0].info.address;
     int expected = 0;
 #define PUBLISH_(id, name, suffix, payload)                                  \
-  service->Publish(Standins::ScriptedEvent::Of(id, payload(), 5));           \
+  service->Publish(Standins::ScriptedEvent::Of(                              \
+      id, payload(), id == EventTypeEnum::etTaskStateChangedEvent ? oas : 5)); \
   expected += id == EventTypeEnum::etTaskStateChangedEvent ? 2 : 1;
     HALVGARD_EVENT_TABLE(PUBLISH_)
 #undef PUBLISH_
@@ -411,14 +398,17 @@ class EventThreadTest : public QObject {
 
     const auto posted = Drain();
     QCOMPARE(posted[0].kind, 1003);
-    int popups = 0, changes = 0, unknown = 0;
+    int popups = 0, changes = 0, unknown = 0, named = 0;
     for (const Posted& p : posted) {
       popups += p.kind == 1001;
       changes += p.kind == 1002;
+      if (p.kind == 1002) QVERIFY2(!p.taskEmpty, "the service API found the task");
       unknown += p.text.startsWith(eventMessage(12u, 5u).first());
+      named += p.text.startsWith(QStringLiteral("OAS: "));
     }
     QCOMPARE(changes, 1);
     QCOMPARE(unknown, 1);
+    QCOMPARE(named, 1);
     QVERIFY(popups >= expected - 2);
   }
 };

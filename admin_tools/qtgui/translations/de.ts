@@ -1774,5 +1774,9 @@ und die zu prüfenden Objekte wählen</translation>
         <source>Unknown error</source>
         <translation>Unbekannter Fehler</translation>
     </message>
+    <message>
+        <source>Anti-Virus is not available. Please contact your system administrator.</source>
+        <translation>Der Virenschutz ist nicht verfügbar. Bitte wenden Sie sich an Ihren Systemadministrator.</translation>
+    </message>
 </context>
 </TS>

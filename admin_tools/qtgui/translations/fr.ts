@@ -1774,5 +1774,9 @@ et choisissez les objets à analyser</translation>
         <source>Unknown error</source>
         <translation>Erreur inconnue</translation>
     </message>
+    <message>
+        <source>Anti-Virus is not available. Please contact your system administrator.</source>
+        <translation>L&apos;antivirus n&apos;est pas disponible. Veuillez contacter votre administrateur système.</translation>
+    </message>
 </context>
 </TS>

@@ -1777,5 +1777,9 @@ and select objects to scan</source>
         <source>Unknown error</source>
         <translation>Неизвестная ошибка</translation>
     </message>
+    <message>
+        <source>Anti-Virus is not available. Please contact your system administrator.</source>
+        <translation>Антивирус недоступен. Обратитесь к системному администратору.</translation>
+    </message>
 </context>
 </TS>
