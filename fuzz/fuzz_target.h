@@ -48,6 +48,8 @@ namespace fuzz {
   X(control_commands)             \
   X(xml_event_record)             \
   X(standin_settings_file)        \
+  X(gui_command_line)             \
+  X(display_lock_suffix)          \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

@@ -10,10 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
-
-#include "fabric/error/error.h"
-#include "fabric/text/str_util.h"
 
 namespace fabric {
 namespace text {
@@ -28,6 +24,9 @@ constexpr CodePoint kLowSurrogateFirst = 0xDC00;
 constexpr CodePoint kLowSurrogateLast = 0xDFFF;
 constexpr CodePoint kLastBmp = 0xFFFF;
 constexpr CodePoint kFirstSupplementary = 0x10000;
+constexpr CodePoint kMaxCodePoint = 0x10FFFF;
+// Put in place of what UTF-16 cannot encode.
+constexpr CodePoint kReplacementChar = 0xFFFD;
 
 bool IsHighSurrogate(CodePoint c) { return c >= kHighSurrogateFirst && c <= kHighSurrogateLast; }
 bool IsLowSurrogate(CodePoint c) { return c >= kLowSurrogateFirst && c <= kLowSurrogateLast; }
@@ -107,210 +106,11 @@ CodePoint DecodeUtf8(const unsigned char* s, std::ptrdiff_t length) {
   }
 }
 
-// `c` is at most kMaxCodePoint.
-std::ptrdiff_t Utf8Length(CodePoint c) {
-  if (c < 0x80) return 1;
-  if (c < 0x800) return 2;
-  if (c < 0x10000) return 3;
-  return 4;
-}
-
-unsigned char* EncodeUtf8(CodePoint c, unsigned char* out) {
-  switch (Utf8Length(c)) {
-    case 1:
-      *out++ = static_cast<unsigned char>(c);
-      break;
-    case 2:
-      *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      break;
-    case 3:
-      *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-      *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      break;
-    default:
-      *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-      *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      break;
-  }
-  return out;
-}
-
-// Reads one code point of UTF-16 at `s` (s < end) into `c` and the number of
-// units it takes into `units`.
-ConversionResult ReadUtf16(const unsigned short* s, const unsigned short* end,
-                           ConversionFlags flags, CodePoint& c, std::ptrdiff_t& units) {
-  c = s[0];
-  units = 1;
-  if (IsHighSurrogate(c)) {
-    if (s + 1 >= end) return sourceExhausted;
-    const CodePoint low = s[1];
-    if (IsLowSurrogate(low)) {
-      c = ((c - kHighSurrogateFirst) << 10) + (low - kLowSurrogateFirst) + kFirstSupplementary;
-      units = 2;
-    } else if (flags == strictConversion) {
-      return sourceIllegal;
-    }
-  } else if (IsLowSurrogate(c) && flags == strictConversion) {
-    return sourceIllegal;
-  }
-  return conversionOK;
-}
-
 }  // namespace
-
-ConversionResult ConvertUTF32toUTF16(const wchar_t** source_start, const wchar_t* source_end,
-                                     unsigned short** target_start, unsigned short* target_end,
-                                     ConversionFlags flags) {
-  ConversionResult result = conversionOK;
-  const wchar_t* src = *source_start;
-  unsigned short* dst = *target_start;
-  while (src < source_end) {
-    if (dst >= target_end) {
-      result = targetExhausted;
-      break;
-    }
-    CodePoint c = static_cast<CodePoint>(*src);
-    if (IsSurrogate(c) || c > kMaxCodePoint) {
-      if (flags == strictConversion) {
-        result = sourceIllegal;
-        break;
-      }
-      c = kReplacementChar;
-    }
-    if (c <= kLastBmp) {
-      *dst++ = static_cast<unsigned short>(c);
-    } else {
-      if (target_end - dst < 2) {
-        result = targetExhausted;
-        break;
-      }
-      c -= kFirstSupplementary;
-      *dst++ = static_cast<unsigned short>(kHighSurrogateFirst + (c >> 10));
-      *dst++ = static_cast<unsigned short>(kLowSurrogateFirst + (c & 0x3FF));
-    }
-    ++src;
-  }
-  *source_start = src;
-  *target_start = dst;
-  return result;
-}
-
-ConversionResult ConvertUTF16toUTF32(const unsigned short** source_start,
-                                     const unsigned short* source_end, wchar_t** target_start,
-                                     wchar_t* target_end, ConversionFlags flags) {
-  ConversionResult result = conversionOK;
-  const unsigned short* src = *source_start;
-  wchar_t* dst = *target_start;
-  while (src < source_end) {
-    CodePoint c;
-    std::ptrdiff_t units;
-    result = ReadUtf16(src, source_end, flags, c, units);
-    if (result != conversionOK) break;
-    if (dst >= target_end) {
-      result = targetExhausted;
-      break;
-    }
-    *dst++ = static_cast<wchar_t>(c);
-    src += units;
-  }
-  *source_start = src;
-  *target_start = dst;
-  return result;
-}
-
-ConversionResult ConvertUTF16toUTF8(const unsigned short** source_start,
-                                    const unsigned short* source_end,
-                                    unsigned char** target_start, unsigned char* target_end,
-                                    ConversionFlags flags) {
-  ConversionResult result = conversionOK;
-  const unsigned short* src = *source_start;
-  unsigned char* dst = *target_start;
-  while (src < source_end) {
-    CodePoint c;
-    std::ptrdiff_t units;
-    result = ReadUtf16(src, source_end, flags, c, units);
-    if (result != conversionOK) break;
-    if (target_end - dst < Utf8Length(c)) {
-      result = targetExhausted;
-      break;
-    }
-    dst = EncodeUtf8(c, dst);
-    src += units;
-  }
-  *source_start = src;
-  *target_start = dst;
-  return result;
-}
-
-ConversionResult ConvertUTF32toUTF8(const wchar_t** source_start, const wchar_t* source_end,
-                                    unsigned char** target_start, unsigned char* target_end,
-                                    ConversionFlags flags) {
-  ConversionResult result = conversionOK;
-  const wchar_t* src = *source_start;
-  unsigned char* dst = *target_start;
-  while (src < source_end) {
-    CodePoint c = static_cast<CodePoint>(*src);
-    if (IsSurrogate(c) && flags == strictConversion) {
-      result = sourceIllegal;
-      break;
-    }
-    // Beyond Unicode: replaced, reported, and the rest still converted.
-    const bool beyond = c > kMaxCodePoint;
-    if (beyond) c = kReplacementChar;
-    if (target_end - dst < Utf8Length(c)) {
-      result = targetExhausted;
-      break;
-    }
-    dst = EncodeUtf8(c, dst);
-    ++src;
-    if (beyond) result = sourceIllegal;
-  }
-  *source_start = src;
-  *target_start = dst;
-  return result;
-}
-
-ConversionResult ConvertUTF8toUTF16(const unsigned char** source_start,
-                                    const unsigned char* source_end,
-                                    unsigned short** target_start, unsigned short* target_end,
-                                    ConversionFlags flags) {
-  ConversionResult result = conversionOK;
-  const unsigned char* src = *source_start;
-  unsigned short* dst = *target_start;
-  while (src < source_end) {
-    std::ptrdiff_t length;
-    result = CheckUtf8(src, source_end, length);
-    if (result != conversionOK) break;
-    CodePoint c = DecodeUtf8(src, length);
-    if (c <= kLastBmp) {
-      if (dst >= target_end) {
-        result = targetExhausted;
-        break;
-      }
-      *dst++ = static_cast<unsigned short>(c);
-    } else {
-      if (target_end - dst < 2) {
-        result = targetExhausted;
-        break;
-      }
-      c -= kFirstSupplementary;
-      *dst++ = static_cast<unsigned short>(kHighSurrogateFirst + (c >> 10));
-      *dst++ = static_cast<unsigned short>(kLowSurrogateFirst + (c & 0x3FF));
-    }
-    src += length;
-  }
-  *source_start = src;
-  *target_start = dst;
-  return result;
-}
 
 ConversionResult ConvertUTF8toUTF32(const unsigned char** source_start,
                                     const unsigned char* source_end, wchar_t** target_start,
-                                    wchar_t* target_end, ConversionFlags flags) {
+                                    wchar_t* target_end) {
   ConversionResult result = conversionOK;
   const unsigned char* src = *source_start;
   wchar_t* dst = *target_start;
@@ -330,61 +130,35 @@ ConversionResult ConvertUTF8toUTF32(const unsigned char** source_start,
   return result;
 }
 
-bool isLegalUTF8Sequence(const unsigned char* source, const unsigned char* source_end) {
-  if (!source || source >= source_end) return false;
-  std::ptrdiff_t length;
-  return CheckUtf8(source, source_end, length) == conversionOK;
-}
-
-namespace {
-
-// Converts `text` up to and including its terminating 0 into a zero-filled
-// buffer big enough for any input (4 / sizeof(Target) units per source unit,
-// at least one, plus the terminator) and returns the buffer up to its first 0.
-template <class Target, class Source, class Converter>
-std::vector<Target> ConvertWhole(const Source* text, Converter convert) {
-  if (!text) return {};
-  constexpr std::size_t kUnitsPerSource = sizeof(Target) >= 4 ? 1 : 4 / sizeof(Target);
-  const std::size_t n = str_length(text);
-  std::vector<Target> buffer(kUnitsPerSource * n + 1, Target(0));
-  const Source* src = text;
-  Target* dst = buffer.data();
-  const ConversionResult result =
-      convert(&src, text + n + 1, &dst, buffer.data() + buffer.size(), lenientConversion);
-  if (result != conversionOK) FABRIC_THROW_ERROR(result, "UTF conversion failed.");
-  buffer.erase(std::find(buffer.begin(), buffer.end(), Target(0)), buffer.end());
-  return buffer;
-}
-
-}  // namespace
-
-std::string utf32to8p(const wchar_t* text) {
-  const std::vector<unsigned char> bytes = ConvertWhole<unsigned char>(text, ConvertUTF32toUTF8);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::wstring utf8to32p(const unsigned char* text) {
-  const std::vector<wchar_t> units = ConvertWhole<wchar_t>(text, ConvertUTF8toUTF32);
-  return std::wstring(units.begin(), units.end());
-}
-
 std::wstring utf16to32(const unsigned short* text) {
-  const std::vector<wchar_t> units = ConvertWhole<wchar_t>(text, ConvertUTF16toUTF32);
-  return std::wstring(units.begin(), units.end());
-}
-
-std::wstring utf16to32(const std::basic_string<unsigned short>& text) {
-  return utf16to32(text.c_str());
+  std::wstring out;
+  if (!text) return out;
+  for (const unsigned short* s = text; *s != 0; ++s) {
+    CodePoint c = *s;
+    if (IsHighSurrogate(c) && IsLowSurrogate(s[1])) {
+      c = ((c - kHighSurrogateFirst) << 10) + (s[1] - kLowSurrogateFirst) + kFirstSupplementary;
+      ++s;
+    }
+    out += static_cast<wchar_t>(c);
+  }
+  return out;
 }
 
 std::basic_string<unsigned short> utf32to16(const wchar_t* text) {
-  const std::vector<unsigned short> units =
-      ConvertWhole<unsigned short>(text, ConvertUTF32toUTF16);
-  return std::basic_string<unsigned short>(units.begin(), units.end());
-}
-
-std::basic_string<unsigned short> utf32to16(const std::wstring& text) {
-  return utf32to16(text.c_str());
+  std::basic_string<unsigned short> out;
+  if (!text) return out;
+  for (const wchar_t* s = text; *s != 0; ++s) {
+    CodePoint c = static_cast<CodePoint>(*s);
+    if (IsSurrogate(c) || c > kMaxCodePoint) c = kReplacementChar;
+    if (c <= kLastBmp) {
+      out += static_cast<unsigned short>(c);
+    } else {
+      c -= kFirstSupplementary;
+      out += static_cast<unsigned short>(kHighSurrogateFirst + (c >> 10));
+      out += static_cast<unsigned short>(kLowSurrogateFirst + (c & 0x3FF));
+    }
+  }
+  return out;
 }
 
 }  // namespace text

@@ -308,9 +308,15 @@ std::vector<Picture> Pictures() {
         return image;
       });
     }
+    // The main window shows one ball through two frames, the header's and
+    // the band under it, each drawing the same picture from its own edge: the
+    // picture is as high as the two frames' span (109 px), or each frame
+    // would show a ball of its own.
     for (bool hover : {false, true})
       add("ball_" + word + (hover ? "_h" : ""), [colour, hover] {
-        return Icon(32, [colour, hover](QPainter& p, const QRectF& box) { Ball(p, box, colour, hover); });
+        return Icon(109, [colour, hover](QPainter& p, const QRectF& box) {
+          Ball(p, box.adjusted(16, 16, -16, -16), colour, hover);
+        });
       });
   }
 

@@ -134,7 +134,7 @@ void Settings::setupLanguage() {
   qtTranslator_ = std::move(qt);
   appTranslator_ = std::move(app);
   {
-    std::lock_guard<std::mutex> lock(locale_mutex_);
+    CommonFiles::MutexLock lock(locale_mutex_);
     locale_ = localeFor(code, QLocale::system());
   }
   if (QCoreApplication* application = QCoreApplication::instance())
@@ -147,6 +147,6 @@ QString Settings::getLang() const {
 }
 
 QLocale Settings::getLocale() const {
-  std::lock_guard<std::mutex> lock(locale_mutex_);
+  CommonFiles::MutexLock lock(locale_mutex_);
   return locale_;
 }

@@ -35,11 +35,13 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
+
+#include "common_files/mutex.h"
+#include "common_files/thread_annotations.h"
 
 class Settings {
  public:
@@ -76,19 +78,19 @@ class Settings {
   // language (setupLanguage). False, with one debug line, when the store
   // could not be written or the Locker could not be taken; the values stay
   // in memory for the rest of the run either way.
-  bool saveSettings();
+  bool saveSettings() EXCLUDES(locale_mutex_);
 
   // Loads both translators for the current language from
   // <program folder>/../share/translations/ ("qt_<code>.qm" for Qt's own
   // texts, "<code>.qm" for the client's), sets the locale, and posts a
   // language-change event to the application so every window translates
   // itself again. A missing file leaves its translator empty: English shows.
-  void setupLanguage();
+  void setupLanguage() EXCLUDES(locale_mutex_);
 
   // The current language code ("en" for an index outside 0..3).
   QString getLang() const;
   // A copy of the locale for dates and numbers; safe on any thread.
-  QLocale getLocale() const;
+  QLocale getLocale() const EXCLUDES(locale_mutex_);
 
   bool isErrorsEnabled() const { return severity > 0; }
   bool isWarningsEnabled() const { return severity > 1; }
@@ -112,8 +114,8 @@ class Settings {
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
-  mutable std::mutex locale_mutex_;
-  QLocale locale_;  // guarded by locale_mutex_
+  mutable CommonFiles::Mutex locale_mutex_;
+  QLocale locale_ GUARDED_BY(locale_mutex_);
   // Replaced whole by setupLanguage, never loaded in place: another thread
   // may be translating through the installed ones meanwhile.
   std::unique_ptr<QTranslator> qtTranslator_;

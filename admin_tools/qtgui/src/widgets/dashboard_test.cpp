@@ -126,6 +126,29 @@ class DashBoardTest : public QObject {
     board.hide();
   }
 
+  // The status ball is one picture drawn through two frames: down the column
+  // through its middle, the ball's colour makes one run, not one per frame.
+  void oneBallThroughBothFrames() {
+    DashBoard board(NoTrayNoWait());
+    board.update(false);
+    QCOMPARE(Colour(board.bubbleFrameTop), QString("green"));
+    const QImage shot = board.grab().toImage();
+    const int x = board.bubbleFrameTop->geometry().center().x();
+    const int bottom = board.bubbleFrameBottom->mapTo(&board, QPoint(0, board.bubbleFrameBottom->height())).y();
+    int runs = 0, ballRows = 0;
+    bool inBall = false;
+    for (int y = 0; y < bottom; ++y) {
+      const QColor c = shot.pixelColor(x, y);
+      const bool ball = c.green() > 120 && c.green() > c.red() + 50 && c.green() > c.blue() + 50;
+      if (ball && !inBall) ++runs;
+      ballRows += ball;
+      inBall = ball;
+    }
+    QCOMPARE(runs, 1);
+    QVERIFY2(ballRows > 40, qPrintable(QString("the ball is %1 rows high").arg(ballRows)));
+    board.hide();
+  }
+
   // Without a tray after 30 tries the window shows, and closing it asks.
   void withoutATray() {
     int waits = 0;

@@ -10,13 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -26,28 +28,16 @@
 #include "admin_tools/qtgui/src/widgets/qtgui_style.h"
 #include "admin_tools/qtgui/src/widgets/scan_results_dialog.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
+#include "admin_tools/qtgui/startup/command_line.h"
+#include "admin_tools/qtgui/startup/lock_file_suffix.h"
 #include "common_files/ipc_mutex.h"
 
 namespace startup {
 
-QString lockFileSuffix(const char* display) {
-  QString value = display ? QString::fromLocal8Bit(display) : QString();
-  if (value.isEmpty()) return QStringLiteral(".0");
-  if (value.indexOf(QLatin1Char(':')) > 0)
-    value.replace(QRegularExpression(QStringLiteral("([^:]+):([0-9]+)[^0-9]*.*$")), QStringLiteral(".\\1.\\2"));
-  else
-    value.replace(QRegularExpression(QStringLiteral("^[^0-9]*([0-9]+)[^0-9]*.*$")), QStringLiteral(".\\1"));
-  // The suffix becomes part of a path that is later removed: nothing but
-  // plain name characters.
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]*$"));
-  if (!plain.match(value).hasMatch() || value.contains(QStringLiteral(".."))) return QString();
-  return value;
-}
-
 QString lockFilePath(const QString& folder) {
-  const QString suffix = lockFileSuffix(std::getenv("DISPLAY"));
-  if (suffix.isNull()) return QString();
-  return folder + QStringLiteral("/halvgard.lock") + suffix;
+  const std::optional<std::string> suffix = lockFileSuffix(std::getenv("DISPLAY"));
+  if (!suffix) return QString();
+  return folder + QStringLiteral("/halvgard.lock") + QString::fromStdString(*suffix);
 }
 
 std::string programFolder(const char* argv0) {
@@ -218,13 +208,17 @@ void QtguiApplication::setLockFolder(const QString& folder) { LockFolder() = fol
 void QtguiApplication::setDashBoardOptions(DashBoard::Options options) { BoardOptions() = std::move(options); }
 
 int QtguiApplication::exec() {
-  QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) {
-    if (arguments.at(1) == QLatin1String("--scan-file")) {
-      arguments.removeFirst();
-      arguments.removeFirst();
-      return scanFiles(arguments);
-    }
+  // The words round-trip through UTF-8 unchanged: the toolkit decoded them
+  // from the local 8-bit form, which is UTF-8 too.
+  std::vector<std::string> words;
+  for (const QString& word : QCoreApplication::arguments().mid(1)) words.push_back(word.toStdString());
+  const startup::CommandLine line = startup::parseCommandLine(words);
+  if (line.form == startup::CommandLine::kScanFiles) {
+    QStringList files;
+    for (const std::string& file : line.files) files << QString::fromStdString(file);
+    return scanFiles(files);
+  }
+  if (line.form == startup::CommandLine::kUnrecognized) {
     qDebug() << "Unrecognized command line options";
     return 1;
   }

@@ -5,13 +5,12 @@
 // on the command line, an error exit).
 //
 // The lock file is "/tmp/halvgard.lock" followed by a suffix made from
-// DISPLAY (":0.0" and an unset DISPLAY give ".0", "myhost:10.0" gives
-// ".myhost.10"). The lock is flock(2)'s on the open file: a client that
-// crashed leaves the file behind, not the lock. A suffix that is not made of
-// letters, digits, '.', '_' and '-' names no lock: such a client runs without
-// one, as one whose lock file cannot be made does. The file is made, opened
-// (a link is never followed) and removed with the user's own ids while the
-// privilege lock is held.
+// DISPLAY (startup/lock_file_suffix.h). The lock is flock(2)'s on the open
+// file: a client that crashed leaves the file behind, not the lock. A
+// DISPLAY that names no lock file leaves the client without one, as one
+// whose lock file cannot be made does. The file is made, opened (a link is
+// never followed) and removed with the user's own ids while the privilege
+// lock is held. The command line is read by startup/command_line.h.
 #pragma once
 
 #include <functional>
@@ -26,10 +25,6 @@
 class QSessionManager;
 
 namespace startup {
-
-// The lock file's suffix for the DISPLAY value `display` (null: unset); a
-// null QString when the value must not name a file.
-QString lockFileSuffix(const char* display);
 
 // The process environment the toolkit needs, relative to the program's
 // folder `programFolder`: FONTCONFIG_FILE (the installed share/fonts/

@@ -1,6 +1,5 @@
-// The start-up: the lock file of a display, the single-instance lock, the
-// plugin variables of a set-id run, the scan form, and the interactive form
-// ended by a termination signal.
+// The start-up: the single-instance lock, the plugin variables of a set-id
+// run, the scan form, and the interactive form ended by a termination signal.
 #include "admin_tools/qtgui/src/widgets/qtgui_application.h"
 
 #include <signal.h>
@@ -31,28 +30,6 @@ class QtguiApplicationTest : public QObject {
     QVERIFY(folder_.isValid());
     qtgui_testing::StoreSettingsIn(folder_.path());
     utils::registerImages();
-  }
-
-  void lockFileSuffix_data() {
-    QTest::addColumn<QString>("display");
-    QTest::addColumn<QString>("suffix");  // "none": no lock file
-    QTest::newRow("unset") << QString() << ".0";
-    QTest::newRow("empty") << "" << ".0";
-    QTest::newRow(":0.0") << ":0.0" << ".0";
-    QTest::newRow(":1") << ":1" << ".1";
-    QTest::newRow("host") << "myhost:10.0" << ".myhost.10";
-    QTest::newRow("no number") << "abc" << "abc";
-    QTest::newRow("climbing out") << "x/../../etc/y:0" << "none";
-    QTest::newRow("a slash") << "a/b:0" << "none";
-    QTest::newRow("dot dot") << "..:0" << "none";
-    QTest::newRow("blank") << "my host:0" << "none";
-  }
-  void lockFileSuffix() {
-    QFETCH(QString, display);
-    QFETCH(QString, suffix);
-    const QByteArray bytes = display.toLocal8Bit();
-    const QString made = startup::lockFileSuffix(display.isNull() ? nullptr : bytes.constData());
-    QCOMPARE(made.isNull() ? QString("none") : made, suffix);
   }
 
   // One holder at a time; a link in the lock's place is not followed; the
