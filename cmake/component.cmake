@@ -56,6 +56,16 @@ endfunction()
 # direct dependencies, as CMake resolved them, into <file> (a CMake script of
 # set() lines): the input of cmake/check_layers.cmake. Call it last, when
 # every target is defined.
+# A program that links no Qt: with HALVGARD_STATIC_RUNTIME its C++ runtime is
+# linked in and its relative relocations packed, so that it starts with the C
+# library alone to load.
+function(halvgard_lean_program target)
+  if(HALVGARD_STATIC_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+                        LINKER:-z,pack-relative-relocs LINKER:-O1)
+  endif()
+endfunction()
+
 function(halvgard_write_component_graph file)
   set(pending ${PROJECT_SOURCE_DIR})
   set(libraries)
