@@ -175,13 +175,17 @@ void PayloadContainer::Appended(const Tag& tag) {
   last_tag_ = tag.Id();
 }
 
-template <class K>
-bool PayloadContainer::Append(const Tag& tag, const K& value) {
+bool PayloadContainer::Appendable(const Tag& tag) const {
   {
     CommonFiles::MutexLock guard(mutex_);
     if (tree_) return false;
   }
-  if (written_ || (has_stream_ && (!appending_ || tag.Id() <= last_tag_))) return false;
+  return !written_ && (!has_stream_ || (appending_ && tag.Id() > last_tag_));
+}
+
+template <class K>
+bool PayloadContainer::Append(const Tag& tag, const K& value) {
+  if (!Appendable(tag)) return false;
   const std::size_t entry = 8 + Form::KindSize(value);
   Bytes& stream = Room(entry);
   unsigned char head[16];
@@ -204,13 +208,7 @@ bool PayloadContainer::Append(const Tag& tag, const K& value) {
 
 void PayloadContainer::SetShared(const Tag& tag,
                                  std::shared_ptr<const std::vector<unsigned char>> blob) {
-  bool tree;
-  {
-    CommonFiles::MutexLock guard(mutex_);
-    tree = static_cast<bool>(tree_);
-  }
-  if (!blob || tree || written_ ||
-      (has_stream_ && (!appending_ || tag.Id() <= last_tag_))) {
+  if (!blob || !Appendable(tag)) {
     Set(tag, blob ? *blob : std::vector<unsigned char>());
     return;
   }

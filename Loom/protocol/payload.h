@@ -98,6 +98,9 @@ class PayloadContainer final : public fabric::Serialization::Container {
   const fabric::Serialization::ContainerPtr& WritableTree();
   // Appends one entry to the kept bytes when they end in a lower tag: false
   // when the value has to go into the tree instead.
+  // True while the next entry may go at the end of the kept bytes: no tree,
+  // and nothing set yet or only entries of lower tags, each appended.
+  bool Appendable(const Tag& tag) const;
   template <class K>
   bool Append(const Tag& tag, const K& value);
   void Keep(std::shared_ptr<const void> keep, const unsigned char* data, std::size_t size);
