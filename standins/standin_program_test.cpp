@@ -1,11 +1,14 @@
 // The stand-in program started as a process on a socket in a temporary
 // folder, and the serving loop's answers to requests no service takes.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -55,19 +58,61 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-void AwaitSocket(const std::string& path) {
-  CommonFiles::testing::PollUntil([&] { return Exists(path); }, "the socket " + path,
+// The socket file appears when it is bound, a moment before the program
+// listens on it; a connection is refused until it does.
+bool Accepting(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+void AwaitListening(const std::string& path) {
+  CommonFiles::testing::PollUntil([&] { return Accepting(path); }, "the program listening on " + path,
                                   CommonFiles::testing::kTestWaitLimit,
                                   std::chrono::milliseconds(10));
 }
 
+// The program of a test, terminated and reaped by Stop() or, when the test
+// ends early, killed: a program left running keeps the test's output open
+// and the test run waits for it.
+class Program {
+ public:
+  explicit Program(const std::vector<std::string>& args) : pid_(Spawn(args)) {}
+  ~Program() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // SIGTERM, then the exit status as WaitExit gives it.
+  int Stop() {
+    ::kill(pid_, SIGTERM);
+    const int status = WaitExit(pid_);
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 TEST(StandinProgramTest, ServesUntilTerminated) {
   CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "bl";
-  const pid_t pid = Spawn({STANDIN_PRODUCT, path});
-  ASSERT_GT(pid, 0);
-  AwaitSocket(path);
-  ASSERT_TRUE(Exists(path)) << "the socket did not appear within 30 s";
+  Program program({STANDIN_PRODUCT, path});
+  ASSERT_GT(program.pid(), 0);
+  AwaitListening(path);
+  ASSERT_TRUE(Accepting(path)) << "the program did not listen within 30 s";
 
   {
     BLIface::Proxy::SettingsManagerSync settings(BLIface::Proxy::CreateBLSyncClient(
@@ -76,8 +121,7 @@ TEST(StandinProgramTest, ServesUntilTerminated) {
     settings.GetTaskList(tasks);
     EXPECT_EQ(tasks.size(), 12u);
   }
-  ::kill(pid, SIGTERM);
-  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_EQ(program.Stop(), 0);
   EXPECT_FALSE(Exists(path));
 }
 
@@ -87,10 +131,10 @@ TEST(StandinProgramTest, ServesUntilTerminated) {
 TEST(StandinProgramTest, TasksRunInTime) {
   CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "bl";
-  const pid_t pid = Spawn({STANDIN_PRODUCT, path, "--pace", "0"});
-  ASSERT_GT(pid, 0);
-  AwaitSocket(path);
-  ASSERT_TRUE(Exists(path)) << "the socket did not appear within 30 s";
+  Program program({STANDIN_PRODUCT, path, "--pace", "0"});
+  ASSERT_GT(program.pid(), 0);
+  AwaitListening(path);
+  ASSERT_TRUE(Accepting(path)) << "the program did not listen within 30 s";
   {
     auto client = BLIface::Proxy::CreateBLSyncClient(
         Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));
@@ -121,8 +165,7 @@ TEST(StandinProgramTest, TasksRunInTime) {
     EXPECT_EQ(static_cast<Loom::Settings::TaskStateReason::Type>(ended.TaskStateReason),
               Loom::Settings::TaskStateReason::Completion);
   }
-  ::kill(pid, SIGTERM);
-  EXPECT_EQ(WaitExit(pid), 0);
+  EXPECT_EQ(program.Stop(), 0);
 }
 
 TEST(StandinProgramTest, RefusesABadCommandLine) {

@@ -36,6 +36,18 @@ inline std::vector<pid_t> ChildrenOf(pid_t parent) {
   return children;
 }
 
+// The state letter /proc shows for `pid` ('R', 'S', 'T' stopped, 'Z' ended
+// and not yet reaped, ...), 0 when there is no such process.
+inline char ProcessState(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string stat = text.str();
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+  return stat[close + 2];
+}
+
 // `root` and every process below it, parents before their children.
 inline std::vector<pid_t> TreeOf(pid_t root) {
   std::vector<pid_t> tree{root};

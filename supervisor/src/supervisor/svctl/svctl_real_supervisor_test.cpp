@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/processes.h"
 #include "libnet/testing/request_deadline.h"
 #include "supervisor/src/supervisor/storage/storage.h"
@@ -170,9 +171,36 @@ TEST_F(SvctlWithTheSupervisor, ASupervisorThatDoesNotAnswerFailsTheCommands) {
   const pid_t small = std::stoi(Slurp(install.pid_file));
   std::vector<pid_t> big = CommonFiles::testing::ChildrenOf(small);
   ASSERT_EQ(big.size(), 1u);
-  std::vector<pid_t> main = CommonFiles::testing::ChildrenOf(big[0]);
+  // The main supervisor alone (no product is registered): the big
+  // watchdog's one living child. One that the watchdog has replaced stays its
+  // child, as a zombie, until it is reaped; stopping that one would leave its
+  // successor answering.
+  const auto living_children = [&] {
+    std::vector<pid_t> living;
+    for (pid_t child : CommonFiles::testing::ChildrenOf(big[0]))
+      if (CommonFiles::testing::ProcessState(child) != 'Z') living.push_back(child);
+    return living;
+  };
+  std::vector<pid_t> main;
+  CommonFiles::testing::PollUntil(
+      [&] {
+        main = living_children();
+        return main.size() == 1;
+      },
+      "the big watchdog's one living child");
   ASSERT_EQ(main.size(), 1u) << "the main supervisor alone: no product is registered";
   ASSERT_EQ(::kill(main[0], SIGSTOP), 0);
+  CommonFiles::testing::PollUntil(
+      [&] { return CommonFiles::testing::ProcessState(main[0]) == 'T'; },
+      "the main supervisor stopped");
+  ASSERT_EQ(CommonFiles::testing::ProcessState(main[0]), 'T');
+  // Shown when a command is answered after all: what the tree was then.
+  const auto tree = [&] {
+    std::string text;
+    for (pid_t p : CommonFiles::testing::TreeOf(small))
+      text += std::to_string(p) + " " + CommonFiles::testing::ProcessState(p) + "\n";
+    return "stopped " + std::to_string(main[0]) + ", the tree from the small watchdog:\n" + text;
+  };
 
   Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(300));
   const auto run = [&](std::vector<std::string> args) {
@@ -183,7 +211,7 @@ TEST_F(SvctlWithTheSupervisor, ASupervisorThatDoesNotAnswerFailsTheCommands) {
     const int status = svctl_main(static_cast<int>(argv.size()), argv.data());
     return std::make_pair(status, ::testing::internal::GetCapturedStderr());
   };
-  EXPECT_EQ(run({"--supervisor-status"}).first, 153);
+  EXPECT_EQ(run({"--supervisor-status"}).first, 153) << tree();
   auto outcome = run({"--get-app-list"});
   EXPECT_EQ(outcome.first, 158);
   EXPECT_EQ(outcome.second, "recieving application list error : Supervisor does not answer\n");
