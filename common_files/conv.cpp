@@ -1,7 +1,10 @@
 #include "common_files/conv.h"
 
+#include <langinfo.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cwchar>
 
 #include "common_files/exception.h"
@@ -18,13 +21,28 @@ static_assert(kMultibyteBuffer >= MB_LEN_MAX);
 constexpr std::size_t kInvalid = static_cast<std::size_t>(-1);
 constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
 
+// Whether the current locale writes the ASCII characters as their own single
+// bytes and has no shift states: then an ASCII character needs no call into
+// the C library. Records are mostly ASCII, and a call per character made
+// these conversions a sixth of printing the event log.
+bool AsciiIsItself() {
+  const char* codeset = ::nl_langinfo(CODESET);
+  return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+}
+
 }  // namespace
 
 void ConvertUtils::w2s(const std::wstring& in, std::string& out, bool strict) {
   out.clear();
+  out.reserve(in.size());
+  const bool ascii_is_itself = AsciiIsItself();
   std::mbstate_t state{};
   char buffer[kMultibyteBuffer];
   for (wchar_t ch : in) {
+    if (ascii_is_itself && ch >= 0 && ch < 0x80) {
+      out += static_cast<char>(ch);
+      continue;
+    }
     const std::size_t n = std::wcrtomb(buffer, ch, &state);
     if (n == kInvalid) {
       const int error = errno;

@@ -1,6 +1,7 @@
 #include "common_files/conv.h"
 
 #include <cerrno>
+#include <cwchar>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,28 @@ TEST_F(ConvTest, FollowsTheCurrentLocale) {
   ASSERT_TRUE(c_locale.ok());
   EXPECT_EQ(ConvertWString()(L"a\u00e9b"), "a?b");
   EXPECT_EQ(ConvertStringW()("a\xc3\xa9"), L"a??");
+}
+
+// ASCII takes a short cut past the C library in the locales where it is its
+// own bytes; every character must still come out as the library writes it,
+// each unencodable one as "?".
+TEST_F(ConvTest, EveryCharacterAsTheLibraryWritesIt) {
+  std::wstring all;
+  for (wchar_t ch = 0; ch < 0x3000; ++ch) all += ch;
+  for (wchar_t ch : {0xD800, 0xDFFF, 0xFFFD, 0x10FFFF, 0x110000, 0x7FFFFFFF, -1}) all += ch;
+  for (const char* name : {"C.UTF-8", "C", "POSIX"}) {
+    SCOPED_TRACE(name);
+    CommonFiles::testing::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok());
+    std::string expected;
+    for (wchar_t ch : all) {
+      char buffer[16];
+      std::mbstate_t state{};
+      const std::size_t n = std::wcrtomb(buffer, ch, &state);
+      expected += n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buffer, n);
+    }
+    EXPECT_EQ(ConvertWString()(all), expected);
+  }
 }
 
 }  // namespace

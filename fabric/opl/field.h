@@ -4,8 +4,10 @@
 // (a link) that reads it from a row or binds it to a statement by value type.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "fabric/opl/opl_error.h"
@@ -50,6 +52,9 @@ struct persistent_accessor {
 class link {
  public:
   virtual ~link() = default;
+  // The record type of a typed_link, typeid(void) for other visitors: lets
+  // a field reach its visitor without a dynamic_cast for every column.
+  virtual const std::type_info& record_type() const noexcept { return typeid(void); }
 };
 
 // The face of a visitor for one value type.
@@ -137,13 +142,15 @@ class typed_link : public link {
  public:
   explicit typed_link(R* record) : record_(record) {}
 
+  const std::type_info& record_type() const noexcept final { return typeid(R); }
+
   template <class T>
   void resolve(const typed_field<R, T>& field) {
     if (!record_) return;
     T* member = field.deref(record_);
-    if (auto* face = dynamic_cast<typed_value<T>*>(this)) {
+    if (auto* face = value_face<T>()) {
       face->apply(field.name(), *member);
-    } else if (auto* array = dynamic_cast<typed_array*>(this)) {
+    } else if (auto* array = array_face()) {
       array->template apply<T>(field.name(), *member);
     } else {
       throw opl_error<opl_unexpected_filed_type>(
@@ -154,6 +161,57 @@ class typed_link : public link {
 
  protected:
   R* record_;
+
+ private:
+  // A visitor reads a row's every column through these faces, and a
+  // dynamic_cast across a visitor's many bases compares type names as
+  // strings; each face is looked for once per value type and visitor.
+  // A copy looks again: the faces found are the original's.
+  class face_cache {
+   public:
+    face_cache() = default;
+    face_cache(const face_cache&) {}
+    face_cache& operator=(const face_cache&) { return *this; }
+
+    template <class T>
+    typed_value<T>* value(typed_link& self) {
+      const std::type_info* type = &typeid(T);
+      for (slot& s : slots_) {
+        if (s.type == type) return static_cast<typed_value<T>*>(s.face);
+        if (s.type == nullptr) {
+          auto* face = dynamic_cast<typed_value<T>*>(&self);
+          s = {type, face};
+          return face;
+        }
+      }
+      return dynamic_cast<typed_value<T>*>(&self);
+    }
+    typed_array* array(typed_link& self) {
+      if (!array_known_) {
+        array_ = dynamic_cast<typed_array*>(&self);
+        array_known_ = true;
+      }
+      return array_;
+    }
+
+   private:
+    struct slot {
+      const std::type_info* type = nullptr;
+      void* face = nullptr;
+    };
+    // More than a visitor's value types in one record.
+    std::array<slot, 8> slots_{};
+    typed_array* array_ = nullptr;
+    bool array_known_ = false;
+  };
+
+  template <class T>
+  typed_value<T>* value_face() {
+    return faces_.template value<T>(*this);
+  }
+  typed_array* array_face() { return faces_.array(*this); }
+
+  face_cache faces_;
 };
 
 template <class R, class T>
@@ -176,7 +234,10 @@ class typed_field final : public field_base {
   bool is_indexed() const override { return indexed_; }
   // Throws std::bad_cast when `visitor` is not a visitor of R.
   void resolve(link& visitor) const override {
-    dynamic_cast<typed_link<R>&>(visitor).resolve(*this);
+    if (visitor.record_type() == typeid(R))
+      static_cast<typed_link<R>&>(visitor).resolve(*this);
+    else
+      dynamic_cast<typed_link<R>&>(visitor).resolve(*this);
   }
   field_base* clone() const override { return new typed_field(*this); }
 

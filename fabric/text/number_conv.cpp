@@ -1,29 +1,37 @@
 #include "fabric/text/number_conv.h"
 
+#include <charconv>
 #include <locale>
 #include <sstream>
+#include <type_traits>
 
 #include "fabric/error/error.h"
 
 namespace fabric {
 namespace text {
 
+namespace {
+
+// The digits as the classic locale writes them; a record prints dozens of
+// numbers, and a string stream for each cost more than the rest of it.
 template <class Ch, class Number>
-std::basic_string<Ch> ntos(Number value) {
-  std::basic_ostringstream<Ch> out;
-  out.imbue(std::locale::classic());
-  out << value;
-  if (!out) FABRIC_THROW_ERROR(0, "ntos(): conversion failed");
-  return out.str();
+std::basic_string<Ch> Digits(Number value, int base) {
+  char digits[72];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value, base);
+  return std::basic_string<Ch>(digits, end.ptr);
 }
 
+}  // namespace
+
+template <class Ch, class Number>
+std::basic_string<Ch> ntos(Number value) {
+  return Digits<Ch>(value, 10);
+}
+
+// A stream writes a negative number in hexadecimal as its unsigned pattern.
 template <class Ch, class Number>
 std::basic_string<Ch> ntos_h(Number value) {
-  std::basic_ostringstream<Ch> out;
-  out.imbue(std::locale::classic());
-  out << std::hex << value;
-  if (!out) FABRIC_THROW_ERROR(0, "ntos_h(): conversion failed");
-  return out.str();
+  return Digits<Ch>(static_cast<std::make_unsigned_t<Number>>(value), 16);
 }
 
 template <class Number, class Ch>

@@ -7,14 +7,13 @@
 namespace fabric {
 namespace text {
 
-// Decimal text of `value`. Throws fabric::Error "ntos(): conversion failed"
-// when the stream fails. Instantiated for char and wchar_t with the integer
-// types from short to unsigned long long.
+// Decimal text of `value`, as the classic locale writes it. Instantiated for
+// char and wchar_t with the integer types from short to unsigned long long.
 template <class Ch, class Number>
 std::basic_string<Ch> ntos(Number value);
 
-// Lower-case hexadecimal text of `value`, no prefix, no leading zeros. Throws
-// fabric::Error "ntos_h(): conversion failed" when the stream fails.
+// Lower-case hexadecimal text of `value`, no prefix, no leading zeros; a
+// negative number as its unsigned bit pattern, as a stream writes it.
 template <class Ch, class Number>
 std::basic_string<Ch> ntos_h(Number value);
 

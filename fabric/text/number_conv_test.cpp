@@ -1,6 +1,10 @@
 #include "fabric/text/number_conv.h"
 
 #include <climits>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,40 @@ TEST(NumberConvTest, NumberToText) {
   EXPECT_EQ((ntos_h<char, unsigned long long>(255ull)), "ff");
   EXPECT_EQ((ntos_h<char, unsigned long long>(0x1000ull)), "1000");
   EXPECT_EQ((ntos_h<char, unsigned long long>(ULLONG_MAX)), "ffffffffffffffff");
+}
+
+// Exactly what a stream in the classic locale writes, decimal and
+// hexadecimal, negative numbers and both ends of every type included.
+template <class Ch, class Number>
+void ExpectStreamText() {
+  using limits = std::numeric_limits<Number>;
+  for (Number value : {limits::min(), limits::max(), Number(0), Number(1), Number(limits::max() / 3),
+                       static_cast<Number>(-1), static_cast<Number>(-4660)}) {
+    std::basic_ostringstream<Ch> decimal, hex;
+    decimal.imbue(std::locale::classic());
+    hex.imbue(std::locale::classic());
+    decimal << value;
+    hex << std::hex << value;
+    EXPECT_EQ((ntos<Ch, Number>(value)), decimal.str()) << +value;
+    EXPECT_EQ((ntos_h<Ch, Number>(value)), hex.str()) << +value;
+  }
+}
+
+template <class Ch>
+void ExpectStreamTextOfEveryType() {
+  ExpectStreamText<Ch, short>();
+  ExpectStreamText<Ch, unsigned short>();
+  ExpectStreamText<Ch, int>();
+  ExpectStreamText<Ch, unsigned int>();
+  ExpectStreamText<Ch, long>();
+  ExpectStreamText<Ch, unsigned long>();
+  ExpectStreamText<Ch, long long>();
+  ExpectStreamText<Ch, unsigned long long>();
+}
+
+TEST(NumberConvTest, NumberToTextAsAStreamWritesIt) {
+  ExpectStreamTextOfEveryType<char>();
+  ExpectStreamTextOfEveryType<wchar_t>();
 }
 
 TEST(NumberConvTest, TextToNumber) {
