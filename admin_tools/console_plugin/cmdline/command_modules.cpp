@@ -190,3 +190,8 @@ std::vector<CommandDesc> ArgParser::Impl::InitModules() {
 
   return modules;
 }
+
+const std::vector<CommandDesc>& ArgParser::Impl::Modules() {
+  static const std::vector<CommandDesc> modules = InitModules();
+  return modules;
+}

@@ -63,7 +63,7 @@ HelpHandler::HelpHandler(const std::vector<CommandDesc>& modules)
                                   Opt::EventLogRemove, Opt::Rotate})),
       modules_(modules) {}
 
-bool HelpHandler::Handle(int argc, const char* const argv[]) {
+bool HelpHandler::Handle(int argc, const char* const argv[]) const {
   if (argc == 1) {
     std::cerr << "Empty command line. Run --help to view the command list." << std::endl;
     return true;

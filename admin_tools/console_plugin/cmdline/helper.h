@@ -22,7 +22,7 @@ class HelpHandler {
   // True when the line was a help request (help printed) or empty (message
   // printed); false, with nothing printed, otherwise. Raises the
   // application_error of ParseModuleSelector and errors of the option library.
-  bool Handle(int argc, const char* const argv[]);
+  bool Handle(int argc, const char* const argv[]) const;
 
   // The module named by the component prefix on the line, NoModule when there
   // is none. Several prefixes raise an application_error naming them.

@@ -10,14 +10,16 @@
 #include "admin_tools/console_plugin/cmdline/command_desc.h"
 
 struct ArgParser::Impl {
-  Impl() : modules(InitModules()) {}
+  Impl() : modules(Modules()) {}
 
   // The 45 command shapes in test order.
   static std::vector<CommandDesc> InitModules();
+  // Those shapes, built once per process and never changed.
+  static const std::vector<CommandDesc>& Modules();
 
   int result = NotParsed;
   // Every shape that fitted, in module-list order; points into `modules`.
   std::vector<const CommandDesc*> matched;
   boost::program_options::variables_map args;
-  const std::vector<CommandDesc> modules;
+  const std::vector<CommandDesc>& modules;
 };
