@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,15 @@ class makeup_object : public typed_link<R>,
   void resolve_all_links(const field_list& fields) {
     for (const field_ptr& f : fields) f->resolve(*this);
   }
+  // Reads the recordset's current row into `record`, its ouid included.
+  // One reader serves every row of a statement: it keeps the faces it found
+  // and the column positions.
+  void read(const field_list& fields, R* record) {
+    this->record_ = record;
+    positions_->rewind();
+    resolve_all_links(fields);
+    resolve_ouid(record);
+  }
   void resolve_ouid(R* record) {
     if (record) do_apply("rowid", ref_ouid(static_cast<persistent<R>&>(*record)));
   }
@@ -197,6 +207,22 @@ class cursor {
  public:
   cursor(const field_list* fields, dblite::recordset<char> rs, unsigned size)
       : fields_(fields), rs_(std::move(rs)), size_(size) {}
+  // The reader refers to this cursor's own recordset: a copy makes its own.
+  cursor(const cursor& other)
+      : fields_(other.fields_), rs_(other.rs_), size_(other.size_), positions_(other.positions_) {}
+  cursor(cursor&& other) noexcept
+      : fields_(other.fields_),
+        rs_(std::move(other.rs_)),
+        size_(other.size_),
+        positions_(std::move(other.positions_)) {}
+  cursor& operator=(cursor other) noexcept {
+    fields_ = other.fields_;
+    rs_ = std::move(other.rs_);
+    size_ = other.size_;
+    positions_ = std::move(other.positions_);
+    reader_.reset();
+    return *this;
+  }
 
   bool at_end() const { return rs_.eof(); }
   // Steps forward; true when a row is current. Raises the wrapper's
@@ -208,9 +234,8 @@ class cursor {
   // Reads the current row into `record`, its ouid included.
   void object(R& record) {
     if (at_end()) OPL_THROW(opl_out_of_range_error_type, "eof cursor<R>");
-    detail::makeup_object<R> reader(rs_, &record, &positions_);
-    reader.resolve_all_links(*fields_);
-    reader.resolve_ouid(&record);
+    if (!reader_) reader_ = std::make_unique<detail::makeup_object<R>>(rs_, &record, &positions_);
+    reader_->read(*fields_, &record);
   }
   // Rows in the snapshot when it was made.
   unsigned size() const { return size_; }
@@ -220,6 +245,8 @@ class cursor {
   dblite::recordset<char> rs_;
   unsigned size_;
   detail::column_positions positions_;  // of the snapshot's one statement
+  // Made for the first row read, kept for the others.
+  std::unique_ptr<detail::makeup_object<R>> reader_;
 };
 
 template <class R>

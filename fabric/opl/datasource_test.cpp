@@ -1,5 +1,8 @@
 #include "fabric/opl/datasource.h"
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "common_files/testing/locale.h"
@@ -194,6 +197,31 @@ TEST_F(DatasourceTest, CursorsWalkASnapshot) {
 
   cursor<Row> unmade(&M::get(nullptr).fields(), fabric::dblite::recordset<char>(), 0);
   EXPECT_THROW(unmade.next(), dblite_error);
+}
+
+// A cursor keeps the reader of its first row for the next ones; a cursor
+// moved or assigned after reading must read through its own recordset, not
+// the one it came from.
+TEST_F(DatasourceTest, ACursorMovedAfterReadingReadsOn) {
+  Fill({1, 2, 3, 4});
+  auto first = std::make_unique<cursor<Row>>(ds_.select<Row>().all());
+  Row r;
+  first->object(r);
+  EXPECT_EQ(r.a, 1);
+  first->next();
+  cursor<Row> moved(std::move(*first));
+  first.reset();
+  moved.object(r);
+  EXPECT_EQ(r.a, 2);
+  moved.next();
+  cursor<Row> assigned = ds_.select<Row>().all(0, 1);
+  assigned.object(r);
+  assigned = std::move(moved);
+  assigned.object(r);
+  EXPECT_EQ(r.a, 3);
+  EXPECT_EQ(r.b, L"b3");
+  assigned.next();
+  EXPECT_EQ(Read(std::move(assigned)), std::vector<int>{4});
 }
 
 TEST_F(DatasourceTest, ReadingKeepsMissingColumnsAndConvertsBools) {
