@@ -14,7 +14,6 @@
 
 #include <ctime>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "Loom/serialize_util/data_format.h"
@@ -81,10 +80,9 @@ void print_event(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format
         << "TaskType=" << class_name << "\n"
         << "RuntimeTaskID=" << runtime_task_id << "\n";
     if constexpr (with_task_id) out << "TaskID=" << task_id << "\n";
-    std::ostringstream payload;
-    console_events::write_structure(data, format, payload, true,
-                                    console_events::LineBreaks::Escape);
-    payload << "\n";
-    out << payload.str();
+    std::string payload;
+    console_events::AppendIniText(payload, data, console_events::LineBreaks::Escape);
+    payload += '\n';
+    out << payload;
   }
 }
