@@ -37,11 +37,21 @@ WideToNarrow::WideToNarrow(bool strict)
 
 void WideToNarrow::Append(std::wstring_view in, std::string& out) {
   char buffer[kMultibyteBuffer];
-  for (wchar_t ch : in) {
-    if (ascii_is_itself_ && ch >= 0 && ch < 0x80) {
-      out += static_cast<char>(ch);
-      continue;
+  for (std::size_t i = 0; i < in.size();) {
+    if (ascii_is_itself_) {
+      // A run of ASCII is written in one piece: a character at a time, the
+      // string's growth checks cost more than the characters.
+      std::size_t end = i;
+      while (end < in.size() && in[end] >= 0 && in[end] < 0x80) ++end;
+      if (end > i) {
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(in[k]);
+        i = end;
+        continue;
+      }
     }
+    const wchar_t ch = in[i++];
     const std::size_t n = std::wcrtomb(buffer, ch, &state_);
     if (n == kInvalid) {
       const int error = errno;

@@ -29,7 +29,11 @@ struct TextWriter::State {
     std::size_t names_begin = 0;  // where a container's entry names start in `names`
   };
 
-  State(std::string& text, LineBreaks line_breaks) : out(text), breaks(line_breaks) {}
+  // Room for the levels and names of a usual structure from the start.
+  State(std::string& text, LineBreaks line_breaks) : out(text), breaks(line_breaks) {
+    levels.reserve(4);
+    names.reserve(16);
+  }
 
   std::string& out;
   const LineBreaks breaks;
@@ -94,7 +98,7 @@ struct TextWriter::State {
   void TakeName(std::size_t depth, const wchar_t* name) {
     const wchar_t* const text = name ? name : L"";
     for (std::size_t i = levels[depth].names_begin; i < names.size(); ++i)
-      if (names[i] == text || std::wcscmp(names[i], text) == 0)
+      if (names[i] == text || (names[i][0] == text[0] && std::wcscmp(names[i], text) == 0))
         throw UnsupportedOperationError(__FILE__, __LINE__);
     names.push_back(text);
   }
