@@ -32,6 +32,7 @@
 #include "event_storage/src/global_table.h"
 #include "event_storage/src/stored_events.h"
 #include "fabric/dblite/dblite.h"
+#include "fabric/error/error.h"
 #include "fabric/opl/datasource.h"
 #include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
@@ -171,6 +172,20 @@ TEST_F(EventLogTest, TextRecordsOfEveryRowAsTheContainerWroteThem) {
                   }));
       });
   EXPECT_EQ(rows, EventManagerIface::kEventCount);
+}
+
+// A text that does not convert fails the record after its header lines,
+// which stay written, as they always were.
+TEST_F(EventLogTest, ATextRecordWhosePayloadFailsLeavesItsHeaderLines) {
+  Vigil::Events::ThreatDetectedEventData threat;
+  threat.Object.AccessHost = "\xff";
+  std::ostringstream out;
+  EXPECT_THROW(print_event(out, DataFormat::Ini, EventType::Type(3), threat, 7, 9,
+                           TaskClass(256), L"t", 3, k20110512_090507_UTC),
+               fabric::Error);
+  EXPECT_EQ(out.str(),
+            "EventType=ThreatDetected\nEventId=3\nDate=\"2011-05-12 09:05:07\"\nTaskName=t\n"
+            "TaskType=ODS\nRuntimeTaskID=9\nTaskID=7\n");
 }
 
 TEST_F(EventLogTest, XmlRecordsAreWholeDocumentsWithoutDeclaration) {
