@@ -34,9 +34,10 @@
 
 namespace fuzz::ini_event_record {
 
-namespace {
+// Outside the unnamed namespace: each declaration's equality is then no
+// unused function of this file.
+namespace shapes {
 
-using console_events::LineBreaks;
 using fabric::Serialization::StructList;
 
 struct Leaf {
@@ -68,6 +69,15 @@ struct Tree {
   FABRIC_STRUCT(Tree, (1, 0), FABRIC_FIELD(Trunk, 1), FABRIC_FIELD(Branches, 2),
                 FABRIC_FIELD(Tags, 3), FABRIC_FIELD(Stamp, 4), FABRIC_FIELD(Small, 5))
 };
+
+}  // namespace shapes
+
+namespace {
+
+using console_events::LineBreaks;
+using shapes::Branch;
+using shapes::Leaf;
+using shapes::Tree;
 
 // Up to three elements.
 std::size_t Count(Input& in) { return in.Byte() % 4; }
