@@ -25,35 +25,50 @@ constexpr std::size_t kIncomplete = static_cast<std::size_t>(-2);
 // bytes and has no shift states: then an ASCII character needs no call into
 // the C library. Records are mostly ASCII, and a call per character made
 // these conversions a sixth of printing the event log.
-bool AsciiIsItself() {
+bool LocaleWritesAsciiAsItself() {
   const char* codeset = ::nl_langinfo(CODESET);
   return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
 }
 
 }  // namespace
 
-void ConvertUtils::w2s(const std::wstring& in, std::string& out, bool strict) {
-  out.clear();
-  out.reserve(in.size());
-  const bool ascii_is_itself = AsciiIsItself();
-  std::mbstate_t state{};
+WideToNarrow::WideToNarrow(bool strict)
+    : strict_(strict), ascii_is_itself_(LocaleWritesAsciiAsItself()) {}
+
+void WideToNarrow::Append(std::wstring_view in, std::string& out) {
   char buffer[kMultibyteBuffer];
-  for (wchar_t ch : in) {
-    if (ascii_is_itself && ch >= 0 && ch < 0x80) {
-      out += static_cast<char>(ch);
-      continue;
+  for (std::size_t i = 0; i < in.size();) {
+    if (ascii_is_itself_) {
+      // A run of ASCII is written in one piece: a character at a time, the
+      // string's growth checks cost more than the characters.
+      std::size_t end = i;
+      while (end < in.size() && in[end] >= 0 && in[end] < 0x80) ++end;
+      if (end > i) {
+        const std::size_t at = out.size();
+        out.resize(at + (end - i));
+        for (std::size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(in[k]);
+        i = end;
+        continue;
+      }
     }
-    const std::size_t n = std::wcrtomb(buffer, ch, &state);
+    const wchar_t ch = in[i++];
+    const std::size_t n = std::wcrtomb(buffer, ch, &state_);
     if (n == kInvalid) {
       const int error = errno;
-      if (strict) CF_THROW(SystemException, "Can`t convert wstring to string", error);
+      if (strict_) CF_THROW(SystemException, "Can`t convert wstring to string", error);
       out += '?';
       // The state after a failed call is unspecified; start afresh.
-      state = std::mbstate_t{};
+      state_ = std::mbstate_t{};
       continue;
     }
     out.append(buffer, n);
   }
+}
+
+void ConvertUtils::w2s(const std::wstring& in, std::string& out, bool strict) {
+  out.clear();
+  out.reserve(in.size());
+  WideToNarrow(strict).Append(in, out);
 }
 
 void ConvertUtils::s2w(const std::string& in, std::wstring& out, bool strict) {

@@ -5,10 +5,37 @@
 // may be used from any thread (the locale itself is process-wide).
 #pragma once
 
+#include <cwchar>
 #include <string>
+#include <string_view>
 
 namespace CommonFiles {
 namespace conv {
+
+// Appends wide text to narrow text piece by piece, each piece as w2s converts
+// it: the locale is looked at once, when the converter is made, and a text
+// written in pieces costs no look-up per piece. The locale must not change
+// while a converter is in use.
+class WideToNarrow {
+ public:
+  // A character the locale cannot encode throws SystemException "Can`t
+  // convert wstring to string" when `strict`, and becomes "?" otherwise.
+  explicit WideToNarrow(bool strict);
+
+  // Whether the locale writes each ASCII character as that one byte, with no
+  // shift states (UTF-8 and the C locale's ASCII): ASCII text is then its own
+  // multibyte text and needs no conversion.
+  bool AsciiIsItself() const { return ascii_is_itself_; }
+
+  // Appends `in` in the locale's multibyte encoding to `out`. No terminating
+  // shift sequence is written.
+  void Append(std::wstring_view in, std::string& out);
+
+ private:
+  bool strict_;
+  bool ascii_is_itself_;
+  std::mbstate_t state_{};
+};
 
 struct ConvertUtils {
   // Replaces `out` with `in` in the locale's multibyte encoding. A character

@@ -83,6 +83,26 @@ TEST_F(ConvTest, StrictFailuresThrowSystemException) {
   }
 }
 
+// A text converted in pieces, each appended to what is there, is the text
+// converted whole.
+TEST_F(ConvTest, PiecesAppendAsTheWholeConverts) {
+  const std::wstring pieces[] = {L"a", L"", std::wstring(1, kUnencodable),
+                                 L"\u00e9\U0001F600", std::wstring(L"\0b", 2)};
+  std::wstring whole;
+  for (const std::wstring& piece : pieces) whole += piece;
+  std::string out = "kept:";
+  WideToNarrow narrow(false);
+  EXPECT_TRUE(narrow.AsciiIsItself());
+  for (const std::wstring& piece : pieces) narrow.Append(piece, out);
+  EXPECT_EQ(out, "kept:" + ConvertWString()(whole));
+
+  WideToNarrow strict(true);
+  out = "kept";
+  EXPECT_THROW(strict.Append(whole, out), SystemException);
+  strict.Append(L"\u00e9", out);
+  EXPECT_EQ(out, "kepta\xc3\xa9") << "what converted before the failure stays";
+}
+
 TEST_F(ConvTest, FollowsTheCurrentLocale) {
   CommonFiles::testing::ScopedLocale c_locale("C");
   ASSERT_TRUE(c_locale.ok());

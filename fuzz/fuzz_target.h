@@ -47,6 +47,7 @@ namespace fuzz {
   X(date_text)                    \
   X(control_commands)             \
   X(xml_event_record)             \
+  X(ini_event_record)             \
   X(standin_settings_file)        \
   X(gui_command_line)             \
   X(display_lock_suffix)          \

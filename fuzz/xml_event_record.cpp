@@ -16,6 +16,7 @@
 
 #include "Loom/protocol/payload.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
+#include "admin_tools/console_plugin/events/testing/event_rows.h"
 #include "admin_tools/console_plugin/events/testing/xml_record_reference.h"
 #include "event_manager_iface/event_type.h"
 

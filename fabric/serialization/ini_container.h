@@ -24,7 +24,8 @@
 // blanks around '='. An empty array leaves no trace. A version pair is the
 // quoted text "major.minor". GetBinary yields the wide characters of the text
 // as 4-byte code units in native byte order, without terminator or mark.
-// ini_reader.h reads this text back.
+// ini_reader.h reads this text back; ini_text_writer.h writes the same text
+// straight from a structure, in the locale's multibyte encoding.
 #pragma once
 
 #include <iosfwd>

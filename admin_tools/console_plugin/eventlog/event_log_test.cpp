@@ -5,6 +5,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 #include "admin_tools/console_plugin/eventlog/stored_event_dispatch.h"
 #include "admin_tools/console_plugin/eventlog/stored_event_printer.h"
+#include "admin_tools/console_plugin/events/testing/event_rows.h"
+#include "admin_tools/console_plugin/events/testing/ini_record_reference.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
@@ -28,6 +32,7 @@
 #include "event_storage/src/global_table.h"
 #include "event_storage/src/stored_events.h"
 #include "fabric/dblite/dblite.h"
+#include "fabric/error/error.h"
 #include "fabric/opl/datasource.h"
 #include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
@@ -131,6 +136,56 @@ TEST_F(EventLogTest, TextRecordsExactly) {
   EXPECT_EQ(own_id.str(),
             "EventType=TaskSettingsChanged\nEventId=3\nDate=\"2011-05-12 09:05:07\"\n"
             "TaskName=a<b&c\nTaskType=Unknown code(5)\nRuntimeTaskID=9\nPersistentTaskId=12\n\n");
+}
+
+// Every row with awkward texts prints as it did when the payload went
+// through the INI container: the header lines, then the container's text
+// with line breaks escaped inside quotes (or the same error).
+TEST_F(EventLogTest, TextRecordsOfEveryRowAsTheContainerWroteThem) {
+  const auto outcome = [](auto write) {
+    try {
+      return write();
+    } catch (const std::exception& e) {
+      return std::string("threw ") + typeid(e).name() + ": " + e.what();
+    }
+  };
+  const std::size_t rows = console_events::testing::ForEveryPayload(
+      [&](auto id, const char* name, const auto& payload, const char* what) {
+        SCOPED_TRACE(std::string(name) + ", " + what);
+        using Payload = std::decay_t<decltype(payload)>;
+        const std::string printed = outcome([&] {
+          std::ostringstream out;
+          print_event(out, DataFormat::Ini, id, payload, 7, 9, TaskClass(256), L"t", 3,
+                      k20110512_090507_UTC);
+          return out.str();
+        });
+        const std::string header =
+            std::string("EventType=") + name +
+            "\nEventId=3\nDate=\"2011-05-12 09:05:07\"\nTaskName=t\nTaskType=ODS\n"
+            "RuntimeTaskID=9\n" +
+            (console_events::kHasTaskIdItem<Payload> ? "TaskID=7\n" : "");
+        EXPECT_EQ(printed, outcome([&] {
+                    return header +
+                           console_events::testing::ReferenceIniText(
+                               payload, console_events::LineBreaks::Escape) +
+                           "\n";
+                  }));
+      });
+  EXPECT_EQ(rows, EventManagerIface::kEventCount);
+}
+
+// A text that does not convert fails the record after its header lines,
+// which stay written, as they always were.
+TEST_F(EventLogTest, ATextRecordWhosePayloadFailsLeavesItsHeaderLines) {
+  Vigil::Events::ThreatDetectedEventData threat;
+  threat.Object.AccessHost = "\xff";
+  std::ostringstream out;
+  EXPECT_THROW(print_event(out, DataFormat::Ini, EventType::Type(3), threat, 7, 9,
+                           TaskClass(256), L"t", 3, k20110512_090507_UTC),
+               fabric::Error);
+  EXPECT_EQ(out.str(),
+            "EventType=ThreatDetected\nEventId=3\nDate=\"2011-05-12 09:05:07\"\nTaskName=t\n"
+            "TaskType=ODS\nRuntimeTaskID=9\nTaskID=7\n");
 }
 
 TEST_F(EventLogTest, XmlRecordsAreWholeDocumentsWithoutDeclaration) {

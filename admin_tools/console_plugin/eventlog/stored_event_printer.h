@@ -14,7 +14,6 @@
 
 #include <ctime>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "Loom/serialize_util/data_format.h"
@@ -74,17 +73,21 @@ void print_event(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format
     record += '\n';
     out << record;
   } else {
-    out << "EventType=" << name << "\n"
-        << "EventId=" << event_id << "\n"
-        << "Date=\"" << when << "\"\n"
-        << "TaskName=" << task << "\n"
-        << "TaskType=" << class_name << "\n"
-        << "RuntimeTaskID=" << runtime_task_id << "\n";
-    if constexpr (with_task_id) out << "TaskID=" << task_id << "\n";
-    std::ostringstream payload;
-    console_events::write_structure(data, format, payload, true,
-                                    console_events::LineBreaks::Escape);
-    payload << "\n";
-    out << payload.str();
+    // One write a record: the output is the command's, written through the
+    // C library's stream, which takes its lock for every write.
+    std::string record = "EventType=" + name + "\nEventId=" + std::to_string(event_id) +
+                         "\nDate=\"" + when + "\"\nTaskName=" + task + "\nTaskType=" +
+                         class_name + "\nRuntimeTaskID=" + std::to_string(runtime_task_id) +
+                         "\n";
+    if constexpr (with_task_id) record += "TaskID=" + std::to_string(task_id) + "\n";
+    const std::size_t header = record.size();
+    try {
+      console_events::AppendIniText(record, data, console_events::LineBreaks::Escape);
+    } catch (...) {
+      out.write(record.data(), static_cast<std::streamsize>(header));
+      throw;
+    }
+    record += '\n';
+    out << record;
   }
 }

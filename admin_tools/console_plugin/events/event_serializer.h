@@ -24,7 +24,6 @@
 
 #include <ctime>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -64,14 +63,20 @@ void AppendEvent(std::string& out, Loom::SerializeUtil::DataFormat::Type format,
     xml.Finish();
     record += '\n';
   } else {
-    std::ostringstream text;
-    text << "EventType=" << name << "\n"
-         << "EventId=" << event_number << "\n"
-         << "Date=\"" << date << "\"\n";
-    if constexpr (kHasTaskIdItem<Payload>) text << "TaskID=" << task_id << "\n";
-    write_structure(payload, format, text, true, LineBreaks::Escape);
-    text << "\n";
-    record = text.str();
+    record += "EventType=";
+    record += name;
+    record += "\nEventId=";
+    record += std::to_string(event_number);
+    record += "\nDate=\"";
+    record += date;
+    record += "\"\n";
+    if constexpr (kHasTaskIdItem<Payload>) {
+      record += "TaskID=";
+      record += std::to_string(task_id);
+      record += '\n';
+    }
+    AppendIniText(record, payload, LineBreaks::Escape);
+    record += '\n';
   }
   out += record;
 }

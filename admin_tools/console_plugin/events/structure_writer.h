@@ -7,8 +7,9 @@
 // line: fabric/serialization/xml_text.h), written straight by the indented
 // writer.
 // INI: the INI container's text, the structure's own fields first as
-// Name=value lines, then one section per nested structure, converted to the
-// locale's multibyte text ("?" for what the locale cannot express).
+// Name=value lines, then one section per nested structure, in the locale's
+// multibyte text ("?" for what the locale cannot express), written straight
+// by the INI text writer (fabric/serialization/ini_text_writer.h).
 #pragma once
 
 #include <ostream>
@@ -18,23 +19,18 @@
 #include "Loom/serialize_util/serialize_util.h"
 #include "Loom/settings/checked_file_strategy.h"
 #include "admin_tools/console_plugin/app_error.h"
-#include "common_files/conv.h"
 #include "fabric/serialization/container.h"
 #include "fabric/serialization/format.h"
+#include "fabric/serialization/ini_text_writer.h"
 #include "fabric/serialization/xml_indented_writer.h"
 
 namespace console_events {
 
 namespace detail {
-// The INI container's bytes (wide characters, four bytes each) as
-// multibyte text of the current locale.
-std::string IniText(const Loom::SerializeUtil::BinaryBuffer& bytes);
-// The INI text with every CR and LF inside a quoted value written as the two
-// characters \r or \n (backslashes are already doubled by the writer): a
-// value from outside (a scanned file's name) can then never start a line of
-// its own.
-std::string EscapeLineBreaksInQuotes(const std::string& ini);
 [[noreturn]] void ThrowUnknownFormat(const char* file, unsigned line);
+// CommonFiles::Exception "Container has unfilled array elements", as the
+// INI container's text refuses an array item never set.
+[[noreturn]] void ThrowUnfilledArray();
 }  // namespace detail
 
 // One record of the event output in indented XML, appended to a string:
@@ -68,9 +64,23 @@ class XmlRecord {
 };
 
 // How INI text values are written: as they are (settings files keep their
-// format), or with line breaks escaped (event records). XML needs no such
-// care: its structure does not depend on lines.
-enum class LineBreaks { Keep, Escape };
+// format), or with line breaks escaped (event records: a value from outside,
+// such as a scanned file's name, can then never start a line of its own).
+// XML needs no such care: its structure does not depend on lines.
+using LineBreaks = fabric::Serialization::IniFile::LineBreaks;
+
+// Appends the INI text of `value` under the checked file strategy to `out`.
+// Throws what the serializer throws, and CommonFiles::Exception "Container
+// has unfilled array elements" when an array item was never set (a declared
+// structure sets every one); `out` may then hold part of the text.
+template <class T>
+void AppendIniText(std::string& out, const T& value, LineBreaks breaks) {
+  using Strategy = Loom::Settings::CheckedFileSerializationStrategy;
+  fabric::Serialization::IniFile::TextWriter writer(out, breaks);
+  fabric::Serialization::Serializer<T>::Serialize(value, *writer.Root(),
+                                                  static_cast<const Strategy*>(nullptr));
+  if (!writer.Finish()) detail::ThrowUnfilledArray();
+}
 
 // Writes `value` in `format` to `out` and flushes it. Throws application_error
 // "The data serialization format is unknown." for any other format, before
@@ -97,10 +107,9 @@ void write_structure(const T& value, Loom::SerializeUtil::DataFormat::Type forma
                 static_cast<std::streamsize>(bytes->size()));
     }
   } else if (format == DataFormat::Ini) {
-    auto container = ContainerSelector<DataFormat::Ini>::Create();
-    const std::string text =
-        detail::IniText(*Loom::SerializeUtil::Serialize<T, Strategy>(value, container));
-    out << (breaks == LineBreaks::Escape ? detail::EscapeLineBreaksInQuotes(text) : text);
+    std::string text;
+    AppendIniText(text, value, breaks);
+    out << text;
   } else {
     detail::ThrowUnknownFormat(__FILE__, __LINE__);
   }

@@ -9,6 +9,7 @@
 
 #include "Loom/protocol/payload.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
+#include "admin_tools/console_plugin/events/testing/event_rows.h"
 #include "admin_tools/console_plugin/events/testing/xml_record_reference.h"
 #include "common_files/testing/locale.h"
 #include "common_files/testing/time_zone.h"
