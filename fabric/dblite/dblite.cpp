@@ -157,6 +157,15 @@ std::string column<char>::read(detail::xtype<std::string>) const {
 
 std::wstring column<char>::read(detail::xtype<std::wstring>) const {
   check_class(SQLITE_TEXT);
+  // Most stored texts are ASCII: read from the UTF-8 form SQLite keeps, they
+  // widen byte by byte to what the UTF-16 form would give, without SQLite
+  // translating the value first. Anything else takes the UTF-16 form.
+  if (const auto* utf8 = ::sqlite3_column_text(stmt_, index_)) {
+    const std::size_t bytes = static_cast<std::size_t>(::sqlite3_column_bytes(stmt_, index_));
+    std::size_t ascii = 0;
+    while (ascii < bytes && utf8[ascii] != 0 && utf8[ascii] < 0x80) ++ascii;
+    if (ascii == bytes || utf8[ascii] == 0) return std::wstring(utf8, utf8 + ascii);
+  }
   const void* text = ::sqlite3_column_text16(stmt_, index_);
   if (!text) return std::wstring();
   std::basic_string<unsigned short> units(

@@ -276,6 +276,28 @@ TEST_F(DbliteTest, TextsAndBlobsRoundTrip) {
   EXPECT_EQ(std::string(static_cast<const char*>(rs["c"].blob()), 2), "xy");
 }
 
+// ASCII texts are widened from the UTF-8 form, others go through UTF-16:
+// both must read as before, up to the first zero character.
+TEST_F(DbliteTest, WideTextsReadTheSameWhateverTheirCharacters) {
+  const struct {
+    const char* sql;
+    std::wstring expected;
+  } cases[] = {
+      {"'plain ASCII'", L"plain ASCII"},
+      {"''", L""},
+      {"'ab' || char(0) || 'cd'", L"ab"},
+      {"'x' || char(233) || 'y'", L"x\u00e9y"},
+      {"char(127, 128)", L"\u007f\u0080"},
+      {"'a' || char(128512)", L"a\U0001F600"},
+      {"cast(X'41FF42' as text)", L"A\uFFFDB"},
+      {"cast(X'4100FF' as text)", L"A"},
+  };
+  for (const auto& c : cases) {
+    Recordset rs = db_.execute(std::string("select ") + c.sql + ";");
+    EXPECT_EQ(value_cast<std::wstring>(rs[0u]), c.expected) << c.sql;
+  }
+}
+
 TEST_F(DbliteTest, ExecuteAllStatementsAddsTheChangedRows) {
   run({"create table t (a int);",
        "insert into t values (1); insert into t values (2); insert into t values (3);"});
