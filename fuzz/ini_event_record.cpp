@@ -20,16 +20,15 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
-#include "Loom/protocol/payload.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/structure_writer.h"
 #include "admin_tools/console_plugin/events/testing/event_rows.h"
 #include "admin_tools/console_plugin/events/testing/ini_record_reference.h"
 #include "event_manager_iface/event_type.h"
+#include "fuzz/received_payload.h"
 #include "fabric/serialization/struct_decl.h"
 
 namespace fuzz::ini_event_record {
@@ -188,16 +187,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     CheckSameText(tree, LineBreaks::Keep);
     return 0;
   }
-  console_events::testing::ForEventRow(row, [&](auto id, const char*, auto* type) {
-    using Payload = std::remove_pointer_t<decltype(type)>;
-    Payload payload;
-    try {
-      const auto container = Loom::protocol::create_container(data + 2, data + size);
-      if (!container) return;
-      Loom::protocol::def_deserialize(payload, container);
-    } catch (const std::exception&) {
-      return;  // refused as the event protocol refuses it
-    }
+  WithReceivedPayload(row, data + 2, data + size, [&](auto id, const auto& payload) {
     const std::string straight = Outcome([&] {
       std::string record;
       console_events::AppendEvent(record, Loom::SerializeUtil::DataFormat::Ini, id, payload, 7,

@@ -12,13 +12,12 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-#include <type_traits>
 
-#include "Loom/protocol/payload.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/testing/event_rows.h"
 #include "admin_tools/console_plugin/events/testing/xml_record_reference.h"
 #include "event_manager_iface/event_type.h"
+#include "fuzz/received_payload.h"
 
 namespace fuzz::xml_event_record {
 
@@ -40,16 +39,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   UseUtf8Locale();
   const std::size_t row = data[0] % EventManagerIface::kEventCount;
-  console_events::testing::ForEventRow(row, [&](auto id, const char*, auto* type) {
-    using Payload = std::remove_pointer_t<decltype(type)>;
-    Payload payload;
-    try {
-      const auto container = Loom::protocol::create_container(data + 1, data + size);
-      if (!container) return;
-      Loom::protocol::def_deserialize(payload, container);
-    } catch (const std::exception&) {
-      return;  // refused as the event protocol refuses it
-    }
+  WithReceivedPayload(row, data + 1, data + size, [&](auto id, const auto& payload) {
     const std::string straight = Outcome([&] {
       std::string record;
       console_events::AppendEvent(record, Loom::SerializeUtil::DataFormat::Xml, id, payload, 7,
