@@ -113,16 +113,22 @@ ByteRange Transport_Libnet_sync::receive_locked() {
       if (missing > want) want = static_cast<unsigned int>(missing);
     }
     for (;;) {
-      // A blocking read waits by itself; only a descriptor that would block
-      // needs a wait first.
-      const int result = fd_->Read(buffer_.get_buffer(), want);
-      if (result == IoResult::Done) break;
-      if (result != IoResult::Retry)
-        throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
+      // The wait is a poll for input, also on a blocking descriptor, and the
+      // read follows once there is something to read. A reader asleep in
+      // read on a local stream socket is woken whenever the peer takes bytes
+      // that this side sent (the kernel signals write space on the same
+      // queue, whatever the sleeper waits for): in an exchange of request and
+      // answer the peer's reading of the request would wake this side for
+      // nothing, a context switch on both sides each time. A poll for input
+      // sleeps through that.
       if (!Wait(PollMask::Read, until, "Recv() error in poll : "))
         throw Error("Recv() error : no answer within " + std::to_string(deadline_.count()) +
                         " ms",
                     ETIMEDOUT);
+      const int result = fd_->Read(buffer_.get_buffer(), want);
+      if (result == IoResult::Done) break;
+      if (result != IoResult::Retry)
+        throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
     }
   }
 }
