@@ -74,6 +74,16 @@ class CallbackEventHandler
                    Loom::protocol::id_t task_id) {
     if (!schedule_) return Write(id, payload, task_id);
     kept_.push_back([this, id, event = payload, task_id] { Write(id, event, task_id); });
+    if (kept_.size() >= kMostKeptEvents) {
+      // A loop that is never idle (the next event always there before it
+      // looks) must not keep events without bound.
+      try {
+        WriteKept();
+      } catch (const application_error& error) {
+        fail_(error);
+      }
+      return;
+    }
     if (write_scheduled_) return;
     write_scheduled_ = true;
     schedule_([this] {
@@ -83,6 +93,9 @@ class CallbackEventHandler
   }
 
   void OnError(const Loom::protocol::Error&) { shutdown_(); }
+
+  // Events kept at most; the next one has them all written at once.
+  static constexpr std::size_t kMostKeptEvents = 1024;
 
   // Kept events and buffered records are written through `schedule`, which
   // runs what it is given later on the same thread (Net::Manager::WhenIdle).

@@ -246,6 +246,16 @@ TEST_F(CallbackEventHandlerTest, WithALoopRecordsAreMadeWhenItIsIdle) {
     run_idle();
     EXPECT_EQ(out.str(), three) << "written once";
 
+    // A loop that is never idle: the events kept are written once there are
+    // kMostKeptEvents of them.
+    idle.clear();
+    for (std::size_t i = 1; i < CallbackEventHandler::kMostKeptEvents; ++i)
+      handler.EventNothingToUpdateEvent(2054, 1, 0, nothing);
+    EXPECT_EQ(out.str(), three);
+    handler.EventNothingToUpdateEvent(2054, 1, 0, nothing);
+    EXPECT_EQ(handler.EventsHandled(), 3 + CallbackEventHandler::kMostKeptEvents);
+    EXPECT_NE(out.str().find("EventId=1026\n"), std::string::npos) << "and flushed";
+
     CallbackEventHandler to_file(shutdown, fail, path, DataFormat::Ini, out, err);
     to_file.FlushWhenIdle([&idle](std::function<void()> work) { idle.push_back(std::move(work)); });
     to_file.EventNothingToUpdateEvent(2054, 1, 0, nothing);
