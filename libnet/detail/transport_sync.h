@@ -50,6 +50,9 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
  private:
   typedef std::chrono::steady_clock Clock;
 
+  // When a call that starts now must end: the deadline from now on, or
+  // nothing in particular without one.
+  Clock::time_point Until() const;
   // Waits for `mask` until `until` (no deadline: without limit). Returns
   // false when the deadline passed first; throws `prefix` + the error text
   // when the wait fails.
