@@ -1,6 +1,7 @@
 #include "Loom/protocol/async_server.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Loom/protocol/payload.h"
 #include "fabric/error/error.h"
@@ -44,7 +45,7 @@ Outbound StatusAnswer(ReqType::Type request, id_t id, id_t unique_id, Error::typ
 }  // namespace
 
 void Send(const Transport::AsyncTransportP& transport, const Outbound& message,
-          const Transport::IAsyncTransport::SendCallback& done) {
+          Transport::IAsyncTransport::SendCallback done) {
   const unsigned char* first = message.head->data();
   const ByteRange head(first, first + message.head->size());
   const auto& body = message.body;
@@ -52,9 +53,9 @@ void Send(const Transport::AsyncTransportP& transport, const Outbound& message,
     ByteRange parts[2];
     for (int i = 0; i < body.count; ++i)
       parts[i] = ByteRange(body.data[i], body.data[i] + body.size[i]);
-    transport->AsyncSendKept(head, parts, body.count, body.keep, done);
+    transport->AsyncSendKept(head, parts, body.count, body.keep, std::move(done));
   } else {
-    transport->AsyncSend(head, done);
+    transport->AsyncSend(head, std::move(done));
   }
 }
 

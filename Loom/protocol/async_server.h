@@ -123,7 +123,7 @@ typedef std::shared_ptr<AsyncServer> AsyncServerP;
 // Hands the answer's bytes and the completion callback to the transport: the
 // header, then a result's kept byte form without a copy.
 void Send(const CommonFiles::Transport::AsyncTransportP& transport, const Outbound& message,
-          const CommonFiles::Transport::IAsyncTransport::SendCallback& done);
+          CommonFiles::Transport::IAsyncTransport::SendCallback done);
 
 }  // namespace protocol
 }  // namespace Loom

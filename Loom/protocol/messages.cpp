@@ -1,15 +1,44 @@
 #include "Loom/protocol/messages.h"
 
+#include <algorithm>
+
 namespace Loom {
 namespace protocol {
 namespace {
 
+// Writes `value` little-endian at `out`; returns the position after it.
 template <int N, class U>
-void Put(U value, MessageWriter& out) {
+unsigned char* Put(U value, unsigned char* out) {
   for (int i = 0; i < N; ++i) {
     *out++ = static_cast<unsigned char>(value & 0xFF);
     value >>= 8;
   }
+  return out;
+}
+
+// The fields after the type, in wire order; the position after them.
+unsigned char* PutFields(const IPCReqParams& header, unsigned char* out) {
+  out = Put<8>(header.id, out);
+  return Put<8>(header.unique_id, out);
+}
+
+// Wire order differs from the memory order: the addressing comes first.
+unsigned char* PutFields(const ReqParams& header, unsigned char* out) {
+  out = Put<8>(header.protocol_id, out);
+  out = Put<8>(header.task_id, out);
+  out = Put<8>(header.runtime_task_id, out);
+  out = Put<8>(header.id, out);
+  return Put<8>(header.unique_id, out);
+}
+
+unsigned char* PutFields(const RespParams& header, unsigned char* out) {
+  out = PutFields(static_cast<const IPCReqParams&>(header), out);
+  return Put<4>(static_cast<std::uint32_t>(header.status), out);
+}
+
+// Copies the bytes before `end` of `bytes` to the writer.
+void Append(const unsigned char* bytes, const unsigned char* end, MessageWriter& out) {
+  std::copy(bytes, end, out);
 }
 
 template <int N, class U>
@@ -23,28 +52,41 @@ U Take(const unsigned char*& cursor, const unsigned char* end) {
 
 }  // namespace
 
-void SerializeEnum(std::uint32_t value, MessageWriter& out) { Put<4>(value, out); }
-
-void Serialize(std::uint64_t value, MessageWriter& out) { Put<8>(value, out); }
-
-void Serialize(const IPCReqParams& header, MessageWriter& out) {
-  Serialize(header.id, out);
-  Serialize(header.unique_id, out);
+void SerializeEnum(std::uint32_t value, MessageWriter& out) {
+  unsigned char bytes[4];
+  Append(bytes, Put<4>(value, bytes), out);
 }
 
-// Wire order differs from the memory order: the addressing comes first.
+void Serialize(std::uint64_t value, MessageWriter& out) {
+  unsigned char bytes[8];
+  Append(bytes, Put<8>(value, bytes), out);
+}
+
+void Serialize(const IPCReqParams& header, MessageWriter& out) {
+  unsigned char bytes[kMaxHeaderSize];
+  Append(bytes, PutFields(header, bytes), out);
+}
+
 void Serialize(const ReqParams& header, MessageWriter& out) {
-  Serialize(header.protocol_id, out);
-  Serialize(header.task_id, out);
-  Serialize(header.runtime_task_id, out);
-  Serialize(header.id, out);
-  Serialize(header.unique_id, out);
+  unsigned char bytes[kMaxHeaderSize];
+  Append(bytes, PutFields(header, bytes), out);
 }
 
 void Serialize(const RespParams& header, MessageWriter& out) {
-  Serialize(header.id, out);
-  Serialize(header.unique_id, out);
-  SerializeEnum(header.status, out);
+  unsigned char bytes[kMaxHeaderSize];
+  Append(bytes, PutFields(header, bytes), out);
+}
+
+std::size_t EncodeHeader(std::uint32_t type, const IPCReqParams& header, unsigned char* out) {
+  return static_cast<std::size_t>(PutFields(header, Put<4>(type, out)) - out);
+}
+
+std::size_t EncodeHeader(std::uint32_t type, const ReqParams& header, unsigned char* out) {
+  return static_cast<std::size_t>(PutFields(header, Put<4>(type, out)) - out);
+}
+
+std::size_t EncodeHeader(std::uint32_t type, const RespParams& header, unsigned char* out) {
+  return static_cast<std::size_t>(PutFields(header, Put<4>(type, out)) - out);
 }
 
 template <class E>

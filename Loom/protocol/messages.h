@@ -85,6 +85,15 @@ typedef ReqParamsTempl<ReqType::IPCEvent, IPCEventResp, IPCReqParams, false> IPC
 
 // ---- Encoders: append little-endian fields -----------------------------------
 
+// The most bytes a message's type and header take (a command's or event's).
+inline constexpr std::size_t kMaxHeaderSize = 44;
+
+// Writes `type` and the header's fields in wire order at `out`, which has
+// room for kMaxHeaderSize bytes; returns how many were written.
+std::size_t EncodeHeader(std::uint32_t type, const IPCReqParams& header, unsigned char* out);
+std::size_t EncodeHeader(std::uint32_t type, const ReqParams& header, unsigned char* out);
+std::size_t EncodeHeader(std::uint32_t type, const RespParams& header, unsigned char* out);
+
 void SerializeEnum(std::uint32_t value, MessageWriter& out);
 void Serialize(std::uint64_t value, MessageWriter& out);
 void Serialize(const IPCReqParams& header, MessageWriter& out);
@@ -102,9 +111,10 @@ template <class Header>
 MessageP Serialize(const Header& header, const fabric::Serialization::ConstContainerPtr& payload) {
   auto message = std::make_shared<Message>();
   message->reserve(kMessageReserve);
-  MessageWriter out(*message);
-  SerializeEnum(Header::kType, out);
-  Serialize(header, out);
+  // Written into an array and appended at once: a message is built for every
+  // request and answer, and a back inserter pays a capacity check per byte.
+  unsigned char head[kMaxHeaderSize];
+  message->assign(head, head + EncodeHeader(Header::kType, header, head));
   if (payload) payload->GetBinary(*message, true);
   return message;
 }

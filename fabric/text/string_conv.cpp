@@ -12,10 +12,25 @@ namespace {
 
 constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
 
+// Every locale the C library accepts encodes the ASCII characters as their
+// own single bytes, so a text of them alone is copied across without the
+// locale's converter (the names of the XML records' elements, say, which are
+// converted for every record).
+template <class To, class From>
+bool CopyAscii(const From* text, std::basic_string<To>& out) {
+  std::size_t length = 0;
+  for (; text[length] != 0; ++length)
+    if (static_cast<unsigned long>(text[length]) >= 0x80) return false;
+  out.assign(text, text + length);
+  return true;
+}
+
 }  // namespace
 
 std::string conv_to_char(const wchar_t* text) {
   if (!text) return std::string();
+  std::string ascii;
+  if (CopyAscii(text, ascii)) return ascii;
   // Measure first: a text that does not convert fails here already, and the
   // failure must not be taken for a size.
   std::mbstate_t state{};
@@ -34,6 +49,8 @@ std::string conv_to_char(const wchar_t* text) {
 
 std::wstring conv_to_wchar(const char* text) {
   if (!text) return std::wstring();
+  std::wstring ascii;
+  if (CopyAscii(text, ascii)) return ascii;
   std::mbstate_t state{};
   const char* src = text;
   const std::size_t size = std::mbsrtowcs(nullptr, &src, 0, &state);

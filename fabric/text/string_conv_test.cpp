@@ -1,5 +1,7 @@
 #include "fabric/text/string_conv.h"
 
+#include <climits>
+#include <cwchar>
 #include <functional>
 #include <string>
 
@@ -43,6 +45,36 @@ TEST_F(StringConvTest, ConvertsBothWaysAndCopiesSameType) {
   EXPECT_EQ((string_conv<wchar_t, wchar_t>(wide.c_str())), wide);
   EXPECT_EQ((string_conv<char, wchar_t>(std::wstring())), "");
   EXPECT_EQ((string_conv<wchar_t, char>(std::string())), L"");
+}
+
+// ASCII text is taken across without the locale's converter: it must come
+// out as the converter makes it, in the "C" locale as in a UTF-8 one, and a
+// text with one character beyond ASCII still goes through the converter.
+TEST_F(StringConvTest, AsciiConvertsAsTheLocaleDoes) {
+  std::wstring wide;
+  for (wchar_t c = 1; c < 0x80; ++c) wide += c;
+  auto by_converter = [&wide] {
+    std::string narrow;
+    std::mbstate_t state{};
+    for (wchar_t c : wide) {
+      char bytes[MB_LEN_MAX];
+      const std::size_t n = std::wcrtomb(bytes, c, &state);
+      if (n != 1) ADD_FAILURE() << "character " << static_cast<int>(c) << " took " << n;
+      if (n != static_cast<std::size_t>(-1)) narrow.append(bytes, n);
+    }
+    return narrow;
+  };
+  const std::string utf8 = by_converter();
+  EXPECT_EQ((string_conv<char, wchar_t>(wide)), utf8);
+  EXPECT_EQ((string_conv<wchar_t, char>(utf8)), wide);
+  EXPECT_EQ((string_conv<char, wchar_t>(wide + L"\u00e9")), utf8 + "\xc3\xa9");
+  EXPECT_EQ((string_conv<wchar_t, char>(utf8 + "\xc3\xa9")), wide + L"\u00e9");
+
+  CommonFiles::testing::ScopedLocale c_locale("C");
+  ASSERT_TRUE(c_locale.ok());
+  const std::string c = by_converter();
+  EXPECT_EQ((string_conv<char, wchar_t>(wide)), c);
+  EXPECT_EQ((string_conv<wchar_t, char>(c)), wide);
 }
 
 TEST_F(StringConvTest, StopsAtFirstNul) {

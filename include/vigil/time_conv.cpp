@@ -1,8 +1,8 @@
 #include "include/vigil/time_conv.h"
 
 #include <cassert>
+#include <charconv>
 #include <climits>
-#include <cstdio>
 
 #include <boost/regex.hpp>
 
@@ -82,20 +82,40 @@ void SetTime(const boost::smatch& m, int first, std::tm& tm) {
   tm.tm_sec = m[first + 3].matched ? Detail::ConvertSec(m[first + 3].str()) : 0;
 }
 
+// Appends `value` as printf's "%d" would, or as "%02d" with `two_digits`.
+void AppendNumber(std::string& out, int value, bool two_digits) {
+  if (two_digits && value >= 0 && value < 100) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
 }  // namespace
 
 std::string TimeToStr(time_t time, bool date_only) {
   std::tm tm{};
   LocalTime(time, tm);
-  char buffer[64];
-  if (date_only) {
-    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  }
-  return buffer;
+  // Written digit by digit: every event record carries one, and snprintf's
+  // format parsing cost more than the rest of the conversion.
+  std::string out;
+  out.reserve(date_only ? 10 : 19);
+  AppendNumber(out, tm.tm_year + 1900, false);
+  out += '-';
+  AppendNumber(out, tm.tm_mon + 1, true);
+  out += '-';
+  AppendNumber(out, tm.tm_mday, true);
+  if (date_only) return out;
+  out += ' ';
+  AppendNumber(out, tm.tm_hour, true);
+  out += ':';
+  AppendNumber(out, tm.tm_min, true);
+  out += ':';
+  AppendNumber(out, tm.tm_sec, true);
+  return out;
 }
 
 time_t StrToTime(const std::string& text, time_t base) { return StrToTime(text, base, false); }

@@ -37,6 +37,10 @@ TEST_F(TimeConvTest, TimeToText) {
   EXPECT_EQ(TimeToStr(kBase, false), "2011-03-05 07:08:09");
   EXPECT_EQ(TimeToStr(kBase, true), "2011-03-05");
   EXPECT_EQ(TimeToStr(0, false), "1970-01-01 00:00:00");
+  // The year as "%d", every other field as "%02d".
+  EXPECT_EQ(TimeToStr(-30610224002, false), "999-12-31 23:59:58");
+  EXPECT_EQ(TimeToStr(253402300800, false), "10000-01-01 00:00:00");
+  EXPECT_EQ(TimeToStr(253402300800, true), "10000-01-01");
   SetZone("UTC-3");  // three hours east
   EXPECT_EQ(TimeToStr(kBase, false), "2011-03-05 10:08:09");
 }

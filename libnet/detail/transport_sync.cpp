@@ -21,6 +21,11 @@ Transport_Libnet_sync::Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd,
   fd_->Block(deadline_.count() <= 0);
 }
 
+Transport_Libnet_sync::Clock::time_point Transport_Libnet_sync::Until() const {
+  // Without a deadline the clock is not read: Wait then waits without limit.
+  return deadline_.count() > 0 ? Clock::now() + deadline_ : Clock::time_point();
+}
+
 bool Transport_Libnet_sync::Wait(short mask, Clock::time_point until, const char* prefix) {
   int limit = -1;
   if (deadline_.count() > 0) {
@@ -49,7 +54,7 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
   CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(send_buffer_).add_packet(
       payload.first, payload.second);
 
-  const Clock::time_point until = Clock::now() + deadline_;
+  const Clock::time_point until = Until();
   while (out.Length() > 0) {
     int written = 0;
     const int result = fd_->Write(out, written);
@@ -95,7 +100,7 @@ ByteRange Transport_Libnet_sync::receive_locked() {
   if (small_packets_ >= kSyncShrinkAfterSmallPackets)
     buffer_.shrink_if_idle(kSyncShrinkCapacity, kSyncReadChunk - 1);
   ByteRange packet{nullptr, nullptr};
-  const Clock::time_point until = Clock::now() + deadline_;
+  const Clock::time_point until = Until();
   for (;;) {
     if (reader_.try_process_next_packet(packet)) {
       const auto length = static_cast<std::size_t>(packet.second - packet.first);
@@ -113,16 +118,22 @@ ByteRange Transport_Libnet_sync::receive_locked() {
       if (missing > want) want = static_cast<unsigned int>(missing);
     }
     for (;;) {
-      // A blocking read waits by itself; only a descriptor that would block
-      // needs a wait first.
-      const int result = fd_->Read(buffer_.get_buffer(), want);
-      if (result == IoResult::Done) break;
-      if (result != IoResult::Retry)
-        throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
+      // The wait is a poll for input, also on a blocking descriptor, and the
+      // read follows once there is something to read. A reader asleep in
+      // read on a local stream socket is woken whenever the peer takes bytes
+      // that this side sent (the kernel signals write space on the same
+      // queue, whatever the sleeper waits for): in an exchange of request and
+      // answer the peer's reading of the request would wake this side for
+      // nothing, a context switch on both sides each time. A poll for input
+      // sleeps through that.
       if (!Wait(PollMask::Read, until, "Recv() error in poll : "))
         throw Error("Recv() error : no answer within " + std::to_string(deadline_.count()) +
                         " ms",
                     ETIMEDOUT);
+      const int result = fd_->Read(buffer_.get_buffer(), want);
+      if (result == IoResult::Done) break;
+      if (result != IoResult::Retry)
+        throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
     }
   }
 }

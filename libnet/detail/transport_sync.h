@@ -17,11 +17,12 @@ namespace detail {
 // from another thread waits while a Recv blocks. Both throw Net::Error; a
 // failure leaves the socket open and what was buffered stays buffered.
 //
-// Without a deadline neither waits in poll on a blocking descriptor: the
-// write or read itself waits. With one, the descriptor is non-blocking and
-// every wait is a poll bounded by what is left of the call's deadline: a
-// Send that cannot write all of its packet, or a Recv that has no whole
-// packet, within the deadline throws Net::Error with ETIMEDOUT.
+// A Recv that has no whole packet buffered waits in poll for input before
+// each read. Without a deadline the descriptor is blocking and a Send's
+// write waits by itself. With one, the descriptor is non-blocking and every
+// wait is a poll bounded by what is left of the call's deadline: a Send that
+// cannot write all of its packet, or a Recv that has no whole packet, within
+// the deadline throws Net::Error with ETIMEDOUT.
 class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
  public:
   // Switches the descriptor to blocking mode, or to non-blocking mode when a
@@ -49,6 +50,9 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
  private:
   typedef std::chrono::steady_clock Clock;
 
+  // When a call that starts now must end: the deadline from now on, or
+  // nothing in particular without one.
+  Clock::time_point Until() const;
   // Waits for `mask` until `until` (no deadline: without limit). Returns
   // false when the deadline passed first; throws `prefix` + the error text
   // when the wait fails.

@@ -4,13 +4,15 @@
 // event protocol reports ends the wait through the shutdown functor.
 //
 // Everything but construction and destruction runs on the network loop
-// thread, one call at a time, so the counter and the stream take no lock.
+// thread, one call at a time, so the counter, the kept events and the stream
+// take no lock.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "admin_tools/console_plugin/events/event_record_writer.h"
 #include "event_manager_iface/event_protocol.h"
@@ -56,30 +58,76 @@ class CallbackEventHandler
                        Loom::SerializeUtil::DataFormat::Type format,
                        std::ostream& standard_output = std::cout,
                        std::ostream& standard_error = std::cerr);
+  // Writes out the events still kept; a failure then is only lost.
+  ~CallbackEventHandler();
+  CallbackEventHandler(const CallbackEventHandler&) = delete;
+  CallbackEventHandler& operator=(const CallbackEventHandler&) = delete;
 
+  // Without a scheduler the record is written at once. With one (the loop's,
+  // FlushWhenIdle) the event is kept and its record written when the loop is
+  // next idle: the event manager waits for each event's acknowledgement
+  // before it sends the next, and the acknowledgement leaves when this
+  // returns, so the record is made while the next event is on its way rather
+  // than before it may be sent.
   template <class Payload>
   void HandleEvent(Vigil::Events::EventType::Type id, const Payload& payload,
                    Loom::protocol::id_t task_id) {
+    if (!schedule_) return Write(id, payload, task_id);
+    kept_.push_back([this, id, event = payload, task_id] { Write(id, event, task_id); });
+    if (kept_.size() >= kMostKeptEvents) {
+      // A loop that is never idle (the next event always there before it
+      // looks) must not keep events without bound.
+      try {
+        WriteKept();
+      } catch (const application_error& error) {
+        fail_(error);
+      }
+      return;
+    }
+    if (write_scheduled_) return;
+    write_scheduled_ = true;
+    schedule_([this] {
+      write_scheduled_ = false;
+      WriteKept();
+    });
+  }
+
+  void OnError(const Loom::protocol::Error&) { shutdown_(); }
+
+  // Events kept at most; the next one has them all written at once.
+  static constexpr std::size_t kMostKeptEvents = 1024;
+
+  // Kept events and buffered records are written through `schedule`, which
+  // runs what it is given later on the same thread (Net::Manager::WhenIdle).
+  void FlushWhenIdle(EventRecordWriter::Scheduler schedule);
+  // Writes the kept events and the buffered records out
+  // (EventRecordWriter::Flush).
+  void Flush();
+
+  // Events whose records have been made.
+  std::uint64_t EventsHandled() const { return output_.EventsHandled(); }
+
+ private:
+  template <class Payload>
+  void Write(Vigil::Events::EventType::Type id, const Payload& payload,
+             Loom::protocol::id_t task_id) {
     try {
       output_.Write(id, payload, task_id);
     } catch (const application_error& error) {
       fail_(error);
     }
   }
+  // Makes the records of the kept events, in order, then flushes the output
+  // once; a failed flush throws EventRecordWriter's application_error.
+  void WriteKept();
 
-  void OnError(const Loom::protocol::Error&) { shutdown_(); }
-
-  // The records are flushed through `schedule` (EventRecordWriter).
-  void FlushWhenIdle(EventRecordWriter::Scheduler schedule) {
-    output_.FlushWhenIdle(std::move(schedule));
-  }
-  // Writes out the buffered records (EventRecordWriter::Flush).
-  void Flush() { output_.Flush(); }
-
-  std::uint64_t EventsHandled() const { return output_.EventsHandled(); }
-
- private:
   EventRecordWriter output_;
   std::function<void()> shutdown_;
   FailFn fail_;
+  EventRecordWriter::Scheduler schedule_;
+  bool write_scheduled_ = false;
+  // Events received and acknowledged whose records are not made yet.
+  std::vector<std::function<void()>> kept_;
+  // The flush the output asked for while the kept events were written.
+  std::function<void()> flush_;
 };

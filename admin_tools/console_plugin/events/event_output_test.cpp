@@ -1,6 +1,7 @@
 #include <pwd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -208,6 +209,64 @@ TEST_F(CallbackEventHandlerTest, WritesToATruncatedFileWithTheDeclarationFirst) 
   EXPECT_TRUE(failures.empty());
 }
 
+// With the loop's scheduler an event is acknowledged before its record is
+// made: it is kept, and the records of the events kept meanwhile are made
+// and flushed in the loop's next idle pass, or by Flush or the handler's end
+// when the loop ended first; never twice.
+TEST_F(CallbackEventHandlerTest, WithALoopRecordsAreMadeWhenItIsIdle) {
+  std::vector<std::function<void()>> idle;
+  auto run_idle = [&idle] {
+    std::vector<std::function<void()>> work;
+    work.swap(idle);
+    for (auto& w : work) w();
+  };
+  const auto nothing = Loom::Events::Settings::NothingToUpdateEventData();
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "events.txt";
+  {
+    CallbackEventHandler handler(shutdown, fail, "", DataFormat::Ini, out, err);
+    handler.FlushWhenIdle([&idle](std::function<void()> work) { idle.push_back(std::move(work)); });
+    handler.EventNothingToUpdateEvent(2054, 1, 0, nothing);
+    handler.EventAVBasesAppliedEvent(2065, 1, 0, Loom::Events::Settings::AVBasesAppliedEventData());
+    EXPECT_EQ(out.str(), "") << "no record before the loop is idle";
+    EXPECT_EQ(handler.EventsHandled(), 0u);
+    EXPECT_EQ(idle.size(), 1u) << "one idle pass for the events kept meanwhile";
+    run_idle();
+    const std::string two = out.str();
+    EXPECT_NE(two.find("EventId=0\n"), std::string::npos) << two;
+    EXPECT_NE(two.find("EventType=AVBasesApplied\nEventId=1\n"), std::string::npos) << two;
+    EXPECT_EQ(handler.EventsHandled(), 2u);
+    EXPECT_TRUE(idle.empty()) << "the flush ran in the same pass";
+
+    handler.EventNothingToUpdateEvent(2054, 1, 0, nothing);
+    ASSERT_EQ(idle.size(), 1u);
+    handler.Flush();  // the loop ended before its idle pass
+    const std::string three = out.str();
+    EXPECT_NE(three.find("EventId=2\n"), std::string::npos) << three;
+    run_idle();
+    EXPECT_EQ(out.str(), three) << "written once";
+
+    // A loop that is never idle: the events kept are written once there are
+    // kMostKeptEvents of them.
+    idle.clear();
+    for (std::size_t i = 1; i < CallbackEventHandler::kMostKeptEvents; ++i)
+      handler.EventNothingToUpdateEvent(2054, 1, 0, nothing);
+    EXPECT_EQ(out.str(), three);
+    handler.EventNothingToUpdateEvent(2054, 1, 0, nothing);
+    EXPECT_EQ(handler.EventsHandled(), 3 + CallbackEventHandler::kMostKeptEvents);
+    EXPECT_NE(out.str().find("EventId=1026\n"), std::string::npos) << "and flushed";
+
+    CallbackEventHandler to_file(shutdown, fail, path, DataFormat::Ini, out, err);
+    to_file.FlushWhenIdle([&idle](std::function<void()> work) { idle.push_back(std::move(work)); });
+    to_file.EventNothingToUpdateEvent(2054, 1, 0, nothing);
+    idle.clear();  // the loop ended without an idle pass; the handler goes
+  }
+  std::ifstream in(path);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("EventId=0\n"), std::string::npos) << "made by the handler's end: " << text;
+  EXPECT_TRUE(failures.empty());
+}
+
 // Output that the system does not take (a full disk: /dev/full) fails the
 // command instead of being lost silently.
 TEST_F(CallbackEventHandlerTest, AnEventTheOutputDoesNotTakeFailsTheCommand) {
@@ -223,6 +282,22 @@ TEST_F(CallbackEventHandlerTest, AnEventTheOutputDoesNotTakeFailsTheCommand) {
   text.EventNothingToUpdateEvent(2054, 7, 0, Loom::Events::Settings::NothingToUpdateEventData());
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0], "Couldn't write to the standard output.");
+
+  // With the loop's scheduler the failed write leaves the idle pass, which
+  // ends the loop.
+  std::vector<std::function<void()>> idle;
+  std::ostream looped_output(full.rdbuf());
+  CallbackEventHandler looped(shutdown, fail, "", DataFormat::Ini, looped_output, err);
+  looped.FlushWhenIdle([&idle](std::function<void()> work) { idle.push_back(std::move(work)); });
+  looped.EventNothingToUpdateEvent(2054, 7, 0, Loom::Events::Settings::NothingToUpdateEventData());
+  ASSERT_EQ(idle.size(), 1u);
+  try {
+    idle[0]();
+    ADD_FAILURE() << "the record went nowhere";
+  } catch (const application_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Couldn't write to the standard output.");
+  }
+  EXPECT_EQ(failures.size(), 1u);
 }
 
 }  // namespace
