@@ -121,12 +121,11 @@ opl::query<GlobalTable> Query(const wchar_t* filter) {
   return Loom::OPL::CreateQuery<GlobalTable, GlobalSchemaRO>(filter, *ro);
 }
 
-// What the control tool's database does for one page: count, then the page
-// in the event log's order.
+// What the control tool's database does for one page: the page in the event
+// log's order.
 std::string PageScript(std::size_t limit) {
   opl::query<GlobalTable> q = Query(L" {rowid,d}");
-  return "select count(*) from PONDIXTable ;\n" +
-         q.select_text(" limit " + std::to_string(limit) + " offset 0") + "\n";
+  return q.select_text(" limit " + std::to_string(limit) + " offset 0") + "\n";
 }
 
 void BM_Control_Count_IndexedEquality(benchmark::State& state) {
@@ -155,6 +154,14 @@ void BM_Sqlite3Tool_Query1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// The baseline of the earlier figures, when each page first counted the
+// whole selection.
+void BM_Sqlite3Tool_CountThenQuery1000(benchmark::State& state) {
+  const std::string script = "select count(*) from PONDIXTable ;\n" + PageScript(1000);
+  for (auto _ : state) Sqlite3Tool(script);
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
 // The first N events of the log, in pages of 5,000 as the command asks.
 void BM_Control_Export(benchmark::State& state) {
   Generate();
@@ -177,6 +184,7 @@ BENCHMARK(BM_Control_Count_IndexedEquality)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_Sqlite3Tool_Count_IndexedEquality)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Control_Query1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sqlite3Tool_Query1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sqlite3Tool_CountThenQuery1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Control_Export)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Sqlite3Tool_Export)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Sqlite3Tool_Start)->Unit(benchmark::kMillisecond)->UseRealTime();

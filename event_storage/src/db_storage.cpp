@@ -122,9 +122,14 @@ std::size_t DBStorage::Extract(IObjectNotifier& notifier, const std::wstring& fi
                                std::size_t offset, std::size_t limit) {
   EVENT_STORAGE_CONVERT_ERRORS(
       opl::query<GlobalTable> query = MakeQuery(filter, impl_->read);
-      if (impl_->no_table || query.count() == 0) return 0;
+      // No count first: a selection without rows makes an empty page, which
+      // returns 0 and calls the notifier for nothing, as an empty count
+      // would, without walking every selected row of a large log.
+      if (impl_->no_table) return 0;
       opl::cursor<GlobalTable> cursor =
           query.all(static_cast<unsigned>(offset), static_cast<unsigned>(limit));
+      // What the notifier is handed; the other columns are only checked.
+      cursor.read_only({"ObjectID", "InstanceID", "Instance"});
       GlobalTable row;
       for (; !cursor.at_end(); cursor.next()) {
         cursor.object(row);

@@ -282,6 +282,47 @@ TEST_F(DBStorageTest, SinkFailureEndsTheExtraction) {
   EXPECT_EQ(r.rows.size(), 2u);
 }
 
+// The page hands on three columns of each row, but a row whose other
+// columns hold a value of another storage class than their field reads (a
+// file written by something else) fails the page as a whole read does.
+TEST_F(DBStorageTest, ARowThatDoesNotReadWholeFailsThePage) {
+  const struct {
+    const char* column;
+    const char* value;
+  } cases[] = {
+      {"TaskId", "'not a number'"},       // integer field, text stored
+      {"QuarantineId", "x'01'"},          // 64-bit field, bytes stored
+      {"TaskName", "x'0102'"},            // wide text field, bytes stored
+      {"AccessHost", "x'41'"},            // narrow text field, bytes stored
+  };
+  const std::wstring newest = L"(rowid == i'" + std::to_wstring(ids_.back()) + L"')";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    dblite::connection<char> raw(path_, dblite::off);
+    raw.execute(std::string("update PONDIXTable set ") + c.column + " = " + c.value +
+                " where rowid = " + std::to_string(ids_.back()) + ";");
+    Recorder r;
+    try {
+      db_.Extract(r, L"{rowid,d}", 0, 10);
+      ADD_FAILURE() << "the page was read";
+    } catch (const db_storage::DBStorageException& e) {
+      EXPECT_THAT(e.Description(), HasSubstr("wrong internal type"));
+    }
+    EXPECT_TRUE(r.rows.empty()) << "the bad row is the newest, read first";
+    EXPECT_EQ(db_.Count(newest), 1u);
+    raw.execute(std::string("update PONDIXTable set ") + c.column +
+                " = null where rowid = " + std::to_string(ids_.back()) + ";");
+    EXPECT_EQ(db_.Extract(r, L"{rowid,d}", 0, 10), 10u) << "a null reads as empty";
+  }
+  // Bytes read from any storage class: a record stored as text still travels.
+  dblite::connection<char> raw(path_, dblite::off);
+  raw.execute("update PONDIXTable set Instance = 'AB' where rowid = " +
+              std::to_string(ids_.back()) + ";");
+  Recorder r;
+  ASSERT_EQ(db_.Extract(r, newest, 0, 1), 1u);
+  EXPECT_EQ(r.records[0], (BinaryBuffer_t{'A', 'B'}));
+}
+
 TEST_F(DBStorageTest, RemoveByFilterAndIdentifier) {
   EXPECT_EQ(db_.Remove(12345), 0u);
   EXPECT_EQ(db_.Remove(static_cast<int>(ids_[0])), 1u);

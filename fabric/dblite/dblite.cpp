@@ -140,7 +140,10 @@ const void* column<char>::blob() const { return ::sqlite3_column_blob(stmt_, ind
 const char* column<char>::do_name() const { return ::sqlite3_column_name(stmt_, index_); }
 
 void column<char>::check_class(int storage_class) const {
-  if (is_null() || type() == storage_class) return;
+  // One look at the value's class: every call into SQLite takes the
+  // connection's mutex, and a page reads this for every column of every row.
+  const int actual = ::sqlite3_column_type(stmt_, index_);
+  if (actual == SQLITE_NULL || actual == storage_class) return;
   throw dblite_cast_error(kMisuseCode, "wrong internal type", __FILE__, __LINE__);
 }
 

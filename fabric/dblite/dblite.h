@@ -168,6 +168,11 @@ class value<column<Ch>> {
   T get() const {
     return self().read(detail::xtype<T>());
   }
+  // Raises exactly as get<T>() would, without reading the value.
+  template <class T>
+  void check() const {
+    self().check_read(detail::xtype<T>());
+  }
 
  private:
   const column<Ch>& self() const { return static_cast<const column<Ch>&>(*this); }
@@ -215,6 +220,13 @@ class column<char> : public value<column<char>> {
   }
   std::string read(detail::xtype<std::string>) const;
   std::wstring read(detail::xtype<std::wstring>) const;
+  template <class T>
+    requires std::is_integral_v<T>
+  void check_read(detail::xtype<T>) const {
+    check_class(1 /* SQLITE_INTEGER */);
+  }
+  void check_read(detail::xtype<std::string>) const { check_class(3 /* SQLITE_TEXT */); }
+  void check_read(detail::xtype<std::wstring>) const { check_class(3 /* SQLITE_TEXT */); }
 
  private:
   void check_class(int storage_class) const;

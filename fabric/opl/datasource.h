@@ -96,23 +96,44 @@ class value_extractor : public typed_value<char>,
 // comparison at all.
 class column_positions {
  public:
-  // The column called `name` (ASCII case ignored), or -1 when there is none.
-  int find(const dblite::recordset<char>& rs, const char* name) {
-    if (next_ < seen_.size() && seen_[next_].first == name) return seen_[next_++].second;
+  struct place {
+    int position;  // -1 when the statement has no such column
+    bool read;     // false: only checked (see read_only)
+  };
+  // The column called `name` (ASCII case ignored).
+  place find(const dblite::recordset<char>& rs, const char* name) {
+    if (next_ < seen_.size() && seen_[next_].name == name) return seen_[next_++].where;
     const unsigned index = rs.columns().column_index(name);
-    const int position = index < rs.columns().count() ? static_cast<int>(index) : -1;
+    const place where{index < rs.columns().count() ? static_cast<int>(index) : -1, wanted(name)};
     // A reader that asks in another order than before starts the list anew.
     if (next_ < seen_.size()) seen_.resize(next_);
-    seen_.emplace_back(name, position);
+    seen_.push_back({name, where});
     ++next_;
-    return position;
+    return where;
   }
   // The next row is read from the first field again.
   void rewind() { next_ = 0; }
+  // Only the fields named here are read from now on; every other column is
+  // still checked for the storage class its field reads, so a row raises
+  // exactly where a whole read would. No names: every field is read.
+  void read_only(std::vector<std::string> names) {
+    only_ = std::move(names);
+    seen_.clear();
+    next_ = 0;
+  }
 
  private:
-  std::vector<std::pair<const char*, int>> seen_;
+  bool wanted(const char* name) const {
+    return only_.empty() || std::find(only_.begin(), only_.end(), name) != only_.end();
+  }
+
+  struct seen {
+    const char* name;
+    place where;
+  };
+  std::vector<seen> seen_;
   std::size_t next_ = 0;
+  std::vector<std::string> only_;
 };
 
 // Reads the current row of a recordset into a record. With `positions` the
@@ -146,21 +167,24 @@ class makeup_object : public typed_link<R>,
 
   template <class T>
   void do_apply(const char* name, T& value) {
-    const int position = positions_->find(rs_, name);
-    if (position < 0) return;
-    const auto& column = rs_[static_cast<unsigned>(position)];
+    const column_positions::place where = positions_->find(rs_, name);
+    if (where.position < 0) return;
+    const auto& column = rs_[static_cast<unsigned>(where.position)];
     if constexpr (std::is_same_v<T, std::vector<char>> ||
                   std::is_same_v<T, std::vector<unsigned char>>) {
+      if (!where.read) return;  // any storage class reads as bytes
       const auto* bytes = static_cast<const typename T::value_type*>(column.blob());
       value.assign(bytes, bytes + column.size());
-    } else {
+    } else if (where.read) {
       value = dblite::value_cast<T>(column);
+    } else {
+      column.template check<T>();
     }
   }
   void do_apply(const char* name, void* buffer, int length) {
-    const int position = positions_->find(rs_, name);
-    if (position < 0) return;
-    const auto& column = rs_[static_cast<unsigned>(position)];
+    const column_positions::place where = positions_->find(rs_, name);
+    if (where.position < 0 || !where.read) return;
+    const auto& column = rs_[static_cast<unsigned>(where.position)];
     int size = std::min(length, column.size());
     if (size > 0) std::memcpy(buffer, column.blob(), static_cast<std::size_t>(size));
   }
@@ -239,6 +263,10 @@ class cursor {
   }
   // Rows in the snapshot when it was made.
   unsigned size() const { return size_; }
+  // From now on object() reads only these fields (by their names) into the
+  // record and leaves its other members as they are; it still raises for a
+  // row whose other columns would not read.
+  void read_only(std::vector<std::string> names) { positions_.read_only(std::move(names)); }
 
  private:
   const field_list* fields_;
