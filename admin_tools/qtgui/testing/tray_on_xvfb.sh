@@ -15,18 +15,15 @@ xvfb_tools trayer
 log=$work/trial.log
 xvfb_start
 
-trayer --edge top --align right --widthtype pixel --width 120 --height 32 > "$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 100 "the tray to appear" xdotool search --onlyvisible --class trayer
+tray_start
 
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
   "$trial" > "$work/trial.log" 2>&1 &
 pids+=($!)
 watched=$!
 
-# The icon: a small window of the trial docked in the tray, drawn green
-# (on-access protection runs).
-icon_window() { windows | awk '$4 <= 48 && $5 <= 48' | head -1; }
+# The icon (a small window of the trial docked in the tray) is drawn green:
+# on-access protection runs.
 wait_for 100 "the tray icon" eval '[ -n "$(icon_window)" ]'
 read -r _ ix iy iw ih _ <<< "$(icon_window)"
 (( iy < 32 )) || fail "the icon is not in the tray: $(icon_window)"

@@ -111,10 +111,13 @@ has_yellow() {
   [ "$found" = 1 ]
 }
 
+# A loaded machine (the whole test suite at once) has been seen to take more
+# than 10 s to map the tray; a failure shows the tray host's own output.
 tray_start() {
-  trayer --edge top --align right --widthtype pixel --width 120 --height 32 > "$work/trayer.out" 2>&1 &
+  local log=$work/trayer.out
+  trayer --edge top --align right --widthtype pixel --width 120 --height 32 > "$log" 2>&1 &
   pids+=($!)
-  wait_for 100 "the tray to appear" xdotool search --onlyvisible --class trayer
+  wait_for 300 "the tray to appear" xdotool search --onlyvisible --class trayer
 }
 
 client_start() {
