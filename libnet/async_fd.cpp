@@ -69,14 +69,14 @@ void AsyncFdHandlerDef::AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n) {
   std::shared_ptr<AsyncFdDef> async = fd.lock();
   if (!async) throw Error("Cannot convert fd into AsyncFd");
   Guard guard(lock_);
-  if (read_buffer_.Length() > 0) throw Error("AsyncRead already started");
+  if (read_buffer_ && read_buffer_->Length() > 0) throw Error("AsyncRead already started");
   read_buffer_ = buffer;
   read_size_ = n;
   reading_ = true;
   try {
     arm(async, PollMask::Read);
   } catch (...) {
-    read_buffer_ = MemBuff();
+    read_buffer_.reset();
     reading_ = false;
     throw;
   }
@@ -84,37 +84,34 @@ void AsyncFdHandlerDef::AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n) {
 
 void AsyncFdHandlerDef::poll_in(std::weak_ptr<Fd> fd) {
   auto async = get_fd(fd);
-  MemBuff buffer;
-  int result;
-  {
-    Guard guard(lock_);
-    if (!reading_) return;  // nothing asked for
-    // From here on no read is pending: ReadDone may start the next one.
-    std::swap(buffer, read_buffer_);
-    reading_ = false;
-    const unsigned int n = read_size_;
-    result = async->read(buffer, static_cast<int>(n));
-    if (result == IoResult::Retry) {
-      // Readiness that went away (another reader, a spurious wake-up) is no
-      // failure: wait again unless a new read took over meanwhile.
-      if (!reading_) {
-        read_buffer_ = buffer;
-        read_size_ = n;
-        reading_ = true;
-        try {
-          arm(async, PollMask::Read);
-          return;
-        } catch (const Error&) {
-          read_buffer_ = MemBuff();
-          reading_ = false;
-          // Reported as a failed read below.
-          result = IoResult::Failure;
-        }
-      } else {
-        return;
-      }
+  Guard guard(lock_);
+  if (!reading_) return;  // nothing asked for
+  // From here on no read is pending: ReadDone may start the next one. The
+  // buffer is taken out rather than swapped for a new empty one, which
+  // would cost an allocation per read.
+  MemBuff buffer = *read_buffer_;
+  read_buffer_.reset();
+  reading_ = false;
+  const unsigned int n = read_size_;
+  int result = async->read(buffer, static_cast<int>(n));
+  if (result == IoResult::Retry) {
+    // Readiness that went away (another reader, a spurious wake-up) is no
+    // failure: wait again unless a new read took over meanwhile.
+    if (reading_) return;
+    read_buffer_ = buffer;
+    read_size_ = n;
+    reading_ = true;
+    try {
+      arm(async, PollMask::Read);
+      return;
+    } catch (const Error&) {
+      read_buffer_.reset();
+      reading_ = false;
+      // Reported as a failed read below.
+      result = IoResult::Failure;
     }
   }
+  guard.unlock();
   if (result == IoResult::Done)
     proto_->ReadDone(async, buffer);
   else if (result == IoResult::Eof)
@@ -276,7 +273,7 @@ void AsyncFdHandlerDef::poll_in_timeout(std::weak_ptr<Fd> fd) {
   {
     Guard guard(lock_);
     // The loop no longer watches for reading: the read is over.
-    read_buffer_ = MemBuff();
+    read_buffer_.reset();
     reading_ = false;
   }
   proto_->ReadTimeout(async);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "libnet/fd_io.h"
@@ -167,7 +168,8 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   std::list<Piece> write_queue_ GUARDED_BY(lock_);
   std::list<Piece> in_flight_ GUARDED_BY(lock_);
   unsigned int read_size_ GUARDED_BY(lock_) = 0;
-  MemBuff read_buffer_ GUARDED_BY(lock_);
+  // Empty while no read is armed.
+  std::optional<MemBuff> read_buffer_ GUARDED_BY(lock_);
   bool reading_ GUARDED_BY(lock_) = false;  // a read is armed
 };
 typedef AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> AsyncFdHandlerDef;
