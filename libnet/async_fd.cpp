@@ -292,16 +292,16 @@ void AsyncFdHandlerDef::poll_out_timeout(std::weak_ptr<Fd> fd) {
 
 AsyncFdDef::AsyncFd(std::weak_ptr<IPoller> poller, std::shared_ptr<AsyncFdProtoDef> proto,
                     std::shared_ptr<Fd_IO> fd)
-    : handler_(std::make_shared<AsyncFdHandlerDef>(std::move(proto), poller)),
+    : typed_(std::make_shared<AsyncFdHandlerDef>(std::move(proto), poller)),
       fd_(std::move(fd)),
       poller_(poller) {
   if (!fd_) throw Error("AsyncFd over no descriptor");
+  handler_ = typed_;
 }
 
 std::shared_ptr<AsyncFdHandlerDef> AsyncFdDef::typed_handler() const {
-  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
-  if (!handler) throw Error("AsyncFd: no asynchronous handler");
-  return handler;
+  if (!typed_) throw Error("AsyncFd: no asynchronous handler");
+  return typed_;
 }
 
 void AsyncFdDef::AsyncRead(MemBuff buffer, unsigned int n) {
@@ -342,7 +342,7 @@ int AsyncFdDef::Close() {
     return fd_->Close();
   };
   int result;
-  if (auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_)) {
+  if (const std::shared_ptr<AsyncFdHandlerDef> handler = typed_) {
     Guard guard(handler->lock());
     result = close();
   } else {
@@ -356,14 +356,14 @@ int AsyncFdDef::Close() {
 }
 
 std::string AsyncFdDef::LastErrStr() const {
-  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  const std::shared_ptr<AsyncFdHandlerDef> handler = typed_;
   if (!handler) return fd_->LastErrStr();
   Guard guard(handler->lock());
   return fd_->LastErrStr();
 }
 
 int AsyncFdDef::LastErrno() const {
-  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  const std::shared_ptr<AsyncFdHandlerDef> handler = typed_;
   if (!handler) return fd_->LastErrno();
   Guard guard(handler->lock());
   return fd_->LastErrno();

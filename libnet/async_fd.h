@@ -183,7 +183,10 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
           std::shared_ptr<Fd_IO> fd);
 
   HandlerP get_handler() override { return handler_; }
-  void set_handler(HandlerP handler) override { handler_ = handler; }
+  void set_handler(HandlerP handler) override {
+    handler_ = handler;
+    typed_ = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  }
   int get_read_timeout() override { return fd_->get_read_timeout(); }
   int get_write_timeout() override { return fd_->get_write_timeout(); }
   int get_fd() override { return fd_->get_fd(); }
@@ -219,6 +222,9 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
   std::shared_ptr<AsyncFdHandlerDef> typed_handler() const;
 
   HandlerP handler_;
+  // handler_ as the asynchronous handler, or none for another kind: asked
+  // for on every read and write, so the cast is made once per handler.
+  std::shared_ptr<AsyncFdHandlerDef> typed_;
   std::shared_ptr<Fd_IO> fd_;
   std::weak_ptr<IPoller> poller_;
   std::atomic<bool> closing_{false};
