@@ -18,7 +18,13 @@ AsyncFdHandlerDef::AsyncFdHandler(std::shared_ptr<AsyncFdProtoDef> proto,
     : poller_(poller), proto_(std::move(proto)) {}
 
 std::shared_ptr<AsyncFdDef> AsyncFdHandlerDef::get_fd(std::weak_ptr<Fd> fd) const {
-  auto async = std::dynamic_pointer_cast<AsyncFdDef>(fd.lock());
+  std::shared_ptr<Fd> strong = fd.lock();
+  // The descriptor that owns this handler is alive while its caller holds
+  // it: the same object, found without a cast.
+  AsyncFdDef* owner = owner_.load();
+  if (owner && strong.get() == static_cast<Fd*>(owner))
+    return std::shared_ptr<AsyncFdDef>(std::move(strong), owner);
+  auto async = std::dynamic_pointer_cast<AsyncFdDef>(std::move(strong));
   if (!async) throw Error("Cannot convert fd into AsyncFd");
   return async;
 }
@@ -297,6 +303,7 @@ AsyncFdDef::AsyncFd(std::weak_ptr<IPoller> poller, std::shared_ptr<AsyncFdProtoD
       poller_(poller) {
   if (!fd_) throw Error("AsyncFd over no descriptor");
   handler_ = typed_;
+  typed_->owner_.store(this);
 }
 
 std::shared_ptr<AsyncFdHandlerDef> AsyncFdDef::typed_handler() const {

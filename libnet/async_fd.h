@@ -165,6 +165,10 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
     MemBuff buffer;
     bool ends_packet = true;
   };
+  // The asynchronous descriptor whose handler this is, while it is: its
+  // events find it without a cast. Set and cleared by that descriptor.
+  friend class AsyncFd<Fd_IO, true, PROTO_DEF>;
+  std::atomic<AsyncFdDef*> owner_{nullptr};
   std::list<Piece> write_queue_ GUARDED_BY(lock_);
   std::list<Piece> in_flight_ GUARDED_BY(lock_);
   unsigned int read_size_ GUARDED_BY(lock_) = 0;
@@ -183,7 +187,9 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
           std::shared_ptr<Fd_IO> fd);
 
   HandlerP get_handler() override { return handler_; }
+  ~AsyncFd() override { disown(); }
   void set_handler(HandlerP handler) override {
+    disown();
     handler_ = handler;
     typed_ = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
   }
@@ -220,6 +226,12 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
 
  private:
   std::shared_ptr<AsyncFdHandlerDef> typed_handler() const;
+  // The handler no longer belongs to this descriptor (unless it belongs to
+  // another one already).
+  void disown() {
+    AsyncFdDef* self = this;
+    if (typed_) typed_->owner_.compare_exchange_strong(self, nullptr);
+  }
 
   HandlerP handler_;
   // handler_ as the asynchronous handler, or none for another kind: asked

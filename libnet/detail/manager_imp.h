@@ -23,9 +23,9 @@
 #include <atomic>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "libnet/listen_socket.h"
@@ -150,7 +150,9 @@ class ManagerImp {
   FdList fds_ GUARDED_BY(data_lock_);
   std::vector<FdList::iterator> removal_ GUARDED_BY(data_lock_);
   std::vector<std::function<void()>> idle_ GUARDED_BY(data_lock_);
-  std::map<Fd*, FdList::iterator> index_ GUARDED_BY(data_lock_);
+  // Looked up on every registration, which a served connection makes per
+  // request: hashed, as nothing walks it in order.
+  std::unordered_map<Fd*, FdList::iterator> index_ GUARDED_BY(data_lock_);
   std::vector<pollfd> poll_set_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> shutdown_{false};
