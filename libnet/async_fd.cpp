@@ -18,7 +18,13 @@ AsyncFdHandlerDef::AsyncFdHandler(std::shared_ptr<AsyncFdProtoDef> proto,
     : poller_(poller), proto_(std::move(proto)) {}
 
 std::shared_ptr<AsyncFdDef> AsyncFdHandlerDef::get_fd(std::weak_ptr<Fd> fd) const {
-  auto async = std::dynamic_pointer_cast<AsyncFdDef>(fd.lock());
+  std::shared_ptr<Fd> strong = fd.lock();
+  // The descriptor that owns this handler is alive while its caller holds
+  // it: the same object, found without a cast.
+  AsyncFdDef* owner = owner_.load();
+  if (owner && strong.get() == static_cast<Fd*>(owner))
+    return std::shared_ptr<AsyncFdDef>(std::move(strong), owner);
+  auto async = std::dynamic_pointer_cast<AsyncFdDef>(std::move(strong));
   if (!async) throw Error("Cannot convert fd into AsyncFd");
   return async;
 }
@@ -69,14 +75,14 @@ void AsyncFdHandlerDef::AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n) {
   std::shared_ptr<AsyncFdDef> async = fd.lock();
   if (!async) throw Error("Cannot convert fd into AsyncFd");
   Guard guard(lock_);
-  if (read_buffer_.Length() > 0) throw Error("AsyncRead already started");
+  if (read_buffer_ && read_buffer_->Length() > 0) throw Error("AsyncRead already started");
   read_buffer_ = buffer;
   read_size_ = n;
   reading_ = true;
   try {
     arm(async, PollMask::Read);
   } catch (...) {
-    read_buffer_ = MemBuff();
+    read_buffer_.reset();
     reading_ = false;
     throw;
   }
@@ -84,37 +90,34 @@ void AsyncFdHandlerDef::AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n) {
 
 void AsyncFdHandlerDef::poll_in(std::weak_ptr<Fd> fd) {
   auto async = get_fd(fd);
-  MemBuff buffer;
-  int result;
-  {
-    Guard guard(lock_);
-    if (!reading_) return;  // nothing asked for
-    // From here on no read is pending: ReadDone may start the next one.
-    std::swap(buffer, read_buffer_);
-    reading_ = false;
-    const unsigned int n = read_size_;
-    result = async->read(buffer, static_cast<int>(n));
-    if (result == IoResult::Retry) {
-      // Readiness that went away (another reader, a spurious wake-up) is no
-      // failure: wait again unless a new read took over meanwhile.
-      if (!reading_) {
-        read_buffer_ = buffer;
-        read_size_ = n;
-        reading_ = true;
-        try {
-          arm(async, PollMask::Read);
-          return;
-        } catch (const Error&) {
-          read_buffer_ = MemBuff();
-          reading_ = false;
-          // Reported as a failed read below.
-          result = IoResult::Failure;
-        }
-      } else {
-        return;
-      }
+  Guard guard(lock_);
+  if (!reading_) return;  // nothing asked for
+  // From here on no read is pending: ReadDone may start the next one. The
+  // buffer is taken out rather than swapped for a new empty one, which
+  // would cost an allocation per read.
+  MemBuff buffer = *read_buffer_;
+  read_buffer_.reset();
+  reading_ = false;
+  const unsigned int n = read_size_;
+  int result = async->read(buffer, static_cast<int>(n));
+  if (result == IoResult::Retry) {
+    // Readiness that went away (another reader, a spurious wake-up) is no
+    // failure: wait again unless a new read took over meanwhile.
+    if (reading_) return;
+    read_buffer_ = buffer;
+    read_size_ = n;
+    reading_ = true;
+    try {
+      arm(async, PollMask::Read);
+      return;
+    } catch (const Error&) {
+      read_buffer_.reset();
+      reading_ = false;
+      // Reported as a failed read below.
+      result = IoResult::Failure;
     }
   }
+  guard.unlock();
   if (result == IoResult::Done)
     proto_->ReadDone(async, buffer);
   else if (result == IoResult::Eof)
@@ -276,7 +279,7 @@ void AsyncFdHandlerDef::poll_in_timeout(std::weak_ptr<Fd> fd) {
   {
     Guard guard(lock_);
     // The loop no longer watches for reading: the read is over.
-    read_buffer_ = MemBuff();
+    read_buffer_.reset();
     reading_ = false;
   }
   proto_->ReadTimeout(async);
@@ -295,16 +298,17 @@ void AsyncFdHandlerDef::poll_out_timeout(std::weak_ptr<Fd> fd) {
 
 AsyncFdDef::AsyncFd(std::weak_ptr<IPoller> poller, std::shared_ptr<AsyncFdProtoDef> proto,
                     std::shared_ptr<Fd_IO> fd)
-    : handler_(std::make_shared<AsyncFdHandlerDef>(std::move(proto), poller)),
+    : typed_(std::make_shared<AsyncFdHandlerDef>(std::move(proto), poller)),
       fd_(std::move(fd)),
       poller_(poller) {
   if (!fd_) throw Error("AsyncFd over no descriptor");
+  handler_ = typed_;
+  typed_->owner_.store(this);
 }
 
 std::shared_ptr<AsyncFdHandlerDef> AsyncFdDef::typed_handler() const {
-  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
-  if (!handler) throw Error("AsyncFd: no asynchronous handler");
-  return handler;
+  if (!typed_) throw Error("AsyncFd: no asynchronous handler");
+  return typed_;
 }
 
 void AsyncFdDef::AsyncRead(MemBuff buffer, unsigned int n) {
@@ -345,7 +349,7 @@ int AsyncFdDef::Close() {
     return fd_->Close();
   };
   int result;
-  if (auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_)) {
+  if (const std::shared_ptr<AsyncFdHandlerDef> handler = typed_) {
     Guard guard(handler->lock());
     result = close();
   } else {
@@ -359,14 +363,14 @@ int AsyncFdDef::Close() {
 }
 
 std::string AsyncFdDef::LastErrStr() const {
-  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  const std::shared_ptr<AsyncFdHandlerDef> handler = typed_;
   if (!handler) return fd_->LastErrStr();
   Guard guard(handler->lock());
   return fd_->LastErrStr();
 }
 
 int AsyncFdDef::LastErrno() const {
-  auto handler = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  const std::shared_ptr<AsyncFdHandlerDef> handler = typed_;
   if (!handler) return fd_->LastErrno();
   Guard guard(handler->lock());
   return fd_->LastErrno();

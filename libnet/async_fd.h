@@ -21,6 +21,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "libnet/fd_io.h"
@@ -164,10 +165,15 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
     MemBuff buffer;
     bool ends_packet = true;
   };
+  // The asynchronous descriptor whose handler this is, while it is: its
+  // events find it without a cast. Set and cleared by that descriptor.
+  friend class AsyncFd<Fd_IO, true, PROTO_DEF>;
+  std::atomic<AsyncFdDef*> owner_{nullptr};
   std::list<Piece> write_queue_ GUARDED_BY(lock_);
   std::list<Piece> in_flight_ GUARDED_BY(lock_);
   unsigned int read_size_ GUARDED_BY(lock_) = 0;
-  MemBuff read_buffer_ GUARDED_BY(lock_);
+  // Empty while no read is armed.
+  std::optional<MemBuff> read_buffer_ GUARDED_BY(lock_);
   bool reading_ GUARDED_BY(lock_) = false;  // a read is armed
 };
 typedef AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> AsyncFdHandlerDef;
@@ -181,7 +187,12 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
           std::shared_ptr<Fd_IO> fd);
 
   HandlerP get_handler() override { return handler_; }
-  void set_handler(HandlerP handler) override { handler_ = handler; }
+  ~AsyncFd() override { disown(); }
+  void set_handler(HandlerP handler) override {
+    disown();
+    handler_ = handler;
+    typed_ = std::dynamic_pointer_cast<AsyncFdHandlerDef>(handler_);
+  }
   int get_read_timeout() override { return fd_->get_read_timeout(); }
   int get_write_timeout() override { return fd_->get_write_timeout(); }
   int get_fd() override { return fd_->get_fd(); }
@@ -215,8 +226,17 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
 
  private:
   std::shared_ptr<AsyncFdHandlerDef> typed_handler() const;
+  // The handler no longer belongs to this descriptor (unless it belongs to
+  // another one already).
+  void disown() {
+    AsyncFdDef* self = this;
+    if (typed_) typed_->owner_.compare_exchange_strong(self, nullptr);
+  }
 
   HandlerP handler_;
+  // handler_ as the asynchronous handler, or none for another kind: asked
+  // for on every read and write, so the cast is made once per handler.
+  std::shared_ptr<AsyncFdHandlerDef> typed_;
   std::shared_ptr<Fd_IO> fd_;
   std::weak_ptr<IPoller> poller_;
   std::atomic<bool> closing_{false};

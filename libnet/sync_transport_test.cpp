@@ -79,6 +79,21 @@ class TricklingSocket : public LocalSocket {
     }
     return LocalSocket::write_data(data, std::min(n, max_write_));
   }
+  // A gathered write takes the same few bytes, from its first pieces.
+  ssize_t writev_data(const iovec* vectors, int count) override {
+    if (writes++ == fail_after_writes) {
+      errno = EIO;
+      return -1;
+    }
+    std::vector<iovec> taken;
+    std::size_t left = max_write_;
+    for (int i = 0; i < count && left > 0; ++i) {
+      const std::size_t length = std::min(vectors[i].iov_len, left);
+      taken.push_back({vectors[i].iov_base, length});
+      left -= length;
+    }
+    return LocalSocket::writev_data(taken.data(), static_cast<int>(taken.size()));
+  }
 
  private:
   unsigned int max_read_, max_write_;

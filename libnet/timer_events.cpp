@@ -79,6 +79,10 @@ void EventsImp::Run(bool before) {
   // and nothing else erases or reorders an entry. A callback that throws
   // leaves its entry as it was.
   if (running_) return;
+  // A loop without events asks twice per cycle: nothing to walk, nothing to
+  // sort.
+  if (cycle_.empty() && timed_.empty() && pending_cycle_.empty() && pending_timed_.empty())
+    return;
   running_ = true;
   std::exception_ptr failure = run_cycle_locked(before);
   if (!failure && !timed_.empty())

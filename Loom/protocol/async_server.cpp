@@ -25,8 +25,8 @@ Outbound Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContai
   // A result's kept byte form goes out from where it is; anything else is
   // written after the header.
   const auto* payload = dynamic_cast<const PayloadContainer*>(result.get());
-  if (payload && payload->Share(answer.body))
-    answer.head = Serialize(header, nullptr);
+  if (!result || (payload && payload->Share(answer.body)))
+    answer.fixed_size = EncodeHeader(Type, header, answer.fixed);
   else
     answer.head = Serialize(header, result);
   return answer;
@@ -46,8 +46,9 @@ Outbound StatusAnswer(ReqType::Type request, id_t id, id_t unique_id, Error::typ
 
 void Send(const Transport::AsyncTransportP& transport, const Outbound& message,
           Transport::IAsyncTransport::SendCallback done) {
-  const unsigned char* first = message.head->data();
-  const ByteRange head(first, first + message.head->size());
+  const unsigned char* first = message.head ? message.head->data() : message.fixed;
+  const ByteRange head(first,
+                       first + (message.head ? message.head->size() : message.fixed_size));
   const auto& body = message.body;
   if (body.count > 0) {
     ByteRange parts[2];

@@ -42,7 +42,12 @@ typedef std::shared_ptr<IAsyncServerHandlers> IAsyncServerHandlersP;
 // An answer on its way out: the message's header (and the result written out,
 // when it has no kept byte form), then the result's kept bytes.
 struct Outbound {
-  MessageP head;
+  // The header alone is written here rather than into a message of its own:
+  // most answers are a header and a kept byte form or nothing, and the
+  // transport copies what the socket does not take of it at once.
+  MessageP head;  // set when a result had to be written after the header
+  unsigned char fixed[kMaxHeaderSize];
+  std::size_t fixed_size = 0;
   PayloadContainer::Pieces body;
 };
 

@@ -107,15 +107,23 @@ void Serialize(const RespParams& header, MessageWriter& out);
 // payload reserves its own size once).
 inline constexpr std::size_t kMessageReserve = 256;
 
+// The same into `message`, whose bytes it replaces and whose storage it
+// keeps: for a sender that builds one message after another.
+template <class Header>
+void Serialize(const Header& header, const fabric::Serialization::ConstContainerPtr& payload,
+               Message& message) {
+  // Written into an array and appended at once: a message is built for every
+  // request and answer, and a back inserter pays a capacity check per byte.
+  unsigned char head[kMaxHeaderSize];
+  message.assign(head, head + EncodeHeader(Header::kType, header, head));
+  if (payload) payload->GetBinary(message, true);
+}
+
 template <class Header>
 MessageP Serialize(const Header& header, const fabric::Serialization::ConstContainerPtr& payload) {
   auto message = std::make_shared<Message>();
   message->reserve(kMessageReserve);
-  // Written into an array and appended at once: a message is built for every
-  // request and answer, and a back inserter pays a capacity check per byte.
-  unsigned char head[kMaxHeaderSize];
-  message->assign(head, head + EncodeHeader(Header::kType, header, head));
-  if (payload) payload->GetBinary(*message, true);
+  Serialize(header, payload, *message);
   return message;
 }
 

@@ -1,6 +1,7 @@
 #include "Loom/protocol/payload.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -50,15 +51,21 @@ void GiveBack(Bytes* stream) {
   }
 }
 
+// Counts a small byte form made by this thread; the kept big buffer goes
+// after a run of them.
+void CountSmall() {
+  if (++small_in_a_row == kKeptStreamDropAfter) {
+    KeptStream& kept = Kept();
+    Bytes gone;
+    CommonFiles::MutexLock guard(kept.mutex);
+    gone.swap(kept.spare);
+  }
+}
+
 // An empty buffer with room for `capacity` bytes.
 std::shared_ptr<Bytes> NewStream(std::size_t capacity) {
   if (capacity < kKeptStreamMin) {
-    if (++small_in_a_row == kKeptStreamDropAfter) {
-      KeptStream& kept = Kept();
-      Bytes gone;
-      CommonFiles::MutexLock guard(kept.mutex);
-      gone.swap(kept.spare);
-    }
+    CountSmall();
     auto stream = std::make_shared<Bytes>();
     stream->reserve(capacity);
     return stream;
@@ -98,6 +105,16 @@ ConstContainerPtr create_container(const unsigned char* first, const unsigned ch
   if (size > std::numeric_limits<unsigned>::max()) return nullptr;
   if (!Form::ValidStream(first, size)) return nullptr;
   if (keep) return std::make_shared<PayloadContainer>(std::move(keep), first, size);
+  if (size < kKeptStreamMin) {
+    // A received byte form is read, rarely grown: its copy takes one block
+    // instead of a buffer and the vector around it. A container that grows
+    // copies it into a buffer of its own then.
+    CountSmall();
+    std::shared_ptr<unsigned char[]> copy = std::make_shared_for_overwrite<unsigned char[]>(size);
+    std::memcpy(copy.get(), first, size);
+    const unsigned char* data = copy.get();
+    return std::make_shared<PayloadContainer>(std::move(copy), data, size);
+  }
   return std::make_shared<PayloadContainer>(first, size);
 }
 

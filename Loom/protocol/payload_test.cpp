@@ -1,5 +1,6 @@
 #include "Loom/protocol/payload.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,6 +140,36 @@ Bytes BytesOf(const S::Container& c) {
   Bytes out;
   EXPECT_TRUE(c.GetBinary(out, false));
   return out;
+}
+
+// The packet a container was received from is reused for the next one as
+// soon as the receive returns: the container must read, write out and grow
+// its own copy, a small one as well as one past the kept-buffer size.
+TEST(PayloadContainerTest, ReceivedContainerOutlivesThePacketItCameFrom) {
+  for (const std::size_t blob : {std::size_t{1000}, kKeptStreamMin + 10}) {
+    SCOPED_TRACE(blob);
+    Payload value = MakePayload();
+    value.blob.assign(blob, 0xA5);
+    const Bytes tree = TreeBytes(value);
+    Bytes packet = tree;
+    auto received = std::const_pointer_cast<S::Container>(
+        create_container(packet.data(), packet.data() + packet.size()));
+    ASSERT_TRUE(received);
+    std::fill(packet.begin(), packet.end(), 0xFF);
+
+    Payload from_received;
+    def_deserialize(from_received, received);
+    EXPECT_TRUE(Same(from_received, value));
+    Bytes out;
+    ASSERT_TRUE(received->GetBinary(out, false));
+    EXPECT_EQ(out, tree);
+
+    received->Set(S::Tag(9, L"extra"), 42);
+    auto reference = std::const_pointer_cast<S::Container>(
+        S::StlDTree::CreateContainer(tree.data(), static_cast<unsigned>(tree.size())));
+    reference->Set(S::Tag(9, L"extra"), 42);
+    EXPECT_EQ(BytesOf(*received), BytesOf(*reference));
+  }
 }
 
 TEST(PayloadContainerTest, ValuesSetOneByOneGiveTheTreesBytes) {

@@ -16,7 +16,12 @@ void Send(const CommonFiles::Transport::SyncTransportP& transport, const Message
 template <class Request>
 ConstContainerPtr SyncClient::Exchange(const Request& header, const ConstContainerPtr& payload) {
   Locker locker(lock_);
-  Send(transport_, Serialize(header, payload));
+  // Built where the last request was: one exchange after another reuses the
+  // storage, unless a big request left more behind than is worth keeping.
+  if (request_.capacity() > kKeptRequestCapacity) Message().swap(request_);
+  Serialize(header, payload, request_);
+  transport_->Send(CommonFiles::Transport::ByteRange(request_.data(),
+                                                     request_.data() + request_.size()));
 
   // A big answer's bytes stay where they were read: its container reads them
   // there instead of a copy.

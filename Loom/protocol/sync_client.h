@@ -59,6 +59,9 @@ class SyncClient : public ISyncClient {
   // One exchange at a time, from the request to the end of its answer.
   Lock lock_;
   const CommonFiles::Transport::SyncTransportP transport_ GUARDED_BY(lock_);
+  // The request being sent, kept from one exchange to the next.
+  Message request_ GUARDED_BY(lock_);
+  static constexpr std::size_t kKeptRequestCapacity = 64 * 1024;
 };
 
 // Hands the message's bytes to the transport.

@@ -279,16 +279,21 @@ void ManagerImp::remove_empty(FdList::iterator it) {
   if (found == index_.end() || found->second != it) throw Error("remove_empty() : Wrong descriptor");
   removal_.push_back(it);
   index_.erase(found);
+  erase_due_ = true;
 }
 
 ManagerImp::FdList ManagerImp::take_erased() {
   FdList dropped;
   for (auto it : removal_) dropped.splice(dropped.end(), fds_, it);
   removal_.clear();
+  erase_due_ = false;
   return dropped;
 }
 
 void ManagerImp::erase_removed() {
+  // Only this thread queues entries for erasure: a pass that queued none
+  // leaves the lock alone.
+  if (!erase_due_) return;
   FdList dropped;
   Locker data(data_lock_);
   dropped = take_erased();
@@ -336,6 +341,7 @@ bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
   FdP fd;
   short revents = 0;
   bool out = false;
+  bool in = false;
   {
     Locker data(data_lock_);
     fd_type& e = *it;
@@ -344,42 +350,42 @@ bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
       if (bound && empty(e)) remove_empty(it);
       return false;
     }
-    fd = e.fd;
     revents = set[slot].revents;
+    // Most entries of a pass are not ready: one look under the lock, which
+    // also tells that the entry is live, is all they cost.
+    if (revents == 0) return false;
+    fd = e.fd;
     if ((revents & kWriteReady) && (e.mask & kAnyWrite)) {
       if (e.write_timeout()) e.write_timeout.update();
       clear_write(e);
       out = true;
+    } else {
+      // No handler runs before the read's turn: the same look decides it.
+      in = take_read(e, revents);
     }
   }
-  bool handled = false;
   if (out) {
     call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_out(w); });
-    handled = true;
-  }
-
-  bool in = false;
-  {
     Locker data(data_lock_);
-    fd_type& e = *it;
-    if (!empty(e) && (revents & kReadReady) && (e.mask & kRead)) {
-      if (e.read_timeout()) e.read_timeout.update();
-      if (!e.listening) e.mask &= ~kRead;
-      in = true;
-    }
+    in = take_read(*it, revents);
   }
-  if (in) {
-    call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in(w); });
-    handled = true;
-  }
+  if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in(w); });
 
-  if (!bound) return false;
+  // Nothing ran: the entry is as live as it was a moment ago and nothing
+  // was handled.
+  if (!bound || !(out || in)) return false;
   Locker data(data_lock_);
   if (empty(*it)) remove_empty(it);
-  if (!handled) return false;
   handled_ = true;
   ++pass_handled_;
   return !timeouts_present_ && pass_handled_ >= poll_result_;
+}
+
+bool ManagerImp::take_read(fd_type& e, short revents) {
+  if (empty(e) || !(revents & kReadReady) || !(e.mask & kRead)) return false;
+  if (e.read_timeout()) e.read_timeout.update();
+  if (!e.listening) e.mask &= ~kRead;
+  return true;
 }
 
 void ManagerImp::handle_listens() {

@@ -23,9 +23,9 @@
 #include <atomic>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "libnet/listen_socket.h"
@@ -134,6 +134,9 @@ class ManagerImp {
   // true when enough was done.
   bool handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot, bool bound)
       EXCLUDES(data_lock_);
+  // Read readiness of a live entry with read interest: restarts its read
+  // time-out and clears the interest (a listening entry keeps it).
+  bool take_read(fd_type& e, short revents) REQUIRES(data_lock_);
   void handle_timeout(FdList::iterator it) EXCLUDES(data_lock_);
   // Every 100 descriptors of a pass: serves listening sockets that are ready.
   void handle_listens() EXCLUDES(data_lock_);
@@ -147,7 +150,9 @@ class ManagerImp {
   FdList fds_ GUARDED_BY(data_lock_);
   std::vector<FdList::iterator> removal_ GUARDED_BY(data_lock_);
   std::vector<std::function<void()>> idle_ GUARDED_BY(data_lock_);
-  std::map<Fd*, FdList::iterator> index_ GUARDED_BY(data_lock_);
+  // Looked up on every registration, which a served connection makes per
+  // request: hashed, as nothing walks it in order.
+  std::unordered_map<Fd*, FdList::iterator> index_ GUARDED_BY(data_lock_);
   std::vector<pollfd> poll_set_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> shutdown_{false};
@@ -164,6 +169,7 @@ class ManagerImp {
   std::vector<FdList::iterator> pass_listens_;
   std::vector<FdList::iterator> pass_fds_;
   int pass_handled_ = 0;
+  bool erase_due_ = false;  // the removal list has entries
   std::vector<pollfd> scratch_set_;
   std::vector<FdList::iterator> scratch_listens_;
 };

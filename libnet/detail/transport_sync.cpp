@@ -1,5 +1,7 @@
 #include "libnet/detail/transport_sync.h"
 
+#include <sys/uio.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -47,17 +49,19 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
   if (!CommonFiles::Transport::IsValidPacketLength(length))
     throw Error("Send error : " + PacketLimitText(length));
 
-  // Framed into the transport's own buffer, which keeps its storage from one
-  // request to the next.
-  MemBuff out = send_buffer_.get_buffer();
-  out.Clear();
-  CommonFiles::Transport::ProtocolWriter<TransportBuffer_Libnet>(send_buffer_).add_packet(
-      payload.first, payload.second);
+  // The length field and the caller's bytes leave together in one gathered
+  // write, with no framed copy in between.
+  unsigned char field[CommonFiles::Transport::kPacketLengthFieldSize];
+  CommonFiles::Transport::PutPacketLength(static_cast<std::uint32_t>(length), field);
+  iovec vectors[2] = {{field, sizeof field},
+                      {const_cast<unsigned char*>(payload.first), length}};
+  iovec* next = vectors;
+  int count = length ? 2 : 1;
 
   const Clock::time_point until = Until();
-  while (out.Length() > 0) {
-    int written = 0;
-    const int result = fd_->Write(out, written);
+  while (count > 0) {
+    std::size_t written = 0;
+    const int result = fd_->WriteV(next, count, written);
     if (result == IoResult::Retry) {
       // The peer takes no more now: wait until it does, within the deadline.
       if (!Wait(PollMask::Write, until, "Send() error : "))
@@ -70,9 +74,16 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
       throw Error("Send error : " + fd_->LastErrStr(), fd_->LastErrno());
     // A signal may cut a large write short; the rest follows, so the peer
     // never sees half a packet reported as sent.
-    out.Erase(written);
+    while (count > 0 && written >= next->iov_len) {
+      written -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + written;
+      next->iov_len -= written;
+    }
   }
-  send_buffer_.shrink_if_idle(kSyncShrinkCapacity, 0);
 }
 
 ByteRange Transport_Libnet_sync::Recv() {

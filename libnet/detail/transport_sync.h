@@ -65,7 +65,6 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
   Lock lock_;
   TransportBuffer_Libnet buffer_ GUARDED_BY(lock_);
   CommonFiles::Transport::ProtocolReader<TransportBuffer_Libnet> reader_ GUARDED_BY(lock_);
-  TransportBuffer_Libnet send_buffer_ GUARDED_BY(lock_);
   int small_packets_ GUARDED_BY(lock_) = 0;  // packets below kSyncReadChunk received in a row
 };
 
