@@ -57,12 +57,13 @@ endfunction()
 # set() lines): the input of cmake/check_layers.cmake. Call it last, when
 # every target is defined.
 # A program that links no Qt: with HALVGARD_STATIC_RUNTIME its C++ runtime is
-# linked in and its relative relocations packed, so that it starts with the C
-# library alone to load.
+# linked in, the sections it never reaches are dropped and its relative
+# relocations packed, so that it starts with the C library alone to load and
+# little to relocate.
 function(halvgard_lean_program target)
   if(HALVGARD_STATIC_RUNTIME)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
-                        LINKER:-z,pack-relative-relocs LINKER:-O1)
+                        LINKER:--gc-sections LINKER:-z,pack-relative-relocs LINKER:-O1)
   endif()
 endfunction()
 

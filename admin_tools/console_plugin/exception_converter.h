@@ -63,6 +63,24 @@ class try_catcher : public try_catcher_base {
   }
 
   bool try_catch_self_exception(const try_catcher_base& other) const override {
+#if defined(__GLIBCXX__)
+    // A command context orders a few dozen catchers when it is built, most
+    // commands then raise nothing, and a throw costs the unwinder's first
+    // look-ups and page faults in a process that lives for a millisecond.
+    // So ask the runtime directly what a handler for `const From*` answers
+    // to a thrown null `const Other*`: matching the throw below, the
+    // personality routine ends in this very call (the pointee types, the
+    // null object, and 3 for one const-qualified pointer level above them),
+    // so the answer is the same.
+    void* object = nullptr;
+    return typeid(Texception_from).__do_catch(&other.type(), &object, 3);
+#else
+    return caught_as_self(other);
+#endif
+  }
+
+  // The answer of try_catch_self_exception, found by a throw and a catch.
+  bool caught_as_self(const try_catcher_base& other) const {
     try {
       other.try_throw_self_exception();
     } catch (const Texception_from*) {

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,78 @@ TEST(ExceptionConverterTest, InsertKeepsDerivedTypesBeforeTheirBases) {
                       Labelled<CommonFiles::Util::StringToItemEnumError>("x"))
                 ->type(),
             typeid(CommonFiles::Util::EnumException));
+}
+
+// Hierarchies where catching by pointer is more than "derives from": a base
+// reached twice, a virtual base reached twice, a private base.
+struct Root {};
+struct Left : Root {};
+struct Right : Root {};
+struct TwiceRoot : Left, Right {};
+struct VirtualRoot {};
+struct VirtualLeft : virtual VirtualRoot {};
+struct VirtualRight : virtual VirtualRoot {};
+struct OnceVirtualRoot : VirtualLeft, VirtualRight {};
+struct PrivateRoot : private Root {};
+
+// A catcher of E with both ways of comparing it with another: the one the
+// lists use, and a throw and a catch.
+struct Compared {
+  std::shared_ptr<exc::details::try_catcher_base> catcher;
+  std::function<bool(const exc::details::try_catcher_base&)> by_throw;
+  bool Takes(const Compared& other) const {
+    return catcher->try_catch_self_exception(*other.catcher);
+  }
+  bool TakesByThrow(const Compared& other) const { return by_throw(*other.catcher); }
+};
+
+template <class E>
+Compared Of() {
+  auto catcher = std::make_shared<exc::details::try_catcher<application_error, E>>(
+      [](const E&) -> const application_error {
+        throw application_error("unused", APP_ERROR_CONTEXT());
+      });
+  return {catcher, [catcher](const exc::details::try_catcher_base& other) {
+            return catcher->caught_as_self(other);
+          }};
+}
+
+TEST(ExceptionConverterTest, TypeComparisonAnswersAsACatchByPointer) {
+  // What the language says, where it differs from plain derivation among them.
+  struct Case {
+    const char* what;
+    Compared handler, thrown;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"same type", Of<Root>(), Of<Root>(), true},
+      {"derived", Of<Root>(), Of<Left>(), true},
+      {"base", Of<Left>(), Of<Root>(), false},
+      {"base reached twice", Of<Root>(), Of<TwiceRoot>(), false},
+      {"virtual base reached twice", Of<VirtualRoot>(), Of<OnceVirtualRoot>(), true},
+      {"virtual base, one step", Of<VirtualRoot>(), Of<VirtualLeft>(), true},
+      {"private base", Of<Root>(), Of<PrivateRoot>(), false},
+      {"unrelated", Of<VirtualRoot>(), Of<Left>(), false},
+      {"virtual std::exception", Of<std::exception>(),
+       Of<CommonFiles::Util::StringToItemEnumError>(), true},
+      {"sibling", Of<std::runtime_error>(), Of<CommonFiles::Exception>(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.handler.Takes(c.thrown), c.expected) << c.what;
+    EXPECT_EQ(c.handler.TakesByThrow(c.thrown), c.expected) << c.what;
+  }
+
+  // Every pair of these: the answer without a throw is the throw's.
+  const std::vector<Compared> all = {
+      Of<Root>(), Of<Left>(), Of<TwiceRoot>(), Of<VirtualRoot>(), Of<VirtualLeft>(),
+      Of<OnceVirtualRoot>(), Of<PrivateRoot>(), Of<std::exception>(), Of<std::runtime_error>(),
+      Of<CommonFiles::Exception>(), Of<CommonFiles::SystemException>(),
+      Of<CommonFiles::Util::EnumException>(), Of<CommonFiles::Util::StringToItemEnumError>(),
+      Of<fs::InvalidDataError>(), Of<fs::ParseError>()};
+  for (const Compared& a : all)
+    for (const Compared& b : all)
+      EXPECT_EQ(a.Takes(b), a.TakesByThrow(b))
+          << a.catcher->type().name() << " taking " << b.catcher->type().name();
 }
 
 TEST(ExceptionConverterTest, AutoInserterRegistersForOneScope) {

@@ -554,5 +554,11 @@ void connection<char>::like_16(sqlite3_context* context, int argc, sqlite3_value
   }
 }
 
+bool tune_for_short_runs() {
+  // No buffer and no pages: the page cache allocates page by page.
+  return ::sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
+         ::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+}
+
 }  // namespace dblite
 }  // namespace fabric

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/cmdline/program_options_extended.h"
 
@@ -13,11 +14,26 @@ namespace po = boost::program_options;
 
 namespace {
 
-// `text` with %1%, %2%, ... replaced by `args` in order.
+// `text` with %1%, %2%, ... replaced by `args` in order. The texts here hold
+// no other directive, so this is what boost::format makes of them, without
+// its parse of the text: the whole table is built at every start.
 std::string Format(const char* text, std::initializer_list<const char*> args) {
-  boost::format format(text);
-  for (const char* arg : args) format % arg;
-  return format.str();
+  std::string out;
+  const char* p = text;
+  while (const char* mark = std::strchr(p, '%')) {
+    const char* end = mark + 1;
+    while (*end >= '0' && *end <= '9') ++end;
+    if (end == mark + 1 || *end != '%') {
+      out.append(p, end);
+      p = end;
+      continue;
+    }
+    const std::size_t n = static_cast<std::size_t>(std::atoi(mark + 1));
+    assert(n >= 1 && n <= args.size() && "a directive without its argument");
+    out.append(p, mark).append(args.begin()[n - 1]);
+    p = end + 1;
+  }
+  return out.append(p);
 }
 
 // One or more file names after the option, up to the next option.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <streambuf>
 #include <string>
 
 #include <boost/format.hpp>
@@ -19,6 +20,39 @@ namespace {
 
 // Width of every printed group.
 constexpr unsigned kLineLength = 80;
+
+// A buffer that hands its text to `out` in blocks. The option library writes
+// its columns a character at a time, and into the standard output, kept in
+// step with the C library's, every character is a call and a lock of its own.
+class BlockBuffer : public std::streambuf {
+ public:
+  explicit BlockBuffer(std::ostream& out) : out_(out) { setp(block_, block_ + sizeof block_); }
+  ~BlockBuffer() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    sync();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override {
+    out_.write(pbase(), pptr() - pbase());
+    setp(block_, block_ + sizeof block_);
+    return out_ ? 0 : -1;
+  }
+
+ private:
+  std::ostream& out_;
+  char block_[4096];
+};
+
+// A stream over a BlockBuffer; the buffer, a base, is made first.
+class Chunked : private BlockBuffer, public std::ostream {
+ public:
+  explicit Chunked(std::ostream& out) : BlockBuffer(out), std::ostream(this) {}
+};
 
 po::options_description Group(const char* title, std::initializer_list<Opt> entries) {
   po::options_description group(title, kLineLength);
@@ -110,7 +144,9 @@ bool HelpHandler::PrintCommandHelp(int argc, const char* const argv[]) const {
                                     kLineLength);
       if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) group.add(prefix);
       group.add(main_option);
-      std::cout << group << '\n';
+      Chunked text(std::cout);
+      text << group << '\n';
+      text.flush();
       printed = true;
     }
   }
@@ -147,7 +183,9 @@ void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) const {
       }
       break;
   }
-  for (const po::options_description* group : layout) std::cout << *group << '\n';
+  Chunked text(std::cout);
+  for (const po::options_description* group : layout) text << *group << '\n';
+  text.flush();
   std::cout.flush();
 }
 

@@ -9,9 +9,12 @@
 
 #include "admin_tools/console_plugin/commands/run.h"
 #include "admin_tools/console_plugin/testing/seams.h"
+#include "fabric/dblite/dblite.h"
 #include "libnet/testing/request_deadline.h"
 
 int main(int argc, char* argv[]) {
+  // A run opens a database or two for a few queries.
+  fabric::dblite::tune_for_short_runs();
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
   if (const char* app_info = std::getenv("HALVGARD_TESTING_APP_INFO"))
