@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
-#include <streambuf>
+#include <sstream>
 #include <string>
 
 #include <boost/format.hpp>
@@ -21,38 +21,14 @@ namespace {
 // Width of every printed group.
 constexpr unsigned kLineLength = 80;
 
-// A buffer that hands its text to `out` in blocks. The option library writes
-// its columns a character at a time, and into the standard output, kept in
-// step with the C library's, every character is a call and a lock of its own.
-class BlockBuffer : public std::streambuf {
- public:
-  explicit BlockBuffer(std::ostream& out) : out_(out) { setp(block_, block_ + sizeof block_); }
-  ~BlockBuffer() override { sync(); }
-
- protected:
-  int_type overflow(int_type c) override {
-    sync();
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    *pptr() = traits_type::to_char_type(c);
-    pbump(1);
-    return c;
-  }
-  int sync() override {
-    out_.write(pbase(), pptr() - pbase());
-    setp(block_, block_ + sizeof block_);
-    return out_ ? 0 : -1;
-  }
-
- private:
-  std::ostream& out_;
-  char block_[4096];
-};
-
-// A stream over a BlockBuffer; the buffer, a base, is made first.
-class Chunked : private BlockBuffer, public std::ostream {
- public:
-  explicit Chunked(std::ostream& out) : BlockBuffer(out), std::ostream(this) {}
-};
+// The help is gathered in memory and written in one piece: the option
+// library writes its columns a character at a time, and into the standard
+// output, kept in step with the C library's, every character is a call and a
+// lock of its own.
+void WriteAtOnce(const std::ostringstream& text) {
+  const std::string bytes = text.str();
+  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 po::options_description Group(const char* title, std::initializer_list<Opt> entries) {
   po::options_description group(title, kLineLength);
@@ -144,9 +120,9 @@ bool HelpHandler::PrintCommandHelp(int argc, const char* const argv[]) const {
                                     kLineLength);
       if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) group.add(prefix);
       group.add(main_option);
-      Chunked text(std::cout);
+      std::ostringstream text;
       text << group << '\n';
-      text.flush();
+      WriteAtOnce(text);
       printed = true;
     }
   }
@@ -183,9 +159,9 @@ void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) const {
       }
       break;
   }
-  Chunked text(std::cout);
+  std::ostringstream text;
   for (const po::options_description* group : layout) text << *group << '\n';
-  text.flush();
+  WriteAtOnce(text);
   std::cout.flush();
 }
 
