@@ -5,6 +5,10 @@
 //                                        information and configuration files,
 //                                        connect, one GetProductList round
 //                                        trip, exit
+//   the same, no supervisor listening    all of that but the round trip: the
+//                                        connection is refused (exit 153), so
+//                                        the difference between the two is
+//                                        what asking the supervisor costs
 //   halvgard-control --help              start, the option table, the help
 //   halvgard-control -E --count ...      start, open a small event log file
 //                                        read-only, one count, exit
@@ -85,6 +89,14 @@ struct SvctlWorld {
   }
 };
 
+// The same files, leading to a socket where nothing listens.
+struct UnreachableSvctlWorld {
+  Installation install;
+  std::vector<std::string> Args() const {
+    return {HALVGARD_SVCTL_PATH, "--use-app-info", install.app_info, "--supervisor-status"};
+  }
+};
+
 // A service directory watched by s6-supervise, its service up.
 struct S6World {
   CommonFiles::testing::TempFolder folder;
@@ -143,10 +155,17 @@ double Median(std::vector<double> v) {
 void BM_StartupBesideS6Svstat(benchmark::State& state) {
   static SvctlWorld svctl;
   static S6World s6;
+  static UnreachableSvctlWorld unreachable;
   static EventLogWorld log;
-  const std::vector<std::pair<std::string, std::vector<std::string>>> programs = {
+  struct Program {
+    std::string name;
+    std::vector<std::string> args;
+    int status = 0;  // its exit status when it works as it should
+  };
+  const std::vector<Program> programs = {
       {"s6-svstat", {"/usr/bin/s6-svstat", s6.service}},
       {"svctl_status", svctl.Args()},
+      {"svctl_unreachable", unreachable.Args(), 153},
       {"control_help", {HALVGARD_CONTROL_PATH, "--help"}},
       {"control_count", {HALVGARD_CONTROL_PATH, "-E", "--count", "TaskId == 5", "--db", log.path}},
       {"true", {"/bin/true"}},
@@ -154,16 +173,17 @@ void BM_StartupBesideS6Svstat(benchmark::State& state) {
   std::map<std::string, std::vector<double>> times, ratios;
   for (auto _ : state) {
     std::vector<double> round;
-    for (const auto& [name, args] : programs) {
+    for (const auto& [name, args, status] : programs) {
       const auto start = std::chrono::steady_clock::now();
-      if (Spawn(args) != 0) state.SkipWithError((name + " did not exit with 0").c_str());
+      if (Spawn(args) != status)
+        state.SkipWithError((name + " did not exit with " + std::to_string(status)).c_str());
       round.push_back(Millis(std::chrono::steady_clock::now() - start));
       times[name].push_back(round.back());
     }
     for (std::size_t i = 1; i < programs.size(); ++i)
-      ratios[programs[i].first].push_back(round[i] / round[0]);
+      ratios[programs[i].name].push_back(round[i] / round[0]);
   }
-  for (const auto& [name, args] : programs) {
+  for (const auto& [name, args, status] : programs) {
     state.counters[name + "_ms"] = Median(times[name]);
     if (name != "s6-svstat") state.counters[name + "_x"] = Median(ratios[name]);
     const bench::StartupCounts counts = bench::CountStartup(args);
