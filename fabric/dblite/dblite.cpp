@@ -555,8 +555,12 @@ void connection<char>::like_16(sqlite3_context* context, int argc, sqlite3_value
 }
 
 bool tune_for_short_runs() {
+  // A connection here, like each query's own, is used by one thread at a
+  // time, so SQLite need not lock it around every call (a lock and an unlock
+  // per column read, tens of thousands for a page of events).
   // No buffer and no pages: the page cache allocates page by page.
-  return ::sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
+  return ::sqlite3_config(SQLITE_CONFIG_MULTITHREAD) == SQLITE_OK &&
+         ::sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
          ::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 }
 

@@ -48,10 +48,12 @@ enum openmode { off = 0, normal = 1, full = 2 };
 // For a process that opens a database for a query or two and ends. SQLite
 // then takes each page-cache page from the heap when a page is first read,
 // instead of carving a block of twenty pages per connection and touching
-// every one of them at the first read; and it keeps no count of its memory,
-// which costs a lock around every allocation and which nothing here reads.
-// Call it before the first connection opens (SQLite takes such settings only
-// then); false when it came too late.
+// every one of them at the first read; it keeps no count of its memory,
+// which costs a lock around every allocation and which nothing here reads;
+// and it does not lock a connection around each call, so the process must
+// not use one connection (or its commands and recordsets) from two threads
+// at once. Call it before the first connection opens (SQLite takes such
+// settings only then); false when it came too late.
 bool tune_for_short_runs();
 
 template <class Ch>
