@@ -5,6 +5,7 @@
 //
 //   1 client   SyncClient -> AsyncServer on a poll loop -> answer, a ~100-byte
 //              request; latency p50/p99   | bare blocking ping-pong
+//                                         | bare ping-pong polling on both ends
 //   16 clients the same from 16 threads at once; requests/s and latency
 //              p50/p99                    | bare thread-per-connection server
 //                                         | bare single-thread poll server
@@ -229,17 +230,25 @@ class BareServer {
 
 class BareClient {
  public:
-  BareClient(const std::string& path, std::size_t request, std::size_t answer)
-      : fd_(Connect(path)), out_(request, 'r'), in_(answer) {}
+  // With `poll_first` each read waits in poll first, with a deadline, as a
+  // client that must give up on a silent server does.
+  BareClient(const std::string& path, std::size_t request, std::size_t answer,
+             bool poll_first = false)
+      : fd_(Connect(path)), out_(request, 'r'), in_(answer), poll_first_(poll_first) {}
   ~BareClient() { ::close(fd_); }
   void RoundTrip() {
-    if (!WriteFull(fd_, out_.data(), out_.size()) || !ReadFull(fd_, in_.data(), in_.size()))
-      std::abort();
+    if (!WriteFull(fd_, out_.data(), out_.size())) std::abort();
+    if (poll_first_) {
+      pollfd entry{fd_, POLLIN, 0};
+      if (::poll(&entry, 1, 30000) != 1) std::abort();
+    }
+    if (!ReadFull(fd_, in_.data(), in_.size())) std::abort();
   }
 
  private:
   int fd_;
   std::vector<char> out_, in_;
+  bool poll_first_;
 };
 
 // ---- Measuring -------------------------------------------------------------
@@ -331,6 +340,17 @@ void BM_1Client_BareBlockingPingPong(benchmark::State& state) {
   OneClient(state, client);
 }
 BENCHMARK(BM_1Client_BareBlockingPingPong)->UseRealTime();
+
+// The same bytes with the waits that the protocol's two ends make: the
+// server polls its connections, the client polls (with a deadline) before
+// it reads. What the protocol adds beyond this is its own work.
+void BM_1Client_BarePollingPingPong(benchmark::State& state) {
+  BareServer server(BareServer::SingleThreadPoll, TempPath("bare1p"), FramedRequest(),
+                    FramedAnswer(0));
+  BareClient client(server.path(), FramedRequest(), FramedAnswer(0), true);
+  OneClient(state, client);
+}
+BENCHMARK(BM_1Client_BarePollingPingPong)->UseRealTime();
 
 // ---- 16 clients ---------------------------------------------------------------
 
