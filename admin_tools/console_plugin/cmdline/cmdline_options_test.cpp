@@ -77,4 +77,30 @@ TEST(CmdlineOptionsTest, Descriptions) {
   EXPECT_EQ(&CmdlineOptions::Instance(), &table);
 }
 
+// The names read without building an entry say what the built entry says.
+TEST(CmdlineOptionsTest, NamesMatchAsTheLibraryDoes) {
+  const std::vector<std::string> others = {"", "-", "--", "-H", "-h", "-N", "-W", "H", "N",
+                                           "x", "-x", "=", "help,H", "use-name,N", "q", "qu"};
+  const CmdlineOptions& table = CmdlineOptions::Instance();
+  for (std::size_t position = 0; position < CmdlineOptions::kEntries; ++position) {
+    const OptionNames& names = CmdlineOptions::Names(static_cast<Opt>(position));
+    const auto& entry = *table[position];
+    SCOPED_TRACE(entry.long_name());
+    EXPECT_EQ(names.LongName(), entry.long_name());
+    std::vector<std::string> tried = others;
+    for (std::size_t length = 0; length <= entry.long_name().size(); ++length) {
+      tried.push_back(entry.long_name().substr(0, length));
+    }
+    tried.push_back(entry.long_name() + "x");
+    tried.push_back("-" + entry.long_name());
+    tried.push_back(entry.format_name());
+    for (const std::string& name : tried) {
+      for (bool approximate : {false, true}) {
+        EXPECT_EQ(names.Match(name, approximate), entry.match(name, approximate, false, false))
+            << '"' << name << '"' << (approximate ? " approximately" : "");
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,21 +1,43 @@
 #include "admin_tools/console_plugin/cmdline/command_desc.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace po = boost::program_options;
 
-namespace {
-// Width of the options descriptions' help text.
-constexpr unsigned kLineLength = 80;
-}  // namespace
+const CmdlineOptions::Entry& CommandDesc::Option::Description() const {
+  return entry_ ? CmdlineOptions::Instance()[*entry_] : description_;
+}
+
+std::string CommandDesc::Option::LongName() const {
+  return entry_ ? std::string(CmdlineOptions::Names(*entry_).LongName())
+                : description_->long_name();
+}
+
+po::option_description::match_result CommandDesc::Option::Match(std::string_view name,
+                                                                bool approximate) const {
+  if (entry_) return CmdlineOptions::Names(*entry_).Match(name, approximate);
+  return description_->match(std::string(name), approximate, false, false);
+}
 
 CommandDesc::CommandDesc(ArgParser::Selector selector)
-    : selector_(selector), options_(std::make_shared<po::options_description>(kLineLength)) {}
+    : selector_(selector), options_(std::make_shared<std::vector<Option>>()) {}
 
 CommandDesc& CommandDesc::Add(const boost::shared_ptr<po::option_description>& option,
                               const Props& props) {
-  options_->add(option);
-  props_[option->long_name()] = props;
+  return Add(Option(option), props);
+}
+
+CommandDesc& CommandDesc::Add(Opt entry, const Props& props) { return Add(Option(entry), props); }
+
+CommandDesc& CommandDesc::Add(Option option, const Props& props) {
+  std::string name = option.LongName();
+  if (Props* recorded = FindProps(name)) {
+    *recorded = props;
+  } else {
+    props_.emplace_back(std::move(name), props);
+  }
+  options_->push_back(std::move(option));
   return *this;
 }
 
@@ -29,16 +51,28 @@ CommandDesc& CommandDesc::SetHungry(const std::string& long_name) {
   return *this;
 }
 
-std::string CommandDesc::Name() const { return options_->options().front()->long_name(); }
+const CommandDesc::Props* CommandDesc::FindProps(std::string_view long_name) const {
+  for (const auto& [name, props] : props_) {
+    if (name == long_name) return &props;
+  }
+  return nullptr;
+}
+
+CommandDesc::Props* CommandDesc::FindProps(std::string_view long_name) {
+  return const_cast<Props*>(std::as_const(*this).FindProps(long_name));
+}
+
+std::string CommandDesc::Name() const { return options_->front().LongName(); }
 
 void CommandDesc::Print(std::ostream& out) const {
   out << "halvgard-control";
   if (const char* letter = selector_letter(selector_)) out << " [-" << letter << "]";
-  for (const auto& option : options_->options()) {
-    auto props = props_.find(option->long_name());
-    const bool optional = props == props_.end() || !props->second.Mandatory();
-    out << ' ' << (optional ? "[" : "") << "--" << option->long_name();
-    const std::string value_name = option->semantic()->name();
+  for (const Option& added : *options_) {
+    const po::option_description& option = *added.Description();
+    const Props* props = FindProps(option.long_name());
+    const bool optional = props == nullptr || !props->Mandatory();
+    out << ' ' << (optional ? "[" : "") << "--" << option.long_name();
+    const std::string value_name = option.semantic()->name();
     if (!value_name.empty()) out << ' ' << value_name;
     if (optional) out << ']';
   }
@@ -68,18 +102,22 @@ const char* selector_letter(ArgParser::Selector selector) {
 }
 
 CmdlineOptions::Entry selector_prefix(ArgParser::Selector selector) {
-  const CmdlineOptions& table = CmdlineOptions::Instance();
+  const std::optional<Opt> entry = selector_prefix_entry(selector);
+  return entry ? CmdlineOptions::Instance()[*entry] : CmdlineOptions::Entry();
+}
+
+std::optional<Opt> selector_prefix_entry(ArgParser::Selector selector) {
   switch (selector) {
     case ArgParser::TaskAndSettings:
-      return table[Opt::TaskAndSettings];
+      return Opt::TaskAndSettings;
     case ArgParser::QuarantineBackup:
-      return table[Opt::QuarantineBackup];
+      return Opt::QuarantineBackup;
     case ArgParser::Statistics:
-      return table[Opt::Statistics];
+      return Opt::Statistics;
     case ArgParser::EventLog:
-      return table[Opt::EventLog];
+      return Opt::EventLog;
     case ArgParser::General:
-      return CmdlineOptions::Entry();
+      return std::nullopt;
     case ArgParser::NoModule:
       break;
   }

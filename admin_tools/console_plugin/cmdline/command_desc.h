@@ -4,12 +4,19 @@
 // option, the command), which of them its usage line shows as mandatory, the
 // free arguments it takes ("section.name" or "section.name=value") and an
 // optional hungry option that takes every later token as its value.
+//
+// Options given by their place in the option table are built there only when
+// something reads their descriptions (printing the usage line, parsing with
+// the shape); names are read and matched without building anything.
 #pragma once
 
-#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <boost/program_options/options_description.hpp>
 #include <boost/shared_ptr.hpp>
@@ -40,6 +47,27 @@ class CommandDesc {
     bool mandatory_;
   };
 
+  // One option of a shape: an entry of the option table, or a description
+  // built by the caller.
+  class Option {
+   public:
+    explicit Option(Opt entry) : entry_(entry) {}
+    // `description` must not be null.
+    explicit Option(CmdlineOptions::Entry description) : description_(std::move(description)) {}
+
+    // The library's description; the table builds its entry on the first call.
+    const CmdlineOptions::Entry& Description() const;
+    std::string LongName() const;
+    // What the library's match(name, approximate, false, false) of the
+    // description says, without building a table entry.
+    boost::program_options::option_description::match_result Match(std::string_view name,
+                                                                   bool approximate) const;
+
+   private:
+    std::optional<Opt> entry_;
+    CmdlineOptions::Entry description_;  // when not an entry of the table
+  };
+
   // Type Plain, no options, no hungry option.
   explicit CommandDesc(ArgParser::Selector selector);
 
@@ -47,13 +75,15 @@ class CommandDesc {
   // recorded before under that name).
   CommandDesc& Add(const boost::shared_ptr<boost::program_options::option_description>& option,
                    const Props& props = Props());
+  // Adds the table's `entry` likewise, without building it.
+  CommandDesc& Add(Opt entry, const Props& props = Props());
   CommandDesc& SetType(Type type);
   CommandDesc& SetHungry(const std::string& long_name);
 
   ArgParser::Selector Module() const { return selector_; }
   Type GetType() const { return type_; }
-  // Copies share this description.
-  const boost::program_options::options_description& Options() const { return *options_; }
+  // The options in the order added, the main option first. Copies share them.
+  const std::vector<Option>& Options() const { return *options_; }
   const std::string& Hungry() const { return hungry_; }
   // The long name of the main option.
   std::string Name() const;
@@ -63,10 +93,16 @@ class CommandDesc {
   void Print(std::ostream& out) const;
 
  private:
+  CommandDesc& Add(Option option, const Props& props);
+  // The props recorded under `long_name`, null when there are none.
+  const Props* FindProps(std::string_view long_name) const;
+  Props* FindProps(std::string_view long_name);
+
   ArgParser::Selector selector_;
   Type type_ = Plain;
-  std::shared_ptr<boost::program_options::options_description> options_;
-  std::map<std::string, Props> props_;
+  std::shared_ptr<std::vector<Option>> options_;
+  // A shape has a handful of options: a list is quicker to fill than a map.
+  std::vector<std::pair<std::string, Props>> props_;
   std::string hungry_;
 };
 
@@ -79,3 +115,5 @@ const char* selector_letter(ArgParser::Selector selector);
 // The prefix option of a component, empty for General; std::runtime_error
 // "Unknown module selector" for NoModule.
 CmdlineOptions::Entry selector_prefix(ArgParser::Selector selector);
+// Its entry in the option table, none for General; the same error.
+std::optional<Opt> selector_prefix_entry(ArgParser::Selector selector);

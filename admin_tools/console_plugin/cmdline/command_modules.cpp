@@ -16,18 +16,17 @@ constexpr bool kHungry = true;
 // mandatory in the usage line), the main option first, its free arguments.
 // The number before each is the shape's place in the list.
 std::vector<CommandDesc> ArgParser::Impl::InitModules() {
-  const CmdlineOptions& table = CmdlineOptions::Instance();
   std::vector<CommandDesc> modules;
   modules.reserve(45);
   auto add = [&](ArgParser::Selector selector, std::initializer_list<std::pair<Opt, bool>> options,
                  CommandDesc::Type type = CommandDesc::Plain, bool hungry = false) {
     CommandDesc desc(selector);
     for (const auto& [entry, mandatory] : options) {
-      desc.Add(table[entry], CommandDesc::Props().SetMandatory(mandatory));
+      desc.Add(entry, CommandDesc::Props().SetMandatory(mandatory));
     }
     desc.SetType(type);
     if (hungry) desc.SetHungry(desc.Name());
-    modules.push_back(desc);
+    modules.push_back(std::move(desc));
   };
 
   // 1

@@ -1,11 +1,14 @@
 #include "admin_tools/console_plugin/cmdline/helper.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <boost/format.hpp>
 #include <boost/program_options/parsers.hpp>
@@ -37,41 +40,55 @@ po::options_description Group(const char* title, std::initializer_list<Opt> entr
   return group;
 }
 
-// The option library's approximate match: `text` is the option's short form
-// or a beginning of its long name.
-bool Names(const po::option_description& option, const std::string& text) {
-  return option.match(text, true, false, false) != po::option_description::no_match;
+// The printed groups.
+enum class Section {
+  AdminOptions, UserOptions, Utility, General, Supervisor, Schedule, Task, Quarantine,
+  EventManager, Statistics, Log,
+};
+
+po::options_description Build(Section section) {
+  switch (section) {
+    case Section::AdminOptions:
+      return Group("Options", {Opt::AdminHelp});
+    case Section::UserOptions:
+      return Group("Options", {Opt::Help});
+    case Section::Utility:
+      return Group("Utility options", {Opt::Debug});
+    case Section::General:
+      return Group("General application commands", {Opt::StartApp, Opt::RestartApp, Opt::StopApp});
+    case Section::Supervisor:
+      return Group("Supervisor commands", {Opt::RegisterApp, Opt::UnregisterApp});
+    case Section::Schedule:
+      return Group("Schedule commands", {Opt::TaskAndSettings, Opt::GetSchedule, Opt::SetSchedule,
+                                         Opt::DelSchedule, Opt::ShowSchedule});
+    case Section::Task:
+      return Group("Task and settings manager commands",
+                   {Opt::TaskAndSettings, Opt::ScanFile, Opt::CreateTask, Opt::DeleteTask,
+                    Opt::SetSettings, Opt::GetSettings, Opt::SetAppSettings, Opt::GetAppSettings,
+                    Opt::ImportSettings, Opt::ExportSettings, Opt::RollbackAvBases,
+                    Opt::StartTask, Opt::StopTask, Opt::SuspendTask, Opt::ResumeTask,
+                    Opt::GetTaskList, Opt::GetTaskState, Opt::Progress});
+    case Section::Quarantine:
+      return Group("Quarantine/backup commands",
+                   {Opt::QuarantineBackup, Opt::AddObject, Opt::GetOne, Opt::QuarantineQuery,
+                    Opt::QuarantineRemove, Opt::QuarantineGetStat, Opt::Restore, Opt::Export,
+                    Opt::Import, Opt::MassRemove});
+    case Section::EventManager:
+      return Group("EventManager commands", {Opt::WaitEvents});
+    case Section::Statistics:
+      return Group("Statistics commands", {Opt::Statistics, Opt::AppInfo, Opt::StatisticsGetStat,
+                                           Opt::TopViruses, Opt::CleanStat});
+    case Section::Log:
+      return Group("Log commands", {Opt::EventLog, Opt::Period, Opt::Count, Opt::EventLogQuery,
+                                    Opt::EventLogRemove, Opt::Rotate});
+  }
+  assert(false && "a section of no group");
+  return po::options_description(kLineLength);
 }
 
 }  // namespace
 
-HelpHandler::HelpHandler(const std::vector<CommandDesc>& modules)
-    : admin_options_(Group("Options", {Opt::AdminHelp})),
-      user_options_(Group("Options", {Opt::Help})),
-      utility_(Group("Utility options", {Opt::Debug})),
-      general_(Group("General application commands",
-                     {Opt::StartApp, Opt::RestartApp, Opt::StopApp})),
-      supervisor_(Group("Supervisor commands", {Opt::RegisterApp, Opt::UnregisterApp})),
-      schedule_(Group("Schedule commands", {Opt::TaskAndSettings, Opt::GetSchedule,
-                                            Opt::SetSchedule, Opt::DelSchedule,
-                                            Opt::ShowSchedule})),
-      task_(Group("Task and settings manager commands",
-                  {Opt::TaskAndSettings, Opt::ScanFile, Opt::CreateTask, Opt::DeleteTask,
-                   Opt::SetSettings, Opt::GetSettings, Opt::SetAppSettings,
-                   Opt::GetAppSettings, Opt::ImportSettings, Opt::ExportSettings,
-                   Opt::RollbackAvBases, Opt::StartTask, Opt::StopTask, Opt::SuspendTask,
-                   Opt::ResumeTask, Opt::GetTaskList, Opt::GetTaskState, Opt::Progress})),
-      quarantine_(Group("Quarantine/backup commands",
-                        {Opt::QuarantineBackup, Opt::AddObject, Opt::GetOne,
-                         Opt::QuarantineQuery, Opt::QuarantineRemove, Opt::QuarantineGetStat,
-                         Opt::Restore, Opt::Export, Opt::Import, Opt::MassRemove})),
-      event_manager_(Group("EventManager commands", {Opt::WaitEvents})),
-      statistics_(Group("Statistics commands", {Opt::Statistics, Opt::AppInfo,
-                                                Opt::StatisticsGetStat, Opt::TopViruses,
-                                                Opt::CleanStat})),
-      log_(Group("Log commands", {Opt::EventLog, Opt::Period, Opt::Count, Opt::EventLogQuery,
-                                  Opt::EventLogRemove, Opt::Rotate})),
-      modules_(modules) {}
+HelpHandler::HelpHandler(const std::vector<CommandDesc>& modules) : modules_(modules) {}
 
 bool HelpHandler::Handle(int argc, const char* const argv[]) const {
   if (argc == 1) {
@@ -108,18 +125,21 @@ bool HelpHandler::Handle(int argc, const char* const argv[]) const {
 bool HelpHandler::PrintCommandHelp(int argc, const char* const argv[]) const {
   bool printed = false;
   for (const CommandDesc& desc : modules_) {
-    const auto& main_option = desc.Options().options().front();
+    const CommandDesc::Option& main_option = desc.Options().front();
+    // The library's approximate match: the option's short form or a
+    // beginning of its long name.
+    auto names = [&](std::string_view text) {
+      return main_option.Match(text, true) != po::option_description::no_match;
+    };
     for (int i = 1; i < argc; ++i) {
-      const std::string argument = argv[i];
-      const std::string rest =
+      const std::string_view argument = argv[i];
+      const std::string_view rest =
           argument.substr(std::min(argument.find_first_not_of('-'), argument.size()));
-      if (!Names(*main_option, argument) && (rest.empty() || !Names(*main_option, rest))) {
-        continue;
-      }
+      if (!names(argument) && (rest.empty() || !names(rest))) continue;
       po::options_description group(boost::str(boost::format("Command %1% help") % desc.Name()),
                                     kLineLength);
       if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) group.add(prefix);
-      group.add(main_option);
+      group.add(main_option.Description());
       std::ostringstream text;
       text << group << '\n';
       WriteAtOnce(text);
@@ -130,37 +150,38 @@ bool HelpHandler::PrintCommandHelp(int argc, const char* const argv[]) const {
   return printed;
 }
 
-void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) const {
-  std::vector<const po::options_description*> layout;
+void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) {
+  using S = Section;
+  std::vector<Section> layout;
   switch (module) {
     case ArgParser::TaskAndSettings:
       if (admin) {
-        layout = {&admin_options_, &utility_, &schedule_, &task_};
+        layout = {S::AdminOptions, S::Utility, S::Schedule, S::Task};
       } else {
-        layout = {&user_options_, &schedule_, &task_};
+        layout = {S::UserOptions, S::Schedule, S::Task};
       }
       break;
     case ArgParser::QuarantineBackup:
-      layout = {&user_options_, &quarantine_};
+      layout = {S::UserOptions, S::Quarantine};
       break;
     case ArgParser::Statistics:
-      layout = {&user_options_, &statistics_};
+      layout = {S::UserOptions, S::Statistics};
       break;
     case ArgParser::EventLog:
-      layout = {&user_options_, &log_};
+      layout = {S::UserOptions, S::Log};
       break;
     default:
       if (admin) {
-        layout = {&admin_options_, &utility_, &supervisor_, &general_,    &schedule_,
-                  &event_manager_, &task_,    &quarantine_, &statistics_, &log_};
+        layout = {S::AdminOptions, S::Utility,      S::Supervisor, S::General,    S::Schedule,
+                  S::EventManager, S::Task,         S::Quarantine, S::Statistics, S::Log};
       } else {
-        layout = {&user_options_, &general_,    &schedule_,   &event_manager_,
-                  &task_,         &quarantine_, &statistics_, &log_};
+        layout = {S::UserOptions, S::General,    S::Schedule,   S::EventManager,
+                  S::Task,        S::Quarantine, S::Statistics, S::Log};
       }
       break;
   }
   std::ostringstream text;
-  for (const po::options_description* group : layout) text << *group << '\n';
+  for (Section section : layout) text << Build(section) << '\n';
   WriteAtOnce(text);
   std::cout.flush();
 }

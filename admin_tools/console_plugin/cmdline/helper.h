@@ -4,7 +4,8 @@
 // HelpHandler: it answers the empty line, the help of the commands named on
 // a help line, and the option groups of one module or of all, on standard
 // output (the empty-line message on standard error). Group texts come from
-// the option table and are printed by boost's description printer.
+// the option table and are printed by boost's description printer; a group
+// is built only when it is printed.
 #pragma once
 
 #include <vector>
@@ -32,18 +33,7 @@ class HelpHandler {
   // Prints the help of every command shape whose main option an argument
   // names; false when none does.
   bool PrintCommandHelp(int argc, const char* const argv[]) const;
-  void PrintLayout(ArgParser::Selector module, bool admin) const;
+  static void PrintLayout(ArgParser::Selector module, bool admin);
 
-  boost::program_options::options_description admin_options_;
-  boost::program_options::options_description user_options_;
-  boost::program_options::options_description utility_;
-  boost::program_options::options_description general_;
-  boost::program_options::options_description supervisor_;
-  boost::program_options::options_description schedule_;
-  boost::program_options::options_description task_;
-  boost::program_options::options_description quarantine_;
-  boost::program_options::options_description event_manager_;
-  boost::program_options::options_description statistics_;
-  boost::program_options::options_description log_;
   const std::vector<CommandDesc>& modules_;
 };

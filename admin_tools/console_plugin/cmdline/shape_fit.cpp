@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace {
 
 // Carries the free arguments of SetVar and GetVar shapes while a line is parsed.
 constexpr const char* kFreeArguments = "fake_positional_option_name";
+// Its names, which an abbreviation of the line may match like any option's.
+constexpr OptionNames kFreeArgumentNames(kFreeArguments);
 // Width of the options descriptions built per shape.
 constexpr unsigned kLineLength = 80;
 
@@ -103,31 +106,49 @@ namespace cmdline_detail {
 
 ShapeFit::ShapeFit(const CommandDesc& desc)
     : desc_(desc),
-      options_("Options", kLineLength),
-      free_arguments_(desc.GetType() != CommandDesc::Plain) {
-  if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) options_.add(prefix);
-  options_.add(CmdlineOptions::Instance()[Opt::Debug]);
-  options_.add(desc.Options());
-  if (free_arguments_) {
-    options_.add_options()(kFreeArguments, po::value<std::vector<std::string>>(),
-                           "positional option");
-    positional_.add(kFreeArguments, -1);
+      prefix_(selector_prefix_entry(desc.Module())),
+      free_arguments_(desc.GetType() != CommandDesc::Plain) {}
+
+// The options the library looks up are the prefix, the debug switch, the
+// shape's own and the free arguments' carrier (Parsers).
+bool ShapeFit::Concerns(std::string_view name, bool approximate) const {
+  constexpr auto no_match = po::option_description::no_match;
+  if (desc_.Options().front().Match(name, approximate) != no_match) return true;
+  int matches = 0;
+  auto several = [&](po::option_description::match_result match) {
+    return match != no_match && ++matches > 1;
+  };
+  if (prefix_ && several(CmdlineOptions::Names(*prefix_).Match(name, approximate))) return true;
+  if (several(CmdlineOptions::Names(Opt::Debug).Match(name, approximate))) return true;
+  for (const CommandDesc::Option& option : desc_.Options()) {
+    if (several(option.Match(name, approximate))) return true;
   }
-  main_ = desc.Options().options().front().get();
+  return free_arguments_ && several(kFreeArgumentNames.Match(name, approximate));
 }
 
-bool ShapeFit::Concerns(const std::string& name, bool approximate) const {
-  if (main_->match(name, approximate, false, false) != po::option_description::no_match) {
-    return true;
+const ShapeFit::Parsing& ShapeFit::Parsers() const {
+  {
+    CommonFiles::MutexLock lock(mutex_);
+    if (parsing_) return *parsing_;
   }
-  int matches = 0;
-  for (const auto& option : options_.options()) {
-    if (option->match(name, approximate, false, false) != po::option_description::no_match &&
-        ++matches > 1) {
-      return true;
-    }
+  // Built unlocked (the table takes a lock of its own); a fit built
+  // meanwhile by another thread wins.
+  std::unique_ptr<Parsing> built(
+      new Parsing{po::options_description("Options", kLineLength), {}});
+  const CmdlineOptions& table = CmdlineOptions::Instance();
+  if (prefix_) built->options.add(table[*prefix_]);
+  built->options.add(table[Opt::Debug]);
+  for (const CommandDesc::Option& option : desc_.Options()) {
+    built->options.add(option.Description());
   }
-  return false;
+  if (free_arguments_) {
+    built->options.add_options()(kFreeArguments, po::value<std::vector<std::string>>(),
+                                 "positional option");
+    built->positional.add(kFreeArguments, -1);
+  }
+  CommonFiles::MutexLock lock(mutex_);
+  if (!parsing_) parsing_ = std::move(built);
+  return *parsing_;
 }
 
 bool ShapeFit::MayFit(int argc, const char* const argv[]) const {
@@ -137,15 +158,16 @@ bool ShapeFit::MayFit(int argc, const char* const argv[]) const {
   // hungry option's later tokens follow its own "--name") or raise an error
   // before the line's values are stored.
   for (int i = 1; i < argc; ++i) {
-    const std::string token = argv[i];
+    const std::string_view token = argv[i];
     if (token.size() >= 3 && token[0] == '-' && token[1] == '-') {
-      const std::string::size_type equals = token.find('=');
-      const std::string name =
-          token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      const std::string_view::size_type equals = token.find('=');
+      const std::string_view name =
+          token.substr(2, equals == std::string_view::npos ? std::string_view::npos : equals - 2);
       if (Concerns(name, true)) return true;
     } else if (token.size() >= 2 && token[0] == '-' && token[1] != '-') {
       for (std::size_t at = 1; at < token.size(); ++at) {
-        if (Concerns(std::string{'-', token[at]}, false)) return true;
+        const char letter[] = {'-', token[at]};
+        if (Concerns(std::string_view(letter, 2), false)) return true;
       }
     }
   }
@@ -153,9 +175,10 @@ bool ShapeFit::MayFit(int argc, const char* const argv[]) const {
 }
 
 bool ShapeFit::Fit(int argc, const char* const argv[], po::variables_map* values) const {
+  const Parsing& parsing = Parsers();
   po::command_line_parser parser(argc, argv);
-  parser.options(options_).allow_unregistered();
-  if (free_arguments_) parser.positional(positional_);
+  parser.options(parsing.options).allow_unregistered();
+  if (free_arguments_) parser.positional(parsing.positional);
   if (!desc_.Hungry().empty()) parser.extra_parser(HungryParser(desc_.Hungry()));
 
   std::optional<po::parsed_options> parsed;
@@ -176,7 +199,7 @@ bool ShapeFit::Fit(int argc, const char* const argv[], po::variables_map* values
       parsed->options, free_arguments_ ? po::exclude_positional : po::include_positional);
   if (!unrecognised.empty()) return false;
 
-  const std::string& main_option = main_->long_name();
+  const std::string main_option = desc_.Name();
   bool named = false;
   for (const po::option& option : parsed->options) {
     if (!option.unregistered && option.string_key == main_option) named = true;
