@@ -110,6 +110,19 @@ TEST_F(ConvTest, FollowsTheCurrentLocale) {
   EXPECT_EQ(ConvertStringW()("a\xc3\xa9"), L"a??");
 }
 
+// `text` as the C library writes it in the current locale, a character at a
+// time, each unencodable one as "?".
+std::string AsTheLibraryWrites(const std::wstring& text) {
+  std::string written;
+  for (wchar_t ch : text) {
+    char buffer[16];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(buffer, ch, &state);
+    written += n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buffer, n);
+  }
+  return written;
+}
+
 // ASCII takes a short cut past the C library in the locales where it is its
 // own bytes; every character must still come out as the library writes it,
 // each unencodable one as "?".
@@ -121,14 +134,24 @@ TEST_F(ConvTest, EveryCharacterAsTheLibraryWritesIt) {
     SCOPED_TRACE(name);
     CommonFiles::testing::ScopedLocale locale(name);
     ASSERT_TRUE(locale.ok());
-    std::string expected;
-    for (wchar_t ch : all) {
-      char buffer[16];
-      std::mbstate_t state{};
-      const std::size_t n = std::wcrtomb(buffer, ch, &state);
-      expected += n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buffer, n);
+    EXPECT_EQ(ConvertWString()(all), AsTheLibraryWrites(all));
+  }
+}
+
+// The short cut takes ASCII in blocks: one character beyond ASCII at any
+// place of a run, of any length around the block's, must end the run there.
+TEST_F(ConvTest, ACharacterBeyondAsciiAnywhereInARun) {
+  for (wchar_t odd : {L'\u0080', L'\u00e9', kUnencodable, wchar_t{-1}, wchar_t{0x7FFFFFFF}}) {
+    for (std::size_t length = 1; length <= 50; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::wstring text;
+        for (std::size_t k = 0; k < length; ++k) text += static_cast<wchar_t>(L'a' + k % 26);
+        text[at] = odd;
+        SCOPED_TRACE(::testing::Message() << "length " << length << ", at " << at << ", "
+                                        << static_cast<long>(odd));
+        ASSERT_EQ(ConvertWString()(text), AsTheLibraryWrites(text));
+      }
     }
-    EXPECT_EQ(ConvertWString()(all), expected);
   }
 }
 
