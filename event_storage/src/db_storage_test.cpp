@@ -296,23 +296,30 @@ TEST_F(DBStorageTest, ARowThatDoesNotReadWholeFailsThePage) {
       {"AccessHost", "x'41'"},            // narrow text field, bytes stored
   };
   const std::wstring newest = L"(rowid == i'" + std::to_wstring(ids_.back()) + L"')";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.column);
-    dblite::connection<char> raw(path_, dblite::off);
-    raw.execute(std::string("update PONDIXTable set ") + c.column + " = " + c.value +
-                " where rowid = " + std::to_string(ids_.back()) + ";");
-    Recorder r;
-    try {
-      db_.Extract(r, L"{rowid,d}", 0, 10);
-      ADD_FAILURE() << "the page was read";
-    } catch (const db_storage::DBStorageException& e) {
-      EXPECT_THAT(e.Description(), HasSubstr("wrong internal type"));
+  // The first row of a page is read whole, the rows after it in one pass
+  // over the columns that are only checked: a bad row fails the page either
+  // way, after the rows before it were handed on.
+  for (const std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{4}}) {
+    const long long bad = ids_[ids_.size() - 1 - before];
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.column << ", " << before << " rows before");
+      dblite::connection<char> raw(path_, dblite::off);
+      raw.execute(std::string("update PONDIXTable set ") + c.column + " = " + c.value +
+                  " where rowid = " + std::to_string(bad) + ";");
+      Recorder r;
+      try {
+        db_.Extract(r, L"{rowid,d}", 0, 10);
+        ADD_FAILURE() << "the page was read";
+      } catch (const db_storage::DBStorageException& e) {
+        EXPECT_THAT(e.Description(), HasSubstr("wrong internal type"));
+      }
+      EXPECT_EQ(r.rows.size(), before) << "the rows before the bad one, newest first";
+      EXPECT_EQ(db_.Count(newest), 1u);
+      raw.execute(std::string("update PONDIXTable set ") + c.column +
+                  " = null where rowid = " + std::to_string(bad) + ";");
+      Recorder whole;
+      EXPECT_EQ(db_.Extract(whole, L"{rowid,d}", 0, 10), 10u) << "a null reads as empty";
     }
-    EXPECT_TRUE(r.rows.empty()) << "the bad row is the newest, read first";
-    EXPECT_EQ(db_.Count(newest), 1u);
-    raw.execute(std::string("update PONDIXTable set ") + c.column +
-                " = null where rowid = " + std::to_string(ids_.back()) + ";");
-    EXPECT_EQ(db_.Extract(r, L"{rowid,d}", 0, 10), 10u) << "a null reads as empty";
   }
   // Bytes read from any storage class: a record stored as text still travels.
   dblite::connection<char> raw(path_, dblite::off);

@@ -100,17 +100,24 @@ class column_positions {
     int position;  // -1 when the statement has no such column
     bool read;     // false: only checked (see read_only)
   };
-  // The column called `name` (ASCII case ignored).
-  place find(const dblite::recordset<char>& rs, const char* name) {
+  // The column called `name` (ASCII case ignored). With `read_only_fields`
+  // only the fields that are read ask, in the order of a whole walk.
+  place find(const dblite::recordset<char>& rs, const char* name, bool read_only_fields = false) {
+    if (read_only_fields)
+      while (next_ < seen_.size() && !seen_[next_].where.read) ++next_;
     if (next_ < seen_.size() && seen_[next_].name == name) return seen_[next_++].where;
     const unsigned index = rs.columns().column_index(name);
     const place where{index < rs.columns().count() ? static_cast<int>(index) : -1, wanted(name)};
+    // The list stays that of a whole walk.
+    if (read_only_fields) return where;
     // A reader that asks in another order than before starts the list anew.
     if (next_ < seen_.size()) seen_.resize(next_);
     seen_.push_back({name, where});
     ++next_;
     return where;
   }
+  // Whether read_only named fields: then the other columns need only a check.
+  bool partial() const { return !only_.empty(); }
   // The next row is read from the first field again.
   void rewind() { next_ = 0; }
   // Only the fields named here are read from now on; every other column is
@@ -155,11 +162,34 @@ class makeup_object : public typed_link<R>,
   // Reads the recordset's current row into `record`, its ouid included.
   // One reader serves every row of a statement: it keeps the faces it found
   // and the column positions.
+  //
+  // When only some fields are read (column_positions::read_only), the first
+  // row is walked whole, and the walk leaves a plan for the rows after it:
+  // one pass over the unread columns' storage classes, then the read fields
+  // alone. Going through every field for a check cost several times the
+  // check itself, on each of a page's rows.
   void read(const field_list& fields, R* record) {
     this->record_ = record;
     positions_->rewind();
-    resolve_all_links(fields);
+    if (planned_) {
+      for (const auto& [position, check] : checks_) check(rs_[position]);
+      planned_reading_ = true;
+      for (const field_base* f : read_fields_) f->resolve(*this);
+      if (ouid_read_) resolve_ouid(record);
+      planned_reading_ = false;
+      return;
+    }
+    checks_.clear();
+    read_fields_.clear();
+    for (const field_ptr& f : fields) {
+      const std::size_t before = reads_;
+      f->resolve(*this);
+      if (reads_ != before) read_fields_.push_back(f.get());
+    }
+    const std::size_t before = reads_;
     resolve_ouid(record);
+    ouid_read_ = reads_ != before;
+    planned_ = positions_->partial();
   }
   void resolve_ouid(R* record) {
     if (record) do_apply("rowid", ref_ouid(static_cast<persistent<R>&>(*record)));
@@ -167,32 +197,51 @@ class makeup_object : public typed_link<R>,
 
   template <class T>
   void do_apply(const char* name, T& value) {
-    const column_positions::place where = positions_->find(rs_, name);
+    const column_positions::place where = positions_->find(rs_, name, planned_reading_);
     if (where.position < 0) return;
     const auto& column = rs_[static_cast<unsigned>(where.position)];
     if constexpr (std::is_same_v<T, std::vector<char>> ||
                   std::is_same_v<T, std::vector<unsigned char>>) {
       if (!where.read) return;  // any storage class reads as bytes
+      ++reads_;
       const auto* bytes = static_cast<const typename T::value_type*>(column.blob());
       value.assign(bytes, bytes + column.size());
     } else if (where.read) {
+      ++reads_;
       value = dblite::value_cast<T>(column);
     } else {
       column.template check<T>();
+      checks_.push_back({static_cast<unsigned>(where.position), &check_as<T>});
     }
   }
   void do_apply(const char* name, void* buffer, int length) {
-    const column_positions::place where = positions_->find(rs_, name);
+    const column_positions::place where = positions_->find(rs_, name, planned_reading_);
     if (where.position < 0 || !where.read) return;
+    ++reads_;
     const auto& column = rs_[static_cast<unsigned>(where.position)];
     int size = std::min(length, column.size());
     if (size > 0) std::memcpy(buffer, column.blob(), static_cast<std::size_t>(size));
   }
 
  private:
+  using check_fn = void (*)(const dblite::column<char>&);
+  template <class T>
+  static void check_as(const dblite::column<char>& column) {
+    column.template check<T>();
+  }
+
   dblite::recordset<char>& rs_;
   column_positions own_;
   column_positions* positions_;
+  // The plan that a whole walk leaves when only some fields are read: the
+  // unread columns with the check of their field's storage class, in field
+  // order, and the fields that read a column.
+  bool planned_ = false;
+  bool planned_reading_ = false;
+  std::vector<std::pair<unsigned, check_fn>> checks_;
+  std::vector<const field_base*> read_fields_;
+  bool ouid_read_ = false;
+  std::size_t reads_ = 0;  // columns read so far, to tell which fields read
 };
 
 // Binds a record's members, or a condition's values, to a command's
@@ -266,7 +315,10 @@ class cursor {
   // From now on object() reads only these fields (by their names) into the
   // record and leaves its other members as they are; it still raises for a
   // row whose other columns would not read.
-  void read_only(std::vector<std::string> names) { positions_.read_only(std::move(names)); }
+  void read_only(std::vector<std::string> names) {
+    positions_.read_only(std::move(names));
+    reader_.reset();  // its plan was made for the fields read before
+  }
 
  private:
   const field_list* fields_;
