@@ -203,6 +203,15 @@ const Row kRows[] = {
        empty->CreateContainer(Tag(2, L"under"))->Set(Tag(1, L"k"), 3);
        c.CreateContainer(Tag(3, L"\u00e9"))->CreateContainer(Tag(1, L""))->Set(Tag(1, L"k"), 4);
      }},
+    {"names that leave ASCII late, and long ones",
+     [](Container& c) {
+       static const std::wstring kLong(100, L'n');
+       static const std::wstring kLongThenBeyond = std::wstring(70, L'm') + L"\u00e9";
+       c.Set(Tag(1, L"caf\u00e9"), 1);
+       c.Set(Tag(2, kLong.c_str()), 2);
+       c.Set(Tag(3, kLongThenBeyond.c_str()), 3);
+       c.CreateContainer(Tag(4, L"sectio\u00f1"))->Set(Tag(1, kLong.c_str()), 4);
+     }},
     {"sections after every value of their level, depth first",
      [](Container& c) {
        ContainerPtr a = c.CreateContainer(Tag(1, L"a"));
