@@ -173,10 +173,8 @@ class makeup_object : public typed_link<R>,
     positions_->rewind();
     if (planned_) {
       for (const auto& [position, check] : checks_) check(rs_[position]);
-      planned_reading_ = true;
       for (const field_base* f : read_fields_) f->resolve(*this);
       if (ouid_read_) resolve_ouid(record);
-      planned_reading_ = false;
       return;
     }
     checks_.clear();
@@ -197,7 +195,7 @@ class makeup_object : public typed_link<R>,
 
   template <class T>
   void do_apply(const char* name, T& value) {
-    const column_positions::place where = positions_->find(rs_, name, planned_reading_);
+    const column_positions::place where = positions_->find(rs_, name, planned_);
     if (where.position < 0) return;
     const auto& column = rs_[static_cast<unsigned>(where.position)];
     if constexpr (std::is_same_v<T, std::vector<char>> ||
@@ -215,7 +213,7 @@ class makeup_object : public typed_link<R>,
     }
   }
   void do_apply(const char* name, void* buffer, int length) {
-    const column_positions::place where = positions_->find(rs_, name, planned_reading_);
+    const column_positions::place where = positions_->find(rs_, name, planned_);
     if (where.position < 0 || !where.read) return;
     ++reads_;
     const auto& column = rs_[static_cast<unsigned>(where.position)];
@@ -236,8 +234,7 @@ class makeup_object : public typed_link<R>,
   // The plan that a whole walk leaves when only some fields are read: the
   // unread columns with the check of their field's storage class, in field
   // order, and the fields that read a column.
-  bool planned_ = false;
-  bool planned_reading_ = false;
+  bool planned_ = false;  // then only the read fields reach do_apply
   std::vector<std::pair<unsigned, check_fn>> checks_;
   std::vector<const field_base*> read_fields_;
   bool ouid_read_ = false;

@@ -115,20 +115,7 @@ struct TextWriter::State {
   }
 
   void AppendName(std::string& to, const wchar_t* name) {
-    if (!name) return;
-    // Names are short ASCII literals, one per line written: where ASCII is
-    // its own bytes they are copied across without measuring them first.
-    if (narrow.AsciiIsItself()) {
-      char block[64];
-      std::size_t n = 0;
-      const wchar_t* p = name;
-      while (n < sizeof block && *p > 0 && *p < 0x80) block[n++] = static_cast<char>(*p++);
-      if (*p == L'\0') {
-        to.append(block, n);
-        return;
-      }
-    }
-    narrow.Append(name, to);
+    if (name) narrow.Append(name, to);
   }
 
   // The section path of an entry `name` of the container whose path is
