@@ -81,6 +81,9 @@ const Loom::Settings::TaskID kId(1234);
     s.Method(a);                                                                           \
     return EmptyPayload();                                                                 \
   })
+// A request names only the fields its row is about; the rest keep their
+// defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #define WITH_REQUEST(Method, Request, Answer, Id, ...)                                     \
   WithAnswer<Answer>(#Method, Id, [](BLTaskCommandsSync& s, Answer& a) {                   \
     const Request r{__VA_ARGS__};                                                          \

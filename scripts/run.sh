@@ -24,9 +24,31 @@ fi
 
 [[ ${SKIP_INSTALL:-0} == 1 ]] || scripts/install-deps.sh
 if [[ ${SKIP_BUILD:-0} != 1 ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVGARD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target halvgard-supervisor halvgard-svctl halvgard-control \
-    halvgard-standin-product halvgard-gui
+  # The build shows its progress on one line; its whole output stays in a log
+  # that is shown when it fails.
+  mkdir -p "$build"
+  build_log=$build/build.log
+  { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVGARD_TESTS=OFF &&
+    cmake --build "$build" --target halvgard-supervisor halvgard-svctl halvgard-control \
+      halvgard-standin-product halvgard-gui; } >"$build_log" 2>&1 < /dev/null &
+  builder=$!
+  while kill -0 "$builder" 2>/dev/null; do
+    step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$build_log" | tail -n 1)
+    printf '\rbuilding %s ' "${step:-(configuring)}"
+    sleep 1
+  done
+  if ! wait "$builder"; then
+    printf '\n'
+    tail -n 40 "$build_log" >&2
+    echo "run.sh: the build failed; its whole output is in $build_log" >&2
+    exit 1
+  fi
+  warnings=$(grep -c 'warning:' "$build_log" || true)
+  if [[ $warnings -eq 0 ]]; then
+    printf '\rbuilt, without warnings (the build'"'"'s output is in %s)\n' "$build_log"
+  else
+    printf '\rbuilt, with %s compiler warnings: see %s\n' "$warnings" "$build_log"
+  fi
 fi
 control=$build/admin_tools/console_plugin/halvgard-control
 data=/var/opt/brimvault/data

@@ -4,6 +4,7 @@
 
 #include "common_files/conv.h"
 #include "libnet/async_transport.h"
+#include "supervisor/src/supervisor/config/app_info_config.h"
 
 namespace Standins {
 
@@ -11,7 +12,6 @@ namespace {
 namespace SV = Loom::Supervisor;
 namespace SVS = Loom::Supervisor::Settings;
 using E = SV::Protocol::ErrorType;
-constexpr int kProductId = 1415;
 
 SVS::CommandError NotPlayed() {
   return SVS::CommandError(E::ExecutionError, L"not played by the stand-in supervisor");
@@ -28,7 +28,7 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
     CommonFiles::MutexLock lock(state_->mutex);
     ++state_->requests;
     SVS::BLAddress answer;
-    if (request.productId != kProductId)
+    if (request.productId != SV::kProductAppId)
       answer.error = SVS::CommandError(E::ProductNotFound);
     else if (state_->outcome != E::Ok)
       answer.error = SVS::CommandError(state_->outcome);
@@ -132,7 +132,7 @@ class SupervisorStandin::Handler : public SV::ISupervisorAsyncHandlers {
     state_->product_commands.push_back(command);
     const auto scripted = state_->product_outcomes.find(command);
     if (scripted != state_->product_outcomes.end()) return SVS::CommandError(scripted->second);
-    if (product_id != kProductId) return SVS::CommandError(E::ProductNotFound);
+    if (product_id != SV::kProductAppId) return SVS::CommandError(E::ProductNotFound);
     return SVS::CommandError(act(*state_));
   }
 

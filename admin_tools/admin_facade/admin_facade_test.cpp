@@ -255,8 +255,10 @@ TEST_F(AdminFacadeTest, SettingsOfEveryClassAndOfNone) {
   for (const auto& task : tasks) {
     const TaskSettings settings = facade_.getTaskSettings(task);
     std::size_t index = 0;
-#define INDEX_OF_(Name, Number, S) \
-  if (task->GetTaskClass() == Number) EXPECT_TRUE(std::holds_alternative<S>(settings)) << Number;
+#define INDEX_OF_(Name, Number, S)                                                     \
+  if (task->GetTaskClass() == Number) {                                                 \
+    EXPECT_TRUE(std::holds_alternative<S>(settings)) << Number;                          \
+  }
     BLIFACE_TASK_CLASSES(INDEX_OF_)
 #undef INDEX_OF_
     (void)index;

@@ -170,7 +170,9 @@ TEST_F(EventManagerSubscriptionTest, AFailedSubscriptionLeavesNothingBehind) {
     } catch (const EventManagerIface::Settings::Error& e) {
       EXPECT_EQ(e.description, c.what);
     }
-    if (std::filesystem::exists(sockets.path())) EXPECT_TRUE(SocketFiles().empty());
+    if (std::filesystem::exists(sockets.path())) {
+      EXPECT_TRUE(SocketFiles().empty());
+    }
     EXPECT_TRUE(service->Subscriptions().empty());
   }
 }

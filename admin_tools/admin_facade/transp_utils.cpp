@@ -93,7 +93,7 @@ std::string BusinessLogicAddress() {
   if (address.empty())
     throw std::runtime_error("Couldn't get bussiness logic address from supervisor (" +
                              supervisor + ") for Product ID = " +
-                             std::to_string(Road::kProductId));
+                             std::to_string(Loom::Supervisor::kProductAppId));
   return address;
 }
 

@@ -21,8 +21,12 @@ application_error::application_error(const char* message, const context& origin)
 
 void application_error::init_msg(const char* message) {
   assert(message != nullptr && *message != '\0' && "Empty error message");
-  std::strncpy(message_, message, sizeof message_);
-  if (message_[kMessageCapacity - 1] != '\0') {
+  // A message that does not fit keeps its start and ends in "...".
+  const std::size_t length = strnlen(message, kMessageCapacity);
+  if (length < kMessageCapacity) {
+    std::memcpy(message_, message, length + 1);
+  } else {
+    std::memcpy(message_, message, kMessageCapacity - 4);
     std::memcpy(message_ + kMessageCapacity - 4, "...", 4);
   }
 }

@@ -232,9 +232,10 @@ TEST_F(TryAccessTest, TypeAndAccess) {
   EXPECT_EQ(Failure([&] { TryAccess(file, R_OK, false); }), "'" + file + "' is not a directory.");
   EXPECT_EQ(Failure([&] { TryAccess(missing, R_OK, true); }),
             "Couldn't access '" + missing + "': No such file or directory.");
-  if (::geteuid() != 0)
+  if (::geteuid() != 0) {
     EXPECT_EQ(Failure([&] { TryAccess(file, X_OK, true); }),
               "Couldn't access '" + file + "': Permission denied.");
+  }
 }
 
 TEST_F(TryAccessTest, LongPathsBeyondTheSystemsLimit) {

@@ -107,7 +107,7 @@ Loom::Supervisor::Settings::BLAddress AskBLAddress(
     const CommonFiles::Transport::SyncTransportP& supervisor) {
   Loom::Supervisor::Supervisor<Loom::protocol::SyncClient> client(supervisor);
   Loom::Supervisor::Settings::BLAddress reply;
-  client.Commands().GetBLAddress(Loom::Supervisor::Settings::ProductIdData(kProductId), reply);
+  client.Commands().GetBLAddress(Loom::Supervisor::Settings::ProductIdData(Loom::Supervisor::kProductAppId), reply);
   return reply;
 }
 

@@ -22,8 +22,7 @@
 
 namespace Vigil::Road {
 
-// The product's application identifier, and its application information file.
-inline constexpr int kProductId = 1415;
+// The product's application information file.
 inline constexpr const char* kAppInfoFile = Loom::Supervisor::kDefaultAppInfoPath;
 
 // The application information file the road reads: kAppInfoFile, unless a

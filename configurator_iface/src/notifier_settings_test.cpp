@@ -108,8 +108,9 @@ TEST(NotifierSettingsTest, FileValuesAreCheckedAgainstTheirTablesAndBounds) {
     SCOPED_TRACE(k.field + "=" + k.value);
     NotifierSettings read;
     ASSERT_EQ(ReadXml(WithXmlValue(file, k.scope, k.field, k.value), read), k.outcome);
-    if (k.outcome == "ok")
+    if (k.outcome == "ok") {
       EXPECT_EQ(XmlText(read), WithXmlValue(file, k.scope, k.field, k.written));
+    }
   }
 }
 

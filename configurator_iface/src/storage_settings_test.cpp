@@ -71,8 +71,8 @@ TEST(StorageSettingsTest, RotationNamesAndNumbersAreChecked) {
     EXPECT_EQ(ReadXml(WithXmlValue(XmlText(Storage()), "<root>", k.field, k.value), read),
               k.outcome);
     if (k.read == 0) continue;
-    const int got = k.field == "RotateMethod" ? read.RotateMethod.Get().GetValue()
-                                              : read.RotatePeriod.Get().GetValue();
+    const int got = k.field == "RotateMethod" ? static_cast<int>(read.RotateMethod.Get().GetValue())
+                                              : static_cast<int>(read.RotatePeriod.Get().GetValue());
     EXPECT_EQ(got, k.read);
   }
 

@@ -65,6 +65,8 @@ class value_extractor : public typed_value<char>,
                         public typed_value<std::vector<unsigned char>>,
                         public typed_array {
  public:
+  using typed_value_ex<D, long>::apply;
+  using typed_value_ex<D, unsigned long>::apply;
   void apply(const char* n, char& v) override { self().do_apply(n, v); }
   void apply(const char* n, unsigned char& v) override { self().do_apply(n, v); }
   void apply(const char* n, short& v) override { self().do_apply(n, v); }

@@ -287,7 +287,7 @@ bool FieldsEqual(const T& a, const T& b) {
     return ::fabric::Serialization::declare::Struct<Type>(                            \
         ::fabric::Serialization::version_t Version __VA_OPT__(, ) __VA_ARGS__);       \
   }                                                                                   \
-  friend bool operator==(const Type& a, const Type& b) {                              \
+  [[maybe_unused]] friend bool operator==(const Type& a, const Type& b) {             \
     return ::fabric::Serialization::FieldsEqual(a, b);                                \
   }
 

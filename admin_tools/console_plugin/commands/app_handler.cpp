@@ -20,7 +20,6 @@ namespace {
 
 namespace SV = Loom::Supervisor;
 using ErrorType = SV::Protocol::ErrorType;
-constexpr int kProductId = Loom::Supervisor::kProductAppId;
 
 using Call = void (SV::SupervisorCommandsSync::*)(const SV::Settings::ProductIdData&,
                                                   SV::Settings::CommandError&);
@@ -28,7 +27,7 @@ using Call = void (SV::SupervisorCommandsSync::*)(const SV::Settings::ProductIdD
 SV::Settings::CommandError Send(Call call) {
   SV::Supervisor<Loom::protocol::SyncClient> supervisor(get_sv_transport());
   SV::Settings::CommandError reply;
-  (supervisor.Commands().*call)(SV::Settings::ProductIdData(kProductId), reply);
+  (supervisor.Commands().*call)(SV::Settings::ProductIdData(SV::kProductAppId), reply);
   return reply;
 }
 
@@ -42,7 +41,7 @@ SV::Settings::CommandError Send(Call call) {
 int RegisterProductCommandHandler::doExecute() {
   const auto& options = GetOptions();
   SV::Settings::ProductData product;
-  product.productId = kProductId;
+  product.productId = SV::kProductAppId;
   if (!options.count("use-path"))
     throw application_error(
         (boost::format("Couldn't register the application without the --%1% setting specified.") %

@@ -40,7 +40,9 @@ TEST(RunControlTest, ExitStatusesAndWhatIsPrinted) {
     SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(empty)");
     console_testing::CaptureStd capture;
     EXPECT_EQ(RunControl(static_cast<int>(argv.size()), argv.data()), c.status);
-    if (!c.err.empty() || c.args.empty()) EXPECT_EQ(capture.err(), c.err);
+    if (!c.err.empty() || c.args.empty()) {
+      EXPECT_EQ(capture.err(), c.err);
+    }
   }
 }
 

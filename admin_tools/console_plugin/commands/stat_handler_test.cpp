@@ -98,8 +98,12 @@ TEST_F(StatisticsCommandsTest, ReportChoiceAndItsRefusals) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, k.status);
     EXPECT_EQ(r.err, k.err);
-    if (*k.starts) EXPECT_EQ(ReadFile(args[2]).rfind(k.starts, 0), 0u);
-    if (k.status == 0 && !*k.starts) EXPECT_EQ(r.out.rfind("Name:", 0), 0u);
+    if (*k.starts) {
+      EXPECT_EQ(ReadFile(args[2]).rfind(k.starts, 0), 0u);
+    }
+    if (k.status == 0 && !*k.starts) {
+      EXPECT_EQ(r.out.rfind("Name:", 0), 0u);
+    }
   }
 }
 

@@ -103,6 +103,8 @@ ball() { shot window && has_green window "60x40+$((wx + 233))+$((wy + 30))"; }
 wait_for 100 "the status ball to be green" ball
 # The selected files scan has never run: its frame is green too.
 has_green window "200x60+$((wx + 280))+$((wy + 150))" || fail "the custom scan's frame is not green"
+# The protected main window on its own, before the scan changes it.
+cp "$work/window.png" "$work/protected.png" || fail "no copy of the main window's screenshot"
 
 # The custom scan from its frame: the scan area dialog lists the area
 # ticked; its Scan button starts the task.
@@ -120,8 +122,12 @@ shot threat
 has_yellow threat "${bw}x${bh}+${bx}+${by}" || fail "the balloon shows no warning sign"
 frame() { shot window && has_yellow window "200x60+$((wx + 280))+$((wy + 150))"; }
 wait_for 150 "the custom scan's frame to turn yellow" frame
+if cmp -s "$work/protected.png" "$work/threat.png"; then
+  fail "the screenshots of the protected main window and of the threat's balloon are the same"
+fi
 if [ -n "${SHOTS:-}" ]; then
-  mkdir -p "$SHOTS" && cp "$work/window.png" "$work/threat.png" "$SHOTS/" || fail "no copy in $SHOTS"
+  { mkdir -p "$SHOTS" && cp "$work/protected.png" "$SHOTS/window.png" &&
+    cp "$work/threat.png" "$SHOTS/"; } || fail "no copy in $SHOTS"
 fi
 
 # A second client on the display says so and ends with 0; the first keeps

@@ -264,7 +264,9 @@ TEST_F(SupervisorEntryTest, TheTreeStartsClean) {
   const std::string run = tmp / "run";
   ASSERT_EQ(::mkdir(run.c_str(), 0777), 0);
   ASSERT_EQ(::chmod(run.c_str(), 0777), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+  }
   Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
   const Launch launch = Run({}, [secret] {
     ::umask(0);
