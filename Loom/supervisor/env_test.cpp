@@ -37,15 +37,12 @@ TEST(SupervisorEnvTest, MissingAddressCarriesItsThrowSite) {
               try {
                 GetBLControlAddress();
               } catch (const CommonFiles::Exception& e) {
-                const std::size_t frames = e.Backtrace().size();
-                return std::string(e.File()) + "|" + (e.Line() > 0 ? "line" : "no line") + "|" +
-                       (frames >= 1 && frames <= std::size_t(CommonFiles::bt::kBacktraceFrames)
-                            ? "frames"
-                            : std::to_string(frames) + " frames");
+                return Task::testing::ThrowSite(e, "GetBLControlAddress");
               }
               return std::string("no exception");
             }),
-            "=Loom/supervisor/env.cpp|line|frames");
+            "=BL control address was not set|Loom/supervisor/env.cpp|line|GetBLControlAddress|"
+            "frames");
 }
 
 }  // namespace
