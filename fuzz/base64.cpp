@@ -23,21 +23,21 @@ void Encoding(const Bytes& bytes) {
   Check(wide == std::wstring(text.begin(), text.end()), "the wide text is the narrow one");
 
   Bytes back;
-  Check(DecodeBase64(text, back), "an encoded text decodes");
+  Check(DecodeBase64(text, back, false), "an encoded text decodes");
   Check(back == bytes, "encoded bytes decode to themselves");
 }
 
 void Decoding(const std::string& text) {
   const Bytes untouched = {0x5a};
   Bytes bytes = untouched;
-  if (!DecodeBase64(text, bytes)) {
+  if (!DecodeBase64(text, bytes, false)) {
     Check(bytes == untouched, "a refused text leaves the output alone");
     return;
   }
   std::string again;
   EncodeBase64(bytes, again);
   Bytes back;
-  Check(DecodeBase64(again, back) && back == bytes,
+  Check(DecodeBase64(again, back, false) && back == bytes,
         "decoded bytes encode into a text that decodes to them");
 }
 

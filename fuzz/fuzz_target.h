@@ -25,7 +25,9 @@ namespace fuzz {
   X(xml_container)                \
   X(ini_parser)                   \
   X(base64)                       \
+  X(base64_stream)                \
   X(utf_conv)                     \
+  X(utf_converters)               \
   X(normalyze_xml)                \
   X(trace_config_string)          \
   X(user_query)                   \

@@ -49,8 +49,9 @@ ConversionResult Convert(const std::string& bytes, std::wstring& out, std::size_
   const unsigned char* s = src;
   std::vector<wchar_t> buffer(bytes.size());
   wchar_t* d = buffer.data();
-  const ConversionResult result =
-      ConvertUTF8toUTF32(&s, src + bytes.size(), &d, buffer.data() + buffer.size());
+  const ConversionResult result = ConvertUTF8toUTF32(&s, src + bytes.size(), &d,
+                                                     buffer.data() + buffer.size(),
+                                                     lenientConversion);
   Check(s >= src && s <= src + bytes.size(), "the source cursor stays inside");
   Check(d >= buffer.data() && d <= buffer.data() + buffer.size(),
         "the target cursor stays inside");

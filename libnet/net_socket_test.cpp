@@ -5,23 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "libnet/error.h"
+#include "libnet/testing/loopback.h"
 
 namespace Net {
 namespace {
 
-Net_addr<2> Loopback(int port) {
-  sockaddr_in raw{};
-  raw.sin_family = AF_INET;
-  raw.sin_port = htons(static_cast<uint16_t>(port));
-  raw.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  Net_addr<2> addr;
-  addr = raw;
-  return addr;
-}
-
-int Port(const Net_addr<2>& addr) {
-  return ntohs(static_cast<const sockaddr_in&>(addr).sin_port);
-}
+using testing::Loopback;
+using testing::Port;
 
 TEST(NetSocketTest, ListenConnectAcceptAndNames) {
   NetSocket listener(nullptr, -1, -1, -1, true);

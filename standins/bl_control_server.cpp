@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "Loom/protocol/async_server.h"
+#include "Loom/supervisor/env.h"
 #include "Loom/task/env_names.h"
+#include "common_files/exception.h"
 #include "fabric/serialization/binary_container.h"
 #include "standins/bl_service.h"
 #include "standins/product_model.h"
@@ -64,16 +67,22 @@ BLControlServer::BLControlServer(const std::string& path, std::function<void()> 
 
 int RunAsBusinessLogicProcess(const ServiceFactory& services) {
   const char* bl_address = ::getenv(Loom::Task::BL_ADDRESS);
-  const char* control_address = ::getenv("BL_CONTROL_ADDRESS");
+  std::string control_address;
+  bool control_address_set = true;
+  try {
+    control_address = Loom::Supervisor::GetBLControlAddress();
+  } catch (const CommonFiles::Exception&) {
+    control_address_set = false;
+  }
   const char* comm = ::getenv(Loom::Task::SV_COMM_FD);
-  if (!bl_address || !control_address) {
+  if (!bl_address || !control_address_set) {
     std::fprintf(stderr, "halvgard-standin-product: BL_ADDRESS and BL_CONTROL_ADDRESS are needed\n");
     return 1;
   }
   const int comm_fd = comm ? ::atoi(comm) : -1;
   // Sockets left by a predecessor that was killed.
   ::unlink(bl_address);
-  ::unlink(control_address);
+  ::unlink(control_address.c_str());
   const pid_t self = ::getpid();
   int status = 0;
   try {
@@ -100,7 +109,7 @@ int RunAsBusinessLogicProcess(const ServiceFactory& services) {
     status = 1;
   }
   ::unlink(bl_address);
-  ::unlink(control_address);
+  ::unlink(control_address.c_str());
   return status;
 }
 

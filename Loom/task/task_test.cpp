@@ -195,16 +195,7 @@ TEST(TaskEnvTest, GetEnvThrowsTheCallersMessageWithItsThrowSite) {
               try {
                 GetEnv("SOME_NAME", "Some name is missing");
               } catch (const CommonFiles::Exception& e) {
-                const std::size_t frames = e.Backtrace().size();
-                return std::string(e.Description()) + "|" + e.File() + "|" +
-                       (e.Line() > 0 ? "line" : "no line") + "|" +
-                       (std::string(e.Function()).find("GetEnv") != std::string::npos
-                            ? "GetEnv"
-                            : e.Function()) +
-                       "|" +
-                       (frames >= 1 && frames <= std::size_t(CommonFiles::bt::kBacktraceFrames)
-                            ? "frames"
-                            : std::to_string(frames) + " frames");
+                return testing::ThrowSite(e, "GetEnv");
               }
               return std::string("no exception");
             }),

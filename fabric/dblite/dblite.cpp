@@ -527,8 +527,8 @@ void argument_text(sqlite3_value* value, std::wstring& out) {
   out.resize(static_cast<std::size_t>(bytes) + 1);
   const unsigned char* source = utf8;
   wchar_t* target = out.data();
-  if (utf8 && text::ConvertUTF8toUTF32(&source, utf8 + bytes, &target, out.data() + bytes) ==
-                  text::conversionOK) {
+  if (utf8 && text::ConvertUTF8toUTF32(&source, utf8 + bytes, &target, out.data() + bytes,
+                                       text::lenientConversion) == text::conversionOK) {
     *target = 0;
     return;
   }

@@ -109,7 +109,7 @@ bool ReadBinary(const std::wstring& text, ByteVector& value) {
     if (c <= 0 || c > 0x7F) return false;
     narrow.push_back(static_cast<char>(c));
   }
-  return text::DecodeBase64(narrow, value);
+  return text::DecodeBase64(narrow, value, false);
 }
 
 // "major.minor": two non-empty runs of decimal digits; each keeps the low 16

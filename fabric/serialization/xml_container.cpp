@@ -84,7 +84,7 @@ ReadResult FromText(const std::string& text, std::wstring& value) {
   return ReadResult::Ok;
 }
 ReadResult FromText(const std::string& text, std::vector<unsigned char>& value) {
-  return text::DecodeBase64(text, value) ? ReadResult::Ok : ReadResult::InvalidData;
+  return text::DecodeBase64(text, value, false) ? ReadResult::Ok : ReadResult::InvalidData;
 }
 
 // Decimal digits only; keeps the low 16 bits of the number they spell.

@@ -10,28 +10,41 @@
 namespace fabric {
 namespace text {
 
+namespace detail {
+
+// std::to_chars, not a string stream: a record prints dozens of numbers, and
+// a stream for each cost more than the rest of it. The digits are those the
+// classic locale writes.
+template <class Ch, class Number>
+std::basic_string<Ch> WriteDigits(char* first, char* last, Number value, int base) {
+  const std::to_chars_result end = std::to_chars(first, last, value, base);
+  if (end.ec != std::errc()) {
+    FABRIC_THROW_ERROR(0, base == 16 ? "ntos_h(): conversion failed" : "ntos(): conversion failed");
+  }
+  return std::basic_string<Ch>(first, end.ptr);
+}
+
+}  // namespace detail
+
 namespace {
 
-// The digits as the classic locale writes them; a record prints dozens of
-// numbers, and a string stream for each cost more than the rest of it.
-template <class Ch, class Number>
-std::basic_string<Ch> Digits(Number value, int base) {
-  char digits[72];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value, base);
-  return std::basic_string<Ch>(digits, end.ptr);
-}
+// Room for the digits and sign of any integer up to 64 bits in any base.
+constexpr std::size_t kDigitsRoom = 72;
 
 }  // namespace
 
 template <class Ch, class Number>
 std::basic_string<Ch> ntos(Number value) {
-  return Digits<Ch>(value, 10);
+  char digits[kDigitsRoom];
+  return detail::WriteDigits<Ch>(digits, digits + sizeof digits, value, 10);
 }
 
 // A stream writes a negative number in hexadecimal as its unsigned pattern.
 template <class Ch, class Number>
 std::basic_string<Ch> ntos_h(Number value) {
-  return Digits<Ch>(static_cast<std::make_unsigned_t<Number>>(value), 16);
+  char digits[kDigitsRoom];
+  return detail::WriteDigits<Ch>(digits, digits + sizeof digits,
+                                 static_cast<std::make_unsigned_t<Number>>(value), 16);
 }
 
 template <class Number, class Ch>
@@ -49,9 +62,10 @@ Number ston(const Ch* text, bool strict) {
   return value;
 }
 
-#define FABRIC_TEXT_NUMBER_CONV(Ch, Number)                        \
-  template std::basic_string<Ch> ntos<Ch, Number>(Number);         \
-  template std::basic_string<Ch> ntos_h<Ch, Number>(Number);
+#define FABRIC_TEXT_NUMBER_CONV(Ch, Number)                                              \
+  template std::basic_string<Ch> ntos<Ch, Number>(Number);                               \
+  template std::basic_string<Ch> ntos_h<Ch, Number>(Number);                             \
+  template std::basic_string<Ch> detail::WriteDigits<Ch, Number>(char*, char*, Number, int);
 
 #define FABRIC_TEXT_NUMBER_CONV_ALL(Ch)                  \
   FABRIC_TEXT_NUMBER_CONV(Ch, short)                     \

@@ -7,13 +7,17 @@
 namespace fabric {
 namespace text {
 
-// Decimal text of `value`, as the classic locale writes it. Instantiated for
-// char and wchar_t with the integer types from short to unsigned long long.
+// Decimal text of `value`, as the classic locale writes it. Throws
+// fabric::Error (code 0) "ntos(): conversion failed" when the conversion
+// fails. Instantiated for char and wchar_t with the integer types from short
+// to unsigned long long.
 template <class Ch, class Number>
 std::basic_string<Ch> ntos(Number value);
 
 // Lower-case hexadecimal text of `value`, no prefix, no leading zeros; a
-// negative number as its unsigned bit pattern, as a stream writes it.
+// negative number as its unsigned bit pattern, as a stream writes it. Throws
+// fabric::Error (code 0) "ntos_h(): conversion failed" when the conversion
+// fails.
 template <class Ch, class Number>
 std::basic_string<Ch> ntos_h(Number value);
 
@@ -24,6 +28,18 @@ std::basic_string<Ch> ntos_h(Number value);
 // int, unsigned int, long, unsigned long, long long and unsigned long long.
 template <class Number, class Ch>
 Number ston(const Ch* text, bool strict);
+
+namespace detail {
+
+// What ntos (base 10) and ntos_h (base 16, `value` already unsigned) do with
+// the room [first, last): the digits written there, or, when they do not
+// fit, the conversion failure of the function whose base it is. The two give
+// it room for any integer; the room is a parameter so that the failure can
+// be seen. Instantiated as ntos and ntos_h are.
+template <class Ch, class Number>
+std::basic_string<Ch> WriteDigits(char* first, char* last, Number value, int base);
+
+}  // namespace detail
 
 }  // namespace text
 }  // namespace fabric

@@ -106,6 +106,42 @@ TEST(NumberConvTest, TextToNumberFailures) {
   }
 }
 
+// The digits that do not fit their room are the failure of the function
+// whose base it is; exactly enough room is no failure.
+TEST(NumberConvTest, NumberToTextFailure) {
+  struct Case {
+    unsigned long long value;
+    int base;
+    std::size_t room;
+    const char* text;  // nullptr: fails
+    const char* failure;
+  };
+  const Case cases[] = {
+      {255, 10, 3, "255", nullptr},
+      {255, 10, 2, nullptr, "ntos(): conversion failed"},
+      {0, 10, 0, nullptr, "ntos(): conversion failed"},
+      {255, 16, 2, "ff", nullptr},
+      {255, 16, 1, nullptr, "ntos_h(): conversion failed"},
+      {ULLONG_MAX, 16, 15, nullptr, "ntos_h(): conversion failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " base " << c.base << " room " << c.room);
+    char room[32];
+    try {
+      const std::wstring text =
+          detail::WriteDigits<wchar_t>(room, room + c.room, c.value, c.base);
+      ASSERT_NE(c.text, nullptr) << "no exception";
+      EXPECT_EQ(text, std::wstring(c.text, c.text + std::char_traits<char>::length(c.text)));
+    } catch (const Error& e) {
+      ASSERT_EQ(c.text, nullptr) << e.what();
+      ASSERT_NE(e.Context(), nullptr);
+      EXPECT_EQ(e.Context()->ErrorSubsystem(), 0);
+      EXPECT_EQ(e.Context()->ErrorCode(), 0u);
+      EXPECT_EQ(e.Context()->Description(), c.failure);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace text
 }  // namespace fabric

@@ -9,7 +9,9 @@ namespace text {
 
 namespace {
 
-std::size_t Length(const char* text) {
+template <class Unit>
+std::size_t Length(const Unit* text) {
+  if (!text) return 0;
   std::size_t n = 0;
   while (text[n] != 0) ++n;
   return n;
@@ -30,6 +32,11 @@ int str_nicompare(const char* a, std::ptrdiff_t a_length, const char* b,
   if (la > lb) return 1;
   return 0;
 }
+
+std::size_t str_length(const char* text) { return Length(text); }
+std::size_t str_length(const unsigned char* text) { return Length(text); }
+std::size_t str_length(const wchar_t* text) { return Length(text); }
+std::size_t str_length(const unsigned short* text) { return Length(text); }
 
 }  // namespace text
 }  // namespace fabric

@@ -1,5 +1,5 @@
-// Case-insensitive comparison of C strings. A null pointer counts as an empty
-// string.
+// Case-insensitive comparison and length of C strings. A null pointer counts
+// as an empty string.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,12 @@ int str_icompare(const char* a, const char* b);
 // prefixes order the shorter text first. Returns <0, 0 or >0. Neither text
 // needs a NUL when its length is given.
 int str_nicompare(const char* a, std::ptrdiff_t a_length, const char* b, std::ptrdiff_t b_length);
+
+// Units before the terminating 0: bytes, UTF-16 units or wide characters.
+std::size_t str_length(const char* text);
+std::size_t str_length(const unsigned char* text);
+std::size_t str_length(const wchar_t* text);
+std::size_t str_length(const unsigned short* text);
 
 }  // namespace text
 }  // namespace fabric

@@ -39,6 +39,18 @@ TEST(StrUtilTest, CaseInsensitiveCompare) {
   }
 }
 
+TEST(StrUtilTest, LengthCountsUnitsBeforeZero) {
+  const unsigned char bytes[] = {0xc3, 0xa9, 0, 0x41, 0};
+  const unsigned short units[] = {0xd83d, 0xde00, 0x41, 0};
+  EXPECT_EQ(str_length("abc"), 3u);
+  EXPECT_EQ(str_length(""), 0u);
+  EXPECT_EQ(str_length(bytes), 2u);  // bytes, not characters, up to the first 0
+  EXPECT_EQ(str_length(L"\U0001F600x"), 2u);
+  EXPECT_EQ(str_length(units), 3u);  // a surrogate pair is two units
+  EXPECT_EQ(str_length(static_cast<const char*>(nullptr)), 0u);
+  EXPECT_EQ(str_length(static_cast<const unsigned short*>(nullptr)), 0u);
+}
+
 }  // namespace
 }  // namespace text
 }  // namespace fabric

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fabric/error/error.h"
+#include "fabric/text/str_util.h"
+
 namespace fabric {
 namespace text {
 
@@ -24,9 +27,6 @@ constexpr CodePoint kLowSurrogateFirst = 0xDC00;
 constexpr CodePoint kLowSurrogateLast = 0xDFFF;
 constexpr CodePoint kLastBmp = 0xFFFF;
 constexpr CodePoint kFirstSupplementary = 0x10000;
-constexpr CodePoint kMaxCodePoint = 0x10FFFF;
-// Put in place of what UTF-16 cannot encode.
-constexpr CodePoint kReplacementChar = 0xFFFD;
 
 bool IsHighSurrogate(CodePoint c) { return c >= kHighSurrogateFirst && c <= kHighSurrogateLast; }
 bool IsLowSurrogate(CodePoint c) { return c >= kLowSurrogateFirst && c <= kLowSurrogateLast; }
@@ -106,59 +106,251 @@ CodePoint DecodeUtf8(const unsigned char* s, std::ptrdiff_t length) {
   }
 }
 
-}  // namespace
+// `c` is at most kMaxCodePoint.
+std::ptrdiff_t Utf8Length(CodePoint c) {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c < 0x10000) return 3;
+  return 4;
+}
 
-ConversionResult ConvertUTF8toUTF32(const unsigned char** source_start,
-                                    const unsigned char* source_end, wchar_t** target_start,
-                                    wchar_t* target_end) {
+unsigned char* EncodeUtf8(CodePoint c, unsigned char* out) {
+  switch (Utf8Length(c)) {
+    case 1:
+      *out++ = static_cast<unsigned char>(c);
+      break;
+    case 2:
+      *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      break;
+    case 3:
+      *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+      *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      break;
+    default:
+      *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+      *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+      *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      break;
+  }
+  return out;
+}
+
+// Readers: one code point `c` from the source at `s` (s < end), taking
+// `units` source units, or the reason there is none.
+
+ConversionResult ReadUtf8(const unsigned char* s, const unsigned char* end, ConversionFlags,
+                          CodePoint& c, std::ptrdiff_t& units) {
+  const ConversionResult result = CheckUtf8(s, end, units);
+  if (result == conversionOK) c = DecodeUtf8(s, units);
+  return result;
+}
+
+ConversionResult ReadUtf16(const unsigned short* s, const unsigned short* end,
+                           ConversionFlags flags, CodePoint& c, std::ptrdiff_t& units) {
+  c = s[0];
+  units = 1;
+  if (IsHighSurrogate(c)) {
+    if (s + 1 >= end) return sourceExhausted;
+    const CodePoint low = s[1];
+    if (IsLowSurrogate(low)) {
+      c = ((c - kHighSurrogateFirst) << 10) + (low - kLowSurrogateFirst) + kFirstSupplementary;
+      units = 2;
+    } else if (flags == strictConversion) {
+      return sourceIllegal;
+    }
+  } else if (IsLowSurrogate(c) && flags == strictConversion) {
+    return sourceIllegal;
+  }
+  return conversionOK;
+}
+
+// Any value, a surrogate only when lenient; what lies beyond U+10FFFF is the
+// writer's to deal with.
+ConversionResult ReadUtf32(const wchar_t* s, const wchar_t*, ConversionFlags flags, CodePoint& c,
+                           std::ptrdiff_t& units) {
+  c = static_cast<CodePoint>(*s);
+  units = 1;
+  return IsSurrogate(c) && flags == strictConversion ? sourceIllegal : conversionOK;
+}
+
+// Writers: what became of a code point.
+enum class Written {
+  kDone,
+  kNoRoom,    // nothing written; the conversion stops before the code point
+  kReported,  // beyond U+10FFFF: replaced or dropped, and the conversion goes
+              // on to end with sourceIllegal
+};
+
+Written WriteUtf32(CodePoint c, wchar_t*& dst, wchar_t* end, ConversionFlags) {
+  if (dst >= end) return Written::kNoRoom;
+  *dst++ = static_cast<wchar_t>(c);
+  return Written::kDone;
+}
+
+// Lenient: U+FFFD for what UTF-16 cannot hold. Strict: a value beyond
+// U+10FFFF is dropped (a strict reader has refused surrogates already).
+Written WriteUtf16(CodePoint c, unsigned short*& dst, unsigned short* end,
+                   ConversionFlags flags) {
+  if (c > kMaxCodePoint && flags == strictConversion) return Written::kReported;
+  if (c > kMaxCodePoint || IsSurrogate(c)) c = kReplacementChar;
+  if (c <= kLastBmp) {
+    if (dst >= end) return Written::kNoRoom;
+    *dst++ = static_cast<unsigned short>(c);
+    return Written::kDone;
+  }
+  if (end - dst < 2) return Written::kNoRoom;
+  c -= kFirstSupplementary;
+  *dst++ = static_cast<unsigned short>(kHighSurrogateFirst + (c >> 10));
+  *dst++ = static_cast<unsigned short>(kLowSurrogateFirst + (c & 0x3FF));
+  return Written::kDone;
+}
+
+// A surrogate that got this far is encoded as it is; a value beyond U+10FFFF
+// becomes U+FFFD and is reported in either mode.
+Written WriteUtf8(CodePoint c, unsigned char*& dst, unsigned char* end, ConversionFlags) {
+  const bool beyond = c > kMaxCodePoint;
+  if (beyond) c = kReplacementChar;
+  if (end - dst < Utf8Length(c)) return Written::kNoRoom;
+  dst = EncodeUtf8(c, dst);
+  return beyond ? Written::kReported : Written::kDone;
+}
+
+// The one loop of the six converters: read a code point, write it, move both
+// cursors; stop at the first unreadable source or full target, with the
+// source cursor on what caused it.
+template <class Source, class Target, class Read, class Write>
+ConversionResult Convert(const Source** source_start, const Source* source_end,
+                         Target** target_start, Target* target_end, ConversionFlags flags,
+                         Read read, Write write) {
   ConversionResult result = conversionOK;
-  const unsigned char* src = *source_start;
-  wchar_t* dst = *target_start;
+  const Source* src = *source_start;
+  Target* dst = *target_start;
   while (src < source_end) {
-    std::ptrdiff_t length;
-    result = CheckUtf8(src, source_end, length);
-    if (result != conversionOK) break;
-    if (dst >= target_end) {
+    CodePoint c = 0;
+    std::ptrdiff_t units = 0;
+    const ConversionResult read_result = read(src, source_end, flags, c, units);
+    if (read_result != conversionOK) {
+      result = read_result;
+      break;
+    }
+    const Written written = write(c, dst, target_end, flags);
+    if (written == Written::kNoRoom) {
       result = targetExhausted;
       break;
     }
-    *dst++ = static_cast<wchar_t>(DecodeUtf8(src, length));
-    src += length;
+    if (written == Written::kReported) result = sourceIllegal;
+    src += units;
   }
   *source_start = src;
   *target_start = dst;
   return result;
 }
 
-std::wstring utf16to32(const unsigned short* text) {
-  std::wstring out;
+}  // namespace
+
+ConversionResult ConvertUTF32toUTF16(const wchar_t** source_start, const wchar_t* source_end,
+                                     unsigned short** target_start, unsigned short* target_end,
+                                     ConversionFlags flags) {
+  return Convert(source_start, source_end, target_start, target_end, flags, ReadUtf32,
+                 WriteUtf16);
+}
+
+ConversionResult ConvertUTF16toUTF32(const unsigned short** source_start,
+                                     const unsigned short* source_end, wchar_t** target_start,
+                                     wchar_t* target_end, ConversionFlags flags) {
+  return Convert(source_start, source_end, target_start, target_end, flags, ReadUtf16,
+                 WriteUtf32);
+}
+
+ConversionResult ConvertUTF16toUTF8(const unsigned short** source_start,
+                                    const unsigned short* source_end,
+                                    unsigned char** target_start, unsigned char* target_end,
+                                    ConversionFlags flags) {
+  return Convert(source_start, source_end, target_start, target_end, flags, ReadUtf16,
+                 WriteUtf8);
+}
+
+ConversionResult ConvertUTF32toUTF8(const wchar_t** source_start, const wchar_t* source_end,
+                                    unsigned char** target_start, unsigned char* target_end,
+                                    ConversionFlags flags) {
+  return Convert(source_start, source_end, target_start, target_end, flags, ReadUtf32,
+                 WriteUtf8);
+}
+
+ConversionResult ConvertUTF8toUTF16(const unsigned char** source_start,
+                                    const unsigned char* source_end,
+                                    unsigned short** target_start, unsigned short* target_end,
+                                    ConversionFlags flags) {
+  return Convert(source_start, source_end, target_start, target_end, flags, ReadUtf8,
+                 WriteUtf16);
+}
+
+ConversionResult ConvertUTF8toUTF32(const unsigned char** source_start,
+                                    const unsigned char* source_end, wchar_t** target_start,
+                                    wchar_t* target_end, ConversionFlags flags) {
+  return Convert(source_start, source_end, target_start, target_end, flags, ReadUtf8,
+                 WriteUtf32);
+}
+
+bool isLegalUTF8Sequence(const unsigned char* source, const unsigned char* source_end) {
+  if (!source || source >= source_end) return false;
+  std::ptrdiff_t length;
+  return CheckUtf8(source, source_end, length) == conversionOK;
+}
+
+namespace {
+
+// Converts `text` up to and including its terminating 0, leniently, into a
+// zero-filled buffer big enough for any input (4 / sizeof(Target) units per
+// source unit, at least one, plus the terminator) and returns the buffer up
+// to that 0. Any result but conversionOK throws fabric::Error (subsystem 0,
+// the result as the code). A null pointer gives an empty result.
+template <class Target, class Source, class Converter>
+std::basic_string<Target> ConvertWhole(const Source* text, Converter convert) {
+  std::basic_string<Target> out;
   if (!text) return out;
-  for (const unsigned short* s = text; *s != 0; ++s) {
-    CodePoint c = *s;
-    if (IsHighSurrogate(c) && IsLowSurrogate(s[1])) {
-      c = ((c - kHighSurrogateFirst) << 10) + (s[1] - kLowSurrogateFirst) + kFirstSupplementary;
-      ++s;
-    }
-    out += static_cast<wchar_t>(c);
-  }
+  constexpr std::size_t kUnitsPerSource = sizeof(Target) >= 4 ? 1 : 4 / sizeof(Target);
+  const std::size_t n = str_length(text);
+  out.assign(kUnitsPerSource * n + 1, Target(0));
+  const Source* src = text;
+  Target* dst = out.data();
+  const ConversionResult result =
+      convert(&src, text + n + 1, &dst, out.data() + out.size(), lenientConversion);
+  if (result != conversionOK) FABRIC_THROW_ERROR(result, "UTF conversion failed.");
+  // Nothing but the terminator converts into a 0, and it came last.
+  out.resize(static_cast<std::size_t>(dst - out.data()) - 1);
   return out;
 }
 
+}  // namespace
+
+std::string utf32to8p(const wchar_t* text) {
+  const std::basic_string<unsigned char> bytes =
+      ConvertWhole<unsigned char>(text, ConvertUTF32toUTF8);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::wstring utf8to32p(const unsigned char* text) {
+  return ConvertWhole<wchar_t>(text, ConvertUTF8toUTF32);
+}
+
+std::wstring utf16to32(const unsigned short* text) {
+  return ConvertWhole<wchar_t>(text, ConvertUTF16toUTF32);
+}
+
+std::wstring utf16to32(const std::basic_string<unsigned short>& text) {
+  return utf16to32(text.c_str());
+}
+
 std::basic_string<unsigned short> utf32to16(const wchar_t* text) {
-  std::basic_string<unsigned short> out;
-  if (!text) return out;
-  for (const wchar_t* s = text; *s != 0; ++s) {
-    CodePoint c = static_cast<CodePoint>(*s);
-    if (IsSurrogate(c) || c > kMaxCodePoint) c = kReplacementChar;
-    if (c <= kLastBmp) {
-      out += static_cast<unsigned short>(c);
-    } else {
-      c -= kFirstSupplementary;
-      out += static_cast<unsigned short>(kHighSurrogateFirst + (c >> 10));
-      out += static_cast<unsigned short>(kLowSurrogateFirst + (c & 0x3FF));
-    }
-  }
-  return out;
+  return ConvertWhole<unsigned short>(text, ConvertUTF32toUTF16);
+}
+
+std::basic_string<unsigned short> utf32to16(const std::wstring& text) {
+  return utf32to16(text.c_str());
 }
 
 }  // namespace text

@@ -1,5 +1,6 @@
 #include "fabric/text/utf_conv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common_files/testing/hex.h"
+#include "fabric/error/error.h"
 
 namespace fabric {
 namespace text {
@@ -42,6 +44,9 @@ std::wstring Wide(std::initializer_list<unsigned> code_points) {
   return out;
 }
 U16String Units(std::initializer_list<unsigned short> units) { return U16String(units); }
+std::basic_string<unsigned char> Bytes(const char* text) {
+  return std::basic_string<unsigned char>(reinterpret_cast<const unsigned char*>(text));
+}
 
 // Converts all of `bytes` into a target of `room` units.
 struct Utf8Run {
@@ -49,45 +54,101 @@ struct Utf8Run {
   std::size_t consumed;  // bytes before the source cursor
   std::wstring text;     // what was written
 };
-Utf8Run FromUtf8(const std::string& bytes, std::size_t room = 16) {
+Utf8Run FromUtf8(const std::string& bytes, std::size_t room = 16,
+                 ConversionFlags flags = strictConversion) {
   const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* s = src;
   std::vector<wchar_t> dst(room);
   wchar_t* d = dst.data();
   const ConversionResult result =
-      ConvertUTF8toUTF32(&s, src + bytes.size(), &d, dst.data() + dst.size());
+      ConvertUTF8toUTF32(&s, src + bytes.size(), &d, dst.data() + dst.size(), flags);
   return {result, static_cast<std::size_t>(s - src), std::wstring(dst.data(), d)};
 }
 
 TEST(UtfConvTest, WrappersEncodeEachForm) {
-  // A BMP character and supplementary ones at the ends of the range.
+  // Boundaries of the UTF-8 lengths, a BMP character and supplementary ones
+  // at the ends of the range.
   const std::wstring text = Wide({0x41, 0x7f, 0x80, 0x7ff, 0x800, 0xe9, 0xffff, 0x10000,
                                   0x1f600, 0x10ffff});
+  const char* const utf8 =
+      "41" "7f" "c280" "dfbf" "e0a080" "c3a9" "efbfbf" "f0908080" "f09f9880" "f48fbfbf";
   const char* const utf16 =
       "0041 007f 0080 07ff 0800 00e9 ffff d800 dc00 d83d de00 dbff dfff ";
 
+  EXPECT_EQ(Hex(utf32to8p(text.c_str())), utf8);
+  EXPECT_EQ(Hex(utf32to16(text)), utf16);
   EXPECT_EQ(Hex(utf32to16(text.c_str())), utf16);
+  EXPECT_EQ(utf8to32p(Bytes(utf32to8p(text.c_str()).c_str()).c_str()), text);
+  EXPECT_EQ(utf16to32(utf32to16(text)), text);
   EXPECT_EQ(utf16to32(utf32to16(text.c_str()).c_str()), text);
+  EXPECT_EQ(Hex(utf8to32p(Bytes("\xc3\xa9").c_str())), "0000e9 ");
 }
 
 TEST(UtfConvTest, WrappersOfEmptyInputAreEmpty) {
+  const unsigned char no_bytes[] = {0};
   const unsigned short no_units[] = {0};
+  EXPECT_EQ(utf32to8p(L""), "");
+  EXPECT_EQ(utf8to32p(no_bytes), L"");
   EXPECT_EQ(utf16to32(no_units), L"");
-  EXPECT_EQ(utf16to32(nullptr), L"");
+  EXPECT_EQ(utf16to32(U16String()), L"");
   EXPECT_EQ(utf32to16(L""), U16String());
-  EXPECT_EQ(utf32to16(nullptr), U16String());
+  EXPECT_EQ(utf32to16(std::wstring()), U16String());
+  EXPECT_EQ(utf16to32(static_cast<const unsigned short*>(nullptr)), L"");
+  EXPECT_EQ(utf32to16(static_cast<const wchar_t*>(nullptr)), U16String());
   // They stop at the first NUL unit.
-  EXPECT_EQ(utf32to16(std::wstring(L"a\0b", 3).c_str()), Units({0x61}));
+  EXPECT_EQ(utf32to16(std::wstring(L"a\0b", 3)), Units({0x61}));
+  EXPECT_EQ(utf16to32(U16String({0x61, 0, 0x62})), L"a");
 }
 
 TEST(UtfConvTest, WrappersReplaceOrPassThroughWithoutError) {
   // UTF-32 to UTF-16: a surrogate or a value beyond U+10FFFF becomes U+FFFD.
-  EXPECT_EQ(Hex(utf32to16(Wide({0x61, 0xd800, 0x110000, 0xffffffff, 0x62}).c_str())),
+  EXPECT_EQ(Hex(utf32to16(Wide({0x61, 0xd800, 0x110000, 0xffffffff, 0x62}))),
             "0061 fffd fffd fffd 0062 ");
+  // UTF-32 to UTF-8: a surrogate is encoded as it is.
+  EXPECT_EQ(Hex(utf32to8p(Wide({0xd800}).c_str())), "eda080");
   // UTF-16 to UTF-32: unpaired surrogates pass through, a high surrogate
   // just before the end included.
-  EXPECT_EQ(Hex(utf16to32(Units({0xd800, 0x41, 0xdc00, 0xdbff}).c_str())),
+  EXPECT_EQ(Hex(utf16to32(Units({0xd800, 0x41, 0xdc00, 0xdbff}))),
             "00d800 000041 00dc00 00dbff ");
+}
+
+TEST(UtfConvTest, WrappersRaiseOnIllFormedInput) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"cut off by the end", "ab\xc3"},
+      {"4-byte start cut off by the end", "\xf0\x9f"},
+      {"overlong NUL", "\xc0\x80"},
+      {"overlong 3-byte", "\xe0\x80\xaf"},
+      {"surrogate", "\xed\xa0\x80"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
+      {"stray continuation byte", "a\x80"},
+      {"bad continuation byte", "\xc3\x41"},
+      {"obsolete 5-byte form", "\xf8\x88\x80\x80\x80"},
+      {"byte FF", "\xff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      utf8to32p(Bytes(c.utf8.c_str()).c_str());
+      ADD_FAILURE() << "no exception";
+    } catch (const Error& e) {
+      ASSERT_NE(e.Context(), nullptr);
+      EXPECT_EQ(e.Context()->ErrorSubsystem(), 0);
+      EXPECT_EQ(e.Context()->ErrorCode(), 3u);
+      EXPECT_EQ(e.Context()->Description(), "UTF conversion failed.");
+    }
+  }
+  try {
+    utf32to8p(Wide({0x41, 0x110000}).c_str());
+    ADD_FAILURE() << "no exception";
+  } catch (const Error& e) {
+    ASSERT_NE(e.Context(), nullptr);
+    EXPECT_EQ(e.Context()->ErrorCode(), 3u);
+    EXPECT_EQ(e.Context()->Description(), "UTF conversion failed.");
+  }
 }
 
 // Every scalar value survives UTF-32 -> UTF-16 -> UTF-32.
@@ -141,6 +202,13 @@ TEST(UtfConvTest, Utf8StopsWhereAndWhy) {
     EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(run.consumed, c.consumed);
     EXPECT_EQ(run.text.size(), c.consumed);  // one character a byte before the fault
+    // UTF-8 has nothing that only lenient conversion lets through.
+    const Utf8Run lenient = FromUtf8(c.bytes, 16, lenientConversion);
+    EXPECT_EQ(lenient.result, run.result);
+    EXPECT_EQ(lenient.consumed, run.consumed);
+    // The sequence at the stop is not legal.
+    const auto* p = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    EXPECT_FALSE(isLegalUTF8Sequence(p + c.consumed, p + c.bytes.size()));
   }
 }
 
@@ -149,6 +217,300 @@ TEST(UtfConvTest, Utf8StopsWhenTheTargetIsFull) {
   EXPECT_EQ(run.result, targetExhausted);
   EXPECT_EQ(run.consumed, 3u);
   EXPECT_EQ(run.text, Wide({0x61, 0xe9}));
+}
+
+// The range converters stop on the offending unit and say why.
+TEST(UtfConvTest, RangeConvertersReportWhereAndWhy) {
+  {  // A sequence cut off by the end of the range.
+    const unsigned char src[] = {'a', 0xe2, 0x82};
+    wchar_t dst[4] = {};
+    const unsigned char* s = src;
+    wchar_t* d = dst;
+    EXPECT_EQ(ConvertUTF8toUTF32(&s, src + 3, &d, dst + 4, lenientConversion), sourceExhausted);
+    EXPECT_EQ(s, src + 1);
+    EXPECT_EQ(d, dst + 1);
+  }
+  {  // Only a start that can still become well-formed counts as cut off.
+    struct Case {
+      std::string bytes;
+      ConversionResult result;
+    };
+    for (const Case& c : {Case{"\xf0\x9f\x98", sourceExhausted}, Case{"\xf0\x8f", sourceIllegal},
+                          Case{"\xed\xa0", sourceIllegal}, Case{"\xe2\x41", sourceIllegal},
+                          Case{"\xff", sourceIllegal}, Case{"\xc1", sourceIllegal}}) {
+      SCOPED_TRACE(Hex(c.bytes));
+      const auto* src = reinterpret_cast<const unsigned char*>(c.bytes.data());
+      const unsigned char* s = src;
+      wchar_t dst[4];
+      wchar_t* d = dst;
+      EXPECT_EQ(ConvertUTF8toUTF32(&s, src + c.bytes.size(), &d, dst + 4, strictConversion),
+                c.result);
+      EXPECT_EQ(s, src);
+    }
+  }
+  {  // A pair does not fit into the last unit: nothing of it is written.
+    const wchar_t src[] = {L'a', static_cast<wchar_t>(0x1f600)};
+    unsigned short dst[2] = {};
+    const wchar_t* s = src;
+    unsigned short* d = dst;
+    EXPECT_EQ(ConvertUTF32toUTF16(&s, src + 2, &d, dst + 2, lenientConversion), targetExhausted);
+    EXPECT_EQ(s, src + 1);
+    EXPECT_EQ(d, dst + 1);
+  }
+  {  // Strict refuses a surrogate and stays on it.
+    const wchar_t src[] = {L'a', static_cast<wchar_t>(0xdfff)};
+    unsigned short dst[4] = {};
+    const wchar_t* s = src;
+    unsigned short* d = dst;
+    EXPECT_EQ(ConvertUTF32toUTF16(&s, src + 2, &d, dst + 4, strictConversion), sourceIllegal);
+    EXPECT_EQ(s, src + 1);
+  }
+  {  // A high surrogate that ends the range may still get its pair.
+    const unsigned short src[] = {0x41, 0xd83d};
+    wchar_t dst[4] = {};
+    const unsigned short* s = src;
+    wchar_t* d = dst;
+    EXPECT_EQ(ConvertUTF16toUTF32(&s, src + 2, &d, dst + 4, lenientConversion), sourceExhausted);
+    EXPECT_EQ(s, src + 1);
+  }
+  {  // Strict UTF-16 to UTF-8 refuses a lone low surrogate; lenient encodes it.
+    const unsigned short src[] = {0xdc00, 0xd83d, 0xde00};
+    unsigned char dst[8] = {};
+    const unsigned short* s = src;
+    unsigned char* d = dst;
+    EXPECT_EQ(ConvertUTF16toUTF8(&s, src + 3, &d, dst + 8, strictConversion), sourceIllegal);
+    EXPECT_EQ(s, src);
+    EXPECT_EQ(ConvertUTF16toUTF8(&s, src + 3, &d, dst + 8, lenientConversion), conversionOK);
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(dst), d - dst)), "edb080" "f09f9880");
+  }
+  {  // A value beyond U+10FFFF is replaced and reported, and the rest converted.
+    const wchar_t src[] = {static_cast<wchar_t>(0x110000), L'A'};
+    unsigned char dst[8] = {};
+    const wchar_t* s = src;
+    unsigned char* d = dst;
+    EXPECT_EQ(ConvertUTF32toUTF8(&s, src + 2, &d, dst + 8, lenientConversion), sourceIllegal);
+    EXPECT_EQ(s, src + 2);
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(dst), d - dst)), "efbfbd" "41");
+  }
+  {  // UTF-8 to UTF-16 writes a supplementary character as a pair.
+    const unsigned char src[] = {0xf0, 0x9f, 0x98, 0x80, 'x'};
+    unsigned short dst[4] = {};
+    const unsigned char* s = src;
+    unsigned short* d = dst;
+    EXPECT_EQ(ConvertUTF8toUTF16(&s, src + 5, &d, dst + 4, strictConversion), conversionOK);
+    EXPECT_EQ(Hex(U16String(dst, d)), "d83d de00 0078 ");
+    // No room for the pair.
+    s = src;
+    d = dst;
+    EXPECT_EQ(ConvertUTF8toUTF16(&s, src + 5, &d, dst + 1, strictConversion), targetExhausted);
+    EXPECT_EQ(s, src);
+  }
+}
+
+// Every scalar value survives UTF-32 -> UTF-8 -> UTF-16 -> UTF-32 -> UTF-16
+// -> UTF-8 strictly, in one pass each.
+TEST(UtfConvTest, EveryScalarValueRoundTripsThroughEveryForm) {
+  std::vector<wchar_t> all;
+  for (unsigned c = 1; c <= kMaxCodePoint; ++c)
+    if (c < 0xd800 || c > 0xdfff) all.push_back(static_cast<wchar_t>(c));
+
+  std::vector<unsigned char> utf8(all.size() * 4);
+  const wchar_t* s32 = all.data();
+  unsigned char* d8 = utf8.data();
+  ASSERT_EQ(ConvertUTF32toUTF8(&s32, all.data() + all.size(), &d8, utf8.data() + utf8.size(),
+                               strictConversion),
+            conversionOK);
+
+  std::vector<unsigned short> utf16(all.size() * 2);
+  const unsigned char* s8 = utf8.data();
+  unsigned short* d16 = utf16.data();
+  ASSERT_EQ(ConvertUTF8toUTF16(&s8, d8, &d16, utf16.data() + utf16.size(), strictConversion),
+            conversionOK);
+
+  std::vector<wchar_t> back(all.size());
+  const unsigned short* s16 = utf16.data();
+  wchar_t* d32 = back.data();
+  ASSERT_EQ(ConvertUTF16toUTF32(&s16, d16, &d32, back.data() + back.size(), strictConversion),
+            conversionOK);
+  EXPECT_EQ(d32, back.data() + back.size());
+  EXPECT_TRUE(back == all);
+
+  std::vector<unsigned short> utf16_again(utf16.size());
+  const wchar_t* s32b = back.data();
+  unsigned short* d16b = utf16_again.data();
+  ASSERT_EQ(ConvertUTF32toUTF16(&s32b, d32, &d16b, utf16_again.data() + utf16_again.size(),
+                                strictConversion),
+            conversionOK);
+  EXPECT_EQ(d16b - utf16_again.data(), d16 - utf16.data());
+  EXPECT_TRUE(std::equal(utf16_again.data(), d16b, utf16.data()));
+
+  std::vector<unsigned char> utf8_again(utf8.size());
+  const unsigned short* s16b = utf16_again.data();
+  unsigned char* d8b = utf8_again.data();
+  ASSERT_EQ(ConvertUTF16toUTF8(&s16b, d16b, &d8b, utf8_again.data() + utf8_again.size(),
+                               strictConversion),
+            conversionOK);
+  EXPECT_EQ(d8b - utf8_again.data(), d8 - utf8.data());
+  EXPECT_TRUE(std::equal(utf8_again.data(), d8b, utf8.data()));
+
+  std::vector<wchar_t> from8(all.size());
+  const unsigned char* s8b = utf8_again.data();
+  wchar_t* d32b = from8.data();
+  ASSERT_EQ(ConvertUTF8toUTF32(&s8b, d8b, &d32b, from8.data() + from8.size(), strictConversion),
+            conversionOK);
+  EXPECT_TRUE(from8 == all);
+}
+
+TEST(UtfConvTest, LegalSequences) {
+  struct Case {
+    const char* bytes;
+    std::size_t length;
+    bool legal;
+  };
+  const Case cases[] = {
+      {"A", 1, true},
+      {"\xc2\x80", 2, true},
+      {"\xc1\xbf", 2, false},  // overlong
+      {"\xe0\xa0\x80", 3, true},
+      {"\xe0\x9f\xbf", 3, false},  // overlong
+      {"\xed\x9f\xbf", 3, true},   // U+D7FF
+      {"\xed\xa0\x80", 3, false},  // U+D800
+      {"\xf0\x90\x80\x80", 4, true},
+      {"\xf0\x8f\xbf\xbf", 4, false},  // overlong
+      {"\xf4\x8f\xbf\xbf", 4, true},   // U+10FFFF
+      {"\xf4\x90\x80\x80", 4, false},  // beyond
+      {"\xf5\x80\x80\x80", 4, false},
+      {"\xe2\x82", 2, false},  // cut off
+      {"\x80", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Hex(c.bytes));
+    const auto* p = reinterpret_cast<const unsigned char*>(c.bytes);
+    EXPECT_EQ(isLegalUTF8Sequence(p, p + c.length), c.legal);
+  }
+}
+
+// Where strict and lenient part: what each does with a value UTF-16 or
+// UTF-8 cannot carry, and where the cursors stop.
+TEST(UtfConvTest, StrictAndLenientFromUtf32AndUtf16) {
+  struct Case {
+    const char* name;
+    std::vector<unsigned> utf32;
+    ConversionFlags flags;
+    ConversionResult to16;
+    const char* utf16;
+    std::size_t consumed16;
+    ConversionResult to8;
+    const char* utf8;
+    std::size_t consumed8;
+  };
+  const Case cases[] = {
+      {"surrogate, strict", {0x61, 0xdc00, 0x62}, strictConversion,
+       sourceIllegal, "0061 ", 1, sourceIllegal, "61", 1},
+      {"surrogate, lenient", {0x61, 0xdc00, 0x62}, lenientConversion,
+       conversionOK, "0061 fffd 0062 ", 3, conversionOK, "61" "edb080" "62", 3},
+      // Beyond Unicode the rest is still converted: strict drops the value on
+      // the way to UTF-16; UTF-8 gets U+FFFD either way; both report it.
+      {"beyond U+10FFFF, strict", {0x61, 0x110000, 0x62}, strictConversion,
+       sourceIllegal, "0061 0062 ", 3, sourceIllegal, "61" "efbfbd" "62", 3},
+      {"beyond U+10FFFF, lenient", {0x61, 0x110000, 0x62}, lenientConversion,
+       conversionOK, "0061 fffd 0062 ", 3, sourceIllegal, "61" "efbfbd" "62", 3},
+      {"negative, lenient", {0xffffffff}, lenientConversion,
+       conversionOK, "fffd ", 1, sourceIllegal, "efbfbd", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<wchar_t> src;
+    for (unsigned u : c.utf32) src.push_back(static_cast<wchar_t>(u));
+    {
+      unsigned short dst[16];
+      const wchar_t* s = src.data();
+      unsigned short* d = dst;
+      EXPECT_EQ(ConvertUTF32toUTF16(&s, src.data() + src.size(), &d, dst + 16, c.flags), c.to16);
+      EXPECT_EQ(Hex(U16String(dst, d)), c.utf16);
+      EXPECT_EQ(static_cast<std::size_t>(s - src.data()), c.consumed16);
+    }
+    {
+      unsigned char dst[16];
+      const wchar_t* s = src.data();
+      unsigned char* d = dst;
+      EXPECT_EQ(ConvertUTF32toUTF8(&s, src.data() + src.size(), &d, dst + 16, c.flags), c.to8);
+      EXPECT_EQ(Hex(std::string(dst, d)), c.utf8);
+      EXPECT_EQ(static_cast<std::size_t>(s - src.data()), c.consumed8);
+    }
+  }
+
+  // UTF-16: an unpaired surrogate stops strict conversion and passes through
+  // lenient conversion; a high surrogate ending the range is cut off either
+  // way.
+  struct Utf16Case {
+    const char* name;
+    U16String units;
+    ConversionFlags flags;
+    ConversionResult result;
+    const char* utf32;
+    std::size_t consumed;
+  };
+  const Utf16Case cases16[] = {
+      {"lone low, strict", Units({0x41, 0xdc00, 0x42}), strictConversion, sourceIllegal,
+       "000041 ", 1},
+      {"lone low, lenient", Units({0x41, 0xdc00, 0x42}), lenientConversion, conversionOK,
+       "000041 00dc00 000042 ", 3},
+      {"high before a non-low, strict", Units({0xd800, 0x42}), strictConversion, sourceIllegal,
+       "", 0},
+      {"high before a non-low, lenient", Units({0xd800, 0x42}), lenientConversion, conversionOK,
+       "00d800 000042 ", 2},
+      {"high at the end, strict", Units({0x41, 0xd83d}), strictConversion, sourceExhausted,
+       "000041 ", 1},
+      {"high at the end, lenient", Units({0x41, 0xd83d}), lenientConversion, sourceExhausted,
+       "000041 ", 1},
+      {"pair", Units({0xd83d, 0xde00}), strictConversion, conversionOK, "01f600 ", 2},
+  };
+  for (const Utf16Case& c : cases16) {
+    SCOPED_TRACE(c.name);
+    wchar_t dst[8];
+    const unsigned short* s = c.units.data();
+    wchar_t* d = dst;
+    EXPECT_EQ(ConvertUTF16toUTF32(&s, c.units.data() + c.units.size(), &d, dst + 8, c.flags),
+              c.result);
+    EXPECT_EQ(Hex(std::wstring(dst, d)), c.utf32);
+    EXPECT_EQ(static_cast<std::size_t>(s - c.units.data()), c.consumed);
+    // UTF-8 output stops at the same place for the same reason.
+    unsigned char bytes[16];
+    const unsigned short* s8 = c.units.data();
+    unsigned char* d8 = bytes;
+    EXPECT_EQ(ConvertUTF16toUTF8(&s8, c.units.data() + c.units.size(), &d8, bytes + 16, c.flags),
+              c.result);
+    EXPECT_EQ(s8, s);
+  }
+}
+
+// A full target stops every converter before the character that does not
+// fit, with both cursors on it.
+TEST(UtfConvTest, FullTargetsStopBeforeTheCharacter) {
+  const wchar_t src32[] = {L'a', static_cast<wchar_t>(0xe9), static_cast<wchar_t>(0x1f600)};
+  unsigned char bytes[8];
+  const wchar_t* s = src32;
+  unsigned char* d = bytes;
+  EXPECT_EQ(ConvertUTF32toUTF8(&s, src32 + 3, &d, bytes + 6, strictConversion), targetExhausted);
+  EXPECT_EQ(s, src32 + 2);
+  EXPECT_EQ(d, bytes + 3);
+
+  const unsigned short src16[] = {0x61, 0xd83d, 0xde00};
+  const unsigned short* s16 = src16;
+  d = bytes;
+  EXPECT_EQ(ConvertUTF16toUTF8(&s16, src16 + 3, &d, bytes + 4, strictConversion),
+            targetExhausted);
+  EXPECT_EQ(s16, src16 + 1);
+  EXPECT_EQ(d, bytes + 1);
+
+  wchar_t wide[1];
+  s16 = src16;
+  wchar_t* w = wide;
+  EXPECT_EQ(ConvertUTF16toUTF32(&s16, src16 + 3, &w, wide + 1, strictConversion),
+            targetExhausted);
+  EXPECT_EQ(s16, src16 + 1);
+  EXPECT_EQ(w, wide + 1);
 }
 
 }  // namespace

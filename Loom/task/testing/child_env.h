@@ -82,4 +82,20 @@ inline std::string InChild(const std::vector<std::string>& entries,
   return outcome;
 }
 
+// Where `e` was thrown: "<description>|<file>|line|<function>|frames", where
+// "line" says that a line was recorded, <function> is `function` when the
+// recorded signature names it (else the signature), and "frames" says that
+// the backtrace holds 1 to kBacktraceFrames frames (else their number).
+inline std::string ThrowSite(const CommonFiles::Exception& e, const char* function) {
+  const std::size_t frames = e.Backtrace().size();
+  return std::string(e.Description()) + "|" + e.File() + "|" +
+         (e.Line() > 0 ? "line" : "no line") + "|" +
+         (std::string(e.Function()).find(function) != std::string::npos ? function
+                                                                       : e.Function()) +
+         "|" +
+         (frames >= 1 && frames <= std::size_t(CommonFiles::bt::kBacktraceFrames)
+              ? "frames"
+              : std::to_string(frames) + " frames");
+}
+
 }  // namespace Loom::Task::testing
