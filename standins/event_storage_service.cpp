@@ -1,5 +1,9 @@
 #include "standins/event_storage_service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <stdexcept>
 #include <utility>
@@ -43,7 +47,22 @@ EventStorageService::EventStorageService(const std::string& db_path, unsigned lo
     : path_(db_path),
       task_id_(task_id),
       db_(std::make_unique<ES::DBStorage>(db_path)),
-      dates_(std::make_unique<ES::DbInfo>(db_path)) {}
+      dates_(std::make_unique<ES::DbInfo>(db_path)) {
+  struct stat mark;
+  incomplete_ = ::lstat(MarkPath().c_str(), &mark) == 0;
+}
+
+void EventStorageService::MarkIncomplete() {
+  incomplete_ = true;
+  // Empty: made even where no data fits. Never through a link.
+  const int fd = ::open(MarkPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+bool EventStorageService::Incomplete() const {
+  CommonFiles::MutexLock guard(mutex_);
+  return incomplete_;
+}
 
 void EventStorageService::Dated(unsigned long long date) {
   if (dates_->GetFirstEventDate() == 0) dates_->SetFirstEventDate(date);
@@ -61,7 +80,8 @@ std::optional<ContainerPtr> EventStorageService::Serve(
   if (command.protocol_id != Loom::protocol::kProductProtocolId || command.task_id != task_id_)
     return std::nullopt;
   CommonFiles::MutexLock guard(mutex_);
-  const ES::ErrorType::Type error = ErrorOf(refusal);
+  const ES::ErrorType::Type error =
+      refusal || !incomplete_ ? ErrorOf(refusal) : ES::ErrorType::LogIncomplete;
   switch (command.id) {
     case ES::EventStorageCommand::Count: {
       const auto request = Read<ES::Filter>(command);
@@ -77,13 +97,18 @@ std::optional<ContainerPtr> EventStorageService::Serve(
     }
     case ES::EventStorageCommand::Remove: {
       const auto request = Read<ES::Filter>(command);
-      return Write(ES::RemoveRes(error, static_cast<unsigned>(db_->Remove(request.filter))));
+      // A removal reads nothing of the log: a missing event does not touch it.
+      return Write(ES::RemoveRes(ErrorOf(refusal),
+                                 static_cast<unsigned>(db_->Remove(request.filter))));
     }
     case ES::EventStorageCommand::DoRotate: {
       db_->Remove(L"");
       const auto now = static_cast<std::uint64_t>(std::time(nullptr));
       dates_->SetBeginDate(now);
       dates_->SetEndDate(now);
+      // The rotated log starts afresh: nothing is missing from it.
+      incomplete_ = false;
+      ::unlink(MarkPath().c_str());
       return Write(ES::DoRotateRes(1));
     }
     case ES::EventStorageCommand::GetBeginDate:

@@ -8,6 +8,13 @@
 // and dates it anew. A scripted refusal answers with the refusal's code (its
 // type when the code is 0) as the reply's error, after doing the work, so an
 // extraction still carries its rows.
+//
+// An event the log failed to take (a full disk) leaves the log incomplete:
+// from then on counts and extractions answer ErrorType::LogIncomplete (after
+// the work, as a refusal does) until the log is rotated. The mark is kept
+// as an empty file beside the log, "<log>.incomplete", which needs no room
+// for data and so outlives a restart; it is in memory as well when even
+// that cannot be made.
 #pragma once
 
 #include <memory>
@@ -25,7 +32,8 @@ namespace Standins {
 class EventStorageService : public IService {
  public:
   // Opens (creating when missing) the event database at `db_path`; serves the
-  // commands whose task id is `task_id`.
+  // commands whose task id is `task_id`. A mark of an incomplete log left
+  // beside it is taken up.
   EventStorageService(const std::string& db_path, unsigned long long task_id);
 
   std::optional<fabric::Serialization::ContainerPtr> Serve(
@@ -42,17 +50,28 @@ class EventStorageService : public IService {
   std::vector<Extraction> Extractions() const;
 
   // Adds one stored event (a class of stored_events.h) to the log, as the
-  // product's tasks do while they run; raises the database's errors.
+  // product's tasks do while they run; raises the database's errors. An
+  // event the database did not take marks the log incomplete first.
   template <class Stored>
   void Append(const Stored& event) {
     CommonFiles::MutexLock guard(mutex_);
-    db_->Insert(event);
+    try {
+      db_->Insert(event);
+    } catch (...) {
+      MarkIncomplete();
+      throw;
+    }
     Dated(event.GetObject().Header.Date);
   }
+
+  // Whether the log misses events (since its last rotation).
+  bool Incomplete() const;
 
  private:
   // The log now holds an event of `date`.
   void Dated(unsigned long long date) REQUIRES(mutex_);
+  void MarkIncomplete() REQUIRES(mutex_);
+  std::string MarkPath() const { return path_ + ".incomplete"; }
 
   std::string path_;
   unsigned long long task_id_;
@@ -62,6 +81,7 @@ class EventStorageService : public IService {
   std::unique_ptr<Vigil::EventStorage::DBStorage> db_;
   std::vector<Extraction> extractions_ GUARDED_BY(mutex_);
   std::unique_ptr<Vigil::EventStorage::DbInfo> dates_ PT_GUARDED_BY(mutex_);
+  bool incomplete_ GUARDED_BY(mutex_) = false;
 };
 
 // The service of `model`'s event-storage task (its first task of class 259),

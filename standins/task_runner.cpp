@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common_files/conv.h"
 #include "configurator_iface/src/ods_settings.h"
+#include "event_manager_iface/event_type.h"
+#include "event_manager_iface/object_events.h"
 #include "event_storage/src/stored_events.h"
 #include "standins/scanner.h"
 
@@ -34,6 +37,10 @@ std::vector<std::string> ScanPaths(const Vigil::Settings::ODSSettings& settings)
 }
 
 }  // namespace
+
+std::string NotStoredText(int event_id, const std::string& reason) {
+  return "The event " + std::to_string(event_id) + " was not stored in the event log: " + reason;
+}
 
 std::shared_ptr<TaskRunner> TaskRunner::Attach(std::shared_ptr<ProductModel> model, Outlets outlets,
                                                Pace pace) {
@@ -77,9 +84,13 @@ bool TaskRunner::Parked(unsigned long long runtime_id) const {
 }
 
 // Stored before it is sent: whoever has seen an event finds it in the log.
+// An event the log does not take (a full disk) is still sent, and is
+// followed by the task's error event saying so: the log now misses it, and
+// says so itself to whoever reads it (EventStorageService).
 template <class Stored>
 void TaskRunner::Raise(const RunChange& run, const typename Stored::BoxType::Data& data,
                        int severity) {
+  std::optional<std::string> not_stored;
   if (outlets_.storage) {
     const ES::Metadata header(static_cast<unsigned long long>(std::time(nullptr)),
                               static_cast<int>(run.persistent_id),
@@ -89,15 +100,30 @@ void TaskRunner::Raise(const RunChange& run, const typename Stored::BoxType::Dat
     try {
       outlets_.storage->Append(Stored(typename Stored::BoxType(header, data)));
     } catch (const std::exception& e) {
-      // The log is the event-storage task's business; the run goes on.
-      std::fprintf(stderr, "stand-in task runner: event not stored: %s\n", e.what());
+      // The run goes on: the scan's result stands, only the log misses it.
+      not_stored = e.what();
+      std::fprintf(stderr,
+                   "stand-in event manager: event %d of run %llu not stored in the event log: "
+                   "%s\n",
+                   Stored::kObjectId, static_cast<unsigned long long>(run.runtime_id), e.what());
     }
   }
-  if (outlets_.events) {
-    ScriptedEvent event = ScriptedEvent::Of(Stored::kObjectId, data, run.persistent_id);
+  if (!outlets_.events) return;
+  const auto publish = [&](int id, const auto& payload) {
+    ScriptedEvent event = ScriptedEvent::Of(id, payload, run.persistent_id);
     event.runtime_task_id = run.runtime_id;
     outlets_.events->Publish(event);
-  }
+  };
+  publish(Stored::kObjectId, data);
+  if (!not_stored) return;
+  const std::wstring info =
+      CommonFiles::conv::ConvertStringW()(NotStoredText(Stored::kObjectId, *not_stored));
+  if (run.task_class == BLIface::Task::TaskClass::ODS)
+    publish(VE::EventType::etODSTaskErrorEvent,
+            VE::ODSTaskErrorEventData(VE::ODSTaskErrorReason::Unknown, info));
+  else if (run.task_class == BLIface::Task::TaskClass::OAS)
+    publish(VE::EventType::etOASTaskErrorEvent,
+            VE::OASTaskErrorEventData(VE::OASTaskErrorReason::Unknown, info));
 }
 
 void TaskRunner::OnRunChange(const RunChange& change) {

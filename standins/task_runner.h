@@ -14,7 +14,11 @@
 // (the model has already ended the run with the reason User).
 //
 // Events go to the event manager's current subscribers (Publish) and into
-// the event-storage task's log, when the runner was given them.
+// the event-storage task's log, when the runner was given them. An event the
+// log fails to store is traced on standard error and followed, for the
+// subscribers, by the run's task error event (ODSTaskError 6148 of a scan,
+// OASTaskError 6147 of the on-access task; reason Unknown, the text of
+// NotStoredText); the log marks itself incomplete.
 #pragma once
 
 #include <chrono>
@@ -42,6 +46,10 @@ struct Pace {
 };
 
 inline constexpr int kUpdateSteps = 50;
+
+// The text of the task error event that follows an event the log did not
+// store: "The event <id> was not stored in the event log: <reason>".
+std::string NotStoredText(int event_id, const std::string& reason);
 
 class TaskRunner : public IRunObserver {
  public:

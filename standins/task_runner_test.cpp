@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/full_disk.h"
 #include "common_files/testing/temp_folder.h"
 #include "configurator_iface/src/ods_settings.h"
 #include "event_manager_iface/event_protocol.h"
 #include "event_manager_iface/subscribe_client.h"
+#include "event_storage/src/client/sync_client.h"
 #include "event_storage/src/stored_events.h"
 #include "libnet/acceptor.h"
 #include "libnet/async_transport.h"
@@ -89,6 +91,9 @@ class Recorder : public EventManagerIface::Events::Ievent_protocolAsyncHandlers 
              std::to_string(Number(data.TaskStateReason));
     } else if constexpr (std::is_same_v<Payload, Vigil::Events::ThreatDetectedEventData>) {
       return "threat:" + std::string(data.ObjectName.begin(), data.ObjectName.end());
+    } else if constexpr (std::is_same_v<Payload, Vigil::Events::ODSTaskErrorEventData>) {
+      return "ods-error:" + std::to_string(Number(data.Error)) + ":" +
+             std::string(data.Info.begin(), data.Info.end());
     } else {
       return "other:" + std::to_string(id);
     }
@@ -377,6 +382,60 @@ TEST_F(TaskRunnerTest, AScriptedStatisticsReplyWins) {
   replies.run.TaskState = TaskState::Stopping;
   statistics->Set(replies);
   EXPECT_EQ(Number(RunStatistics(run).TaskState), TaskState::Stopping);
+}
+
+
+// A full disk: the scan still reports its threat, but the log cannot take
+// it. Each event the log missed is followed by the scan's task error event
+// saying so, and the log answers every count and extraction with
+// LogIncomplete, after the restart too, until it is rotated.
+TEST_F(TaskRunnerTest, EventsTheLogCannotStoreAreSaidAndMarkTheLogIncomplete) {
+  const std::string area = MakeArea(2, true);
+  auto all = Subscribe("all.sock", {static_cast<long long>(ods)}, {});
+  ASSERT_TRUE(all);
+  {
+    CommonFiles::testing::FullDisk full;
+    const unsigned long long run = StartRun(ods);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(run); }, "the scan's end"));
+    EXPECT_EQ(model->Report(run)->counters.threats, 1u);
+    ASSERT_TRUE(WaitUntil([&] { return all->Events().size() >= 6; }, "six events"));
+  }
+  const std::vector<std::string> seen = all->What();
+  ASSERT_EQ(seen.size(), 6u);
+  const std::string error = "ods-error:0:The event ";
+  EXPECT_EQ(seen[0], kStarted);
+  EXPECT_EQ(seen[1].rfind(error + "6146 was not stored in the event log: ", 0), 0u) << seen[1];
+  EXPECT_EQ(seen[2], "threat:" + area + "/threat");
+  EXPECT_EQ(seen[3].rfind(error + "3 was not stored in the event log: ", 0), 0u) << seen[3];
+  EXPECT_EQ(seen[4], kCompleted);
+  EXPECT_EQ(seen[5].rfind(error + "6146 was not stored", 0), 0u) << seen[5];
+  EXPECT_TRUE(Logged().empty());
+  EXPECT_TRUE(storage->Incomplete());
+  EXPECT_TRUE(std::filesystem::exists(folder / "events.db.incomplete"));
+
+  ES::Client::SyncClient client(FirstTaskOfClass(*model, TaskClass::EventStorage), 0,
+                                Net::CreateSyncClientTransport(Net::Net_addr<1>(folder / "bl"), -1));
+  const auto code = [&](const std::function<void()>& read) {
+    try {
+      read();
+      return static_cast<int>(ES::ErrorType::Success);
+    } catch (const ES::Exception& e) {
+      return static_cast<int>(e.Code());
+    }
+  };
+  struct Rows : ES::IObjectNotifier {
+    void Receive(ES::ID_t, ES::ID_t, const ES::BinaryBuffer_t&) override {}
+  } rows;
+  EXPECT_EQ(code([&] { client.Count(L""); }), ES::ErrorType::LogIncomplete);
+  EXPECT_EQ(code([&] { client.Extract(L"", 0, 10, rows); }), ES::ErrorType::LogIncomplete);
+  EXPECT_EQ(code([&] { client.Remove(L""); }), ES::ErrorType::Success)
+      << "a removal reads nothing";
+  EXPECT_TRUE(EventStorageService(folder / "events.db", 1).Incomplete()) << "kept over a restart";
+
+  client.Rotate();
+  EXPECT_EQ(code([&] { client.Count(L""); }), ES::ErrorType::Success);
+  EXPECT_FALSE(storage->Incomplete());
+  EXPECT_FALSE(std::filesystem::exists(folder / "events.db.incomplete"));
 }
 
 }  // namespace

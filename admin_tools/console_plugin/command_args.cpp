@@ -20,6 +20,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/output_file.h"
 #include "common_files/exception.h"
 #include "include/vigil/file_utils.h"
 
@@ -97,45 +98,6 @@ SetSettingsArgs::SetSettingsArgs(const char* command, const po::variables_map& o
 
 namespace {
 
-// An output stream's buffer over a descriptor: every byte goes through
-// write(2), retried when a signal cuts it short; a failed write fails the
-// stream (overflow and sync report it), so a full disk is a failed command.
-class DescriptorBuffer : public std::streambuf {
- public:
-  explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (!Drain()) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
-  }
-  int sync() override { return Drain() ? 0 : -1; }
-
- private:
-  bool Drain() {
-    const char* next = pbase();
-    while (next < pptr()) {
-      const ssize_t n = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
-      if (n > 0) {
-        next += n;
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        return false;
-      }
-    }
-    setp(buffer_, buffer_ + sizeof buffer_);
-    return true;
-  }
-
-  int fd_;
-  char buffer_[64 * 1024];
-};
-
 // A name for the new file beside `name` that nobody can foretell.
 std::string TemporaryName(const std::string& name) {
   unsigned random = 0;
@@ -158,11 +120,7 @@ OutputStream::OutputStream(const std::optional<std::string>& file, unsigned mode
   };
   // Written beside the target and renamed over it on success, so a failed
   // command leaves the user's file as it was.
-  const std::filesystem::path target(path_);
-  name_ = target.filename().string();
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  if (name_.empty() || name_ == "." || name_ == "..") cannot_open();
-  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder_ = OpenTargetFolder(path_, name_);
   if (folder_ < 0) cannot_open();
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = TemporaryName(name_);

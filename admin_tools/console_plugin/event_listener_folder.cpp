@@ -1,5 +1,6 @@
 #include "admin_tools/console_plugin/event_listener_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,22 @@ namespace {
        path).str(),
       APP_ERROR_CONTEXT());
 }
+
+// Closes what it holds when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 [[noreturn]] void FileSystemError(const std::string& path, int error) {
   throw std::filesystem::filesystem_error("create_directories", path,
@@ -51,22 +68,48 @@ std::string EventListenerFolder::GetCurrentTmpDir() {
 
 EventListenerFolder::EventListenerFolder() {
   const std::string path = GetCurrentTmpDir();
-  const std::string parent = path.substr(0, path.rfind('/'));
-  // The shared parent as an installation would make it; a file in its place
-  // is the file system's error.
-  if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) FileSystemError(parent, errno);
-  struct stat info;
-  if (::lstat(parent.c_str(), &info) != 0) FileSystemError(parent, errno);
-  if (!S_ISDIR(info.st_mode)) FileSystemError(parent, ENOTDIR);
+  const std::string::size_type own_slash = path.rfind('/');
+  const std::string parent = path.substr(0, own_slash);
+  const std::string own = path.substr(own_slash + 1);
+  const std::string::size_type parent_slash = parent.rfind('/');
+  const std::string var = parent.substr(0, parent_slash);
+  const std::string shared = parent.substr(parent_slash + 1);
 
-  if (::mkdir(path.c_str(), 0700) != 0) {
-    if (errno != EEXIST) FileSystemError(path, errno);
-    // A leftover of an earlier process with this id: ours only when it is a
-    // real directory of this user; anything else may be someone's trap.
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::geteuid() || ::chmod(path.c_str(), 0700) != 0)
+  // Every step below goes through a descriptor: a name looked up twice is a
+  // name another user may have swapped in between.
+  const Descriptor var_folder(::open(var.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!var_folder) FileSystemError(var, errno);
+  const bool made = ::mkdirat(var_folder.get(), shared.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) FileSystemError(parent, errno);
+  const Descriptor shared_folder(::openat(var_folder.get(), shared.c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // A file or a link where the shared parent belongs: the file system's error.
+  if (!shared_folder) FileSystemError(parent, errno == ELOOP ? ENOTDIR : errno);
+  struct stat info;
+  if (::fstat(shared_folder.get(), &info) != 0) FileSystemError(parent, errno);
+  // The parent is private to the user who made it (0700 whatever the umask
+  // of that run), or shared by the administrator's choice: root's, sticky,
+  // so that nobody removes or renames another's folder in it. One of ours
+  // that another user can write without the sticky bit (an older run's
+  // umask) is closed again; another user's is not ours to use.
+  const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool sticky = (info.st_mode & S_ISVTX) != 0;
+  if (made || (info.st_uid == ::geteuid() && others_write && !sticky)) {
+    if (info.st_uid != ::geteuid() || ::fchmod(shared_folder.get(), 0700) != 0)
       CannotCreate(path);
+  } else if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (others_write && !sticky)) {
+    CannotCreate(path);
   }
+
+  if (::mkdirat(shared_folder.get(), own.c_str(), 0700) != 0 && errno != EEXIST)
+    FileSystemError(path, errno);
+  // Made now or left over by an earlier process with this id: ours only when
+  // it is a real directory of this user; anything else may be someone's trap.
+  const Descriptor folder(::openat(shared_folder.get(), own.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid() ||
+      ::fchmod(folder.get(), 0700) != 0)
+    CannotCreate(path);
   path_ = path;
   owned_ = true;
 }

@@ -1,8 +1,15 @@
 // The folder of a waiting command's listening socket: the product's var
 // folder, "/halvgard_console/", the process id. It belongs to this process
-// alone: made 0700; a leftover entry of that name is taken over only when it
-// is a real directory (no symbolic link) owned by the effective user; the
-// removal at the end never follows a symbolic link.
+// alone: made 0700 whatever the umask; a leftover entry of that name is taken
+// over only when it is a real directory (no symbolic link) owned by the
+// effective user; the removal at the end never follows a symbolic link.
+//
+// The shared parent "halvgard_console" is made 0700 by the first run that
+// needs it, so another user can neither rename nor replace the folders in
+// it. It is used when it is a real directory of the effective user (closed
+// again to 0700 when an older run left it writable by others) or root's
+// with the sticky bit (an administrator's shared folder); any other is
+// refused.
 #pragma once
 
 #include <string>
@@ -13,8 +20,8 @@ class EventListenerFolder {
   // messages for the application information file and the var folder,
   // "Couldn't parse the application configuration file %1%.", ParseValue's,
   // and "Couldn't create the temporary directory %1% for the event
-  // listener." when the folder cannot be made or an entry of its name is not
-  // ours to take over.
+  // listener." when the folder cannot be made or an entry of its name, or
+  // the shared parent, is not ours to use.
   EventListenerFolder();
   // Clean().
   ~EventListenerFolder();

@@ -121,4 +121,55 @@ TEST_F(EventListenerFolderTest, TheVarFolderMustBeThere) {
   EXPECT_THROW(EventListenerFolder(), fs::filesystem_error);
 }
 
+
+// Under umask 000 a plain mkdir would leave the shared parent open to every
+// user, who could then swap this process's folder (where root binds its
+// socket and which it removes at the end) for a link. Both are 0700 whatever
+// the umask; a parent an older run left open is closed again; an
+// administrator's sticky parent is kept; a link or another user's parent is
+// refused.
+TEST_F(EventListenerFolderTest, FoldersArePrivateWhateverTheUmask) {
+  const std::string shared = Var() + "/halvgard_console";
+  const auto mode = [](const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  struct RestoreUmask {
+    mode_t old = ::umask(0);
+    ~RestoreUmask() { ::umask(old); }
+  } restore;
+  {
+    EventListenerFolder folder;
+    EXPECT_EQ(mode(shared), 0700u);
+    EXPECT_EQ(mode(Mine()), 0700u);
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  {
+    EventListenerFolder folder;
+    EXPECT_EQ(mode(shared), 0700u) << "closed again";
+  }
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  {
+    EventListenerFolder folder;
+    EXPECT_EQ(mode(shared), 01777u) << "shared, sticky: kept";
+    EXPECT_EQ(mode(Mine()), 0700u);
+  }
+
+  fs::remove_all(shared);
+  const std::string elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, shared);
+  EXPECT_THROW(EventListenerFolder(), fs::filesystem_error);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  fs::remove(shared);
+
+  if (::geteuid() == 0) {
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(Failure(), Refusal());
+    EXPECT_FALSE(fs::exists(Mine()));
+  }
+}
+
 }  // namespace

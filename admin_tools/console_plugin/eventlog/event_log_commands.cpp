@@ -108,6 +108,36 @@ std::unique_ptr<Database> open_database(CommandHandlerBase& handler, const std::
   }
 }
 
+// The event-storage task answers a count or an extraction with
+// LogIncomplete when its log misses events it failed to store (a full disk);
+// the answer's rows are whole, the log is not.
+bool IsIncompleteLog(const Vigil::EventStorage::Exception& e) {
+  return e.Code() == Vigil::EventStorage::ErrorType::LogIncomplete;
+}
+
+[[noreturn]] void RaiseIncompleteLog() {
+  throw application_error(
+      "The event log is incomplete: the product could not store some events in it.",
+      APP_ERROR_CONTEXT());
+}
+
+// Counts the rows that reach `next`: an extraction answered LogIncomplete
+// has delivered its rows, but its count is lost with the reply.
+class CountingNotifier : public Vigil::EventStorage::IObjectNotifier {
+ public:
+  explicit CountingNotifier(Vigil::EventStorage::IObjectNotifier& next) : next_(next) {}
+  void Receive(Vigil::EventStorage::ID_t type, Vigil::EventStorage::ID_t id,
+               const Vigil::EventStorage::BinaryBuffer_t& record) override {
+    next_.Receive(type, id, record);
+    ++received_;
+  }
+  std::size_t Received() const { return received_; }
+
+ private:
+  Vigil::EventStorage::IObjectNotifier& next_;
+  std::size_t received_ = 0;
+};
+
 std::string DateText(std::uint64_t date) {
   if (date == 0) return "Unknown";
   return Vigil::TimeToStr(static_cast<time_t>(date), false);
@@ -155,7 +185,13 @@ class ELFilterHandler : public CommandHandler {
     std::size_t n = 0;
     if (args.db.empty()) {
       auto client = get_event_storage_client();
-      n = kRemove ? client->Remove(args.filter) : client->Count(args.filter);
+      try {
+        n = kRemove ? client->Remove(args.filter) : client->Count(args.filter);
+      } catch (const Vigil::EventStorage::Exception& e) {
+        // No number: one that misses the events lost would be a wrong one.
+        if (IsIncompleteLog(e)) RaiseIncompleteLog();
+        throw;
+      }
     } else {
       auto db = open_database<DBStorage>(
           *this, args.db, kRemove ? DBStorage::Access::ReadWrite : DBStorage::Access::ReadOnly);
@@ -203,19 +239,33 @@ class ELQueryHandler : public CommandHandler {
     const std::uint32_t page = std::min(args.limit, kPage);
     std::uint32_t fetched = 0;
     std::size_t got = page;
+    bool incomplete = false;
     while (fetched < args.limit && got == page) {
       const std::uint32_t n = std::min(args.limit - fetched, page);
       const std::uint32_t at = args.offset + fetched;
-      got = client ? client->Extract(args.filter, at, n, printer)
-                   : database->Extract(printer, args.filter, at, n);
+      if (client) {
+        CountingNotifier counted(printer);
+        try {
+          got = client->Extract(args.filter, at, n, counted);
+        } catch (const Vigil::EventStorage::Exception& e) {
+          if (!IsIncompleteLog(e)) throw;
+          incomplete = true;
+          got = counted.Received();
+        }
+      } else {
+        got = database->Extract(printer, args.filter, at, n);
+      }
       fetched += static_cast<std::uint32_t>(got);
     }
+    // What the log holds is kept (the file too), then the command fails: the
+    // log misses events.
     output.Commit();
     if (fetched != 0)
       std::cout << boost::format("As a result of the query, %1% events were fetched.") % fetched
                 << std::endl;
     else
       std::cout << "No events were fetched as a result of the query." << std::endl;
+    if (incomplete) RaiseIncompleteLog();
     return 0;
   }
 };

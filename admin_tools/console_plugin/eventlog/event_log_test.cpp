@@ -23,6 +23,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
+#include "common_files/testing/full_disk.h"
 #include "common_files/testing/locale.h"
 #include "common_files/testing/temp_folder.h"
 #include "common_files/testing/time_zone.h"
@@ -496,6 +497,38 @@ TEST_F(EventLogServiceTest, CommandsWithoutDbAskTheTask) {
   server.Script().Add(ES::EventStorageCommand::Count, refuse);
   EXPECT_EQ(Run({"-E", "--count"}), 1);
   EXPECT_NE(err.rfind("Error: ", 0), std::string::npos) << err;
+}
+
+
+// An event the task's log could not take (a full disk) leaves the log
+// incomplete: the next reads say so and fail, a query only after it has
+// written (and kept) what the log holds; a rotation starts a complete log.
+TEST_F(EventLogServiceTest, AnIncompleteLogIsSaidAfterWhatItHolds) {
+  ES::ThreatDetectedEventBox box;
+  box.Header.TaskName = L"kept";
+  events->Append(ES::ThreatDetectedEvent(box));
+  {
+    CommonFiles::testing::FullDisk full;
+    box.Header.TaskName = L"lost";
+    EXPECT_ANY_THROW(events->Append(ES::ThreatDetectedEvent(box)));
+  }
+  const std::string incomplete =
+      "Error: The event log is incomplete: the product could not store some events in it.\n";
+  EXPECT_EQ(Run({"-E", "--count"}), 1);
+  EXPECT_EQ(out, "") << "no number that misses the lost events";
+  EXPECT_EQ(err, incomplete);
+
+  const std::string file = dir / "events.xml";
+  EXPECT_EQ(Run({"-E", "--query", "--file", file}), 1);
+  EXPECT_EQ(out, "As a result of the query, 1 events were fetched.\n");
+  EXPECT_EQ(err, incomplete);
+  const std::string xml = ReadFile(file);
+  EXPECT_NE(xml.find("<TaskName>kept</TaskName>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("lost"), std::string::npos) << xml;
+
+  EXPECT_EQ(Run({"-E", "--rotate"}), 0) << err;
+  EXPECT_EQ(Run({"-E", "--count"}), 0) << err;
+  EXPECT_EQ(out, "Records found: 0\n");
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 #include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/events/event_handler.h"
+#include "admin_tools/console_plugin/events/event_record_writer.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/pw_utils.h"
 #include "admin_tools/console_plugin/events/structure_writer.h"
@@ -298,6 +304,78 @@ TEST_F(CallbackEventHandlerTest, AnEventTheOutputDoesNotTakeFailsTheCommand) {
     EXPECT_EQ(std::string(e.what()), "Couldn't write to the standard output.");
   }
   EXPECT_EQ(failures.size(), 1u);
+}
+
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path);
+  return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Root writes the records of a wait into the named file while it waits: a
+// link, a second name of someone else's file or another user's reader under
+// that name must not make it write elsewhere. Each is refused and what it
+// points to stays as it was.
+TEST_F(CallbackEventHandlerTest, TheFileIsNeverWrittenThroughALinkOrASecondName) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string target = folder / "precious";
+  const std::string name = folder / "events.xml";
+  const std::string refused = "Couldn't open for output the file " + name + ".";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"a symbolic link", [&] { ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0); }},
+      {"a dangling symbolic link",
+       [&] { ASSERT_EQ(::symlink((folder / "none").c_str(), name.c_str()), 0); }},
+      {"a hard link", [&] { ASSERT_EQ(::link(target.c_str(), name.c_str()), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(target) << "keep me\n";
+    c.plant();
+    std::ostringstream err_here;
+    try {
+      EventRecordWriter writer(name, DataFormat::Xml, out, err_here);
+      ADD_FAILURE() << c.what << " was written through";
+    } catch (const application_error& e) {
+      EXPECT_EQ(std::string(e.what()), refused) << c.what;
+    }
+    EXPECT_EQ(Contents(target), "keep me\n") << c.what;
+    EXPECT_FALSE(std::filesystem::exists(folder / "none")) << c.what;
+    EXPECT_EQ(err_here.str(), "") << c.what;
+    std::filesystem::remove(name);
+  }
+
+  // A link swapped in and out of the name while the file is opened: either
+  // the link is refused or a file of our own is written, never the target.
+  std::ofstream(target) << "keep me\n";
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string link = folder / "link", file = folder / "file";
+    while (!done) {
+      ::symlink(target.c_str(), link.c_str());
+      ::rename(link.c_str(), name.c_str());
+      std::ofstream(file) << "a file\n";
+      ::rename(file.c_str(), name.c_str());
+    }
+  });
+  int written = 0, refusals = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::ostringstream err_here;
+    try {
+      EventRecordWriter writer(name, DataFormat::Xml, out, err_here);
+      ++written;
+    } catch (const application_error& e) {
+      EXPECT_EQ(std::string(e.what()), refused);
+      ++refusals;
+    }
+    ASSERT_EQ(Contents(target), "keep me\n") << "after " << i << " tries";
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(written + refusals, 300);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "admin_tools/console_plugin/events/event_record_writer.h"
 
+#include <unistd.h>
+
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/output_file.h"
 
 EventRecordWriter::EventRecordWriter(const std::string& file_name,
                                      Loom::SerializeUtil::DataFormat::Type format,
@@ -11,11 +14,13 @@ EventRecordWriter::EventRecordWriter(const std::string& file_name,
   if (file_name.empty()) {
     standard_error << "Waiting for events from EventManager." << std::endl;
   } else {
-    file_ = std::make_unique<std::ofstream>(file_name, std::ios::out | std::ios::trunc);
-    if (!file_->good())
+    fd_ = OpenFollowedFile(file_name);
+    if (fd_ < 0)
       throw application_error(
           (boost::format("Couldn't open for output the file %1%.") % file_name).str(),
           APP_ERROR_CONTEXT());
+    buffer_ = std::make_unique<DescriptorBuffer>(fd_);
+    file_ = std::make_unique<std::ostream>(buffer_.get());
     os_ = file_.get();
     standard_error << (boost::format(
                            "Waiting for events from EventManager; the events will be saved to %1%.") %
@@ -40,6 +45,9 @@ EventRecordWriter::~EventRecordWriter() {
     Flush();
   } catch (...) {
   }
+  file_.reset();
+  buffer_.reset();
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void EventRecordWriter::Flush() {

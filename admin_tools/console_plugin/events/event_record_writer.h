@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -33,8 +32,11 @@ class EventRecordWriter {
  public:
   // An empty `file_name` writes to `standard_output` after "Waiting for
   // events from EventManager." on `standard_error`. Otherwise the file is
-  // truncated or created, and application_error "Couldn't open for output
-  // the file %1%." is thrown before anything is written when it cannot be;
+  // truncated or created (OpenFollowedFile, output_file.h: a link under the
+  // name, a file with a second name, another user's file in a sticky folder,
+  // a FIFO or a socket are refused and left as they are), and
+  // application_error "Couldn't open for output the file %1%." is thrown
+  // before anything is written when it cannot be;
   // "Waiting for events from EventManager; the events will be saved to
   // %1%." goes to `standard_error`. With XML the declaration line goes first
   // to the output: the records that follow have no enclosing element; when
@@ -90,7 +92,9 @@ class EventRecordWriter {
   std::string file_name_;
   Loom::SerializeUtil::DataFormat::Type format_;
   std::ostream* os_;
-  std::unique_ptr<std::ofstream> file_;
+  int fd_ = -1;  // the named file, written in place so a reader can follow it
+  std::unique_ptr<std::streambuf> buffer_;
+  std::unique_ptr<std::ostream> file_;
   std::uint64_t counter_ = 0;
   std::string pending_;
   Scheduler schedule_;

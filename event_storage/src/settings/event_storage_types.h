@@ -14,8 +14,13 @@ namespace EventStorage {
 
 // The outcome a reply carries: 0 is success, every other value is the
 // service's own and is passed on unchanged.
+//
+// LogIncomplete: a count or an extraction over a log that misses events the
+// service failed to store (a full disk). The reply itself is whole (an
+// extraction carries its rows); the log stays incomplete until it is
+// rotated. The control tool names it instead of showing the bare number.
 struct ErrorType {
-  enum Type : int { Success = 0 };
+  enum Type : int { Success = 0, LogIncomplete = 0x4C49 };
 };
 
 // Request of count (1) and remove (3).
