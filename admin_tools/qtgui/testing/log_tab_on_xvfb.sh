@@ -13,6 +13,7 @@
 . "$(dirname "$0")/xvfb_session.sh"
 trial=$1
 product=$2
+# shellcheck disable=SC2119 # no tools beyond the usual ones
 xvfb_tools
 log=$work/trial.log
 xvfb_start
@@ -81,7 +82,8 @@ wait_for 50 "the short last page to be drawn" short_page
 
 # Back to the first page by its number.
 click_button pageButton1
-wait_for 100 "the first page again" eval '[ "$(grep "^records: " "$log" | tail -1)" = "records: Records 1 - 100 of $total" ]'
+first_page() { [ "$(grep "^records: " "$log" | tail -1)" = "records: Records 1 - 100 of $total" ]; }
+wait_for 100 "the first page again" first_page
 wait_for 50 "the first page to be drawn again" full_page page1again
 
 echo "1 passed, 0 failed"
