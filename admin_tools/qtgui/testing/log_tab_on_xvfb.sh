@@ -27,7 +27,7 @@ for ((n = 0; n < 5; n++)); do printf 'clean %d\n' "$n" > "$work/scan/clean_$n.tx
 pids+=($!)
 wait_for 100 "the product's sockets" test -S "$work/sv.sock" -a -S "$work/bl.sock"
 printf '[bvfw]\nconf=%s\n' "$work/sv.conf" > "$work/1415"
-printf 'listenaddress=%s\n' "$work/sv.sock" > "$work/sv.conf"
+printf 'ListenAddress=%s\n' "$work/sv.sock" > "$work/sv.conf"
 
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
   "$trial" "$work/1415" "$work/scan" > "$work/trial.log" 2>&1 &
