@@ -4,11 +4,18 @@
 // were timed tests once; timings belong here, where nothing fails on a busy
 // machine.
 //
+// Every family runs from 1,000 to 1,000,000.
+//
 //   BM_BinaryReaderTags/<entries>/<descending>  a container of N entries whose
-//       tags come ascending or descending: sorted once after reading, so both
-//       orders cost the same (an insertion per entry would be quadratic)
+//       tags come ascending or descending: the entries are sorted by tag once
+//       after reading (an insertion per entry would be quadratic), so both
+//       orders grow as N log N, but not at the same cost: entries already in
+//       order leave the sort little to do, and descending ones took about 4
+//       times as long from 1,000 to 16,000 entries (4 to 5 times up to
+//       65,536) in an optimised build
 //   BM_XmlMixedArrayItems/<items>  every item of an array whose element also
-//       holds a child that is not an item, read by index
+//       holds a child that is not an item, read by index: the document's
+//       nodes come from its arena, the numbers are parsed in place
 //   BM_IniManyKeys/<keys>  a settings file of N keys, parsed and its last key
 //       looked up
 #include <benchmark/benchmark.h>
@@ -58,7 +65,7 @@ void BM_BinaryReaderTags(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BinaryReaderTags)
-    ->ArgsProduct({benchmark::CreateRange(1250, 20000, 2), {0, 1}})
+    ->ArgsProduct({benchmark::CreateRange(1000, 1000000, 4), {0, 1}})
     ->Complexity();
 
 void BM_XmlMixedArrayItems(benchmark::State& state) {
@@ -79,7 +86,7 @@ void BM_XmlMixedArrayItems(benchmark::State& state) {
   }
   state.SetComplexityN(items);
 }
-BENCHMARK(BM_XmlMixedArrayItems)->RangeMultiplier(2)->Range(1000, 16000)->Complexity();
+BENCHMARK(BM_XmlMixedArrayItems)->RangeMultiplier(4)->Range(1000, 1000000)->Complexity();
 
 void BM_IniManyKeys(benchmark::State& state) {
   const int keys = static_cast<int>(state.range(0));
@@ -95,7 +102,7 @@ void BM_IniManyKeys(benchmark::State& state) {
   }
   state.SetComplexityN(keys);
 }
-BENCHMARK(BM_IniManyKeys)->RangeMultiplier(2)->Range(1000, 16000)->Complexity();
+BENCHMARK(BM_IniManyKeys)->RangeMultiplier(4)->Range(1000, 1000000)->Complexity();
 
 }  // namespace
 

@@ -42,7 +42,7 @@ struct Stage {
     ::mkdir(var().c_str(), 0755);
     std::ofstream(folder / "1415") << "[bvfw]\nconf=" << (folder / "sv.conf")
                                    << "\n[paths]\nvar=" << var() << "\n";
-    std::ofstream(folder / "sv.conf") << "listenaddress=" << (folder / "sv.sock") << "\n";
+    std::ofstream(folder / "sv.conf") << "ListenAddress=" << (folder / "sv.sock") << "\n";
     events = Standins::StartEventManager(*model);
     Standins::Delivery delivery;
     delivery.events.push_back(Standins::ScriptedEvent::Of(

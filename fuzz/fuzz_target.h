@@ -53,6 +53,9 @@ namespace fuzz {
   X(standin_settings_file)        \
   X(gui_command_line)             \
   X(display_lock_suffix)          \
+  X(bl_replies)                   \
+  X(gui_stored_events)            \
+  X(standin_requests)             \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

@@ -38,7 +38,9 @@ do_build() {
   fi
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHALVGARD_FUZZ=ON -DHALVGARD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j "${FUZZ_JOBS:-3}" --target $(targets | sed 's/^/fuzz_/')
+  local programs
+  mapfile -t programs < <(targets | sed 's/^/fuzz_/')
+  cmake --build "$build" -j "${FUZZ_JOBS:-3}" --target "${programs[@]}"
 }
 
 case "${1:-}" in

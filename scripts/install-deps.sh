@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang  # the thread-safety build of scripts/test.sh
+  shellcheck  # the scripts' own check, a test
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
   # Qt's own texts (buttons, file dialogs) in the desktop client's languages.
   qt6-translations-l10n

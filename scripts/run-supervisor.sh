@@ -16,14 +16,22 @@
 #   scripts/run-supervisor.sh start   install the files, start the supervisor,
 #                                     register and start the stand-in product
 #   scripts/run-supervisor.sh stop    stop the supervisor and its tree
+#   scripts/run-supervisor.sh paths   name the three programs start would run
+#                                     (and register), touching nothing
 #   scripts/run-supervisor.sh purge   stop, then remove every file and folder
 #                                     listed above (and the folders above them
 #                                     that start made), nothing else
 #
-# BUILD_DIR (default build/test) is the build folder whose programs run.
+# BUILD_DIR (default build/test) is the build folder whose programs run,
+# absolute or relative to the repository.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/test}
+# The product's path is registered, so it must be absolute.
+case $BUILD_DIR in
+/*) ;;
+*) BUILD_DIR=$(pwd)/$BUILD_DIR ;;
+esac
 APPINFO=/var/opt/brimvault/apps/1415
 CONF=/etc/opt/brimvault/supervisor.conf
 RUN=/var/run/brimvault
@@ -34,7 +42,7 @@ TRACE=/tmp/supervisor_trace.log
 MADE=/var/opt/brimvault/.made-by-run-supervisor
 SUPERVISOR=$BUILD_DIR/supervisor/src/supervisor/halvgard-supervisor
 SVCTL=$BUILD_DIR/supervisor/src/supervisor/halvgard-svctl
-PRODUCT=$(pwd)/$BUILD_DIR/standins/halvgard-standin-product
+PRODUCT=$BUILD_DIR/standins/halvgard-standin-product
 
 # Makes the folders, noting in $MADE those that were not there.
 make_folders() {
@@ -67,11 +75,11 @@ stop() {
 
 case "${1:-start}" in
 start)
-  [ -x "$SUPERVISOR" ] && [ -x "$SVCTL" ] && [ -x "$PRODUCT" ] || {
+  if ! { [ -x "$SUPERVISOR" ] && [ -x "$SVCTL" ] && [ -x "$PRODUCT" ]; }; then
     [ -f "$BUILD_DIR/build.ninja" ] ||
       cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_SANITIZE=ON -DHALVGARD_TESTS=ON
     cmake --build "$BUILD_DIR" -j2 --target halvgard-supervisor halvgard-svctl halvgard-standin-product
-  }
+  fi
   make_folders /var/opt/brimvault/apps "$VAR" /etc/opt/brimvault
   # The registry says what runs as root: its folder is root's alone.
   make_folders "$VAR/supervisor"
@@ -80,7 +88,7 @@ start)
   cat > "$APPINFO" <<INFO
 [supervisor]
 conf=$CONF
-bin=$(pwd)/$SUPERVISOR
+bin=$SUPERVISOR
 [bvfw]
 conf=$CONF
 [paths]
@@ -115,6 +123,9 @@ CONFIG
 stop)
   stop
   ;;
+paths)
+  printf '%s\n' "$SUPERVISOR" "$SVCTL" "$PRODUCT"
+  ;;
 purge)
   stop
   made=$(cat "$MADE" 2>/dev/null || true)
@@ -127,7 +138,7 @@ purge)
   echo "purge: removed what scripts/run-supervisor.sh start laid out"
   ;;
 *)
-  echo "usage: $0 [start|stop|purge]" >&2
+  echo "usage: $0 [start|stop|paths|purge]" >&2
   exit 2
   ;;
 esac

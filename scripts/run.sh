@@ -157,7 +157,7 @@ printf '\n$ halvgard-gui (on a private Xvfb, screenshots into %s)\n' "$shots"
 SHOTS=$shots admin_tools/qtgui/testing/gui_on_xvfb.sh --installed \
   "$build/admin_tools/qtgui/halvgard-gui" "$control"
 case $? in
-  0) echo "screenshots: $(ls "$shots" | tr '\n' ' ')" ;;
+  0) echo "screenshots: $(cd "$shots" && printf '%s ' *)" ;;
   77) echo "(skipped: Xvfb, trayer, xdotool or ImageMagick missing)" ;;
   *) echo "error: the desktop client's run failed" ;;
 esac

@@ -8,7 +8,7 @@
 #   RUNS=20 LOAD=<busy loops, default: one per core> JOBS=<ctest jobs> scripts/stress.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 
 runs=${RUNS:-20}
 load=${LOAD:-$(nproc)}

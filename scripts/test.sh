@@ -9,7 +9,7 @@
 # JOBS sets the parallel build and test jobs (default: every core).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 
 scripts/install-deps.sh || exit 1
 

@@ -6,8 +6,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +27,19 @@ namespace Standins {
 
 namespace {
 constexpr Loom::protocol::id_t kStop = 0xFFFFFFFFu;
+
+// The descriptor SV_COMM_FD names: a decimal number, nothing around it, of
+// a descriptor this process has open; -1 for none.
+std::optional<int> CommDescriptor(const char* text) {
+  if (!text) return -1;
+  const char* end = text + std::strlen(text);
+  int fd = -1;
+  const auto [stop, error] = std::from_chars(text, end, fd);
+  if (error != std::errc() || stop != end || stop == text || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
+    return std::nullopt;
+  return fd;
 }
+}  // namespace
 
 class BLControlServer::Connection : public Loom::protocol::IAsyncServerHandlers {
  public:
@@ -79,7 +94,13 @@ int RunAsBusinessLogicProcess(const ServiceFactory& services) {
     std::fprintf(stderr, "halvgard-standin-product: BL_ADDRESS and BL_CONTROL_ADDRESS are needed\n");
     return 1;
   }
-  const int comm_fd = comm ? ::atoi(comm) : -1;
+  const std::optional<int> comm_descriptor = CommDescriptor(comm);
+  if (!comm_descriptor) {
+    std::fprintf(stderr, "halvgard-standin-product: SV_COMM_FD=%s is not an open descriptor\n",
+                 comm);
+    return 1;
+  }
+  const int comm_fd = *comm_descriptor;
   // Sockets left by a predecessor that was killed.
   ::unlink(bl_address);
   ::unlink(control_address.c_str());

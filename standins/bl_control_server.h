@@ -36,7 +36,9 @@ class BLControlServer {
 // interface on BL_ADDRESS and the control socket on BL_CONTROL_ADDRESS,
 // reports its start ('I') on the descriptor named by SV_COMM_FD, and
 // returns 0 when the supervisor stops it or SIGTERM/SIGINT comes (blocked
-// by the caller), 1 when it cannot serve.
+// by the caller), 1 when it cannot serve. An SV_COMM_FD that is not the
+// decimal number of an open descriptor is refused with a message (status
+// 1) before anything is touched.
 // The services of the business-logic socket, made once its path is known.
 using ServiceFactory =
     std::function<std::vector<std::shared_ptr<IService>>(const std::string& bl_address)>;

@@ -1,6 +1,7 @@
 // The stand-in program started as a process on a socket in a temporary
 // folder, and the serving loop's answers to requests no service takes.
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +193,34 @@ TEST(StandinProgramTest, RefusesABadCommandLine) {
   std::ofstream(folder / "data/settings.xml") << "not the product's";
   EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "bl", "--data", folder / "data"})), 1);
   EXPECT_FALSE(Exists(folder / "bl"));
+}
+
+// As the supervisor starts it (BL_ADDRESS set), an SV_COMM_FD that names no
+// open descriptor is refused with a message before anything is touched: no
+// socket is made and standard input is neither written nor closed.
+TEST(StandinProgramTest, RefusesABadReportDescriptor) {
+  CommonFiles::testing::TempFolder folder;
+  for (const char* value : {"", "x", "3x", " 3", "-1", "99999999999999999999", "977"}) {
+    SCOPED_TRACE(value);
+    const std::string err = folder / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, 2);
+      ::setenv("BL_ADDRESS", (folder / "bl").c_str(), 1);
+      ::setenv("BL_CONTROL_ADDRESS", (folder / "control").c_str(), 1);
+      ::setenv("SV_COMM_FD", value, 1);
+      ::execl(STANDIN_PRODUCT, STANDIN_PRODUCT, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    EXPECT_EQ(WaitExit(pid), 1);
+    std::ifstream in(err);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(said, "halvgard-standin-product: SV_COMM_FD=" + std::string(value) +
+                        " is not an open descriptor\n");
+    EXPECT_FALSE(Exists(folder / "bl"));
+    EXPECT_FALSE(Exists(folder / "control"));
+  }
 }
 
 // A request no service can read or take is answered with status 5; the

@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace Loom::Xml {
 
@@ -67,6 +68,44 @@ const xsltStylesheet* BuiltInStylesheet() {
   return style;
 }
 
+// The serializer writes a namespace name between quotes as it is, while a
+// reader turns a TAB, LF or CR in an attribute value into a blank and takes
+// "<" or a quote for markup: each is put in as a reference, which the
+// serializer passes on and a reader turns back into the character. An "&"
+// needs nothing: the parser keeps it as "&#38;" already.
+void EscapeNamespaceNames(xmlDoc* doc) {
+  for (xmlNode* node = xmlDocGetRootElement(doc); node != nullptr;) {
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+        if (ns->href == nullptr) continue;
+        std::string escaped;
+        bool changed = false;
+        for (const xmlChar* c = ns->href; *c != 0; ++c) {
+          switch (*c) {
+            case '\t': escaped += "&#9;"; changed = true; break;
+            case '\n': escaped += "&#10;"; changed = true; break;
+            case '\r': escaped += "&#13;"; changed = true; break;
+            case '<': escaped += "&lt;"; changed = true; break;
+            case '"': escaped += "&quot;"; changed = true; break;
+            default: escaped += static_cast<char>(*c);
+          }
+        }
+        if (!changed) continue;
+        xmlFree(const_cast<xmlChar*>(ns->href));
+        ns->href = xmlStrdup(reinterpret_cast<const xmlChar*>(escaped.c_str()));
+      }
+    }
+    // Depth first, without recursion: the first child, else the next
+    // sibling of the nearest ancestor that has one.
+    if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+      node = node->children;
+      continue;
+    }
+    while (node != nullptr && node->next == nullptr) node = node->parent;
+    if (node != nullptr) node = node->next;
+  }
+}
+
 }  // namespace
 
 void NormalyzeXML(const unsigned char* data, std::size_t size, std::string& out) {
@@ -83,6 +122,7 @@ void NormalyzeXML(const unsigned char* data, std::size_t size, std::string& out)
 
   DocPtr result(xsltApplyStylesheet(style, input.get(), nullptr));
   if (!result) throw std::runtime_error("Document transformation error");
+  EscapeNamespaceNames(result.get());
 
   xmlChar* saved = nullptr;
   int length = 0;
@@ -92,8 +132,8 @@ void NormalyzeXML(const unsigned char* data, std::size_t size, std::string& out)
   std::string normalized;
   if (saved != nullptr && length > 0)
     normalized.assign(reinterpret_cast<const char*>(saved), static_cast<std::size_t>(length));
-  // The serializer writes some texts as they are (a namespace name holding
-  // "<" or "&", for one): what it gives must itself be a document.
+  // What the serializer gives must itself be a document, whatever else it
+  // writes as it is.
   DocPtr check(xmlReadMemory(normalized.data(), static_cast<int>(normalized.size()), nullptr,
                              nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!check) throw std::runtime_error("Document transformation error");

@@ -67,17 +67,29 @@ TEST(NormalyzeXmlTest, MalformedInputLeavesTheOutputAlone) {
   }
 }
 
-// The serializer writes a namespace name as it is, a "<" in it included: such
-// output is no document, and is refused rather than handed out.
-TEST(NormalyzeXmlTest, OutputThatWouldNotParseIsATransformationError) {
-  std::string out = "kept";
-  try {
-    NormalyzeXML("<a xmlns:p=\"x&lt;y\"><p:b/></a>", out);
-    ADD_FAILURE() << "normalised into: " << out;
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Document transformation error");
+// The serializer writes a namespace name as it is: a TAB, LF or CR would be
+// read back as a blank (another namespace), a "<" or a quote as markup (no
+// document). Each goes out as a reference, and the output normalises to
+// itself.
+TEST(NormalyzeXmlTest, NamespaceNamesKeepTheirCharacters) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<a xmlns=\"&#9;\"/>", "<a xmlns=\"&#9;\"/>\n"},
+      {"<a xmlns=\"x&#10;y&#13;\"/>", "<a xmlns=\"x&#10;y&#13;\"/>\n"},
+      {"<a xmlns:p=\"x&lt;y\"><p:b/></a>", "<a xmlns:p=\"x&lt;y\">\n  <p:b/>\n</a>\n"},
+      {"<a><b xmlns=\"&amp;&quot;'\"/></a>", "<a>\n  <b xmlns=\"&#38;&quot;'\"/>\n</a>\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::string out;
+    NormalyzeXML(c.in, out);
+    EXPECT_EQ(out, std::string(kDeclaration) + c.out);
+    std::string again;
+    NormalyzeXML(out, again);
+    EXPECT_EQ(again, out);
   }
-  EXPECT_EQ(out, "kept");
 }
 
 TEST(NormalyzeXmlTest, ByteCountReadsExactlyThePrefix) {

@@ -41,8 +41,9 @@ void read_ini_value(const CommonFiles::IniParser::IniFileStructure& document, st
                     const std::string& key, const std::string& section);
 
 // The supervisor's socket path from the application information file (key
-// conf of section bvfw) and the supervisor's configuration (listenaddress
-// before any section, one pair of enclosing double quotes removed); may be
+// conf of section bvfw) and the supervisor's configuration (ListenAddress
+// before any section, as the supervisor reads it, one pair of enclosing
+// double quotes removed); may be
 // empty. Besides the texts above: "Can't parse product config file <path>",
 // "Can't parse supervisor config file <path>".
 std::string get_supervisor_addr_from_config();

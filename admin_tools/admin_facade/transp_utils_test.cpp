@@ -49,14 +49,17 @@ TEST_F(DiscoveryTest, FollowsTheTwoFilesInTheDesktopClientsWords) {
     std::string outcome;
   };
   const Case cases[] = {
-      {"[BVFW]\nCONF=%CONF%\n", "ListenAddress=/run/sv.sock\n[x]\nlistenaddress=no\n",
+      {"[BVFW]\nCONF=%CONF%\n", "ListenAddress=/run/sv.sock\n[x]\nListenAddress=no\n",
        "ok:/run/sv.sock"},
-      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"/tmp/supervisor\"\n", "ok:/tmp/supervisor"},
+      {"[bvfw]\nconf=%CONF%\n", "ListenAddress=\"/tmp/supervisor\"\n", "ok:/tmp/supervisor"},
       {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"\n", "Can't parse supervisor config file %CONF%"},
-      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\n", "ok:"},
+      {"[bvfw]\nconf=%CONF%\n", "ListenAddress=\n", "ok:"},
+      // The key as the supervisor reads it: in another case it is another key.
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=/x\n", "Can't find key listenaddress in section "},
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=/a\nListenAddress=/b\n", "ok:/b"},
       {"[other]\nconf=%CONF%\n", "", "Can't find section bvfw"},
       {"[bvfw]\nconfx=%CONF%\n", "", "Can't find key conf in section bvfw"},
-      {"[bvfw]\nconf=%CONF%\n", "[s]\nlistenaddress=/x\n",
+      {"[bvfw]\nconf=%CONF%\n", "[s]\nListenAddress=/x\n",
        "Can't find key listenaddress in section "},
   };
   for (const Case& c : cases) {
@@ -69,6 +72,10 @@ TEST_F(DiscoveryTest, FollowsTheTwoFilesInTheDesktopClientsWords) {
       outcome.replace(at, 6, Path("sv.conf"));
     EXPECT_EQ(Address(), outcome) << c.app_info << c.sv_conf;
   }
+  // An address with a NUL is refused in the words the supervisor uses.
+  Write("1415", "[bvfw]\nconf=" + Path("sv.conf") + "\n");
+  Write("sv.conf", std::string("ListenAddress=/a\0b\n", 19));
+  EXPECT_EQ(Address(), "The ListenAddress setting holds a NUL character.");
 }
 
 TEST_F(DiscoveryTest, FilesThatCannotBeRead) {
@@ -111,7 +118,7 @@ TEST_F(DiscoveryTest, EveryFailureOfTheRoadHasItsMessage) {
   EXPECT_EQ(Outcome(bl), "Couldn't get bussiness logic address from supervisor (" +
                              Path("sv.sock") + ") for Product ID = 1415");
 
-  Write("sv.conf", "listenaddress=\n");
+  Write("sv.conf", "ListenAddress=\n");
   EXPECT_EQ(Outcome(bl), "Couldn't read configuration file or Supervisor address was not set.");
   EXPECT_EQ(Outcome([] {
               TranspUtils::get_sv_transport();
@@ -120,7 +127,7 @@ TEST_F(DiscoveryTest, EveryFailureOfTheRoadHasItsMessage) {
             "Couldn't read configuration file or Supervisor address was not set.");
 
   // The supervisor stopped: the connection's own error.
-  Write("sv.conf", "listenaddress=" + Path("nobody.sock") + "\n");
+  Write("sv.conf", "ListenAddress=" + Path("nobody.sock") + "\n");
   try {
     TranspUtils::get_bl_transport();
     FAIL() << "no exception";

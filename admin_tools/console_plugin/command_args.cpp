@@ -143,8 +143,12 @@ OutputStream::OutputStream(const std::optional<std::string>& file, unsigned mode
 void OutputStream::Commit() {
   if (!file_) {
     target_->flush();
-    if (target_->fail())
+    if (target_->fail()) {
+      // The exception reports it; a stream still failed would have the
+      // program report it a second time.
+      target_->clear();
       throw application_error("Couldn't write to the standard output.", APP_ERROR_CONTEXT());
+    }
     return;
   }
   file_->flush();

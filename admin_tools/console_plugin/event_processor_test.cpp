@@ -91,7 +91,7 @@ class EventProcessorTest : public ::testing::Test {
     nothing.close = true;
     events_->SetDelivery(nothing);
     std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << (folder_ / "sv.conf") << "\n";
-    std::ofstream(folder_ / "sv.conf") << "listenaddress=" << (folder_ / "sv.sock") << "\n";
+    std::ofstream(folder_ / "sv.conf") << "ListenAddress=" << (folder_ / "sv.sock") << "\n";
     transp_utils_testing::SetAppInfoFile(folder_ / "1415");
   }
   ~EventProcessorTest() override { transp_utils_testing::SetAppInfoFile(""); }

@@ -1,14 +1,17 @@
 #include "admin_tools/console_plugin/file_serialize_utils.h"
 
 #include <algorithm>
+#include <exception>
 #include <iostream>
 #include <sstream>
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/format.hpp>
 
 #include "Loom/serialize_util/serialize_util.h"
 #include "Loom/settings/checked_file_strategy.h"
 #include "admin_tools/console_plugin/app_error.h"
+#include "admin_tools/console_plugin/exception_mappers.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/format.h"
 #include "fabric/serialization/schema.h"
@@ -194,13 +197,76 @@ int Notify(const Vigil::Validation::ValidationContext& context) {
   return context.GetWarnings().empty() ? 0 : 3;
 }
 
+namespace {
+
+// The INI text of `original` with `properties` applied; false when no name
+// fits.
+bool Applied(const std::string& original, const ini_properties& properties, std::string& text) {
+  std::istringstream current(original);
+  std::ostringstream changed;
+  if (!set_ini_values(current, changed, properties)) return false;
+  text = changed.str();
+  return true;
+}
+
+// The control tool's message for the exception in flight.
+std::string MessageOf(const std::exception_ptr& failure) {
+  try {
+    exc::guard<int>(DefaultCatchers(), [&]() -> int { std::rethrow_exception(failure); });
+  } catch (const application_error& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "An unknown error occurred.";
+}
+
+}  // namespace
+
 template <class T>
 void modify_structure_impl(T& settings, const ini_properties& properties) {
-  std::istringstream current(IniText(settings));
-  std::ostringstream changed;
-  if (!set_ini_values(current, changed, properties))
+  const std::string original = IniText(settings);
+  std::string text;
+  if (!Applied(original, properties, text))
     throw application_error(kNothingFound, APP_ERROR_CONTEXT());
-  ReadContainer(*ContainerSelector<DataFormat::Ini>::Create(changed.str()), settings);
+  const auto container = ContainerSelector<DataFormat::Ini>::Create(text);
+  fabric::Serialization::SchemaValidator<T>::Validate(*container, kStrategy<T>);
+  const T before = settings;
+  try {
+    fabric::Serialization::Serializer<T>::Deserialize(settings, *container, kStrategy<T>);
+  } catch (...) {
+    // A failure may name a field the user did not touch (one that a new
+    // section lacks) and not the value that caused it: the first item that
+    // fails applied with those before it is named with its value.
+    const std::exception_ptr failure = std::current_exception();
+    settings = before;
+    // An enumeration's refusal names the value and the setting already.
+    try {
+      std::rethrow_exception(failure);
+    } catch (const CommonFiles::Util::EnumException&) {
+      throw;
+    } catch (...) {
+    }
+    for (std::size_t count = 1; count <= properties.size(); ++count) {
+      const ini_properties first(properties.begin(), properties.begin() + count);
+      T scratch = before;
+      try {
+        if (!Applied(original, first, text)) continue;
+        fabric::Serialization::Serializer<T>::Deserialize(
+            scratch, *ContainerSelector<DataFormat::Ini>::Create(text), kStrategy<T>);
+      } catch (...) {
+        const ini_property& item = properties[count - 1];
+        std::ostringstream name;
+        name << item.name();
+        throw application_error((boost::format("Couldn't set the %1% setting to %2%: %3%") %
+                                 name.str() % item.value() % MessageOf(std::current_exception()))
+                                    .str(),
+                                APP_ERROR_CONTEXT());
+      }
+    }
+    std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace Details

@@ -78,8 +78,11 @@ void select_from_structure(const T& settings, const std::vector<std::string>& na
 
 // Applies `properties` to the INI text of `settings`, reads the text back
 // (name check, fields) into `settings` and validates it with V as
-// read_structure does; the same results and failures. The failure of an
-// empty list is select_from_structure's.
+// read_structure does; the same results and failures, but for a field that
+// does not read: that is application_error "Couldn't set the %1% setting to
+// %2%: %3%" for the first item that fails when applied after those before
+// it, %3% the control tool's message of its failure, and `settings` stays
+// as it was. The failure of an empty list is select_from_structure's.
 template <class T, class V = Vigil::Validation::Validator<T>>
 int modify_structure(T& settings, const ini_properties& properties);
 

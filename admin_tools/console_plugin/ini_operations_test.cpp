@@ -142,6 +142,40 @@ TEST_F(SettingsValues, ModificationAppliesPairsInOrder) {
   EXPECT_EQ(std_streams.err(), "");
 }
 
+// A value that does not read is reported with the item that set it, not
+// only as the field that failed (which may be one the user did not touch: a
+// value set inside a scan area that does not exist makes one without its
+// other fields).
+TEST_F(SettingsValues, AFailedItemIsNamedWithItsValue) {
+  VS::ODSSettings with_area;
+  with_area.ScanScope.push_back(
+      std::make_shared<VS::ODSSettings::ScanArea>(VS::ODSSettings::AreaPath(L"/srv")));
+  const struct {
+    VS::ODSSettings settings;
+    ini_properties properties;
+    const char* expected;
+  } cases[] = {
+      {with_area,
+       {ini_property({"ScanScope.ScanSettings.UseTimeLimit", "no"}),
+        ini_property({"ScanScope.ScanSettings.TimeLimit", "-5"})},
+       "Couldn't set the ScanScope:ScanSettings.TimeLimit setting to -5: Value -5 is not in the "
+       "range(0-3600)"},
+      {with_area, {ini_property({"ScanScope.ScanSettings.TimeLimit", "soon"})},
+       "Couldn't set the ScanScope:ScanSettings.TimeLimit setting to soon: Error parsing the "
+       "TimeLimit setting. The setting is of an incorrect type."},
+      {VS::ODSSettings(), {ini_property({"ScanScope:ScanSettings.TimeLimit", "-5"})},
+       "Couldn't set the ScanScope:ScanSettings.TimeLimit setting to -5: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    VS::ODSSettings target = c.settings;
+    const VS::ODSSettings before = target;
+    const std::string outcome = Outcome([&] { modify_structure(target, c.properties); });
+    EXPECT_EQ(outcome.rfind(c.expected, 0), 0u) << outcome;
+    EXPECT_TRUE(target == before) << "the settings stay as they were";
+  }
+}
+
 // The edited text itself: keys keep their case, a later pair wins, a first
 // value of a list changes alone, new sections follow their parents.
 TEST(SetIniValues, EditsTheDocument) {

@@ -35,6 +35,9 @@ class ConsoleWording : public Vigil::Road::Wording {
                              const std::string& section) const override {
     RaiseMissingValue(what, key, section);
   }
+  [[noreturn]] void Refused(const std::string& message) const override {
+    throw application_error(message, APP_ERROR_CONTEXT());
+  }
 };
 
 // The supervisor that does not answer within the request deadline.

@@ -24,7 +24,7 @@ inline constexpr const char* kAppInfoFile = Vigil::Road::kAppInfoFile;
 
 // The supervisor's listening address: key "conf" of section "bvfw" of the
 // application information file names the supervisor's configuration file,
-// whose key "listenaddress" (any case) before any section holds it, read as
+// whose key "ListenAddress" before any section holds it, read as
 // the supervisor reads it (ReadListenAddressText). May be empty. Both files must be
 // readable regular files (TryAccess). Throws application_error
 // "Couldn't parse the application configuration file %1%.", "Couldn't parse

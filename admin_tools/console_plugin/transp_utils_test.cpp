@@ -82,16 +82,22 @@ TEST_F(SupervisorAddressTest, FollowsTheTwoFiles) {
     std::string outcome;
   };
   const Case cases[] = {
-      {"[BVFW]\nCONF=%CONF%\n", "listenaddress=/run/sv.sock\n[x]\nlistenaddress=no\n",
+      {"[BVFW]\nCONF=%CONF%\n", "ListenAddress=/run/sv.sock\n[x]\nListenAddress=no\n",
        "ok:/run/sv.sock"},
       {"[bvfw]\nconf=%CONF%\n", "ListenAddress=\"/run/a b\"\n", "ok:/run/a b"},
       // The supervisor's own reader: a lone quote is no value.
       {"[bvfw]\nconf=%CONF%\n", "listenaddress=\"\n",
        "Couldn't parse the supervisor configuration file %CONF%."},
-      {"[bvfw]\nconf=%CONF%\n", "listenaddress=\n", "ok:"},
+      {"[bvfw]\nconf=%CONF%\n", "ListenAddress=\n", "ok:"},
+      // The key as the supervisor reads it: in another case it is another key.
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=/x\n",
+       "Couldn't find the listenaddress setting in the  section."},
+      {"[bvfw]\nconf=%CONF%\n", "listenaddress=/a\nListenAddress=/b\n", "ok:/b"},
+      {"[bvfw]\nconf=%CONF%\n", "ListenAddress=/a\nListenAddress=/b\n",
+       "Couldn't parse the supervisor configuration file %CONF%."},
       {"[other]\nconf=%CONF%\n", "", "Couldn't find the bvfw section."},
       {"[bvfw]\nconfx=%CONF%\n", "", "Couldn't find the conf setting in the bvfw section."},
-      {"[bvfw]\nconf=%CONF%\n", "[s]\nlistenaddress=/x\n",
+      {"[bvfw]\nconf=%CONF%\n", "[s]\nListenAddress=/x\n",
        "Couldn't find the listenaddress setting in the  section."},
   };
   for (const Case& c : cases) {
@@ -104,6 +110,10 @@ TEST_F(SupervisorAddressTest, FollowsTheTwoFiles) {
       outcome.replace(at, 6, Conf());
     EXPECT_EQ(Failure(), outcome) << c.app_info << c.sv_conf;
   }
+  // An address with a NUL is refused in the words the supervisor uses.
+  Write("1415", "[bvfw]\nconf=" + Conf() + "\n");
+  Write("sv.conf", std::string("ListenAddress=/a\0b\n", 19));
+  EXPECT_EQ(Failure(), "The ListenAddress setting holds a NUL character.");
 }
 
 TEST_F(SupervisorAddressTest, MissingFiles) {
@@ -128,7 +138,7 @@ class ServiceRoadTest : public ::testing::Test {
   ~ServiceRoadTest() override { transp_utils_testing::SetAppInfoFile(""); }
 
   void WriteAddress(const std::string& address) {
-    std::ofstream(folder_ / "sv.conf") << "listenaddress=" << address << "\n";
+    std::ofstream(folder_ / "sv.conf") << "ListenAddress=" << address << "\n";
   }
   template <class F>
   static std::string Failure(F road) {
@@ -196,11 +206,15 @@ TEST_F(ServiceRoadTest, EveryFailureHasItsMessage) {
   EXPECT_EQ(Failure(get_sv_transport),
             ConnectionFailure("Network error: Couldn't connect to halvgard-supervisor service"));
   // Too long for a socket address: refused, not cut to the name of another
-  // socket (here the supervisor's own, which its first 108 bytes name).
+  // socket. One whose first 108 bytes name the supervisor's own socket,
+  // NULs after it, is refused already by the file's reader, as the
+  // supervisor refuses it.
   std::string too_long = folder_ / "sv.sock";
   too_long.resize(108, '\0');
   too_long += "-more";
   WriteAddress(too_long);
+  EXPECT_EQ(Failure(get_sv_transport), "The ListenAddress setting holds a NUL character.");
+  WriteAddress(folder_ / std::string(120, 'x'));
   EXPECT_EQ(Failure(get_sv_transport),
             ConnectionFailure("Network error: Couldn't connect to halvgard-supervisor service"));
 }

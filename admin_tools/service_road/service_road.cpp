@@ -75,6 +75,8 @@ std::string ReadSupervisorAddress(const Wording& wording) {
   std::optional<std::string> address;
   try {
     address = Loom::Supervisor::ReadListenAddress(conf);
+  } catch (const Loom::Supervisor::ListenAddressHoldsNul& e) {
+    wording.Refused(e.what());
   } catch (const fabric::Error&) {
     wording.Unparsable(ConfigFile::SupervisorConfig, conf);
   } catch (const CommonFiles::Exception&) {

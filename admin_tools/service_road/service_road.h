@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "common_files/ini_parser.h"
@@ -54,12 +55,19 @@ class Wording {
   [[noreturn]] virtual void Unparsable(ConfigFile file, const std::string& path) const = 0;
   [[noreturn]] virtual void NotFound(Missing what, const std::string& key,
                                      const std::string& section) const = 0;
+  // A refusal whose text every program gives alike (the supervisor's too).
+  [[noreturn]] virtual void Refused(const std::string& message) const {
+    throw std::runtime_error(message);
+  }
 };
 
 // The supervisor's listening address: key "conf" of section "bvfw" of the
 // application information file names the supervisor's configuration file,
-// whose key "listenaddress" before any section holds it; one pair of
-// enclosing double quotes is removed (a lone quote stays). May be empty.
+// whose key "ListenAddress" before any section holds it, read as the
+// supervisor reads it (ReadListenAddressText: the key exactly so written,
+// once); one pair of enclosing double quotes is removed (a lone quote
+// stays). May be empty. An address holding a NUL passes the reader's
+// ListenAddressHoldsNul, which every program reports alike.
 std::string ReadSupervisorAddress(const Wording& wording);
 
 // A connected local socket at `path` (non-blocking) on which root or this

@@ -2,12 +2,15 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <istream>
+#include <limits>
+#include <memory>
 #include <locale>
-#include <sstream>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -32,21 +35,36 @@ using text_form::WriteText;
 
 enum class ReadResult { Ok, InvalidType, InvalidData };
 
-// Formatted stream input: white space skipped, reading stops at the first
-// character that cannot continue the value.
-template <class T>
-ReadResult StreamIn(const std::string& text, T& value) {
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  T read{};
-  if (!(in >> read)) return ReadResult::InvalidType;
-  value = read;
-  return ReadResult::Ok;
+// The blanks that formatted input of the classic locale skips.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// A number as formatted input of the classic locale reads it, without a
+// stream (one per item made reading grow faster than the document): blanks
+// skipped, an optional sign, decimal digits; reading stops at the first
+// character that cannot continue the number. A number out of the type's
+// range is a wrong type; an unsigned type takes a minus sign and wraps the
+// number around, as the stream does.
 template <class T>
 requires std::is_integral_v<T> ReadResult FromText(const std::string& text, T& value) {
-  return StreamIn(text, value);
+  using Magnitude = std::make_unsigned_t<T>;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end && IsBlank(*at)) ++at;
+  bool negative = false;
+  if (at != end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+  Magnitude magnitude = 0;
+  const auto [stop, error] = std::from_chars(at, end, magnitude, 10);
+  if (error != std::errc() || stop == at) return ReadResult::InvalidType;
+  if constexpr (std::is_signed_v<T>) {
+    const auto limit = static_cast<Magnitude>(std::numeric_limits<T>::max());
+    if (magnitude > limit + (negative ? 1u : 0u)) return ReadResult::InvalidType;
+    value = negative ? static_cast<T>(Magnitude(0) - magnitude) : static_cast<T>(magnitude);
+  } else {
+    value = negative ? static_cast<T>(Magnitude(0) - magnitude) : magnitude;
+  }
+  return ReadResult::Ok;
 }
 // A text of one byte is that byte, blanks and line breaks too: that is how
 // they are written. Longer texts give their first non-blank byte.
@@ -56,7 +74,12 @@ ReadResult CharFromText(const std::string& text, T& value) {
     value = static_cast<T>(text[0]);
     return ReadResult::Ok;
   }
-  return StreamIn(text, value);
+  for (char c : text) {
+    if (IsBlank(c)) continue;
+    value = static_cast<T>(c);
+    return ReadResult::Ok;
+  }
+  return ReadResult::InvalidType;
 }
 ReadResult FromText(const std::string& text, char& value) { return CharFromText(text, value); }
 ReadResult FromText(const std::string& text, unsigned char& value) {
@@ -110,6 +133,52 @@ ReadResult FromText(const std::string& text, version_t& value) {
 using text_form::NodeName;
 
 }  // namespace
+
+namespace detail {
+
+// The nodes of one parsed document, made in place in blocks that double in
+// size up to kMaxBlock nodes: N elements cost O(log N) allocations for their
+// nodes instead of N. Nodes are destroyed with the arena, in no particular
+// order; the lists of children between them do not own them.
+class NodeArena {
+ public:
+  NodeArena() = default;
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena() {
+    for (Block& block : blocks_)
+      for (std::size_t i = 0; i < block.used; ++i) block.At(i)->~XmlNode();
+  }
+
+  XmlNode* Make(const char* name) {
+    if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) {
+      const std::size_t capacity =
+          blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity * 2, kMaxBlock);
+      blocks_.push_back(Block{std::make_unique<Slot[]>(capacity), capacity, 0});
+    }
+    Block& block = blocks_.back();
+    XmlNode* node = new (block.At(block.used)) XmlNode(name);
+    ++block.used;
+    return node;
+  }
+
+ private:
+  static constexpr std::size_t kFirstBlock = 16;
+  static constexpr std::size_t kMaxBlock = 4096;
+
+  struct Slot {
+    alignas(XmlNode) unsigned char bytes[sizeof(XmlNode)];
+  };
+  struct Block {
+    std::unique_ptr<Slot[]> slots;
+    std::size_t capacity;
+    std::size_t used;
+    XmlNode* At(std::size_t i) { return std::launder(reinterpret_cast<XmlNode*>(slots[i].bytes)); }
+  };
+  std::vector<Block> blocks_;
+};
+
+}  // namespace detail
 
 // ---- Factories -------------------------------------------------------------------
 
@@ -288,7 +357,12 @@ void XmlNode::Write(std::string& out) const {
 
 // ---- ContainerImpl ---------------------------------------------------------------------
 
-ContainerImpl::ContainerImpl(XmlNodePtr node) : node_(std::move(node)) {}
+ContainerImpl::ContainerImpl(XmlNodePtr node, std::shared_ptr<const void> keep)
+    : node_(std::move(node)), keep_(std::move(keep)) {}
+
+std::shared_ptr<const void> ContainerImpl::Keep() const {
+  return keep_ ? keep_ : std::shared_ptr<const void>(node_);
+}
 
 bool ContainerImpl::Exists(const Tag& tag) const { return node_->IsChildExists(NodeName(tag)); }
 
@@ -335,27 +409,29 @@ FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_XML_DEFINE)
 ArrayPtr ContainerImpl::CreateArray(const Tag& tag, unsigned count) {
   XmlNodePtr array = XmlNode::CreateArray(NodeName(tag), count);
   node_->AddChild(array);
-  return std::make_shared<ArrayImpl>(std::move(array));
+  return std::make_shared<ArrayImpl>(std::move(array), Keep());
 }
 
 ConstArrayPtr ContainerImpl::GetArray(const Tag& tag) const {
-  return std::make_shared<ArrayImpl>(Entry(tag));
+  return std::make_shared<ArrayImpl>(Entry(tag), Keep());
 }
 
-ArrayPtr ContainerImpl::GetArray(const Tag& tag) { return std::make_shared<ArrayImpl>(Entry(tag)); }
+ArrayPtr ContainerImpl::GetArray(const Tag& tag) {
+  return std::make_shared<ArrayImpl>(Entry(tag), Keep());
+}
 
 ContainerPtr ContainerImpl::CreateContainer(const Tag& tag) {
   auto child = std::make_shared<XmlNode>(NodeName(tag));
   node_->SetContainerElement(child);
-  return std::make_shared<ContainerImpl>(std::move(child));
+  return std::make_shared<ContainerImpl>(std::move(child), Keep());
 }
 
 ConstContainerPtr ContainerImpl::GetContainer(const Tag& tag) const {
-  return std::make_shared<ContainerImpl>(Entry(tag));
+  return std::make_shared<ContainerImpl>(Entry(tag), Keep());
 }
 
 ContainerPtr ContainerImpl::GetContainer(const Tag& tag) {
-  return std::make_shared<ContainerImpl>(Entry(tag));
+  return std::make_shared<ContainerImpl>(Entry(tag), Keep());
 }
 
 bool ContainerImpl::GetBinary(std::vector<unsigned char>& out, bool append) const {
@@ -370,7 +446,12 @@ void ContainerImpl::WriteIndented(std::string& out) const { node_->WriteIndented
 
 // ---- ArrayImpl -------------------------------------------------------------------------
 
-ArrayImpl::ArrayImpl(XmlNodePtr node) : node_(std::move(node)) {}
+ArrayImpl::ArrayImpl(XmlNodePtr node, std::shared_ptr<const void> keep)
+    : node_(std::move(node)), keep_(std::move(keep)) {}
+
+std::shared_ptr<const void> ArrayImpl::Keep() const {
+  return keep_ ? keep_ : std::shared_ptr<const void>(node_);
+}
 
 unsigned ArrayImpl::Size() const { return node_->CountArrayElements(); }
 
@@ -411,27 +492,29 @@ FABRIC_SERIALIZATION_FOR_EACH_KIND(FABRIC_XML_DEFINE)
 ArrayPtr ArrayImpl::CreateArray(unsigned index, unsigned count) {
   XmlNodePtr array = XmlNode::CreateArray(node_->GetArrayElementNodeName(), count);
   Replace(index, array);
-  return std::make_shared<ArrayImpl>(std::move(array));
+  return std::make_shared<ArrayImpl>(std::move(array), Keep());
 }
 
 ConstArrayPtr ArrayImpl::GetArray(unsigned index) const {
-  return std::make_shared<ArrayImpl>(Item(index));
+  return std::make_shared<ArrayImpl>(Item(index), Keep());
 }
 
-ArrayPtr ArrayImpl::GetArray(unsigned index) { return std::make_shared<ArrayImpl>(Item(index)); }
+ArrayPtr ArrayImpl::GetArray(unsigned index) {
+  return std::make_shared<ArrayImpl>(Item(index), Keep());
+}
 
 ContainerPtr ArrayImpl::CreateContainer(unsigned index) {
   XmlNodePtr child = node_->CreateArrayElement();
   Replace(index, child);
-  return std::make_shared<ContainerImpl>(std::move(child));
+  return std::make_shared<ContainerImpl>(std::move(child), Keep());
 }
 
 ConstContainerPtr ArrayImpl::GetContainer(unsigned index) const {
-  return std::make_shared<ContainerImpl>(Item(index));
+  return std::make_shared<ContainerImpl>(Item(index), Keep());
 }
 
 ContainerPtr ArrayImpl::GetContainer(unsigned index) {
-  return std::make_shared<ContainerImpl>(Item(index));
+  return std::make_shared<ContainerImpl>(Item(index), Keep());
 }
 
 // ---- ExpatParserWrapper -----------------------------------------------------------------
@@ -498,16 +581,20 @@ bool ExpatParserWrapper::Parse(const char* begin, const char* end, bool final) {
 }
 
 bool ExpatParserWrapper::OnStartElement(const char* name) {
-  auto element = std::make_shared<XmlNode>(name);
   if (!result_) {
-    result_ = element;
-    current_ = element.get();
+    arena_ = std::make_shared<detail::NodeArena>();
+    XmlNode* root = arena_->Make(name);
+    result_ = XmlNodePtr(arena_, root);
+    current_ = root;
     return true;
   }
   if (stack_.size() >= kMaxNestingDepth) return false;
-  current_->AddChild(element);
+  XmlNode* element = arena_->Make(name);
+  // The parent's list points at the child without owning it: the root's
+  // pointer owns them all.
+  current_->AddChild(XmlNodePtr(XmlNodePtr(), element));
   stack_.push_back(current_);
-  current_ = element.get();
+  current_ = element;
   return true;
 }
 

@@ -72,8 +72,12 @@ ConstContainerPtr CreateContainerFromXml(std::istream& in);
 void WriteIndented(const Container& container, std::string& out);
 
 // One element: its name, its text (all character data directly inside it, in
-// document order) and its children. Nodes are shared by the parent's list and
-// every handle over them; names compare whole and case-sensitively.
+// document order) and its children. Nodes that code makes are shared by the
+// parent's list and every handle over them. The nodes of a parsed document
+// come from one arena that the document owns: the pointer to its root owns
+// the arena, the parent's list only points at them, so whatever reaches a
+// child keeps the root's pointer (or a handle made from it) alive. Names
+// compare whole and case-sensitively.
 class XmlNode {
  public:
   explicit XmlNode(std::string name, std::string text = std::string());
@@ -135,9 +139,12 @@ class XmlNode {
 
 // Handle over one element seen as a structure level. Handles are views: what
 // is written through one is seen through all handles over the same node.
+// `keep` owns the tree the node lies in when `node` itself does not own it
+// (a node of a parsed document's arena); the handles made from this one
+// keep it too.
 class ContainerImpl : public Container {
  public:
-  explicit ContainerImpl(XmlNodePtr node);
+  explicit ContainerImpl(XmlNodePtr node, std::shared_ptr<const void> keep = nullptr);
 
   bool Exists(const Tag& tag) const override;
   bool GetFieldNames(std::vector<std::wstring>& names) const override;
@@ -167,14 +174,16 @@ class ContainerImpl : public Container {
   void SetText(const Tag& tag, std::string text);
   template <class T>
   void GetValue(const Tag& tag, T& value) const;
+  std::shared_ptr<const void> Keep() const;
 
   XmlNodePtr node_;
+  std::shared_ptr<const void> keep_;
 };
 
 // Handle over one element seen as an array of its item children.
 class ArrayImpl : public Array {
  public:
-  explicit ArrayImpl(XmlNodePtr node);
+  explicit ArrayImpl(XmlNodePtr node, std::shared_ptr<const void> keep = nullptr);
 
   unsigned Size() const override;
   using Array::Set;
@@ -196,12 +205,18 @@ class ArrayImpl : public Array {
   void Replace(unsigned index, XmlNodePtr element);
   template <class T>
   void GetValue(unsigned index, T& value) const;
+  std::shared_ptr<const void> Keep() const;
 
   XmlNodePtr node_;
+  std::shared_ptr<const void> keep_;
 };
 
+namespace detail {
+class NodeArena;
+}
+
 // Builds the element tree of one document from the events of an expat
-// parser. One object per document.
+// parser, its nodes in an arena of the document. One object per document.
 class ExpatParserWrapper {
  public:
   ExpatParserWrapper();
@@ -213,7 +228,8 @@ class ExpatParserWrapper {
   // False once the document is known to be malformed or too deep; rethrows a
   // failure (std::bad_alloc) met while building the tree.
   bool Parse(const char* begin, const char* end, bool final);
-  // The root element; empty until the first start tag.
+  // The root element, owning the document's arena; empty until the first
+  // start tag.
   XmlNodePtr GetResult() const { return result_; }
 
  private:
@@ -225,6 +241,7 @@ class ExpatParserWrapper {
   bool OnCharacterData(const char* data, int size);
 
   XML_ParserStruct* parser_;
+  std::shared_ptr<detail::NodeArena> arena_;
   XmlNodePtr result_;
   // The open ancestors of current_, outermost first; they are owned by the
   // tree under result_.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <limits>
+#include <locale>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +19,53 @@
 #include "fabric/serialization/strategy.h"
 #include "fabric/serialization/struct_decl.h"
 #include "fabric/text/string_conv.h"
+
+// Every allocation of the program through operator new, counted for the
+// growth test: it counts what reading costs instead of timing it.
+namespace {
+std::atomic<long long> g_allocations{0};
+
+void* Allocate(std::size_t size) noexcept {
+  ++g_allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+  ++g_allocations;
+  const auto align = static_cast<std::size_t>(alignment);
+  return std::aligned_alloc(align, (size + align - 1) / align * align);
+}
+void* OrThrow(void* p) {
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return OrThrow(Allocate(size)); }
+void* operator new[](std::size_t size) { return OrThrow(Allocate(size)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return OrThrow(AllocateAligned(size, a)); }
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return OrThrow(AllocateAligned(size, a));
+}
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, a);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace fabric::Serialization::ExpatXml {
 namespace {
@@ -323,6 +374,29 @@ TEST_F(XmlContainerTest, NumbersReadAsFormattedStreamInput) {
   ExpectRead<unsigned long long>("18446744073709551615",
                                  std::numeric_limits<unsigned long long>::max());
   ExpectRead<unsigned long long>("18446744073709551616", std::nullopt);
+}
+
+// The reader parses numbers without a stream; what a stream of the classic
+// locale makes of a text stays the rule, signs and wrap-around included.
+template <class T>
+void ExpectAsTheStreamReads(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  T streamed{};
+  ExpectRead<T>(text, (in >> streamed) ? std::optional<T>(streamed) : std::nullopt);
+}
+
+TEST_F(XmlContainerTest, NumbersReadAsAStreamWouldReadThem) {
+  for (const char* text : {"+5", "-0", "- 5", "+-5", "-", "+", " \t\n12", "0x10", "00012", "5 6",
+                           "-1", "-4294967295", "-4294967296", "-2147483648", "-2147483649",
+                           "4294967296", "-32769", "-18446744073709551615"}) {
+    ExpectAsTheStreamReads<int>(text);
+    ExpectAsTheStreamReads<unsigned int>(text);
+    ExpectAsTheStreamReads<short>(text);
+    ExpectAsTheStreamReads<unsigned short>(text);
+    ExpectAsTheStreamReads<long long>(text);
+    ExpectAsTheStreamReads<unsigned long long>(text);
+  }
 }
 
 TEST_F(XmlContainerTest, CharactersAreTheOneByteOrTheFirstNonBlank) {
@@ -680,6 +754,35 @@ TEST_F(XmlContainerTest, DeclaredStructuresRoundTrip) {
   EXPECT_EQ(TextOf(*out),
             "<root><__VersionInfo>1.0</__VersionInfo><number>-3</number>"
             "<label>a&lt;b</label></root>");
+}
+
+// ---- Growth ----------------------------------------------------------------------------
+
+// Reading an array of N items (beside a child that is not an item) and
+// getting every item by index allocates a few times per doubling of N, not
+// once or more per item: the nodes come from the document's arena and the
+// numbers are parsed in place. The handles outlive the root's, which the
+// document's nodes must survive.
+TEST_F(XmlContainerTest, ReadingAnArrayAllocatesLessThanOncePerItem) {
+  for (int items : {1000, 8000, 64000}) {
+    SCOPED_TRACE(items);
+    std::string xml = "<r><a><note>not an item</note>";
+    for (int i = 0; i < items; ++i) xml += "<a.element>" + std::to_string(i) + "</a.element>";
+    xml += "</a></r>";
+    const long long before = g_allocations.load();
+    long long sum = 0;
+    {
+      const ConstArrayPtr array = CreateContainerFromXml(xml)->GetArray(Tag(1, L"a"));
+      for (int i = 0; i < items; ++i) {
+        int value = -1;
+        array->Get(static_cast<unsigned>(i), value);
+        sum += value;
+      }
+    }
+    const long long spent = g_allocations.load() - before;
+    EXPECT_EQ(sum, static_cast<long long>(items) * (items - 1) / 2);
+    EXPECT_LT(spent, items / 8) << spent << " allocations";
+  }
 }
 
 }  // namespace

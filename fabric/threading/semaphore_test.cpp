@@ -3,8 +3,14 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +21,26 @@ namespace threading {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether thread `tid` of this process is asleep in the kernel (state S in
+// /proc/self/task/<tid>/stat): a waiter blocked on the semaphore.
+bool Asleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto name_end = text.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'S';
+}
+
+// Polls `done` until it holds or ten seconds pass.
+::testing::AssertionResult WaitFor(const std::function<bool()>& done, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "timed out waiting for " << what;
+    std::this_thread::sleep_for(1ms);
+  }
+  return ::testing::AssertionSuccess();
+}
 
 TEST(SemaphoreTest, WaitsReleasesAndTimesOut) {
   Semaphore semaphore(0, 10);
@@ -30,19 +56,29 @@ TEST(SemaphoreTest, WaitsReleasesAndTimesOut) {
 TEST(SemaphoreTest, ReleaseOfThreeLetsThreeWaitersThrough) {
   Semaphore semaphore(0, 10);
   std::atomic<int> through{0};
+  std::atomic<pid_t> tids[3] = {0, 0, 0};
   std::vector<std::thread> waiters;
   for (int i = 0; i < 3; ++i)
-    waiters.emplace_back([&] {
+    waiters.emplace_back([&, i] {
+      tids[i] = ::gettid();
       if (semaphore.Wait(5000)) ++through;
     });
-  std::this_thread::sleep_for(20ms);  // most waiters are blocked by now; either way all pass
+  // Released only once all three are blocked in their waits.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& tid : tids)
+          if (tid == 0 || !Asleep(tid)) return false;
+        return true;
+      },
+      "the three waiters to block"));
   semaphore.Release(3);
   for (auto& t : waiters) t.join();
   EXPECT_EQ(through.load(), 3);
   EXPECT_FALSE(semaphore.Wait(0));
 }
 
-void Interrupt(int) {}
+std::atomic<int> interrupts{0};
+void Interrupt(int) { ++interrupts; }
 
 // The supervisor's processes install handlers without SA_RESTART: a signal
 // that lands in a wait must not fail it (trace locking rides on these waits).
@@ -53,22 +89,35 @@ TEST(SemaphoreTest, ASignalDuringAWaitDoesNotFailIt) {
   ::sigaction(SIGUSR1, &action, &previous);
   Semaphore semaphore(0, 10);
   std::atomic<int> outcome{-1};
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> stage{0};  // 1: in the unbounded wait, 2: in the bounded one
   std::thread waiter([&] {
+    tid = ::gettid();
+    stage = 1;
     try {
       semaphore.WaitInfinitely();
+      stage = 2;
       outcome = semaphore.Wait(5000) ? 1 : 0;
     } catch (const SemaphoreError&) {
       outcome = 2;
     }
   });
-  std::this_thread::sleep_for(50ms);
-  for (int i = 0; i < 5; ++i) {
-    ::pthread_kill(waiter.native_handle(), SIGUSR1);
-    std::this_thread::sleep_for(10ms);
-  }
+  // Each signal lands while the waiter is blocked, and is handled before
+  // the next one.
+  const auto interrupt_at = [&](int at_stage) {
+    for (int i = 0; i < 5; ++i) {
+      const int before = interrupts;
+      if (!WaitFor([&] { return stage == at_stage && Asleep(tid); }, "the waiter to block"))
+        return false;
+      ::pthread_kill(waiter.native_handle(), SIGUSR1);
+      if (!WaitFor([&] { return interrupts == before + 1; }, "the signal to be handled"))
+        return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(interrupt_at(1));
   semaphore.Release(1);
-  std::this_thread::sleep_for(20ms);
-  ::pthread_kill(waiter.native_handle(), SIGUSR1);
+  EXPECT_TRUE(interrupt_at(2));
   semaphore.Release(1);
   waiter.join();
   ::sigaction(SIGUSR1, &previous, nullptr);

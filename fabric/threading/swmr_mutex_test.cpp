@@ -41,7 +41,9 @@ TEST(SWMRMutexTest, WritersArePreferredAndHeldReadersEnterTogether) {
     mutex.LockExclusive();
     writer_in = 1;
     EXPECT_EQ(Probe::StateOf(mutex).active, -1);
-    std::this_thread::sleep_for(10ms);
+    // The late readers queued before the writer came in: they stay queued
+    // while it holds the lock.
+    EXPECT_EQ(Probe::StateOf(mutex).waiting_readers, 2);
     writer_in = 2;
     mutex.Unlock();
   });

@@ -33,7 +33,7 @@ class StandinProduct {
   // (standins/desktop_tasks.h) in place of the preset one.
   explicit StandinProduct(bool desktop_tasks = false) : model(MakeModel(desktop_tasks)) {
     std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf" << "\n";
-    std::ofstream(folder / "sv.conf") << "listenaddress=" << folder / "sv.sock" << "\n";
+    std::ofstream(folder / "sv.conf") << "ListenAddress=" << folder / "sv.sock" << "\n";
     Vigil::Road::AppInfoFilePath() = folder / "1415";
   }
   ~StandinProduct() { Vigil::Road::AppInfoFilePath() = Vigil::Road::kAppInfoFile; }

@@ -65,7 +65,7 @@ class SetmanTest : public ::testing::Test {
     // The road as installed: application information file, supervisor
     // configuration, the supervisor's answer with the stand-in's socket.
     std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << folder_ / "sv.conf" << "\n";
-    std::ofstream(folder_ / "sv.conf") << "listenaddress=" << folder_ / "sv.sock" << "\n";
+    std::ofstream(folder_ / "sv.conf") << "ListenAddress=" << folder_ / "sv.sock" << "\n";
     transp_utils_testing::SetAppInfoFile(folder_ / "1415");
   }
   ~SetmanTest() override { transp_utils_testing::SetAppInfoFile(""); }

@@ -130,7 +130,7 @@ class StartTaskListenerTest : public ::testing::Test {
     std::filesystem::create_directory(Var());
     std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << (folder_ / "sv.conf")
                                     << "\n[paths]\nvar=" << Var() << "\n";
-    std::ofstream(folder_ / "sv.conf") << "listenaddress=" << (folder_ / "sv.sock") << "\n";
+    std::ofstream(folder_ / "sv.conf") << "ListenAddress=" << (folder_ / "sv.sock") << "\n";
     transp_utils_testing::SetAppInfoFile(folder_ / "1415");
   }
   ~StartTaskListenerTest() override { transp_utils_testing::SetAppInfoFile(""); }

@@ -423,7 +423,7 @@ class EventLogServiceTest : public EventLogCommandTest {
     // The road as installed: application information file, supervisor
     // configuration, the supervisor's answer with the stand-in's socket.
     std::ofstream(dir / "1415") << "[bvfw]\nconf=" << dir / "sv.conf" << "\n";
-    std::ofstream(dir / "sv.conf") << "listenaddress=" << dir / "sv.sock" << "\n";
+    std::ofstream(dir / "sv.conf") << "ListenAddress=" << dir / "sv.sock" << "\n";
     transp_utils_testing::SetAppInfoFile(dir / "1415");
   }
   ~EventLogServiceTest() override { transp_utils_testing::SetAppInfoFile(""); }

@@ -79,10 +79,12 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // One run of the program, its standard output and error in files.
 class ProgramRun {
  public:
-  // Runs in `directory` when it is not empty.
+  // Runs in `directory` when it is not empty; standard output goes to
+  // `out_file` when it is not empty.
   ProgramRun(const std::string& folder, const std::string& app_info, std::vector<std::string> args,
-             const std::string& directory = "")
+             const std::string& directory = "", const std::string& out_file = "")
       : out_(folder + "/out." + std::to_string(++serial_)), err_(out_ + ".err") {
+    if (!out_file.empty()) out_ = out_file;
     pid_ = ::fork();
     if (pid_ == 0) {
       if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -141,7 +143,7 @@ class ControlProgramTest : public ::testing::Test {
     ::mkdir(Var().c_str(), 0755);
     std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << (folder_ / "sv.conf")
                                     << "\n[paths]\nvar=" << Var() << "\n";
-    std::ofstream(folder_ / "sv.conf") << "listenaddress=\"" << (folder_ / "sv.sock") << "\"\n";
+    std::ofstream(folder_ / "sv.conf") << "ListenAddress=\"" << (folder_ / "sv.sock") << "\"\n";
     model_ = std::make_shared<Standins::ProductModel>();
     events_ = Standins::StartEventManager(*model_);
     product_ = std::make_unique<Standins::StandinServer>(
@@ -287,6 +289,19 @@ TEST_F(ControlProgramTest, WaitEventsIntoAFullDiskFails) {
   EXPECT_EQ(run->Wait(), 1);
   EXPECT_NE(run->err().find("Couldn't write to the file /dev/full."), std::string::npos)
       << run->err();
+}
+
+// Output that standard output does not take (a full disk: /dev/full) fails
+// the command, said once on standard error, whether the command writes
+// through its output stream (get-settings) or prints (get-task-list).
+TEST_F(ControlProgramTest, AFullStandardOutputFailsTheCommandOnce) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--get-settings", "3"}, {"--get-task-list"}}) {
+    SCOPED_TRACE(args.front());
+    ProgramRun run(folder_.path(), folder_ / "1415", args, "", "/dev/full");
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.err(), "Error: Couldn't write to the standard output.\n");
+  }
 }
 
 // A supervisor or a business-logic service that stops answering (stopped,

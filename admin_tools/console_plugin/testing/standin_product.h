@@ -34,7 +34,7 @@ class StandinProduct {
   // business-logic socket.
   StandinProduct() {
     std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf" << "\n";
-    std::ofstream(folder / "sv.conf") << "listenaddress=" << folder / "sv.sock" << "\n";
+    std::ofstream(folder / "sv.conf") << "ListenAddress=" << folder / "sv.sock" << "\n";
     transp_utils_testing::SetAppInfoFile(folder / "1415");
   }
   ~StandinProduct() { transp_utils_testing::SetAppInfoFile(""); }

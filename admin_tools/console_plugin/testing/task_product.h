@@ -81,7 +81,7 @@ class TaskProduct {
     ::mkdir((folder / "var").c_str(), 0755);
     std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf"
                                    << "\n[paths]\nvar=" << folder / "var" << "\n";
-    std::ofstream(folder / "sv.conf") << "listenaddress=" << folder / "sv.sock" << "\n";
+    std::ofstream(folder / "sv.conf") << "ListenAddress=" << folder / "sv.sock" << "\n";
     transp_utils_testing::SetAppInfoFile(folder / "1415");
   }
   ~TaskProduct() {

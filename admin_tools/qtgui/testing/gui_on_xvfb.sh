@@ -58,6 +58,7 @@ export HALVGARD_TESTING_APP_INFO=$work/1415 HALVGARD_TESTING_LOCK_DIR=$work/lock
 mkdir -p "$work/tmp"
 log=$work/supervisor.log
 "$supervisor" -a "$work/1415" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"
+# shellcheck disable=SC2016 # cleanup expands it when it runs
 stop_hooks+=('kill -TERM "$(cat "$work/supervisor.pid")"; for n in $(seq 50); do [ -e "$work/supervisor.pid" ] || break; sleep 0.1; done')
 control --register-app --use-path "$product" --use-params="--data=$work/data" \
   --use-params=--desktop-tasks --use-params=--pace --use-params=200 || fail "the product was not registered"
@@ -88,16 +89,16 @@ tray_start
 client_start "$gui"
 
 # The icon in the tray and the start-up balloon.
-wait_for 150 "the tray icon" eval '[ -n "$(icon_window)" ]'
-wait_for 100 "the start-up balloon" eval '[ -n "$(balloon_window)" ]'
+wait_for 150 "the tray icon" shown icon_window
+wait_for 100 "the start-up balloon" shown balloon_window
 shot startup
-wait_for 100 "the start-up balloon to go" eval '[ -z "$(balloon_window)" ]'
+wait_for 100 "the start-up balloon to go" gone balloon_window
 
 # A double click shows the main window: its title, its size, the status ball
 # green (the only green status: "Your computer is protected").
 double_click_icon
 wait_for 100 "the main window" has_window_named "Brimvault Sentinel"
-read -r wid wx wy ww wh _ <<< "$(window_named "Brimvault Sentinel")"
+read -r _ wx wy ww wh _ <<< "$(window_named "Brimvault Sentinel")"
 [ "$ww $wh" = "780 570" ] || fail "the main window is ${ww}x${wh}, not 780x570"
 ball() { shot window && has_green window "60x40+$((wx + 233))+$((wy + 30))"; }
 wait_for 100 "the status ball to be green" ball
@@ -110,13 +111,13 @@ cp "$work/window.png" "$work/protected.png" || fail "no copy of the main window'
 # ticked; its Scan button starts the task.
 xdotool mousemove $((wx + 259 + 129)) $((wy + 84 + 40 + 100)) click 1
 wait_for 100 "the scan area dialog" has_window_named "Scan area"
-read -r did dx dy dw dh _ <<< "$(window_named "Scan area")"
+read -r _ dx dy dw dh _ <<< "$(window_named "Scan area")"
 xdotool mousemove $((dx + dw - 50)) $((dy + dh - 22)) click 1
 wait_for 100 "the scan area dialog to close" no_window_named "Scan area"
 
 # The threat pops up as a warning balloon; the frame turns yellow (threats
 # found, none left uncured) at a following refresh.
-wait_for 150 "the threat's balloon" eval '[ -n "$(balloon_window)" ]'
+wait_for 150 "the threat's balloon" shown balloon_window
 read -r _ bx by bw bh _ <<< "$(balloon_window)"
 shot threat
 has_yellow threat "${bw}x${bh}+${bx}+${by}" || fail "the balloon shows no warning sign"
@@ -126,8 +127,9 @@ if cmp -s "$work/protected.png" "$work/threat.png"; then
   fail "the screenshots of the protected main window and of the threat's balloon are the same"
 fi
 if [ -n "${SHOTS:-}" ]; then
-  { mkdir -p "$SHOTS" && cp "$work/protected.png" "$SHOTS/window.png" &&
-    cp "$work/threat.png" "$SHOTS/"; } || fail "no copy in $SHOTS"
+  mkdir -p "$SHOTS" || fail "no folder $SHOTS"
+  cp "$work/protected.png" "$SHOTS/window.png" || fail "no copy in $SHOTS"
+  cp "$work/threat.png" "$SHOTS/" || fail "no copy in $SHOTS"
 fi
 
 # A second client on the display says so and ends with 0; the first keeps
@@ -136,7 +138,7 @@ lock=$lock_dir/halvgard.lock.${DISPLAY#:}
 [ -e "$lock" ] || fail "no lock file $lock"
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$gui" > "$work/second.log" 2>&1 &
 second=$!
-pids+=($second)
+pids+=("$second")
 wait_for 100 "the second client's message" has_window_named Info "$second"
 read -r iid _ <<< "$(window_named Info "$second")"
 xdotool windowfocus --sync "$iid" key Return

@@ -13,6 +13,7 @@
 . "$(dirname "$0")/xvfb_session.sh"
 trial=$1
 product=$2
+# shellcheck disable=SC2119 # no tools beyond the usual ones
 xvfb_tools
 log=$work/trial.log
 xvfb_start
@@ -26,7 +27,7 @@ for ((n = 0; n < 5; n++)); do printf 'clean %d\n' "$n" > "$work/scan/clean_$n.tx
 pids+=($!)
 wait_for 100 "the product's sockets" test -S "$work/sv.sock" -a -S "$work/bl.sock"
 printf '[bvfw]\nconf=%s\n' "$work/sv.conf" > "$work/1415"
-printf 'listenaddress=%s\n' "$work/sv.sock" > "$work/sv.conf"
+printf 'ListenAddress=%s\n' "$work/sv.sock" > "$work/sv.conf"
 
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
   "$trial" "$work/1415" "$work/scan" > "$work/trial.log" 2>&1 &
@@ -81,7 +82,8 @@ wait_for 50 "the short last page to be drawn" short_page
 
 # Back to the first page by its number.
 click_button pageButton1
-wait_for 100 "the first page again" eval '[ "$(grep "^records: " "$log" | tail -1)" = "records: Records 1 - 100 of $total" ]'
+first_page() { [ "$(grep "^records: " "$log" | tail -1)" = "records: Records 1 - 100 of $total" ]; }
+wait_for 100 "the first page again" first_page
 wait_for 50 "the first page to be drawn again" full_page page1again
 
 echo "1 passed, 0 failed"

@@ -24,14 +24,14 @@ watched=$!
 
 # The icon (a small window of the trial docked in the tray) is drawn green:
 # on-access protection runs.
-wait_for 100 "the tray icon" eval '[ -n "$(icon_window)" ]'
+wait_for 100 "the tray icon" shown icon_window
 read -r _ ix iy iw ih _ <<< "$(icon_window)"
 (( iy < 32 )) || fail "the icon is not in the tray: $(icon_window)"
 
 # The start-up balloon: a wider window under the tray with the balloon's
 # light background, and the icon drawn.
 balloon_window() { windows | awk '$4 > 100 && $6 != "Settings"' | head -1; }
-wait_for 100 "the start-up balloon" eval '[ -n "$(balloon_window)" ]'
+wait_for 100 "the start-up balloon" shown balloon_window
 read -r _ bx by bw bh _ <<< "$(balloon_window)"
 shot balloon
 has_green balloon "${iw}x${ih}+${ix}+${iy}" || fail "the tray icon is not drawn green"

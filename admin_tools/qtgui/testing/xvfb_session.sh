@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the desktop client's tests on a real X server: a private Xvfb on
 # a free display, a work folder, and the helpers those tests share. What a
 # test starts goes into `pids` (stopped in reverse order at exit, whatever
@@ -9,6 +10,7 @@
 #                        environment for Qt
 #   fail MESSAGE         say it (and the log) on standard error, exit 1
 #   wait_for TENTHS WHAT COMMAND...   poll COMMAND every 0.1 s
+#   shown, gone COMMAND...   COMMAND prints something, nothing
 #   windows              "id x y width height name" of each visible window
 #   window_named, has_window_named, no_window_named NAME
 #   shot NAME            screenshot of the screen into $work/NAME.png
@@ -68,6 +70,9 @@ wait_for() {
   fail "waited $((tenths / 10)) s for $what"
 }
 
+shown() { [ -n "$("$@")" ]; }
+gone() { [ -z "$("$@")" ]; }
+
 # The windows of the watched process, or of the pid given.
 windows() {
   local id pid=${1:-$watched}
@@ -97,7 +102,8 @@ xvfb_start() {
   Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
   pids+=($!)
   wait_for 100 "Xvfb to pick its display" test -s "$work/display"
-  export DISPLAY=":$(head -1 "$work/display")"
+  DISPLAY=":$(head -1 "$work/display")"
+  export DISPLAY
   unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
   mkdir -p "$work/home" "$work/config" "$work/tmp" "$work/runtime"

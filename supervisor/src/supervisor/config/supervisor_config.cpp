@@ -1,9 +1,5 @@
 #include "supervisor/src/supervisor/config/supervisor_config.h"
 
-#include <vector>
-
-#include <boost/algorithm/string/predicate.hpp>
-
 #include "Loom/serialize_util/serialize_util.h"
 #include "Loom/settings/file_strategy.h"
 #include "fabric/text/string_conv.h"
@@ -11,34 +7,40 @@
 namespace Loom {
 namespace Supervisor {
 
+namespace {
+
+// The key's tag as the structure declares it.
+const fabric::Serialization::Tag kListenAddress(1, L"ListenAddress");
+
+fabric::Serialization::ConstContainerPtr Parse(const std::string& text) {
+  return Loom::SerializeUtil::ContainerSelector<Loom::SerializeUtil::DataFormat::Ini>::Create(
+      text);
+}
+
+// The address as every program takes it. Read wide: the conversion to the
+// locale's text would stop at a NUL, and the address cut there would name
+// another socket.
+std::string ReadAddress(const fabric::Serialization::Container& container) {
+  std::wstring wide;
+  container.Get(kListenAddress, wide);
+  if (wide.find(L'\0') != std::wstring::npos) throw ListenAddressHoldsNul();
+  return fabric::text::string_conv<char, wchar_t>(wide);
+}
+
+}  // namespace
+
 void ReadSupervisorConfigText(SupervisorConfig& config, const std::string& text) {
-  const fabric::Serialization::ConstContainerPtr container =
-      Loom::SerializeUtil::ContainerSelector<Loom::SerializeUtil::DataFormat::Ini>::Create(text);
+  const fabric::Serialization::ConstContainerPtr container = Parse(text);
+  const std::string address = ReadAddress(*container);
   fabric::Serialization::Serializer<SupervisorConfig>::Deserialize(
       config, *container, static_cast<const Loom::Settings::FileSerializationStrategy*>(nullptr));
+  config.ListenAddress = address;
 }
 
 std::optional<std::string> ReadListenAddressText(const std::string& text) {
-  const fabric::Serialization::ConstContainerPtr container =
-      Loom::SerializeUtil::ContainerSelector<Loom::SerializeUtil::DataFormat::Ini>::Create(text);
-  std::vector<std::wstring> names;
-  container->GetFieldNames(names);
-  for (const std::wstring& name : names) {
-    if (!boost::algorithm::iequals(name, L"ListenAddress")) continue;
-    const fabric::Serialization::Tag tag(0, name.c_str());
-    // One value reads as an array of one; repeated keys are an array.
-    std::wstring wide;
-    container->GetArray(tag)->Get(0, wide);
-    // Converted piece by piece around NULs, which the locale's conversion
-    // stops at: an address cut there would name another socket.
-    std::string address;
-    std::size_t from = 0;
-    for (std::size_t nul; (nul = wide.find(L'\0', from)) != std::wstring::npos; from = nul + 1)
-      address += fabric::text::string_conv<char, wchar_t>(wide.substr(from, nul - from)) + '\0';
-    address += fabric::text::string_conv<char, wchar_t>(wide.substr(from));
-    return address;
-  }
-  return std::nullopt;
+  const fabric::Serialization::ConstContainerPtr container = Parse(text);
+  if (!container->Exists(kListenAddress)) return std::nullopt;
+  return ReadAddress(*container);
 }
 
 std::optional<std::string> ReadListenAddress(const std::string& path) {
@@ -48,9 +50,9 @@ std::optional<std::string> ReadListenAddress(const std::string& path) {
 }
 
 void ReadSupervisorConfig(SupervisorConfig& config, const std::string& path) {
-  Loom::SerializeUtil::Struct<SupervisorConfig, Loom::SerializeUtil::DataFormat::Ini,
-                              Loom::Settings::FileSerializationStrategy>::Deserialize(config,
-                                                                                        path);
+  const Loom::SerializeUtil::BinaryBufferP bytes =
+      Loom::SerializeUtil::ReadBinaryFile<Loom::SerializeUtil::DataFormat::Ini>(path);
+  ReadSupervisorConfigText(config, std::string(bytes->begin(), bytes->end()));
 }
 
 }  // namespace Supervisor

@@ -15,10 +15,16 @@
 //
 // Texts may be quoted ("..."); enumeration names are read in any case, never
 // as numbers. The first six keys are required: their defaults below hold only
-// for a structure built in code.
+// for a structure built in code. Keys are written exactly so: a key in
+// another case is another key, ignored; a key given twice is refused.
+//
+// Every program that needs the file reads it here: the supervisor and its
+// control tool the whole of it, the control tool of the product and the
+// desktop client the address alone, by the same rule.
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "Loom/settings/enum_value.h"
@@ -63,11 +69,17 @@ struct SupervisorConfig {
                     .Default(Loom::Settings::TraceDestination::Product))
 };
 
+// A ListenAddress that holds a NUL: cut there, it would name another socket.
+class ListenAddressHoldsNul : public std::runtime_error {
+ public:
+  ListenAddressHoldsNul() : std::runtime_error("The ListenAddress setting holds a NUL character.") {}
+};
+
 // Fills `config` from the INI text. Throws the INI reader's ParseError, the
 // container's element-access error for a missing required key or a value of
 // the wrong kind, and CommonFiles::Util::StringToItemEnumError for an
-// unknown enumeration name; the fields read before the failure keep their
-// new values.
+// unknown enumeration name, ListenAddressHoldsNul; the fields read before the
+// failure keep their new values.
 void ReadSupervisorConfigText(SupervisorConfig& config, const std::string& text);
 
 // Reads the file at `path` whole and fills `config` from it as above. Also
@@ -76,10 +88,11 @@ void ReadSupervisorConfigText(SupervisorConfig& config, const std::string& text)
 void ReadSupervisorConfig(SupervisorConfig& config, const std::string& path);
 
 // What the supervisor's clients need of the file: the control commands'
-// socket, read by the same INI reader as the whole file (quotes dropped as
-// there). The key's name may come in any case; of repeated ones the first
-// counts; the other keys need not be there. Empty when no key before the
-// first section has the name. Throws the INI reader's ParseError.
+// socket, read as ReadSupervisorConfigText reads it (quotes dropped, the key
+// exactly "ListenAddress", refused when given twice or holding a NUL); the
+// other keys need not be there. Empty when no key before the first section
+// has the name. Throws the INI reader's ParseError, the container's
+// element-access error and ListenAddressHoldsNul.
 std::optional<std::string> ReadListenAddressText(const std::string& text);
 // The same from the file at `path`, read whole as ReadSupervisorConfig reads
 // it (its CommonFiles::SystemException errors).

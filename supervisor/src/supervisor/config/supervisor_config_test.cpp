@@ -153,25 +153,54 @@ TEST(SupervisorConfigTest, DefaultsAndEquality) {
   EXPECT_FALSE(copy == three);
 }
 
-// The clients' one key, read by the same reader as the whole file.
-TEST(ReadListenAddressTest, TheKeyBeforeTheFirstSectionInAnyCase) {
+// The clients' one key, read by the supervisor's rule: exactly so written,
+// before the first section, once.
+TEST(ReadListenAddressTest, TheKeyBeforeTheFirstSectionAsTheSupervisorReadsIt) {
   struct Case {
     const char* text;
     std::optional<std::string> address;
   };
   const Case cases[] = {
       {"ListenAddress=/run/sv.sock\n", "/run/sv.sock"},
-      {"listenaddress=\"/run/a b\"\n[x]\nlistenaddress=no\n", "/run/a b"},
-      {"LISTENADDRESS=/first\nListenAddress=/second\n", "/first"},
-      {"listenaddress=\n", ""},
+      {"ListenAddress=\"/run/a b\"\n[x]\nListenAddress=no\n", "/run/a b"},
+      {"listenaddress=/a\nListenAddress=/b\n", "/b"},
+      {"LISTENADDRESS=/first\n", std::nullopt},
+      {"ListenAddress=\n", ""},
       {"PidFile=/run/p\n[supervisor]\nListenAddress=/x\n", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadListenAddressText(c.text), c.address) << c.text;
-  // A NUL inside the value stays: an address cut there would name another socket.
-  const std::string with_nul("/run/sv.sock\0-more", 18);
-  EXPECT_EQ(ReadListenAddressText("ListenAddress=" + with_nul + "\n"), with_nul);
   EXPECT_THROW(ReadListenAddressText("ListenAddress=\"\n"), fabric::Serialization::ParseError);
+  EXPECT_THROW(ReadListenAddressText("ListenAddress=/a\nListenAddress=/b\n"), fabric::Error);
+}
+
+// The supervisor, svctl, the control tool and the desktop client take the
+// same address from the same text, or refuse it alike: a key twice in
+// different case names one address for all, a NUL is refused by all with
+// one message (cut there, the address would name another socket).
+TEST(ReadListenAddressTest, EveryProgramTakesTheSameAddress) {
+  const std::string rest =
+      "PathToStorage=/s.db\nTraceFileName=/t\nTraceLevel=Info\nTempFolder=/tmp\nPidFile=/p\n";
+  for (const std::string& keys : {std::string("listenaddress=/a\nListenAddress=/b\n"),
+                                  std::string("ListenAddress=/b\nlistenaddress=/a\n")}) {
+    SupervisorConfig config;
+    ReadSupervisorConfigText(config, keys + rest);
+    EXPECT_EQ(config.ListenAddress, "/b");
+    EXPECT_EQ(ReadListenAddressText(keys + rest), "/b");
+  }
+  const std::string with_nul("ListenAddress=/a\0b\n", 19);
+  const auto refusal = [](const auto& read) {
+    try {
+      read();
+    } catch (const ListenAddressHoldsNul& e) {
+      return std::string(e.what());
+    }
+    return std::string("accepted");
+  };
+  EXPECT_EQ(refusal([&] { SupervisorConfig c; ReadSupervisorConfigText(c, with_nul + rest); }),
+            "The ListenAddress setting holds a NUL character.");
+  EXPECT_EQ(refusal([&] { ReadListenAddressText(with_nul + rest); }),
+            "The ListenAddress setting holds a NUL character.");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "supervisor/src/supervisor/process/unix_utils.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,14 +38,25 @@ class UnixStopTest : public ::testing::Test {
   }
   void TearDown() override { ::sigaction(SIGCHLD, &previous_, nullptr); }
 
-  // A child that ends on SIGTERM, or ignores it.
+  // A child that ends on SIGTERM, or ignores it; returned once it has set
+  // its disposition (it writes a byte on a pipe then).
   static pid_t Child(bool ignore_term) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (ignore_term) ::signal(SIGTERM, SIG_IGN);
+      const char byte = 'r';
+      (void)!::write(ready[1], &byte, 1);
       for (;;) ::pause();
     }
-    ::usleep(50000);  // let the child install its disposition
+    ::close(ready[1]);
+    char byte = 0;
+    ssize_t got;
+    while ((got = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    EXPECT_EQ(got, 1) << "the child did not say it was ready";
     return pid;
   }
 
@@ -64,7 +78,10 @@ TEST_F(UnixStopTest, AChildThatEndsInTheGraceGetsNoSecondSignal) {
 TEST_F(UnixStopTest, AChildWhoseEndCameBeforeTheWaitIsNotWaitedForTheWholeGrace) {
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(0);
-  ::usleep(200000);  // its SIGCHLD has come and gone
+  // Once it has ended (left unreaped), its SIGCHLD has come and gone.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
   int status = -1;
   const auto start = std::chrono::steady_clock::now();
   unix_stop(pid, 30, false, [&] { ::waitpid(pid, &status, WNOHANG); });

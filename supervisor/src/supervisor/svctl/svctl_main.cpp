@@ -1,6 +1,7 @@
 #include "supervisor/src/supervisor/svctl/svctl_main.h"
 
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include <boost/program_options/options_description.hpp>
@@ -92,7 +93,11 @@ SvctlCommandLine ParseSvctlCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
-int svctl_main(int argc, const char* const* argv) {
+namespace {
+
+// The run without the check of its output; `asked` is set to the deciding
+// command once the line is understood.
+int RunLine(int argc, const char* const* argv, std::string& asked) {
   if (argc <= 1) {
     std::cerr << "Empty command line. Run --help to view the command list." << std::endl;
     return SvctlStatus::Usage;
@@ -128,6 +133,7 @@ int svctl_main(int argc, const char* const* argv) {
   }
 
   const std::string& command = line.command;
+  asked = command;
   const bool needs_id = command == "unregister-app" || command == "get-app-info" ||
                         command == "start-app" || command == "stop-app";
   if ((command == "register-app" && (!line.path || !line.app_id)) || (needs_id && !line.app_id)) {
@@ -149,6 +155,38 @@ int svctl_main(int argc, const char* const* argv) {
   if (command == "start-app") return start_app(*line.app_id, config);
   if (command == "stop-app") return stop_app(*line.app_id, config);
   return SvctlStatus::Ok;
+}
+
+// The status a command ends with when it failed.
+int FailureStatus(const std::string& command) {
+  static const std::map<std::string, int> failures = {
+      {"supervisor-status", SvctlStatus::NotAnswering},
+      {"start-supervisor", SvctlStatus::StartFailed},
+      {"stop-supervisor", SvctlStatus::StopFailed},
+      {"register-app", SvctlStatus::RegisterFailed},
+      {"unregister-app", SvctlStatus::UnregisterFailed},
+      {"get-app-info", SvctlStatus::AppInfoFailed},
+      {"get-app-list", SvctlStatus::AppListFailed},
+      {"start-app", SvctlStatus::StartAppFailed},
+      {"stop-app", SvctlStatus::StopAppFailed},
+  };
+  const auto found = failures.find(command);
+  return found == failures.end() ? SvctlStatus::Usage : found->second;
+}
+
+}  // namespace
+
+int svctl_main(int argc, const char* const* argv) {
+  std::string command;
+  int status = RunLine(argc, argv, command);
+  // What the system did not take (a full disk, a closed pipe) fails a
+  // command that had succeeded.
+  std::cout.flush();
+  if (std::cout.fail()) {
+    std::cerr << "Couldn't write to the standard output." << std::endl;
+    if (status == SvctlStatus::Ok) status = FailureStatus(command);
+  }
+  return status;
 }
 
 }  // namespace Supervisor

@@ -42,6 +42,9 @@ SvctlCommandLine ParseSvctlCommandLine(const std::vector<std::string>& args);
 
 // The whole run: reads the application information file and the supervisor's
 // configuration, runs the command, returns the exit status (SvctlStatus).
+// Output that standard output did not take fails a command that succeeded:
+// "Couldn't write to the standard output." on standard error and the
+// command's own failure status.
 int svctl_main(int argc, const char* const* argv);
 
 }  // namespace Supervisor

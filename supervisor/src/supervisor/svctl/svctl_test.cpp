@@ -1,11 +1,14 @@
 // halvgard-svctl against a scripted supervisor on a local socket in a
 // temporary folder: command line, exit statuses and messages, the offline
 // removal, and the start and stop of the supervisor process.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -54,6 +57,28 @@ class SvctlTest : public ::testing::Test {
     const int status = svctl_main(static_cast<int>(argv.size()), argv.data());
     std::string out = ::testing::internal::GetCapturedStdout();
     return {status, out, ::testing::internal::GetCapturedStderr()};
+  }
+
+  // Runs the tool with its standard output on a full device (/dev/full).
+  Outcome RunIntoAFullDisk(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--use-app-info", install.app_info});
+    std::vector<const char*> argv{"halvgard-svctl"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(full, 0);
+    ::dup2(full, 1);
+    ::close(full);
+    ::testing::internal::CaptureStderr();
+    const int status = svctl_main(static_cast<int>(argv.size()), argv.data());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+    std::clearerr(stdout);
+    std::cout.clear();
+    return {status, "", err};
   }
 
   std::shared_ptr<ScriptedSupervisor> StartSupervisor() {
@@ -193,6 +218,27 @@ TEST_F(SvctlTest, ApplicationCommands) {
 
 // Every refusal and failed exchange of the supervisor, with its status and
 // message. Each row scripts one command's answer.
+// What standard output does not take fails the command with its own failure
+// status; help keeps its status.
+TEST_F(SvctlTest, AFullStandardOutputFailsTheCommand) {
+  StartSupervisor();
+  supervisor->Add(5);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--get-app-info", "--use-app-id", "5"}, 157},
+      {{"--get-app-list"}, 158},
+      {{"--help"}, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const Outcome outcome = RunIntoAFullDisk(c.args);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, "Couldn't write to the standard output.\n");
+  }
+}
+
 TEST_F(SvctlTest, ErrorAnswers) {
   StartSupervisor();
   const struct {
