@@ -190,13 +190,13 @@ class AdminFacade {
   // connection) and kept. Task ids of 2^32 or more are refused
   // (std::out_of_range): cut to 32 bits they would address another task.
   virtual std::shared_ptr<QuaClient> getQuaClient();
+  virtual std::shared_ptr<StatClient> getStatClient();
+  virtual std::shared_ptr<EventStorageClient> getEventStorageClient();
   // New on every call, on a new connection.
   virtual std::shared_ptr<BLIface::Proxy::ISettingsManagerSync> getSettingsManager();
   virtual std::shared_ptr<BLIface::Proxy::ITaskManagerSync> getTaskManager();
-  virtual std::shared_ptr<StatClient> getStatClient();
   // Built on first use (identifiers 0 and 0) and kept.
   virtual std::shared_ptr<BLIface::BLTaskCommandsSync> getBLTaskCommands();
-  virtual std::shared_ptr<EventStorageClient> getEventStorageClient();
   // Drops the cached task-bound clients and the task-commands client.
   virtual void resetClients();
 

@@ -31,6 +31,7 @@ namespace {
 const QColor kGreen(0x3b, 0xa5, 0x4a);
 const QColor kYellow(0xe8, 0xb8, 0x20);
 const QColor kRed(0xd2, 0x3a, 0x32);
+const QColor kAmber(0xe8, 0x8c, 0x10);
 const QColor kGrey(0x9a, 0x9e, 0xa2);
 const QColor kBlue(0x2f, 0x7c, 0xc8);
 const QColor kInk(0x2b, 0x43, 0x3e);
@@ -241,6 +242,51 @@ QImage MainHeader() {
   return image;
 }
 
+// The relative luminance of an opaque colour (WCAG 2): what contrast ratios
+// are computed from.
+double Luminance(const QColor& colour) {
+  auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+// `colour` darkened (all three channels by one factor, so the hue stays) to
+// the relative luminance `target`, or left as it is when it is darker.
+QColor Darkened(const QColor& colour, double target) {
+  if (Luminance(colour) <= target) return colour;
+  double low = 0, high = 1;
+  for (int step = 0; step < 30; ++step) {
+    const double k = (low + high) / 2;
+    const QColor scaled = QColor::fromRgbF(colour.redF() * k, colour.greenF() * k, colour.blueF() * k);
+    (Luminance(scaled) > target ? high : low) = k;
+  }
+  // Rounded to 8 bits downwards: never lighter than asked.
+  return QColor(int(colour.red() * low), int(colour.green() * low), int(colour.blue() * low));
+}
+
+// The protection tab's frames (buttons of kFrameSize): white texts of 11 to
+// 16 px, #dedede when disabled, anywhere on them. Every pixel is at most of
+// luminance kFrameTextLuminance, which gives white a contrast of 4.5:1
+// (WCAG AA: (1.05) / (L + 0.05) >= 4.5) with room for rounding, and #dedede
+// more than 3:1. The shades: "dark" at rest, "light" under the mouse,
+// "click" pressed (the gradient turned over). Drawn at the frame's own size:
+// a smaller picture would be tiled, with seams where the copies meet.
+const QSize kFrameSize(258, 120);
+constexpr double kFrameTextLuminance = 0.17;
+
+QImage FramePicture(const QColor& colour, const QString& shade) {
+  QImage image(kFrameSize, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&image);
+  const double top = shade == "light" ? kFrameTextLuminance : shade == "dark" ? 0.14 : 0.08;
+  const double bottom = shade == "light" ? 0.12 : shade == "dark" ? 0.09 : 0.13;
+  QLinearGradient fill(0, 0, 0, image.height());
+  fill.setColorAt(0, Darkened(colour, top));
+  fill.setColorAt(1, Darkened(colour, bottom));
+  p.fillRect(image.rect(), fill);
+  p.setPen(Darkened(colour, 0.05));
+  p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+  return image;
+}
+
 struct Picture {
   QString name;
   std::function<QImage()> draw;
@@ -293,21 +339,12 @@ std::vector<Picture> Pictures() {
   // Status panels and balls in the three colours.
   for (const QString word : {"green", "yellow", "red"}) {
     const QColor colour = StatusColour(word);
-    for (const QString shade : {"light", "dark", "click"}) {
-      add("backgnd-" + word + "-" + shade, [colour, shade] {
-        QImage image = Blank(240, 64);
-        QPainter p(&image);
-        QLinearGradient fill(0, 0, 0, 64);
-        const QColor base = shade == "light" ? colour.lighter(170)
-                            : shade == "dark" ? colour.lighter(140) : colour.lighter(115);
-        fill.setColorAt(shade == "click" ? 1 : 0, base.lighter(115));
-        fill.setColorAt(shade == "click" ? 0 : 1, base);
-        p.fillRect(image.rect(), fill);
-        p.setPen(colour.darker(110));
-        p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-        return image;
+    for (const QString shade : {"light", "dark", "click"})
+      add("backgnd-" + word + "-" + shade, [word, shade] {
+        // Yellow darkened to a white text's contrast turns olive; amber
+        // keeps the look of a warning.
+        return FramePicture(word == "yellow" ? kAmber : StatusColour(word), shade);
       });
-    }
     // The main window shows one ball through two frames, the header's and
     // the band under it, each drawing the same picture from its own edge: the
     // picture is as high as the two frames' span (109 px), or each frame

@@ -121,7 +121,7 @@ wait_for 150 "the threat's balloon" shown balloon_window
 read -r _ bx by bw bh _ <<< "$(balloon_window)"
 shot threat
 has_yellow threat "${bw}x${bh}+${bx}+${by}" || fail "the balloon shows no warning sign"
-frame() { shot window && has_yellow window "200x60+$((wx + 280))+$((wy + 150))"; }
+frame() { shot window && has_amber window "200x60+$((wx + 280))+$((wy + 150))"; }
 wait_for 150 "the custom scan's frame to turn yellow" frame
 if cmp -s "$work/protected.png" "$work/threat.png"; then
   fail "the screenshots of the protected main window and of the threat's balloon are the same"

@@ -17,6 +17,9 @@
 #   pixel NAME X Y       "r g b" of a screenshot's pixel
 #   has_green NAME WxH+X+Y   the region holds the product's green
 #   has_yellow NAME WxH+X+Y  the region holds the product's yellow
+#   has_amber NAME WxH+X+Y   the region holds the amber of a yellow frame
+#                        (the protection tab's yellow, darkened for its
+#                        white texts)
 #   tray_start           start the tray host (trayer) at the screen's top right
 #   client_start COMMAND...  run the client with the work folder's HOME,
 #                        configuration and temporary folders, watched, its
@@ -114,6 +117,13 @@ has_yellow() {
   local found
   found=$("$convert" "$work/$1.png" -crop "$2" +repage \
     -fx 'r > 0.7 && g > 0.55 && b < 0.35 ? 1 : 0' -format '%[fx:maxima]' info:) || return 1
+  [ "$found" = 1 ]
+}
+
+has_amber() {
+  local found
+  found=$("$convert" "$work/$1.png" -crop "$2" +repage \
+    -fx 'r > 0.45 && r > g + 0.15 && g > b + 0.2 ? 1 : 0' -format '%[fx:maxima]' info:) || return 1
   [ "$found" = 1 ]
 }
 

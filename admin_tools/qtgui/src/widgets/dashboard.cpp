@@ -1,10 +1,14 @@
 #include "admin_tools/qtgui/src/widgets/dashboard.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QThread>
 
 #include "admin_tools/qtgui/src/privileges_guard.h"
@@ -43,6 +47,7 @@ DashBoard::DashBoard(Options options) : QMainWindow(nullptr) {
   settingsLink->installEventFilter(this);
   titleFrame->installEventFilter(this);
   utils::localizeWidgetImages(Header);
+  fitTabBar();
   if (trayIcon_) {
     QApplication::setQuitOnLastWindowClosed(false);
     hide();
@@ -236,5 +241,16 @@ void DashBoard::changeEvent(QEvent* event) {
   }
   retranslateUi(this);
   utils::localizeWidgetImages(Header);
+  fitTabBar();
   if (isVisible()) update(false);
+}
+
+void DashBoard::fitTabBar() {
+  static const QRegularExpression offset(QStringLiteral("left: -?\\d+px;"));
+  QTabBar* bar = tabWidget->tabBar();
+  bar->ensurePolished();  // the tabs' font comes from the style sheets
+  const int left = std::clamp(tabWidget->width() - bar->sizeHint().width(), 0, kTabBarOffset);
+  QString sheet = tabWidget->styleSheet();
+  sheet.replace(offset, QStringLiteral("left: %1px;").arg(left));
+  if (sheet != tabWidget->styleSheet()) tabWidget->setStyleSheet(sheet);
 }

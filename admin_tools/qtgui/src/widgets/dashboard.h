@@ -26,6 +26,9 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
  public:
   static constexpr int kRefreshInterval = 5000;  // ms, while shown
   static constexpr int kTrayTries = 30;          // one a second
+  // Where the tab bar stands from the tab widget's left edge, right of the
+  // status line; less where a language's tab titles need the room.
+  static constexpr int kTabBarOffset = 420;
   // What the event log shows for a run's threats: threat-detected (3) and
   // object-actions-completed (11) events of the run.
   static constexpr const char* kThreatsFilter =
@@ -76,6 +79,9 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
 
  private:
   void updateBubbleStatus();
+  // Moves the tab bar kTabBarOffset px right, or as far as its tabs leave
+  // room for: no tab is cut or scrolled out of sight.
+  void fitTabBar();
   void setStatus(const QString& text, Qt::GlobalColor colour);
   void showAbout();
 

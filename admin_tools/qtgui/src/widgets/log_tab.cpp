@@ -20,21 +20,14 @@
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
 #include "admin_tools/qtgui/src/widgets/sortable_items.h"
+#include "admin_tools/qtgui/src/widgets/utils.h"
+#include "admin_tools/qtgui/src/widgets/wait_cursor.h"
 
 namespace {
 
 // The rows selected at the table's last selection change, tall enough for
 // their whole text; one set for the process.
 std::set<int> expandedRows;
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 qint64 LocalMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); }
 
@@ -46,6 +39,7 @@ LogTab::LogTab(QWidget* parent) : QWidget(parent) {
   // header. (The form's columns are made after its header, which shifts the
   // header's own initial sort column past the last one.)
   logTree->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+  utils::fitHeaderSections(logTree->horizontalHeader());
   eventsFilter->setCurrentIndex(2);
   connect(logTree, &LogTableWidget::refresh, this, &LogTab::refreshHandler);
   connect(logTree, &LogTableWidget::save, this, &LogTab::saveLogToFile);
@@ -152,6 +146,8 @@ void LogTab::update() {
   for (std::size_t i = 0; i < entries.size(); ++i) fillRow(static_cast<int>(i), entries[i]);
   logTree->resizeColumnToContents(0);
   logTree->setSortingEnabled(sorting);
+  // With the sort mark back: short dates, or none, under a long title.
+  utils::fitHeaderSections(logTree->horizontalHeader());
   logTree->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
 }
 
@@ -289,5 +285,6 @@ void LogTab::changeEvent(QEvent* event) {
     eventsFilter->setCurrentIndex(events);
     recordsPerPage->setCurrentIndex(records);
   }
+  utils::fitHeaderSections(logTree->horizontalHeader());
   if (isVisible()) update();
 }

@@ -14,6 +14,7 @@
 #include "admin_tools/qtgui/src/widgets/scan_results_dialog.h"
 #include "admin_tools/qtgui/src/widgets/sortable_items.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
+#include "admin_tools/qtgui/src/widgets/wait_cursor.h"
 #include "event_storage/src/stored_events.h"
 
 using VigilManager::TaskId;
@@ -45,17 +46,11 @@ void Raise(std::time_t& date, std::time_t to) {
   if (to > date) date = to;
 }
 
-// The override cursor while a task is started, resumed or stopped.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 ProtectionTab::ProtectionTab(QWidget* parent) : QWidget(parent), scanAreaDialog(nullptr) {
   setupUi(this);
+  fitTitles();
   scanAreaDialog = new ScanAreaDialog(nullptr);
   connect(taskTree, &QTreeWidget::itemSelectionChanged, this, &ProtectionTab::updateTaskButtons);
   updateTaskButtons();
@@ -100,9 +95,9 @@ void ProtectionTab::update() {
       row->setData(0, SortableItems::kSortKeyRole, SortRank(state));
       const TaskId id = task.getPersistentTaskId();
       QString name;
-      if (id == kUpdateTask) name = updateLabel->text();
-      else if (id == kFullScanTask) name = checkCompLabel->text();
-      else if (id == kCustomScanTask) name = checkSelectedLabel->text();
+      if (id == kUpdateTask) name = utils::fullText(updateLabel);
+      else if (id == kFullScanTask) name = utils::fullText(checkCompLabel);
+      else if (id == kCustomScanTask) name = utils::fullText(checkSelectedLabel);
       else if (id == kQuarantineScanTask) name = QCoreApplication::translate("ProtectionTabUI", "Quarantine scan");
       else name = QCoreApplication::translate("ProtectionTabUI", task.getTaskName().toLocal8Bit().constData());
       row->setText(0, name);
@@ -149,8 +144,8 @@ void ProtectionTab::updateTaskBar(TaskId id) {
 void ProtectionTab::updateUpdateBar() {
   VigilManager::UpdateStat stat;
   if (appInfo.AVProductInstallationDate == 0 || !VigilManager::getUpdateStat(stat)) {
-    lastUpdateLabel->setText(QString());
-    updateBasesStatus->setText(QString());
+    utils::setFittedText(lastUpdateLabel, QString());
+    utils::setFittedText(updateBasesStatus, QString());
     utils::setWidgetColor(updateBasesFrame, Qt::red);
     updateBasesFrame->setEnabled(false);
     return;
@@ -159,24 +154,24 @@ void ProtectionTab::updateUpdateBar() {
   TaskPWrapper task;
   VigilManager::getTask(kUpdateTask, task);
   if (task.getCurrentTaskState().GetValue() == TaskState::Started)
-    lastUpdateLabel->setText(tr("%1% completed").arg(task.getTaskProgressPercent()));
+    utils::setFittedText(lastUpdateLabel, tr("%1% completed").arg(task.getTaskProgressPercent()));
   else if (stat.LastUpdateAVBasesDate != 0)
-    lastUpdateLabel->setText(tr("Updated %1 ago").arg(utils::formatDateInterval(long(stat.LastUpdateAVBasesDate))));
+    utils::setFittedText(lastUpdateLabel, tr("Updated %1 ago").arg(utils::formatDateInterval(long(stat.LastUpdateAVBasesDate))));
   else
-    lastUpdateLabel->setText(tr("Not accomplished yet"));
+    utils::setFittedText(lastUpdateLabel, tr("Not accomplished yet"));
 
   const int bases = stat.CurrentBasesState.Get().GetValue();
   if (stat.CurrentAVBasesDate == 0) {
-    updateBasesStatus->setText(tr("Anti-Virus bases are not installed"));
+    utils::setFittedText(updateBasesStatus, tr("Anti-Virus bases are not installed"));
     utils::setWidgetColor(updateBasesFrame, Qt::red);
   } else if (bases == Loom::Update::AVBasesState::Archaic) {
-    updateBasesStatus->setText(tr("Anti-Virus bases are totally out of date"));
+    utils::setFittedText(updateBasesStatus, tr("Anti-Virus bases are totally out of date"));
     utils::setWidgetColor(updateBasesFrame, Qt::red);
   } else if (bases == Loom::Update::AVBasesState::Outdated) {
-    updateBasesStatus->setText(tr("Anti-Virus bases are out of date"));
+    utils::setFittedText(updateBasesStatus, tr("Anti-Virus bases are out of date"));
     utils::setWidgetColor(updateBasesFrame, Qt::yellow);
   } else {
-    updateBasesStatus->setText(tr("Anti-Virus bases are up to date"));
+    utils::setFittedText(updateBasesStatus, tr("Anti-Virus bases are up to date"));
     utils::setWidgetColor(updateBasesFrame, Qt::green);
   }
 }
@@ -188,8 +183,8 @@ void ProtectionTab::updateScanBar(TaskId id) {
   QLabel* status = full ? checkStatus : selectedCheckStatus;
   TaskHistory& h = full ? fullScanHistory_ : customScanHistory_;
   if (appInfo.AVProductInstallationDate == 0 || !updateTaskHistory(id, &h)) {
-    last->setText(QString());
-    status->setText(QString());
+    utils::setFittedText(last, QString());
+    utils::setFittedText(status, QString());
     utils::setWidgetColor(frame, Qt::red);
     frame->setEnabled(false);
     return;
@@ -200,38 +195,38 @@ void ProtectionTab::updateScanBar(TaskId id) {
       h.lastStart > h.lastFailure) {
     TaskPWrapper task;
     VigilManager::getTask(id, task);
-    last->setText(tr("%1% completed").arg(task.getTaskProgressPercent()));
+    utils::setFittedText(last, tr("%1% completed").arg(task.getTaskProgressPercent()));
   } else if (h.lastCompletion > h.lastFailure && h.lastCompletion > h.lastStop &&
              h.lastCompletion > h.lastSuspension) {
-    last->setText(tr("Completed <a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%1</a> ago").arg(since(h.lastCompletion)));
+    utils::setFittedText(last, tr("Completed <a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%1</a> ago").arg(since(h.lastCompletion)));
   } else if (h.lastStop > h.lastFailure && h.lastStop > h.lastSuspension) {
-    last->setText(tr("Stopped <a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%1</a> ago").arg(since(h.lastStop)));
+    utils::setFittedText(last, tr("Stopped <a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%1</a> ago").arg(since(h.lastStop)));
   } else if (h.lastSuspension > h.lastFailure) {
-    last->setText(tr("Suspended <a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%1</a> ago").arg(since(h.lastSuspension)));
+    utils::setFittedText(last, tr("Suspended <a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%1</a> ago").arg(since(h.lastSuspension)));
   } else if (h.lastFailure > 0) {
-    last->setText(tr("Stopped %1 ago").arg(since(h.lastFailure)));
-    status->setText(tr("Error occured during the last scan"));
+    utils::setFittedText(last, tr("Stopped %1 ago").arg(since(h.lastFailure)));
+    utils::setFittedText(status, tr("Error occured during the last scan"));
     utils::setWidgetColor(frame, Qt::red);
     return;
   }
 
   const Qt::GlobalColor neverRan = full ? Qt::yellow : Qt::green;
   if (h.runtimeTaskId == 0) {
-    last->setText(tr("Not accomplished yet"));
-    status->setText(tr("Scan has not been performed"));
+    utils::setFittedText(last, tr("Not accomplished yet"));
+    utils::setFittedText(status, tr("Scan has not been performed"));
     utils::setWidgetColor(frame, neverRan);
     return;
   }
   VigilManager::getOdsTaskStat(h.runtimeTaskId, h.statistics);
   if (h.statistics.ThreatsFound != 0) {
     utils::setWidgetColor(frame, h.statistics.NotCuredObjects != 0 ? Qt::red : Qt::yellow);
-    status->setText(tr("<a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%n threat(s)</a> has been detected during the last scan",
+    utils::setFittedText(status, tr("<a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%n threat(s)</a> has been detected during the last scan",
                        nullptr, static_cast<int>(h.statistics.ThreatsFound)));
   } else if (h.lastCompletion != 0) {
-    status->setText(tr("No threats detected during the last scan"));
+    utils::setFittedText(status, tr("No threats detected during the last scan"));
     utils::setWidgetColor(frame, Qt::green);
   } else {
-    status->setText(tr("Scan has not been performed"));
+    utils::setFittedText(status, tr("Scan has not been performed"));
     utils::setWidgetColor(frame, neverRan);
   }
 }
@@ -380,7 +375,7 @@ void ProtectionTab::on_stopButton_clicked() {
 }
 
 void ProtectionTab::showScanResults(const TaskHistory& history, const QLabel* title) {
-  ScanResultsDialog dialog(history.statistics, tr("task \"%1\"").arg(title->text()), this);
+  ScanResultsDialog dialog(history.statistics, tr("task \"%1\"").arg(utils::fullText(title)), this);
   dialog.exec();
 }
 
@@ -421,5 +416,10 @@ void ProtectionTab::changeEvent(QEvent* event) {
     return;
   }
   retranslateUi(this);
+  fitTitles();
   if (isVisible()) update();
+}
+
+void ProtectionTab::fitTitles() {
+  for (QLabel* title : {checkCompLabel, checkSelectedLabel, updateLabel}) utils::setFittedText(title, title->text());
 }

@@ -98,6 +98,9 @@ class ProtectionTab : public QWidget, public Ui::ProtectionTabUI {
   void showScanResults(const TaskHistory& history, const QLabel* title);
   void critical(const QString& text);
   VigilManager::TaskPWrapper currentTask() const;
+  // The frames' titles, cut at a word with the whole title as the tooltip
+  // where a language's does not fit.
+  void fitTitles();
 
   ScanAreaDialog* scanAreaDialog;
   VigilManager::AVProductInfo appInfo;

@@ -191,7 +191,7 @@ QtguiApplication::QtguiApplication(int& argc, char** argv) : QApplication(argc, 
   setOrganizationDomain(QStringLiteral("brimvault.example"));
   setApplicationName(QStringLiteral("halvgard"));
   setStyle(new QtguiStyle);
-  setStyleSheet(QStringLiteral("* { font-family: \"Sans-Serif\"; font-size: 12px; }"));
+  setStyleSheet(QString::fromLatin1(QtguiStyle::kApplicationSheet));
   Settings::get();
   Settings::get().setupLanguage();
   connect(this, &QGuiApplication::saveStateRequest, this, &QtguiApplication::saveState);
@@ -248,7 +248,11 @@ int QtguiApplication::scanFiles(const QStringList& files) {
   std::vector<std::string> existing;
   QString shown;
   for (const QString& name : files) {
-    if (QFile::exists(name)) {
+    // A file the user may not read is left out as a missing one is: the
+    // product's scanner may read what the user may not, and its verdict on
+    // such a file is not the user's to have. access() asks with the real
+    // ids, the user's even in a set-id run.
+    if (::access(QFile::encodeName(name).constData(), R_OK) == 0) {
       existing.push_back(name.toLocal8Bit().toStdString());
       if (!shown.isEmpty()) shown += QStringLiteral(", ");
       shown += name;

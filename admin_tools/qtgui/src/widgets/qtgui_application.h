@@ -92,8 +92,9 @@ class QtguiApplication : public QApplication {
 
   // The run: the form chosen by the arguments (after Qt's own), its result.
   static int exec();
-  // Scans the files that exist of `files` and shows the results; 0 when
-  // shown or nothing was left, 1 when the scan failed.
+  // Scans the files of `files` that exist and the user may read (the others
+  // are left out with a debug line) and shows the results; 0 when shown or
+  // nothing was left, 1 when the scan failed.
   static int scanFiles(const QStringList& files);
 
   // Tests only: the lock folder ("/tmp") and the main window's options.

@@ -123,6 +123,35 @@ class QtguiApplicationTest : public QObject {
     QVERIFY(boxes.seen.front().startsWith("Scan error: Selected files scan failed: "));
   }
 
+  // A file the user may not read is left out as a missing one is: the same
+  // debug line, and with nothing left the "Nothing to scan" box and 0. Root
+  // reads everything, so as root the test takes another real user id for
+  // the check (access() asks with the real ids).
+  void unreadableFilesAreLeftOut() {
+    const QString secret = folder_.filePath("secret.txt");
+    {
+      QFile file(secret);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("x");
+    }
+    QVERIFY(QFile::setPermissions(secret, QFile::WriteOwner));
+    struct RealUser {
+      bool changed = ::geteuid() == 0 && ::setresuid(65534, -1, -1) == 0;
+      ~RealUser() {
+        if (changed && ::setresuid(0, -1, -1) != 0) qFatal("the real user id stays changed");
+      }
+    } user;
+    QVERIFY(::access(QFile::encodeName(secret).constData(), R_OK) != 0);
+    qtgui_testing::DebugLines debug;
+    qtgui_testing::MessageBoxes boxes;
+    QCOMPARE(QtguiApplication::scanFiles({secret}), 0);
+    QCOMPARE(boxes.seen, QStringList{"Nothing to scan: No files found to scan"});
+    // (The offscreen platform adds warnings of its own about the box.)
+    const QStringList lines = debug.lines();
+    QVERIFY2(lines.contains("Invalid file path '" + secret + "' - exluded from scan list"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("No files found to scan"), qPrintable(lines.join('\n')));
+  }
+
   // The interactive form: a second client on the display is told and ends
   // with 0; a termination signal ends the first with 0 and its lock file.
   void interactiveForm() {

@@ -13,6 +13,10 @@ class QtguiStyle : public QProxyStyle {
   Q_OBJECT
 
  public:
+  // The application's style sheet that goes with the style: one font for
+  // every window, which the forms' own sheets may override.
+  static constexpr const char* kApplicationSheet = "* { font-family: \"Sans-Serif\"; font-size: 12px; }";
+
   QtguiStyle();
   ~QtguiStyle() override;
 

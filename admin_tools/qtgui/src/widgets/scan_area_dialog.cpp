@@ -1,10 +1,13 @@
 #include "admin_tools/qtgui/src/widgets/scan_area_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,6 +16,7 @@
 
 #include "admin_tools/qtgui/src/shown_enumerations.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
+#include "admin_tools/qtgui/src/widgets/wait_cursor.h"
 
 using Vigil::Settings::FSName;
 using Vigil::Settings::FSType;
@@ -27,13 +31,6 @@ ScanAreaP AreaOf(const QTreeWidgetItem* item) {
   return item->data(0, ScanAreaDialog::kAreaRole).value<ScanAreaP>();
 }
 
-// The override cursor for as long as a request runs, message boxes included.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace
 
 ScanAreaDialog::ScanAreaDialog(QWidget* parent)
@@ -42,10 +39,31 @@ ScanAreaDialog::ScanAreaDialog(QWidget* parent)
   (void)kScanAreaMetaType;
   setupUi(this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  // The paths take what the short type texts leave of the dialog's width,
+  // however wide the user makes it; a path longer than that is cut, and its
+  // tooltip shows it whole.
+  QHeaderView* header = scanAreaTree->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   setAcceptDrops(true);
   for (QWidget* link : {static_cast<QWidget*>(addObjectLink), static_cast<QWidget*>(editObjectLink),
                         static_cast<QWidget*>(removeObjectLink)})
     link->installEventFilter(this);
+  fitLinks();
+}
+
+void ScanAreaDialog::fitLinks() {
+  const struct {
+    QFrame* link;
+    QLabel* label;
+  } links[] = {{addObjectLink, label_6}, {editObjectLink, label_7}, {removeObjectLink, label_9}};
+  for (const auto& [link, label] : links) {
+    label->ensurePolished();  // the style sheet's font
+    const int width = std::max(kLinkTextWidth, label->sizeHint().width());
+    label->resize(width, label->height());
+    link->setMinimumWidth(label->x() + width);
+  }
 }
 
 void ScanAreaDialog::show(VigilManager::TaskPWrapper& task) {
@@ -86,6 +104,7 @@ QTreeWidgetItem* ScanAreaDialog::addArea(const QString& path, bool ticked, bool 
   }
   auto* item = new QTreeWidgetItem;
   item->setText(0, path);
+  item->setToolTip(0, path);
   if (local) item->setText(1, getFileTypeStr(path, FSType(FSType::Local), FSName(FSName::any)));
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
   item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
@@ -188,6 +207,7 @@ void ScanAreaDialog::editItem(QTreeWidgetItem* item) {
   QTreeWidgetItem* other = findItem(path);
   if (other != nullptr && other != item) delete other;
   item->setText(0, path);
+  item->setToolTip(0, path);
   item->setText(1, getFileTypeStr(path, FSType(FSType::Local), FSName(FSName::any)));
   item->setCheckState(0, Qt::Checked);
 }
@@ -264,6 +284,7 @@ void ScanAreaDialog::changeEvent(QEvent* event) {
     return;
   }
   retranslateUi(this);
+  fitLinks();
   for (int i = 0; i < scanAreaTree->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = scanAreaTree->topLevelItem(i);
     const ScanAreaP area = AreaOf(item);

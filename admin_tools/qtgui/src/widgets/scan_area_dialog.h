@@ -87,6 +87,10 @@ class ScanAreaDialog : public QDialog, public Ui::ScanAreaDialogUI {
   // Writes the list into the task's settings and starts the task; the
   // message of the first failure, or empty.
   QString requestScan();
+  // The Add, Edit and Remove links keep their 75 px texts, or get the width
+  // a language's word needs (the link's frame grows with it).
+  void fitLinks();
+  static constexpr int kLinkTextWidth = 75;
 
   VigilManager::TaskPWrapper task_;
 };

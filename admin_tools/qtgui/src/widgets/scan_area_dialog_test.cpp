@@ -3,9 +3,11 @@
 // drops), and what "Scan" writes and starts.
 #include "admin_tools/qtgui/src/widgets/scan_area_dialog.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +133,35 @@ class ScanAreaDialogTest : public QObject {
     ClickLink(dialog.removeObjectLink);
     QCOMPARE(dialog.scanAreaTree->topLevelItemCount(), 2);
     QVERIFY(!dialog.scanButton->isEnabled());  // the ticked row went
+  }
+
+  // Two areas under one long folder must not both read as the folder: the
+  // names take the width the type texts leave, at any size of the dialog,
+  // and show the whole path as their tooltip.
+  void namesTakeTheRoomAndShowTheWholePath() {
+    ScanAreaDialog dialog;
+    dialog.show(task_);
+    const QString folder = "/tmp/gui-scan-area-folder-with-a-long-name/";
+    dialog.addArea(folder + "first", true, true);
+    dialog.addArea(folder + "second", true, true);
+    QHeaderView* header = dialog.scanAreaTree->header();
+    for (int width : {370, 700}) {
+      dialog.resize(width, dialog.height());
+      QCoreApplication::processEvents();
+      const int room = dialog.scanAreaTree->viewport()->width();
+      const int type = header->sectionSize(1);
+      QVERIFY2(type <= std::max(static_cast<QAbstractItemView*>(dialog.scanAreaTree)->sizeHintForColumn(1),
+                                header->sectionSizeHint(1)) + 1,
+               qPrintable(QString("type column %1 px").arg(type)));
+      QCOMPARE(header->sectionSize(0), room - type);
+    }
+    for (int row = 0; row < dialog.scanAreaTree->topLevelItemCount(); ++row) {
+      const QTreeWidgetItem* item = dialog.scanAreaTree->topLevelItem(row);
+      QCOMPARE(item->toolTip(0), item->text(0));
+    }
+    // At 700 px the two paths show whole.
+    const QFontMetrics metrics(dialog.scanAreaTree->font());
+    QVERIFY(header->sectionSize(0) > metrics.horizontalAdvance(folder + "second") + 40);
   }
 
   void typeTexts_data() {

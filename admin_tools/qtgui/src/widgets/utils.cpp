@@ -1,9 +1,11 @@
 #include "admin_tools/qtgui/src/widgets/utils.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -12,6 +14,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTextDocument>
+#include <QtMath>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QWidget>
@@ -50,7 +57,9 @@ void Critical(const QString& text) {
 // Starts `program url` in a child that first drops any set-id rights for
 // good. Everything the child needs is made before the fork: in a process with
 // threads the child may only make async-signal-safe calls. False when no
-// child could be made.
+// child could be made or the child could not run the program: the child
+// writes its errno into a close-on-exec pipe when the drop or the exec fails,
+// so the parent reads end-of-file exactly when the exec succeeded.
 bool StartBrowser(const QString& program, const QString& url) {
   const std::string program_bytes = program.toLocal8Bit().toStdString();
   const std::string url_bytes = url.toLocal8Bit().toStdString();
@@ -59,15 +68,36 @@ bool StartBrowser(const QString& program, const QString& url) {
   uid_t ruid, euid, suid;
   gid_t rgid, egid, sgid;
   if (getresuid(&ruid, &euid, &suid) != 0 || getresgid(&rgid, &egid, &sgid) != 0) return false;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
 
   const pid_t child = fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
   if (child == 0) {
+    close(report[0]);
     // The group first: once the user ids are dropped the group ids can no
     // longer be changed.
-    if (setresgid(rgid, rgid, rgid) != 0 || setresuid(ruid, ruid, ruid) != 0) _exit(126);
-    execvp(argv[0], argv.data());
+    if (setresgid(rgid, rgid, rgid) == 0 && setresuid(ruid, ruid, ruid) == 0) execvp(argv[0], argv.data());
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = write(report[1], &error, sizeof error);
     _exit(127);
+  }
+  close(report[1]);
+  // Waits only for the exec (or the child's end), not for the handler.
+  int error = 0;
+  ssize_t got;
+  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got != 0) {
+    // The child ends at once: reaped here.
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return false;
   }
   // The handler hands the page over and ends; its status says nothing the
   // user needs, so it is reaped away from the GUI thread.
@@ -96,6 +126,110 @@ void setWidgetColor(QWidget* widget, Qt::GlobalColor colour) {
                        : colour == Qt::yellow ? QStringLiteral("yellow")
                                               : QStringLiteral("green");
   ReplaceInSheet(widget, pattern, word);
+}
+
+namespace {
+
+constexpr char kFullTextProperty[] = "fullText";
+
+bool IsRich(const QLabel* label, const QString& text) {
+  return label->textFormat() == Qt::RichText ||
+         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+}
+
+bool Fits(const QLabel* label, const QString& text) {
+  const QSize need = neededSize(label, text);
+  const QRect room = textRoom(label);
+  return need.width() <= room.width() && need.height() <= room.height();
+}
+
+// The places where `text` may be cut after a word: every blank outside a
+// tag, last first.
+std::vector<qsizetype> WordEnds(const QString& text, bool rich) {
+  std::vector<qsizetype> ends;
+  bool inTag = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (rich && text[i] == QLatin1Char('<')) inTag = true;
+    else if (rich && text[i] == QLatin1Char('>')) inTag = false;
+    else if (!inTag && text[i] == QLatin1Char(' ') && i > 0) ends.push_back(i);
+  }
+  std::reverse(ends.begin(), ends.end());
+  return ends;
+}
+
+// The first `end` characters of rich `text` with the link they cut into
+// closed, so that a link keeps working on what is left of it.
+QString RichPrefix(const QString& text, qsizetype end) {
+  QString prefix = text.left(end);
+  const qsizetype opened = prefix.lastIndexOf(QLatin1String("<a "), -1, Qt::CaseInsensitive);
+  if (opened >= 0 && prefix.indexOf(QLatin1String("</a>"), opened, Qt::CaseInsensitive) < 0)
+    prefix += QLatin1String("</a>");
+  return prefix;
+}
+
+}  // namespace
+
+QRect textRoom(const QLabel* label) {
+  return label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+}
+
+QSize neededSize(const QLabel* label, const QString& text) {
+  if (IsRich(label, text)) {
+    // As the label lays it out: a document in the label's font, no margin.
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(text);
+    if (label->wordWrap()) document.setTextWidth(textRoom(label).width());
+    return QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
+  }
+  const QFontMetrics metrics(label->font());
+  return label->wordWrap()
+             ? metrics.boundingRect(QRect(0, 0, textRoom(label).width(), 1 << 20), Qt::TextWordWrap, text).size()
+             : metrics.size(0, text);
+}
+
+void setFittedText(QLabel* label, const QString& text) {
+  label->setProperty(kFullTextProperty, text);
+  label->ensurePolished();  // the style sheet's font and padding
+  if (Fits(label, text)) {
+    label->setText(text);
+    label->setToolTip(QString());
+    return;
+  }
+  const bool rich = IsRich(label, text);
+  const QString ellipsis(QChar(0x2026));
+  QString shown;
+  for (qsizetype end : WordEnds(text, rich)) {
+    const QString candidate = (rich ? RichPrefix(text, end) : text.left(end)) + ellipsis;
+    if (Fits(label, candidate)) {
+      shown = candidate;
+      break;
+    }
+  }
+  // The tooltip in plain words: a link's colour is meant for the frame.
+  QTextDocument whole;
+  if (rich) whole.setHtml(text);
+  const QString plain = rich ? whole.toPlainText() : text;
+  if (shown.isEmpty())
+    shown = QFontMetrics(label->font()).elidedText(plain, Qt::ElideRight, label->contentsRect().width());
+  label->setText(shown);
+  label->setToolTip(plain);
+}
+
+QString fullText(const QLabel* label) {
+  const QVariant whole = label->property(kFullTextProperty);
+  return whole.isValid() ? whole.toString() : label->text();
+}
+
+void fitHeaderSections(QHeaderView* header) {
+  header->ensurePolished();  // the style sheet's font
+  const int last = header->count() - 1;
+  for (int section = 0; section <= last; ++section) {
+    if (header->isSectionHidden(section) || (section == last && header->stretchLastSection())) continue;
+    const int need = header->sectionSizeHint(section);
+    if (header->sectionSize(section) < need) header->resizeSection(section, need);
+  }
 }
 
 QString findHelpPage(const QString& base, const QString& code, const QString& topic) {

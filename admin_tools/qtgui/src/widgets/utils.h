@@ -8,6 +8,8 @@
 #include <ctime>
 #include <functional>
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -15,6 +17,8 @@
 #include "admin_tools/qtgui/src/task_wrapper.h"
 #include "schedule/src/settings/schedule_settings.h"
 
+class QHeaderView;
+class QLabel;
 class QWidget;
 
 namespace utils {
@@ -35,6 +39,28 @@ void localizeWidgetImages(QWidget* widget);
 // colour "green"), so ball_green.png turns into ball_red.png.
 void setWidgetColor(QWidget* widget, Qt::GlobalColor colour);
 
+// The room `label` gives its text (its contents rect less its margin), and
+// the size `text` takes in it: plain text by the label's font metrics, on
+// one line or wrapped into the room's width as the label wraps; rich text
+// as the label's document lays it out in the label's font.
+QRect textRoom(const QLabel* label);
+QSize neededSize(const QLabel* label, const QString& text);
+
+// Sets `text` on `label` when it fits the label's room (its contents rect,
+// measured with the label's own font: one line, or the lines it wraps into),
+// else the longest part up to a word's end that fits, followed by "…", with
+// the whole text in plain words as the tooltip (a single word too long is
+// cut where it must). In rich text a link that is cut stays a link. A text
+// that fits clears the tooltip.
+void setFittedText(QLabel* label, const QString& text);
+// The whole text last given to setFittedText, or the label's text.
+QString fullText(const QLabel* label);
+
+// Widens every shown section of `header` that is narrower than its title
+// needs (the header's own size hint: text, margins, sort mark); wider ones
+// keep their width. The stretched last section is left to the header.
+void fitHeaderSections(QHeaderView* header);
+
 // The manual page of `topic` ("35804.htm", maybe with "?query" or "#anchor")
 // under `base` (a folder holding one folder per language): the page in
 // language `code` when it exists, else the English one, else empty. Only the
@@ -45,9 +71,10 @@ QString findHelpPage(const QString& base, const QString& code, const QString& to
 // in the current language (English when that has none) with the desktop's
 // default handler, in a child process that first gives up any set-id rights
 // for good. No page: a critical box "No manual found for current language.";
-// no child: a critical box "Failed to start manual browser.". Returns whether
-// the handler was started. Does not wait for the handler: the child is reaped
-// on a thread of its own.
+// no child, or a child that could not run the handler (none installed): a
+// critical box "Failed to start manual browser.". Returns whether the handler
+// was started. Waits for the child's exec, not for the handler: the child is
+// reaped on a thread of its own.
 bool openHelpPage(const QString& topic);
 
 // The program that opens the page ("xdg-open"); tests put a recorder in its

@@ -145,6 +145,26 @@ class UtilsTest : public QObject {
     QCOMPARE(boxes.seen, QStringList{"Error: No manual found for current language."});
   }
 
+  // The child's exec fails after the fork: no opener installed, or one that
+  // may not be run. The user is told as for a failed fork.
+  void aPageOpenerThatDoesNotStartIsReported_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("none installed") << "no-such-page-opener-anywhere";
+    QTest::newRow("not executable") << "not-executable";
+  }
+  void aPageOpenerThatDoesNotStartIsReported() {
+    QFETCH(QString, opener);
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("not-executable"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("#!/bin/sh\nexit 0\n");
+    plain.close();
+    utils::setHelpBrowser(opener.startsWith("no-such") ? opener : dir.filePath(opener));
+    qtgui_testing::MessageBoxes boxes;
+    QVERIFY(!utils::openHelpPage("35804.htm"));
+    QCOMPARE(boxes.seen, QStringList{"Error: Failed to start manual browser."});
+  }
+
   void agesAreShortTexts_data() {
     QTest::addColumn<long>("age");
     QTest::addColumn<QString>("expected");
