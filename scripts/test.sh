@@ -6,7 +6,9 @@
 #   2. the test programs that start threads built with ThreadSanitizer and run;
 #   3. the libraries and programs compiled with clang's thread-safety analysis,
 #      its warnings as errors (nothing is run).
-# JOBS sets the parallel build and test jobs (default: every core).
+# JOBS sets the parallel build and test jobs (default: every core). CHECKS
+# names the checks to run, separated by spaces (default: all three):
+# sanitized, thread_sanitized, thread_safety.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,7 +20,7 @@ jobs=${JOBS:-$(nproc)}
 sanitized() {
   local build=${BUILD_DIR:-build/test}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_SANITIZE=ON \
-    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON &&
+    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON &&
     cmake --build "$build" -j "$jobs" &&
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
@@ -50,7 +52,7 @@ thread_sanitized() {
   # Only the programs the tests need are built: the others' placeholders
   # are left out of the run.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TSAN=ON \
-    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON &&
+    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON &&
     cmake --build "$build" -j "$jobs" --target "${tsan_tests[@]}" &&
     TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1} \
       ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "_NOT_BUILT|$tsan_skipped"
@@ -62,17 +64,26 @@ thread_sanitized() {
 thread_safety() {
   local build=${THREAD_SAFETY_BUILD_DIR:-build/thread-safety}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TESTS=OFF \
-    -DHALVGARD_SYNTAX_ONLY=ON -DHALVGARD_WERROR=ON \
+    -DHALVGARD_SYNTAX_ONLY=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety" &&
     cmake --build "$build" -j "$jobs"
 }
 
-names=("sanitized build and tests" "ThreadSanitizer build and tests" "clang thread-safety build")
+declare -A names=([sanitized]="sanitized build and tests"
+                   [thread_sanitized]="ThreadSanitizer build and tests"
+                   [thread_safety]="clang thread-safety build")
+read -ra checks <<<"${CHECKS:-sanitized thread_sanitized thread_safety}"
+for check in "${checks[@]}"; do
+  if [[ -z "${names[$check]:-}" ]]; then
+    echo "test.sh: unknown check '$check' in CHECKS (known: sanitized thread_sanitized thread_safety)" >&2
+    exit 2
+  fi
+done
 results=()
 passed=0
 failed=0
-for check in sanitized thread_sanitized thread_safety; do
+for check in "${checks[@]}"; do
   if "$check"; then
     results+=(passed)
     passed=$((passed + 1))
@@ -83,6 +94,6 @@ for check in sanitized thread_sanitized thread_safety; do
 done
 
 echo
-for i in "${!names[@]}"; do echo "${names[$i]}: ${results[$i]}"; done
+for i in "${!checks[@]}"; do echo "${names[${checks[$i]}]}: ${results[$i]}"; done
 echo "checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
