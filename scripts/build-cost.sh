@@ -14,6 +14,12 @@ cd "$root"
 
 jobs=${JOBS:-2}
 read -ra checks <<<"${CHECKS:-sanitized thread_sanitized thread_safety}"
+for check in "${checks[@]}"; do
+  case $check in
+    sanitized | thread_sanitized | thread_safety) ;;
+    *) echo "build-cost.sh: unknown check '$check' in CHECKS" >&2; exit 2 ;;
+  esac
+done
 work=$(mktemp -d "${TMPDIR:-/tmp}/halvgard-build-cost.XXXXXX") || exit 1
 if [[ "${KEEP:-0}" != 1 ]]; then
   trap 'rm -rf "$work"' EXIT
@@ -38,7 +44,6 @@ status=0
 summary=()
 total_user=0 total_sys=0
 for check in "${checks[@]}"; do
-  [[ -n "${build_of[$check]:-}" ]] || { echo "build-cost.sh: unknown check '$check'" >&2; exit 2; }
   echo "== $check (JOBS=$jobs)"
   TIMEFORMAT='%U %R %S'
   { time CHECKS=$check JOBS=$jobs scripts/test.sh >"$work/$check.log" 2>&1; } 2>"$work/$check.time"
@@ -48,7 +53,7 @@ for check in "${checks[@]}"; do
   line=$(awk -v c="$check" -v u="$user" -v s="$sys" -v r="$real" -v ok="$result" \
     'BEGIN { printf "%-18s user %7.1f min  system %6.1f min  wall %6.1f min  %s", c,
              u / 60, s / 60, r / 60, ok == 0 ? "passed" : "FAILED" }')
-  [[ $result -eq 0 ]] || line+=" (log: $work/$check.log)"
+  [[ $result -eq 0 || "${KEEP:-0}" != 1 ]] || line+=" (log: $work/$check.log)"
   summary+=("$line")
   total_user=$(awk -v a="$total_user" -v b="$user" 'BEGIN { print a + b }')
   total_sys=$(awk -v a="$total_sys" -v b="$sys" 'BEGIN { print a + b }')
@@ -57,7 +62,7 @@ for check in "${checks[@]}"; do
     echo "ten costliest steps:"
     costliest "${build_of[$check]}"
   fi
-  [[ $result -eq 0 ]] || tail -20 "$work/$check.log"
+  [[ $result -eq 0 ]] || { echo "last lines of its output:"; tail -30 "$work/$check.log"; }
   echo
 done
 
@@ -65,5 +70,5 @@ echo "== summary (JOBS=$jobs, cold compiler cache)"
 printf '%s\n' "${summary[@]}"
 awk -v u="$total_user" -v s="$total_sys" \
   'BEGIN { printf "total: user %.1f min, system %.1f min, processor %.1f min\n", u / 60, s / 60, (u + s) / 60 }'
-[[ "${KEEP:-0}" == 1 ]] && echo "kept: $work"
+[[ "${KEEP:-0}" != 1 ]] || echo "kept: $work"
 exit $status
