@@ -20,7 +20,7 @@ jobs=${JOBS:-$(nproc)}
 sanitized() {
   local build=${BUILD_DIR:-build/test}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_SANITIZE=ON \
-    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON &&
+    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON &&
     cmake --build "$build" -j "$jobs" &&
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
@@ -52,7 +52,7 @@ thread_sanitized() {
   # Only the programs the tests need are built: the others' placeholders
   # are left out of the run.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TSAN=ON \
-    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON &&
+    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON &&
     cmake --build "$build" -j "$jobs" --target "${tsan_tests[@]}" &&
     TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1} \
       ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "_NOT_BUILT|$tsan_skipped"
@@ -64,7 +64,7 @@ thread_sanitized() {
 thread_safety() {
   local build=${THREAD_SAFETY_BUILD_DIR:-build/thread-safety}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TESTS=OFF \
-    -DHALVGARD_SYNTAX_ONLY=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON \
+    -DHALVGARD_SYNTAX_ONLY=ON -DHALVGARD_WERROR=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety" &&
     cmake --build "$build" -j "$jobs"
