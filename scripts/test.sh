@@ -6,7 +6,9 @@
 #   2. the test programs that start threads built with ThreadSanitizer and run;
 #   3. the libraries and programs compiled with clang's thread-safety analysis,
 #      its warnings as errors (nothing is run).
-# JOBS sets the parallel build and test jobs (default: every core).
+# JOBS sets the parallel build and test jobs (default: every core). CHECKS
+# names the checks to run, separated by spaces (default: all three):
+# sanitized, thread_sanitized, thread_safety.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 1
@@ -68,11 +70,20 @@ thread_safety() {
     cmake --build "$build" -j "$jobs"
 }
 
-names=("sanitized build and tests" "ThreadSanitizer build and tests" "clang thread-safety build")
+declare -A names=([sanitized]="sanitized build and tests"
+                   [thread_sanitized]="ThreadSanitizer build and tests"
+                   [thread_safety]="clang thread-safety build")
+read -ra checks <<<"${CHECKS:-sanitized thread_sanitized thread_safety}"
+for check in "${checks[@]}"; do
+  if [[ -z "${names[$check]:-}" ]]; then
+    echo "test.sh: unknown check '$check' in CHECKS (known: sanitized thread_sanitized thread_safety)" >&2
+    exit 2
+  fi
+done
 results=()
 passed=0
 failed=0
-for check in sanitized thread_sanitized thread_safety; do
+for check in "${checks[@]}"; do
   if "$check"; then
     results+=(passed)
     passed=$((passed + 1))
@@ -83,6 +94,6 @@ for check in sanitized thread_sanitized thread_safety; do
 done
 
 echo
-for i in "${!names[@]}"; do echo "${names[$i]}: ${results[$i]}"; done
+for i in "${!checks[@]}"; do echo "${names[${checks[$i]}]}: ${results[$i]}"; done
 echo "checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
