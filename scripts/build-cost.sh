@@ -10,7 +10,7 @@
 # Everything lives in one temporary folder, removed at the end.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 
 jobs=${JOBS:-2}
 read -ra checks <<<"${CHECKS:-sanitized thread_sanitized thread_safety}"
