@@ -308,6 +308,9 @@ TEST_F(MainSupervisorTest, IdleConnectionsClose) {
 // control socket's packet limit (far below the framing's 64 MiB) has its
 // connection closed before anything of it is kept, and others are served.
 TEST_F(MainSupervisorTest, AnOversizedRequestEndsItsConnectionOnly) {
+  // The clock stands still: the time-out of a request stopped half way does
+  // not end the connection here.
+  Net::testing::ManualLoopClock clock(1000);
   Start();
   const int raw = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(raw, 0);
@@ -765,15 +768,9 @@ TEST(PeerCheckTest, RootTheUserOrTheGroup) {
 // slots; root, who has a reserve of its own, is served meanwhile.
 TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
   const bool root = ::getuid() == 0;
-  if (root) {
-    appinfo_->user = 65534;  // the account the share is tried with
-    appinfo_->group = 65534;
-    ::chmod(folder.path().c_str(), 0755);  // it reaches the socket
-  }
-  Start();
-  int to_parent[2] = {-1, -1}, to_child[2] = {-1, -1};
-  auto fill = [&]() -> int {
-    std::vector<std::unique_ptr<Client>> held;
+  // Opens the user's share of served connections and tries one more:
+  // 0 when that one is refused.
+  auto fill = [&](std::vector<std::unique_ptr<Client>>& held) -> int {
     for (std::size_t i = 0; i < kPerUserConnections; ++i) {
       // A client that ended before (Start's own) may hold its slot a moment.
       CommonFiles::testing::PollUntil(
@@ -795,37 +792,57 @@ TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
       Connect()->Commands().GetProductList(list);
       return 1;  // one more than the share
     } catch (const std::exception&) {
+      return 0;
     }
-    if (!root) return 0;
-    // Root's own request, from the parent, while this user holds its share.
-    char go = 'g';
-    if (::write(to_parent[1], &go, 1) != 1 || ::read(to_child[0], &go, 1) != 1) return 2;
-    return go == 'y' ? 0 : 3;
   };
   if (!root) {
-    EXPECT_EQ(fill(), 0);
+    Start();
+    std::vector<std::unique_ptr<Client>> held;
+    EXPECT_EQ(fill(held), 0);
     return;
   }
-  ASSERT_EQ(::pipe(to_parent), 0);
-  ASSERT_EQ(::pipe(to_child), 0);
-  std::thread answer([&] {
-    char go = 0;
-    if (::read(to_parent[0], &go, 1) != 1) return;
-    bool served = false;
-    try {
-      S::ProductListResultData list;
-      Connect()->Commands().GetProductList(list);
-      served = list.error.IsOk();
-    } catch (const std::exception&) {
+  appinfo_->user = 65534;  // the account the share is tried with
+  appinfo_->group = 65534;
+  ::chmod(folder.path().c_str(), 0755);  // it reaches the socket
+  // The other account's process is forked before the supervisor's threads
+  // exist (a fork beside threads that allocate may inherit a held lock).
+  int go[2], filled[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(filled), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 90;
+    char byte = 0;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+        ::read(go[0], &byte, 1) == 1) {
+      try {
+        std::vector<std::unique_ptr<Client>> held;
+        status = fill(held);
+        // The share stays held while root asks.
+        const char result = static_cast<char>(status);
+        if (::write(filled[1], &result, 1) != 1 || ::read(done[0], &byte, 1) != 1) status = 92;
+      } catch (...) {
+        status = 91;
+      }
     }
-    const char reply = served ? 'y' : 'n';
-    (void)!::write(to_child[1], &reply, 1);
-  });
-  const int status = AsServiceAccount(fill);
-  ::close(to_parent[1]);  // an answer thread still waiting ends
-  answer.join();
-  for (int fd : {to_parent[0], to_child[0], to_child[1]}) ::close(fd);
-  EXPECT_EQ(status, 0);
+    ::_exit(status);
+  }
+  ASSERT_GT(child, 0);
+  Start();
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  char result = -1;
+  ASSERT_EQ(::read(filled[0], &result, 1), 1);
+  EXPECT_EQ(result, 0) << "the user got more than its share";
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);  // root, with the share taken
+  EXPECT_TRUE(list.error.IsOk());
+  ASSERT_EQ(::write(done[1], "d", 1), 1);
+  int status = -1;
+  CommonFiles::testing::PollUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                                  "the other account's process to end");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {go[0], go[1], filled[0], filled[1], done[0], done[1]}) ::close(fd);
 }
 
 }  // namespace
