@@ -6,12 +6,13 @@
 namespace Net {
 
 CommonFiles::Transport::AsyncTransportP CreateAsyncServerTransport(std::shared_ptr<Fd_IO> fd,
-                                                                   std::weak_ptr<IPoller> poller) {
+                                                                   std::weak_ptr<IPoller> poller,
+                                                                   ServerLimits limits) {
   if (!fd) throw Error("Transport over no descriptor");
   // A blocking socket would stall the whole loop on a large write.
   fd->Block(false);
   return std::make_shared<detail::Transport_Libnet_async>(
-      poller, fd, detail::Transport_Libnet_async::ReadTimeoutRule::MidPacket);
+      poller, fd, detail::Transport_Libnet_async::ReadTimeoutRule::MidPacket, limits);
 }
 
 CommonFiles::Transport::AsyncTransportP CreateAsyncClientTransport(const Net_addr<1>& address,

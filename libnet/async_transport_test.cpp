@@ -309,6 +309,91 @@ TEST_F(AsyncTransportTest, OversizedPacketFailsTheReceiveForGood) {
   EXPECT_EQ(log_.Wait(2).text, text);
 }
 
+// A server's own limit on requests lies below the framing's: a request
+// announcing more fails the receive before any of its bytes is kept.
+TEST_F(AsyncTransportTest, ServerLimitsRefuseARequestAboveTheirPacketLimit) {
+  transport_ = CreateAsyncServerTransport(server_socket_, manager_, ServerLimits{1000, 4096});
+  StartLoop();
+  transport_->AsyncRecv(log_.Recv());
+  PeerWrite(FromHex("000003e8") + std::string(1000, 'x'));  // at the limit
+  EXPECT_EQ(log_.Wait(1).payload, std::string(1000, 'x'));
+  transport_->AsyncRecv(log_.Recv());
+  PeerWrite(FromHex("000003e9"));  // one byte more, announced only
+  const Outcome failed = log_.Wait(2);
+  EXPECT_EQ(failed.reason, ErrorReason::Failure);
+  EXPECT_EQ(failed.text, "Recv() error : packet of 1001 bytes exceeds the limit of 1000 bytes");
+}
+
+// A peer that sends requests without reading their answers makes the server
+// hold at most the limit's worth of answers: its further requests are not
+// taken until it reads, and then all of them are answered.
+TEST_F(AsyncTransportTest, AnswersNobodyReadsHoldTheRequestsBack) {
+  constexpr int kRequests = 200;
+  constexpr std::size_t kAnswer = 16 * 1024, kUnsent = 64 * 1024;
+  // The smallest send buffer: what the socket takes is no hiding place.
+  const int small = 4096;
+  ASSERT_EQ(::setsockopt(server_socket_->get_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  transport_ = CreateAsyncServerTransport(server_socket_, manager_,
+                                          ServerLimits{CommonFiles::Transport::kMaxPacketLength,
+                                                       kUnsent});
+  // Every request pipelined before the server reads the first.
+  std::string requests;
+  for (int i = 0; i < kRequests; ++i) requests += FromHex("00000001") + "r";
+  PeerWrite(requests);
+
+  struct Echo : std::enable_shared_from_this<Echo> {
+    AsyncTransportP transport;
+    std::string answer = std::string(kAnswer, 'a');
+    std::atomic<int> handled{0};
+    Waiter waiter;
+    void Next() {
+      std::shared_ptr<Echo> self = shared_from_this();
+      transport->AsyncRecv([self](const Error& outcome, ByteRange) {
+        if (outcome.IsError()) return;
+        ++self->handled;
+        self->waiter.Notify();
+        self->transport->AsyncSend(Range(self->answer), nullptr);
+        self->Next();
+      });
+    }
+  };
+  auto echo = std::make_shared<Echo>();
+  echo->transport = transport_;
+  StartLoop();
+  echo->Next();
+  echo->waiter.Wait([&] { return echo->handled >= 1; }, "the first request");
+  // The requests came in one read and are handed out in one go on the
+  // loop's thread; a timer fired after that go has seen where it stopped.
+  struct Barrier : Events::Callback {
+    Waiter* waiter;
+    std::atomic<bool>* fired;
+    bool Fire(int, void*) override {
+      *fired = true;
+      waiter->Notify();
+      return false;
+    }
+  };
+  std::atomic<bool> fired{false};
+  auto barrier = std::make_shared<Barrier>();
+  barrier->waiter = &echo->waiter;
+  barrier->fired = &fired;
+  manager_->GetEvents().lock()->AddEvent(barrier, 0, nullptr);
+  manager_->Wake();
+  echo->waiter.Wait([&] { return fired.load(); }, "a loop cycle after the requests");
+  const int held_back = echo->handled;
+  // The answers taken: what the limit holds, one more that went past it, and
+  // what the smallest socket buffer took.
+  EXPECT_LE(static_cast<std::size_t>(held_back), kUnsent / kAnswer + 3);
+
+  // The peer reads: every request is answered (a read that waits 30 s for
+  // nothing fails the test instead of hanging).
+  const timeval limit{30, 0};
+  ASSERT_EQ(::setsockopt(peer_->get_fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+  const std::string answers = PeerRead(kRequests * (4 + kAnswer));
+  EXPECT_EQ(answers.size(), kRequests * (4 + kAnswer));
+  EXPECT_EQ(echo->handled, kRequests);
+}
+
 // A server's client may stay silent between its requests for as long as it
 // likes; a packet that stops coming in half way ends the receive once the
 // read time-out has passed.

@@ -28,4 +28,9 @@ inline constexpr long long kRequestDeadlineSeconds = 30;
 inline constexpr unsigned int kAsyncReadChunk = 65536;
 inline constexpr int kAsyncKeptPieces = 3;
 
+// A served connection: bytes of answers queued for a peer that does not
+// read them, above which none of its further requests is read until it has
+// read enough (ServerLimits in libnet/async_transport.h).
+inline constexpr std::size_t kServerUnsentLimit = 4 * 1024 * 1024;
+
 }  // namespace Net

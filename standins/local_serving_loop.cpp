@@ -8,15 +8,20 @@
 
 namespace Standins {
 
-LocalServingLoop::LocalServingLoop(const std::string& path, MakeHandlers make)
-    : make_(std::move(make)), manager_(std::make_shared<Net::Manager>()) {
+LocalServingLoop::LocalServingLoop(const std::string& path, MakeHandlers make, std::size_t budget)
+    : make_(std::move(make)),
+      budget_(std::make_shared<Net::ServerBudget>(budget)),
+      manager_(std::make_shared<Net::Manager>()) {
   listener_ = std::make_shared<Net::LocalSocket>();
   if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
     throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
   acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
       listener_, manager_,
       [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
-        auto transport = Net::CreateAsyncServerTransport(socket, poller);
+        Net::ServerLimits limits;
+        limits.max_unsent = Net::kServerUnsentLimit;
+        limits.budget = budget_;
+        auto transport = Net::CreateAsyncServerTransport(socket, poller, limits);
         auto server = std::make_shared<Loom::protocol::AsyncServer>();
         auto handlers = make_(server);
         {

@@ -17,6 +17,8 @@
 #include "Loom/protocol/async_server.h"
 #include "common_files/mutex.h"
 #include "common_files/transport/async_transport.h"
+#include "common_files/transport/limits.h"
+#include "libnet/async_transport.h"
 #include "libnet/acceptor.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
@@ -29,9 +31,15 @@ class LocalServingLoop {
   using MakeHandlers = std::function<std::shared_ptr<Loom::protocol::IAsyncServerHandlers>(
       const std::weak_ptr<Loom::protocol::AsyncServer>&)>;
 
-  // Listens on `path` and serves at once. Throws std::runtime_error when the
-  // socket cannot listen.
-  LocalServingLoop(const std::string& path, MakeHandlers make);
+  // What all connections together may hold (requests buffered, answers
+  // queued): room for one request of the framing's largest size beside the
+  // others'.
+  static constexpr std::size_t kBudget = 2 * std::size_t{CommonFiles::Transport::kMaxPacketLength};
+
+  // Listens on `path` and serves at once, keeping every connection to the
+  // server limits of libnet/async_transport.h within `budget` bytes. Throws
+  // std::runtime_error when the socket cannot listen.
+  LocalServingLoop(const std::string& path, MakeHandlers make, std::size_t budget = kBudget);
   // Stops the loop and joins its thread; open connections are dropped.
   ~LocalServingLoop();
   LocalServingLoop(const LocalServingLoop&) = delete;
@@ -41,11 +49,13 @@ class LocalServingLoop {
   void Wait();
   void Stop();
 
-  // The connections still open. Any thread.
+  // The connections still open, and the bytes they hold. Any thread.
   std::size_t Connections() const;
+  std::size_t Held() const { return budget_->held.load(); }
 
  private:
   MakeHandlers make_;
+  std::shared_ptr<Net::ServerBudget> budget_;
   std::shared_ptr<Net::Manager> manager_;
   std::shared_ptr<Net::LocalSocket> listener_;
   std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;

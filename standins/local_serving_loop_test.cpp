@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,6 +132,73 @@ TEST_F(ServingLoopTest, AnOversizedHeaderClosesTheConnection) {
   EXPECT_TRUE(ClosedByService(client->get_fd())) << "the connection stayed open";
   client.reset();
   WaitForConnections(0);
+}
+
+// Handlers that count what reached them, from any connection.
+class Counting : public Loom::protocol::IAsyncServerHandlers {
+ public:
+  explicit Counting(std::atomic<int>& reached) : reached_(reached) {}
+  void OnCommand(Loom::protocol::id_t, Loom::protocol::id_t, Loom::protocol::id_t,
+                 Loom::protocol::id_t, Loom::protocol::id_t,
+                 const fabric::Serialization::ConstContainerPtr&) override {
+    ++reached_;
+  }
+  void OnEvent(Loom::protocol::id_t, Loom::protocol::id_t, Loom::protocol::id_t,
+               Loom::protocol::id_t, Loom::protocol::id_t,
+               const fabric::Serialization::ConstContainerPtr&) override {
+    ++reached_;
+  }
+  void OnIPCCommand(Loom::protocol::id_t, Loom::protocol::id_t,
+                    const fabric::Serialization::ConstContainerPtr&) override {
+    ++reached_;
+  }
+  void OnIPCEvent(Loom::protocol::id_t, Loom::protocol::id_t,
+                  const fabric::Serialization::ConstContainerPtr&) override {
+    ++reached_;
+  }
+  void OnError(const Loom::protocol::Error& error) override {
+    if (error.IsError()) ++reached_;  // a request that could not be decoded still got here
+  }
+
+ private:
+  std::atomic<int>& reached_;
+};
+
+// Clients that start big requests and never finish them make the server
+// hold at most its budget (and one read's worth per connection): once it is
+// spent, a connection that holds more than that loses its connection, while
+// a client with a small request is still served.
+TEST(ServingLoopBudgetTest, UnfinishedBigRequestsStopAtTheBudget) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string path = folder / "bl";
+  constexpr std::size_t kBudget = 1024 * 1024, kChunk = 64 * 1024;
+  std::atomic<int> reached{0};
+  LocalServingLoop server(
+      path, [&](const std::weak_ptr<Loom::protocol::AsyncServer>&) {
+        return std::make_shared<Counting>(reached);
+      },
+      kBudget);
+  unsigned char field[4];
+  CommonFiles::Transport::PutPacketLength(600 * 1024, field);
+  const std::string start =
+      std::string(reinterpret_cast<char*>(field), sizeof field) + std::string(400 * 1024, 'x');
+  std::vector<std::shared_ptr<Net::LocalSocket>> abusers;
+  int cut = 0;
+  for (int i = 0; i < 4; ++i) {
+    auto client = Connect(path);
+    const timeval limit{30, 0};
+    ASSERT_EQ(::setsockopt(client->get_fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit), 0);
+    if (!WriteAll(client->get_fd(), start)) ++cut;  // closed while it wrote
+    abusers.push_back(client);
+    EXPECT_LE(server.Held(), kBudget + kChunk) << "after client " << i;
+  }
+  EXPECT_GE(cut, 1);
+  CommonFiles::testing::PollUntil([&] { return server.Held() <= kBudget + kChunk; },
+                                  "the server at its budget");
+
+  auto small = Connect(path);
+  ASSERT_TRUE(WriteAll(small->get_fd(), Packet(std::string(40, '\x01'))));
+  CommonFiles::testing::PollUntil([&] { return reached.load() >= 1; }, "the small request served");
 }
 
 }  // namespace

@@ -11,9 +11,10 @@ namespace Net {
 namespace detail {
 
 // "packet of <n> bytes exceeds the limit of <limit> bytes".
-inline std::string PacketLimitText(std::uint64_t length) {
+inline std::string PacketLimitText(std::uint64_t length,
+                                   std::uint64_t limit = CommonFiles::Transport::kMaxPacketLength) {
   return "packet of " + std::to_string(length) + " bytes exceeds the limit of " +
-         std::to_string(CommonFiles::Transport::kMaxPacketLength) + " bytes";
+         std::to_string(limit) + " bytes";
 }
 
 }  // namespace detail

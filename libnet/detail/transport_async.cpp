@@ -1,5 +1,6 @@
 #include "libnet/detail/transport_async.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "libnet/connector.h"
@@ -51,9 +52,53 @@ bool Frame(ByteRange payload, MemBuff& framed, std::string& error) {
 // Asynchronous transport.
 
 Transport_Libnet_async::Transport_Libnet_async(std::weak_ptr<IPoller> poller,
-                                               std::shared_ptr<Fd_IO> fd, ReadTimeoutRule rule)
-    : poller_(poller), read_timeout_rule_(rule), reader_(buffer_), fd_(std::move(fd)) {
+                                               std::shared_ptr<Fd_IO> fd, ReadTimeoutRule rule,
+                                               ServerLimits limits)
+    : poller_(poller),
+      read_timeout_rule_(rule),
+      limits_(limits),
+      reader_(buffer_),
+      fd_(std::move(fd)) {
   if (!fd_) throw Net::Error("Transport over no descriptor");
+}
+
+bool Transport_Libnet_async::oversized_locked() const {
+  return reader_.oversized() ||
+         (buffer_.size() >= CommonFiles::Transport::kPacketLengthFieldSize &&
+          reader_.get_next_packet_len() > limits_.max_packet);
+}
+
+std::string Transport_Libnet_async::oversized_text_locked() const {
+  const std::uint64_t limit = std::min<std::uint64_t>(limits_.max_packet,
+                                                      CommonFiles::Transport::kMaxPacketLength);
+  return "Recv() error : " + PacketLimitText(reader_.get_next_packet_len(), limit);
+}
+
+void Transport_Libnet_async::unqueued_locked(std::size_t size) {
+  unsent_ = unsent_ > size ? unsent_ - size : 0;
+  account_locked();
+}
+
+Transport_Libnet_async::~Transport_Libnet_async() {
+  if (limits_.budget) limits_.budget->held -= counted_;
+}
+
+void Transport_Libnet_async::account_locked() {
+  if (!limits_.budget) return;
+  // A read under way appends to the buffer without the lock: its size is
+  // taken only while none is.
+  if (!read_pending_) buffered_ = buffer_.size();
+  const std::size_t now = buffered_ + unsent_;
+  if (now >= counted_)
+    limits_.budget->held += now - counted_;
+  else
+    limits_.budget->held -= counted_ - now;
+  counted_ = now;
+}
+
+bool Transport_Libnet_async::over_budget_locked() const {
+  return limits_.budget && limits_.budget->held.load() > limits_.budget->limit &&
+         counted_ > kAsyncReadChunk;
 }
 
 std::shared_ptr<AsyncFdDef> Transport_Libnet_async::get_new_fd() {
@@ -134,6 +179,9 @@ void Transport_Libnet_async::send_vectors(iovec* vectors, int count,
     switch (fd->WriteNow(vectors, count, std::move(keep), kept)) {
       case AsyncFdHandlerDef::WriteNowResult::Queued:
         send_callbacks_.push_back(std::move(done));
+        queued_sizes_.push_back(length + sizeof field);
+        unsent_ += length + sizeof field;
+        account_locked();
         return;
       case AsyncFdHandlerDef::WriteNowResult::Written:
         guard.unlock();
@@ -152,7 +200,11 @@ void Transport_Libnet_async::send_vectors(iovec* vectors, int count,
 
 void Transport_Libnet_async::AsyncSend(MemBuff packet, SendCallback done) {
   Guard guard(lock_);
+  const auto size = static_cast<std::size_t>(packet.Length());
   send_callbacks_.push_back(std::move(done));
+  queued_sizes_.push_back(size);
+  unsent_ += size;
+  account_locked();
   std::string failure;
   try {
     // Queued under the lock, so that the packets leave in the order of the
@@ -164,6 +216,8 @@ void Transport_Libnet_async::AsyncSend(MemBuff packet, SendCallback done) {
   }
   SendCallback mine = std::move(send_callbacks_.back());
   send_callbacks_.pop_back();
+  queued_sizes_.pop_back();
+  unqueued_locked(size);
   guard.unlock();
   if (mine) mine(Error(ErrorReason::Failure, failure));
 }
@@ -191,18 +245,28 @@ void Transport_Libnet_async::end_delivery() {
 
 void Transport_Libnet_async::AsyncRecv(RecvCallback on_packet) {
   Guard guard(lock_);
+  read_held_ = false;
+  account_locked();  // packets handed out since
+  if ((unsent_ > limits_.max_unsent || (unsent_ > kAsyncReadChunk && over_budget_locked())) &&
+      !shutting_down_) {
+    // The peer does not read its answers: its next request waits until it
+    // has (WriteDone lets it go).
+    recv_callback_ = std::move(on_packet);
+    read_held_ = true;
+    return;
+  }
   if (!read_pending_) {
+    if (oversized_locked()) {
+      const std::string text = oversized_text_locked();
+      guard.unlock();
+      if (on_packet) on_packet(Error(ErrorReason::Failure, text), kNoPayload);
+      return;
+    }
     ByteRange packet;
     if (reader_.try_process_next_packet(packet)) {
       ++delivering_;
       guard.unlock();
       deliver(on_packet, packet);
-      return;
-    }
-    if (reader_.oversized()) {
-      const std::string text = "Recv() error : " + PacketLimitText(reader_.get_next_packet_len());
-      guard.unlock();
-      if (on_packet) on_packet(Error(ErrorReason::Failure, text), kNoPayload);
       return;
     }
   }
@@ -239,6 +303,7 @@ void Transport_Libnet_async::fail_receive(const Error& error) {
     Guard guard(lock_);
     read_pending_ = false;
     read_deferred_ = false;
+    read_held_ = false;
     callback.swap(recv_callback_);
   }
   if (callback) callback(error, kNoPayload);
@@ -247,7 +312,25 @@ void Transport_Libnet_async::fail_receive(const Error& error) {
 void Transport_Libnet_async::ReadDone(FdWeak fd, MemBuff&) {
   Guard guard(lock_);
   read_pending_ = false;
-  if (!recv_callback_) return;  // the bytes wait for the next AsyncRecv
+  account_locked();
+  // The bytes wait for the next AsyncRecv, or for the peer to read.
+  if (!recv_callback_ || read_held_) return;
+  if (oversized_locked()) {
+    // The stream cannot be read on: no further read.
+    const std::string text = oversized_text_locked();
+    guard.unlock();
+    fail_receive(Error(ErrorReason::Failure, text));
+    return;
+  }
+  if (over_budget_locked() && reader_.empty()) {
+    // An unfinished request that holds more than its share of a server
+    // whose budget is spent: this connection ends, the others go on.
+    const std::string text = "Recv() error : the server's budget of " +
+                             std::to_string(limits_.budget->limit) + " bytes is spent";
+    guard.unlock();
+    fail_receive(Error(ErrorReason::Failure, text));
+    return;
+  }
   ByteRange packet;
   if (reader_.try_process_next_packet(packet)) {
     RecvCallback callback;
@@ -255,13 +338,6 @@ void Transport_Libnet_async::ReadDone(FdWeak fd, MemBuff&) {
     ++delivering_;
     guard.unlock();
     deliver(callback, packet);
-    return;
-  }
-  if (reader_.oversized()) {
-    // The stream cannot be read on: no further read.
-    const std::string text = "Recv() error : " + PacketLimitText(reader_.get_next_packet_len());
-    guard.unlock();
-    fail_receive(Error(ErrorReason::Failure, text));
     return;
   }
   std::shared_ptr<AsyncFdDef> async = fd.lock();
@@ -280,30 +356,46 @@ void Transport_Libnet_async::close_locked() {
 
 void Transport_Libnet_async::WriteDone(FdWeak, MemBuff&) {
   SendCallback callback;
+  RecvCallback held;
   {
     Guard guard(lock_);
     // Empty when an error event has failed every pending send already.
     if (!send_callbacks_.empty()) {
       callback = std::move(send_callbacks_.front());
       send_callbacks_.pop_front();
+      unqueued_locked(queued_sizes_.front());
+      queued_sizes_.pop_front();
     }
     if (shutting_down_ && send_callbacks_.empty()) close_locked();
+    // The peer has read enough: its next request may come.
+    if (read_held_ && unsent_ <= limits_.max_unsent) {
+      read_held_ = false;
+      held.swap(recv_callback_);
+    }
   }
   if (callback) callback(Error());
+  if (held) AsyncRecv(std::move(held));
 }
 
 void Transport_Libnet_async::call_error_callback(FdWeak fd, ErrorReason::Type reason) {
   std::shared_ptr<AsyncFdDef> async = fd.lock();
   const Error error(reason, async ? async->LastErrStr() : std::string());
   std::list<SendCallback> failed;
+  bool held = false;
   {
     Guard guard(lock_);
     failed.swap(send_callbacks_);
+    queued_sizes_.clear();
+    unsent_ = 0;
+    account_locked();
     // No WriteDone will come for these: a shutdown closes now.
     if (shutting_down_ && !failed.empty()) close_locked();
+    held = read_held_;
   }
   for (auto& callback : failed)
     if (callback) callback(error);
+  // A receive that waited for the peer to read never will get its packet.
+  if (held) fail_receive(error);
 }
 
 void Transport_Libnet_async::WriteError(FdWeak fd) {

@@ -21,6 +21,7 @@
 #include "common_files/transport/packet_framing.h"
 #include "libnet/address.h"
 #include "libnet/async_fd.h"
+#include "libnet/async_transport.h"
 #include "libnet/detail/transport_buffer.h"
 #include "libnet/fd_io.h"
 #include "libnet/local_socket.h"
@@ -50,7 +51,10 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   };
 
   Transport_Libnet_async(std::weak_ptr<IPoller> poller, std::shared_ptr<Fd_IO> fd,
-                         ReadTimeoutRule rule = ReadTimeoutRule::Always);
+                         ReadTimeoutRule rule = ReadTimeoutRule::Always,
+                         ServerLimits limits = {});
+  // Gives back to the server's budget what this connection held.
+  ~Transport_Libnet_async() override;
 
   // A payload above the packet limit, or a descriptor that cannot be armed
   // (closed after Shutdown, poll loop gone), fails the callback at once with
@@ -111,11 +115,31 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   void start_read(std::shared_ptr<AsyncFdDef> fd) EXCLUDES(lock_);
   // Ends the receive with an error (no callback waiting: nothing happens).
   void fail_receive(const CommonFiles::Transport::Error& error) EXCLUDES(lock_);
+  // The packet at the front announces more than the limits allow.
+  bool oversized_locked() const REQUIRES(lock_);
+  // "Recv() error : packet of ..." for the packet at the front.
+  std::string oversized_text_locked() const REQUIRES(lock_);
+  // A queued send of `size` bytes left the queue (written or failed).
+  void unqueued_locked(std::size_t size) REQUIRES(lock_);
+  // Brings the server's budget up to what this connection holds now.
+  void account_locked() REQUIRES(lock_);
+  // The server holds more than its budget and this connection more than
+  // its allowance.
+  bool over_budget_locked() const REQUIRES(lock_);
 
   std::weak_ptr<IPoller> poller_;
   const ReadTimeoutRule read_timeout_rule_;
+  const ServerLimits limits_;
   mutable Lock lock_;
   std::list<SendCallback> send_callbacks_ GUARDED_BY(lock_);
+  // The bytes of each send in send_callbacks_, and their sum.
+  std::list<std::size_t> queued_sizes_ GUARDED_BY(lock_);
+  std::size_t unsent_ GUARDED_BY(lock_) = 0;
+  // A receive waits for the peer to read its answers (recv_callback_ holds it).
+  bool read_held_ GUARDED_BY(lock_) = false;
+  // What this connection counts in the server's budget.
+  std::size_t counted_ GUARDED_BY(lock_) = 0;
+  std::size_t buffered_ GUARDED_BY(lock_) = 0;  // the receive buffer's size when last seen
   RecvCallback recv_callback_ GUARDED_BY(lock_);
   // The reader and the bytes it reads: under the lock, or by the one read
   // pending (start_read), which nothing else touches meanwhile.

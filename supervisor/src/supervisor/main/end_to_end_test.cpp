@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -366,6 +367,40 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
 
   Connect()->Commands().Stop();
   WaitFor("the pid file to go", [&] { return !std::filesystem::exists(pid_file); });
+}
+
+// A small watchdog that dies (a crash, a SIGKILL) leaves no tree behind:
+// its big watchdog stops the main supervisor and the product as on a stop,
+// ends, and removes the pid file that names the dead small watchdog.
+TEST_F(SupervisorEndToEnd, TreeEndsWithItsSmallWatchdog) {
+  const std::string pid_file = tmp / "supervisor.pid";
+  for (int signal : {SIGSEGV, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(signal));
+    ASSERT_EQ(RunProgram({HALVGARD_SUPERVISOR, "-a", tmp / "1415"}), 0);
+    S::ProductData product;
+    product.productId = 1415;
+    product.path = testing::Wide(STANDIN_PRODUCT);
+    S::CommandError reply;
+    Connect()->Commands().RegisterProduct(product, reply);  // the second round: known already
+    Tree tree;
+    WaitFor("the tree to start", [&] {
+      tree = Tree::Now(pid_file);
+      return tree.Whole();
+    });
+
+    ASSERT_EQ(::kill(tree.small, signal), 0);
+    std::vector<int> members = tree.bigs;
+    members.insert(members.end(), tree.mains.begin(), tree.mains.end());
+    members.insert(members.end(), tree.bls.begin(), tree.bls.end());
+    members.push_back(tree.small);
+    WaitFor("the tree to end", [&] {
+      while (::waitpid(-1, nullptr, WNOHANG) > 0) {  // members handed to this process
+      }
+      return std::none_of(members.begin(), members.end(),
+                          [](int pid) { return ::kill(pid, 0) == 0; });
+    });
+    WaitFor("the pid file to go", [&] { return !std::filesystem::exists(pid_file); });
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "common_files/ipc/process.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
 #include "supervisor/src/supervisor/process/pid_file.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 #include "supervisor/src/supervisor/process/unix_utils.h"
 #include "supervisor/src/supervisor/service/main_supervisor.h"
 
@@ -35,7 +36,7 @@ namespace {
 constexpr mode_t kServiceUmask = 022;
 constexpr mode_t kRunFolderMode = 0755;
 // Crash backtraces, under the run folder.
-constexpr char kCrashFolder[] = "/crash";
+constexpr char kCrashFolder[] = "crash";
 
 void do_nothing(int) {}
 
@@ -59,22 +60,21 @@ std::string Describe(const std::exception& e) {
 
 // The run folder holds the control socket, the products' sockets, the pid
 // file and the crash folder, all made by root: it is root's, writable by no
-// one else, whoever owned it before. It is opened once, without following a
-// link, and changed through that descriptor.
-void PrepareRunFolder(const IAppInfoConfig& appinfo) {
+// one else, whoever owned it before, and it lies in a folder only root may
+// change (else another user could swap it for a link after the start). It
+// is opened once, without following a link, and changed through that
+// descriptor. Returns it opened.
+std::unique_ptr<ServiceFolder> PrepareRunFolder(const IAppInfoConfig& appinfo) {
   const std::string folder = Narrow(appinfo.GetSocketsFolder());
+  CheckRunFolderParent(folder);
   if (::mkdir(folder.c_str(), kRunFolderMode) != 0 && errno != EEXIST)
     CF_THROW(CommonFiles::Exception, "Cannot create " + folder + " " + ::strerror(errno));
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    CF_THROW(CommonFiles::Exception, "Cannot open " + folder + " " + ::strerror(errno));
-  const bool owned = ::fchown(fd, ::geteuid(), ::getegid()) == 0;
-  const int error = errno;
-  const bool mode = owned && ::fchmod(fd, kRunFolderMode) == 0;
-  const int mode_error = errno;
-  ::close(fd);
-  if (!owned) CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(error));
-  if (!mode) CF_THROW(CommonFiles::Exception, "chmod() " + folder + " " + ::strerror(mode_error));
+  auto run = std::make_unique<ServiceFolder>(folder);
+  if (::fchown(run->fd(), ::geteuid(), ::getegid()) != 0)
+    CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(errno));
+  if (::fchmod(run->fd(), kRunFolderMode) != 0)
+    CF_THROW(CommonFiles::Exception, "chmod() " + folder + " " + ::strerror(errno));
+  return run;
 }
 
 // A service already runs on this pid file when the pid it holds is a live
@@ -82,8 +82,8 @@ void PrepareRunFolder(const IAppInfoConfig& appinfo) {
 // program, or gone) does not count. Opening it here, before the detach, also
 // reports a pid file that cannot be ours (a planted link) on the launcher's
 // output.
-bool AlreadyStarted(const std::string& pid_path) {
-  const int pid = PidFile(pid_path).GetPid();
+bool AlreadyStarted(const FolderEntry& pid_file) {
+  const int pid = PidFile(pid_file).GetPid();
   if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) != 0) return false;
   const std::string theirs = ExecutableOf(pid);
   return !theirs.empty() && theirs == ExecutableOf(::getpid());
@@ -164,17 +164,24 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
 
   try {
     supervisor::appinfo_config_ = std::make_shared<AppInfoConfiguration>(app_info_path);
-    PrepareRunFolder(*supervisor::appinfo_config_);
-    // Opened now: a crash handler cannot look for it.
-    const std::string crashes =
-        Narrow(supervisor::appinfo_config_->GetSocketsFolder()) + kCrashFolder;
+    const std::unique_ptr<ServiceFolder> run = PrepareRunFolder(*supervisor::appinfo_config_);
+    // Opened now: a crash handler cannot look for it. Through the run
+    // folder's descriptor, not its name.
+    const std::string crashes = run->Through(kCrashFolder);
     if (!CommonFiles::bt::OpenCrashFolder(crashes.c_str()))
-      std::cerr << "Cannot open " << crashes << " " << ::strerror(errno) << std::endl;
+      std::cerr << "Cannot open " << run->path() << "/" << kCrashFolder << " "
+                << ::strerror(errno) << std::endl;
     if (config_path.empty())
       config_path = Narrow(supervisor::appinfo_config_->GetSupervisorConfig());
     supervisor::svr_config_ = std::make_shared<SupervisorConfig>();
     load_config(*supervisor::svr_config_, config_path);
-    if (AlreadyStarted(supervisor::svr_config_->PidFile)) {
+    // The folders of the pid file and of the control socket, opened once
+    // for the life of the tree.
+    ServiceFiles files;
+    files.pid_file = OpenFolderOf(supervisor::svr_config_->PidFile);
+    files.listen_socket = OpenFolderOf(supervisor::svr_config_->ListenAddress);
+    set_service_files(std::move(files));
+    if (AlreadyStarted(service_files().pid_file)) {
       std::cout << "Supervisor already started" << std::endl;
       return 1;
     }

@@ -315,6 +315,26 @@ TEST_F(SupervisorEntryTest, APlantedLinkIsNoPidFile) {
   EXPECT_EQ(ReadFile(victim), "root's own");
 }
 
+// A run folder inside a folder another user can write could be swapped for
+// a link once the service runs: the start refuses it and says whose folder
+// that is.
+TEST_F(SupervisorEntryTest, ARunFolderOthersCouldSwapIsRefused) {
+  const std::string shared = tmp / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string user = ::getpwuid(::getuid())->pw_name;
+  const std::string group = ::getgrgid(::getgid())->gr_name;
+  std::ofstream(tmp / "appinfo", std::ios::trunc)
+      << "[supervisor]\nconf=" << (tmp / "supervisor.conf") << "\n[paths]\nrun=" << shared
+      << "/run\n[credentials]\nuser=" << user << "\ngroup=" << group << "\n";
+  Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
+  const Launch launch = Run({});
+  EXPECT_EQ(launch.status, 1);
+  EXPECT_EQ(launch.out, "Cannot use the run folder " + shared + "/run: " + shared +
+                            " belongs to " + user + " and other users can write in it\n");
+  EXPECT_FALSE(std::filesystem::exists(shared + "/run"));
+}
+
 }  // namespace
 }  // namespace Supervisor
 }  // namespace Loom

@@ -35,20 +35,44 @@ int ParsePid(const char* text, std::size_t size) {
 }
 
 PidFile::PidFile(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0640);
-  if (fd_ < 0)
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  entry_.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Whoever names the path this way (the control tool) resolves it once,
+  // as its own user.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0)
     CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(errno));
+  entry_.folder = std::make_shared<ServiceFolder>(dir, folder);
+  Open();
+}
+
+PidFile::PidFile(const FolderEntry& entry)
+    : path_(entry.folder->path() + "/" + entry.name), entry_(entry) {
+  Open();
+}
+
+void PidFile::Open() {
+  fd_ = ::openat(entry_.folder->fd(), entry_.name.c_str(),
+                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0640);
+  if (fd_ < 0)
+    CF_THROW(CommonFiles::Exception, path_ + " : " + CommonFiles::Util::GetErrnoMsg(errno));
   struct stat info {};
   int error = 0;
   if (::fstat(fd_, &info) != 0)
     error = errno;
-  else if (!S_ISREG(info.st_mode))
-    error = EINVAL;
+  else if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
+    error = EINVAL;  // a second name may be a file of root's elsewhere
   if (error != 0) {
     ::close(fd_);
     fd_ = -1;
-    CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(error));
+    CF_THROW(CommonFiles::Exception, path_ + " : " + CommonFiles::Util::GetErrnoMsg(error));
   }
+}
+
+bool PidFile::Remove() const {
+  return ::unlinkat(entry_.folder->fd(), entry_.name.c_str(), 0) == 0;
 }
 
 PidFile::~PidFile() {

@@ -8,17 +8,21 @@
 #include <memory>
 #include <string>
 
+#include "supervisor/src/supervisor/process/service_folder.h"
+
 namespace Loom {
 namespace Supervisor {
 
 class PidFile {
  public:
   // Opens the file read-write, creating it with mode 0640 (close-on-exec).
-  // A symbolic link is not followed and anything but a regular file is
-  // refused (root writes this file: a link planted in its folder would have
-  // it write elsewhere). Throws CommonFiles::Exception "<path> : <system's
-  // error text>".
+  // A symbolic link is not followed and anything but a regular file with one
+  // name is refused (root writes this file: a link planted in its folder
+  // would have it write elsewhere). Throws CommonFiles::Exception "<path> :
+  // <system's error text>". This form opens the path's folder itself.
   explicit PidFile(const std::string& path);
+  // The same in a folder opened before (the service's, opened once).
+  explicit PidFile(const FolderEntry& entry);
   ~PidFile();
   PidFile(const PidFile&) = delete;
   PidFile& operator=(const PidFile&) = delete;
@@ -34,11 +38,19 @@ class PidFile {
   // would reach a whole process group.
   int GetPid() const;
 
+  // Removes the file's name from the folder opened with it, whatever that
+  // folder's path names now. False (errno set) when it cannot.
+  bool Remove() const;
+
   const std::string& GetFileName() const { return path_; }
   int GetHandle() const { return fd_; }
+  const FolderEntry& GetEntry() const { return entry_; }
 
  private:
+  void Open();
+
   std::string path_;
+  FolderEntry entry_;
   int fd_ = -1;
 };
 

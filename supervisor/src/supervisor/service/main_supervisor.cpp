@@ -15,10 +15,14 @@
 #include "common_files/exception.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
+#include "libnet/loop_clock.h"
+#include "libnet/timer_events.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 #include "supervisor/src/supervisor/service/commands_handler.h"
+#include "supervisor/src/supervisor/service/control_limits.h"
 #include "supervisor/src/supervisor/service/watchdog_out_handlers.h"
 
 namespace Loom {
@@ -36,12 +40,6 @@ typedef spoor::Category<logger_commands_server> CommandsLog;
 constexpr mode_t kListenSocketMode = 0660;
 constexpr int kListenBacklog = 50;
 constexpr unsigned kCommandWorkers = 1;
-// Control connections open at once: more are refused, so that a flood of
-// clients cannot take every descriptor of the process that runs as root.
-constexpr std::size_t kMaxControlConnections = 256;
-// Seconds a control client may stay silent in the middle of a request before
-// its connection is closed.
-constexpr int kStalledRequestSeconds = 30;
 // Pause between two connects to a listener whose backlog is full.
 constexpr std::chrono::milliseconds kProbeRetry{50};
 
@@ -49,6 +47,25 @@ std::string Describe(const std::exception& e) {
   if (auto* own = dynamic_cast<const CommonFiles::Exception*>(&e)) return own->Description();
   return e.what();
 }
+
+// Closes the idle control connections, every kIdleCheckPeriod seconds of
+// the worker loop's clock.
+class IdleCheck : public Net::Events::Callback {
+ public:
+  explicit IdleCheck(std::weak_ptr<ControlConnections> connections)
+      : connections_(std::move(connections)) {}
+  bool Fire(int, void*) override {
+    std::shared_ptr<ControlConnections> connections = connections_.lock();
+    if (!connections) return false;
+    if (const std::size_t closed = connections->CloseIdle(Net::LoopClock::Now()))
+      SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Debug)
+          << "Closed " << closed << " idle control connections";
+    return true;
+  }
+
+ private:
+  std::weak_ptr<ControlConnections> connections_;
+};
 
 class PingCallback : public Net::Events::Callback {
  public:
@@ -113,9 +130,12 @@ supervisor::supervisor(int out_fd, int in_fd)
   const SupervisorConfig& config = *svr_config_;
   const IAppInfoConfig& appinfo = *appinfo_config_;
 
+  // The socket's folder was opened once, at the service's start: whatever
+  // its path names now, the socket is looked for and made in that folder.
+  const FolderEntry listen = EntryFor(service_files().listen_socket, config.ListenAddress);
   ListenerProbe probe;
   try {
-    probe = ProbeListener(config.ListenAddress, kProbeTimeout);
+    probe = ProbeListener(listen.folder->Through(listen.name), kProbeTimeout);
   } catch (const Net::Error& e) {
     throw std::runtime_error(std::string("Supervisor initialization error: ") + e.what());
   }
@@ -125,6 +145,9 @@ supervisor::supervisor(int out_fd, int in_fd)
         << "A listener at " << config.ListenAddress << " does not answer; taking its place";
   }
 
+  control_budget_ = std::make_shared<Net::ServerBudget>(kControlBudget);
+  connections_ = std::make_shared<ControlConnections>(ControlConnections::Limits{
+      kMaxControlConnections, kRootConnections, kPerUserConnections, kIdleSeconds});
   manager_ = std::make_shared<Net::Manager>();
   watchdog_in_ = std::make_shared<WatchdogIn<protocol::AsyncClient>>(LinkTransport(in_fd, manager_));
 
@@ -136,23 +159,42 @@ supervisor::supervisor(int out_fd, int in_fd)
                                                       watchdog_in_, manager_);
   product_manager_->Start();
 
-  ::unlink(config.ListenAddress.c_str());
+  if (::unlinkat(listen.folder->fd(), listen.name.c_str(), 0) != 0 && errno != ENOENT)
+    throw std::runtime_error("Cannot remove " + config.ListenAddress + " " +
+                             CommonFiles::Util::GetErrnoMsg(errno));
   std::shared_ptr<IStorage> storage = storage_;
   server_ = std::make_unique<CNetServer>(
-      std::vector<Net::Net_addr<1>>{Net::Net_addr<1>(config.ListenAddress)},
+      std::vector<Net::Net_addr<1>>{Net::Net_addr<1>(listen.folder->Through(listen.name))},
       [this, storage](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> loop) {
         OnConnect(std::move(socket), std::move(loop), storage);
       },
       [this](const std::string& text) { OnError(text); }, [this] { OnError("unknown"); },
-      kCommandWorkers, kListenBacklog, CNetServer::ManagerCreatedCallback(),
+      kCommandWorkers, kListenBacklog,
+      [connections = std::weak_ptr<ControlConnections>(connections_)](
+          std::weak_ptr<Net::IPoller> loop) {
+        auto manager = std::dynamic_pointer_cast<Net::Manager>(loop.lock());
+        if (!manager) return;
+        if (auto events = manager->GetEvents().lock())
+          events->AddEvent(std::make_shared<IdleCheck>(connections), kIdleCheckPeriod, nullptr);
+      },
       Net::AcceptorLimits{kMaxControlConnections, 1});
 
-  if (::chown(config.ListenAddress.c_str(), static_cast<uid_t>(appinfo.GetUser()),
-              static_cast<gid_t>(appinfo.GetGroup())) != 0)
+  // Nothing is accepted before run(): until here the socket has root's
+  // owner and the service's umask (0755: only root may connect). A socket
+  // descriptor's own fchown and fchmod do not reach the file that bind made,
+  // so the file is changed by its name in the folder that only root writes,
+  // never through a link.
+  struct stat made {};
+  if (::fstatat(listen.folder->fd(), listen.name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISSOCK(made.st_mode))
+    FailListenSocket("stat() ");
+  if (::fchownat(listen.folder->fd(), listen.name.c_str(), static_cast<uid_t>(appinfo.GetUser()),
+                 static_cast<gid_t>(appinfo.GetGroup()), AT_SYMLINK_NOFOLLOW) != 0)
     FailListenSocket("chown() ");
   // Not left to the launcher's umask: whoever can connect can have programs
   // started with the service's rights.
-  if (::chmod(config.ListenAddress.c_str(), kListenSocketMode) != 0) FailListenSocket("chmod() ");
+  if (::fchmodat(listen.folder->fd(), listen.name.c_str(), kListenSocketMode, 0) != 0)
+    FailListenSocket("chmod() ");
 
   watchdog_out_transport_ = LinkTransport(out_fd, manager_);
   WatchdogOut<protocol::AsyncServer>::Start(watchdog_out_transport_,
@@ -244,12 +286,20 @@ void supervisor::OnConnect(std::shared_ptr<Net::LocalSocket> socket,
         << peer.gid;
     return;
   }
+  if (!connections_->Admit(peer.uid)) {
+    SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Warning)
+        << "Refused control client pid " << peer.pid << " uid " << peer.uid << ": "
+        << connections_->Open(peer.uid) << " connections of that user are open";
+    return;
+  }
   auto handler = std::make_shared<CommandsHandler>(storage, loop, product_manager_);
   // A request that stops half way, or an answer nobody reads, ends the
   // connection after a while instead of holding its memory for ever.
   socket->SetTimeouts(kStalledRequestSeconds, kStalledRequestSeconds);
-  Supervisor<protocol::AsyncServer>::Start(Net::CreateAsyncServerTransport(socket, loop), handler,
-                                           peer);
+  const CommonFiles::Transport::AsyncTransportP transport = Net::CreateAsyncServerTransport(
+      socket, loop, Net::ServerLimits{kControlPacketLimit, kControlUnsentLimit, control_budget_});
+  Supervisor<protocol::AsyncServer>::Start(
+      connections_->Track(peer.uid, transport, Net::LoopClock::Now()), handler, peer);
 }
 
 void supervisor::OnError(const std::string& text) {

@@ -15,9 +15,11 @@
 // user, or members of its configured group (the kernel's record of the
 // peer); the listening socket is given to that user and group with mode
 // 0660. What each may ask is decided per command (service/commands_handler.h).
-// At most 256 control connections are open at once; a connection whose
-// request stops half way, or that does not read its answers, for 30 s is
-// closed.
+// At most 256 control connections are open at once; one user other than
+// root holds at most 64 of them and all such users together at most 240, so
+// that root always finds a slot. A connection whose request stops half way,
+// or that does not read its answers, for 30 s is closed, and so is one with
+// no request in progress that has been silent for 60 s.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +30,7 @@
 #include <thread>
 
 #include "common_files/mutex.h"
+#include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
@@ -35,6 +38,7 @@
 #include "supervisor/src/supervisor/process_manager/task_process_manager.h"
 #include "supervisor/src/supervisor/product/product_manager.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
+#include "supervisor/src/supervisor/service/control_connections.h"
 #include "supervisor/src/supervisor/service/net_server.h"
 #include "supervisor/src/supervisor/signals/supervisor_signals.h"
 #include "supervisor/src/supervisor/storage/storage.h"
@@ -102,6 +106,8 @@ class supervisor {
   void JoinShutdown();
 
   std::shared_ptr<StopHandler> stop_handler_;
+  std::shared_ptr<ControlConnections> connections_;
+  std::shared_ptr<Net::ServerBudget> control_budget_;  // what all control connections hold
   std::shared_ptr<Net::Manager> manager_;
   std::shared_ptr<IStorage> storage_;
   std::shared_ptr<ProductManager> product_manager_;

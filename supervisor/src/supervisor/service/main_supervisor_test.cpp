@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,11 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +29,7 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
@@ -32,6 +38,8 @@
 #include "libnet/testing/manual_loop_clock.h"
 #include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
+#include "supervisor/src/supervisor/service/control_limits.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 
@@ -150,6 +158,7 @@ class MainSupervisorTest : public ::testing::Test {
     watchdog.reset();
     supervisor::svr_config_.reset();
     supervisor::appinfo_config_.reset();
+    set_service_files({});
   }
 
   // Builds the supervisor and runs it on a thread of its own.
@@ -219,6 +228,113 @@ TEST_F(MainSupervisorTest, StartUpClearsTheRegistryAndReportsItsStart) {
   EXPECT_TRUE(list.error.IsOk());
   ASSERT_EQ(list.products.size(), 1u);
   EXPECT_EQ(list.products[0]->productId, 5);
+}
+
+// The socket's folder is the one opened when the service started: a user
+// who swaps it for a link later (here to a folder holding a file of root's
+// under the socket's name) has nothing removed, bound, given away or
+// changed behind the link.
+TEST_F(MainSupervisorTest, SocketGoesIntoTheFolderOpenedAtTheStart) {
+  const std::string run = folder / "run", moved = folder / "run.moved", victim = folder / "victim";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+  std::ofstream(victim + "/sv.sock") << "root's";
+  ASSERT_EQ(::chmod((victim + "/sv.sock").c_str(), 0600), 0);
+  auto config = std::make_shared<SupervisorConfig>(*supervisor::svr_config_);
+  config->ListenAddress = run + "/sv.sock";
+  supervisor::svr_config_ = config;
+  ServiceFiles files;
+  files.listen_socket = OpenFolderOf(config->ListenAddress);
+  set_service_files(files);
+
+  ASSERT_EQ(::rename(run.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), run.c_str()), 0);
+  main_ = std::make_unique<supervisor>(watchdog->supervisor_out, watchdog->supervisor_in);
+
+  struct stat info {};
+  ASSERT_EQ(::stat((victim + "/sv.sock").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  std::ifstream kept(victim + "/sv.sock");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "root's");
+  ASSERT_EQ(::stat((moved + "/sv.sock").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
+}
+
+// A connection with no request in progress that stays silent for the idle
+// time-out (of the loop's clock) is closed: idle clients do not keep their
+// slots for ever.
+TEST_F(MainSupervisorTest, IdleConnectionsClose) {
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  std::vector<int> idle;
+  for (int i = 0; i < 3; ++i) {
+    const int raw = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(raw, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, supervisor::svr_config_->ListenAddress.c_str(),
+                 sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    idle.push_back(raw);
+  }
+  // Served after the three were accepted, in the order they came.
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+
+  auto closed = [](int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&ready, 1, 0) == 1 && ::read(fd, &byte, 1) == 0;
+  };
+  clock.Advance(kIdleSeconds - 1);
+  Connect()->Commands().GetProductList(list);  // a loop cycle: too early yet
+  for (int fd : idle) EXPECT_FALSE(closed(fd));
+  clock.Advance(1 + kIdleCheckPeriod);
+  // Each request makes the worker's loop run a cycle, in which it looks at
+  // its timers.
+  CommonFiles::testing::PollUntil(
+      [&] {
+        Connect()->Commands().GetProductList(list);
+        return std::all_of(idle.begin(), idle.end(), closed);
+      },
+      "the idle connections to close");
+  for (int fd : idle) ::close(fd);
+}
+
+// A control request is small: a client that announces more than the
+// control socket's packet limit (far below the framing's 64 MiB) has its
+// connection closed before anything of it is kept, and others are served.
+TEST_F(MainSupervisorTest, AnOversizedRequestEndsItsConnectionOnly) {
+  // The clock stands still: the time-out of a request stopped half way does
+  // not end the connection here.
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  const int raw = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(raw, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, supervisor::svr_config_->ListenAddress.c_str(),
+               sizeof address.sun_path - 1);
+  ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const timeval limit{30, 0};
+  ASSERT_EQ(::setsockopt(raw, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+  static_assert(kControlPacketLimit < 64u * 1024 * 1024);
+  const std::uint32_t announced = kControlPacketLimit + 1;
+  const unsigned char field[4] = {static_cast<unsigned char>(announced >> 24),
+                                  static_cast<unsigned char>(announced >> 16),
+                                  static_cast<unsigned char>(announced >> 8),
+                                  static_cast<unsigned char>(announced)};
+  ASSERT_EQ(::write(raw, field, sizeof field), 4);
+  char byte;
+  EXPECT_EQ(::read(raw, &byte, 1), 0);  // closed, not waited on
+  ::close(raw);
+
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+  EXPECT_TRUE(list.error.IsOk());
 }
 
 TEST_F(MainSupervisorTest, AnswersForAnUnregisteredProduct) {
@@ -645,6 +761,88 @@ TEST(PeerCheckTest, RootTheUserOrTheGroup) {
     peer.gid = c.gid;
     EXPECT_EQ(PeerMayControl(peer, 500, 600), c.allowed) << c.uid << " " << c.gid;
   }
+}
+
+
+// One user other than root holds at most its share of the control socket's
+// slots; root, who has a reserve of its own, is served meanwhile.
+TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
+  const bool root = ::getuid() == 0;
+  // Opens the user's share of served connections and tries one more:
+  // 0 when that one is refused.
+  auto fill = [&](std::vector<std::unique_ptr<Client>>& held) -> int {
+    for (std::size_t i = 0; i < kPerUserConnections; ++i) {
+      // A client that ended before (Start's own) may hold its slot a moment.
+      CommonFiles::testing::PollUntil(
+          [&] {
+            try {
+              auto client = Connect();
+              S::ProductListResultData list;
+              client->Commands().GetProductList(list);
+              held.push_back(std::move(client));
+              return true;
+            } catch (const std::exception&) {
+              return false;
+            }
+          },
+          "client " + std::to_string(i) + " to be served");
+    }
+    try {
+      S::ProductListResultData list;
+      Connect()->Commands().GetProductList(list);
+      return 1;  // one more than the share
+    } catch (const std::exception&) {
+      return 0;
+    }
+  };
+  if (!root) {
+    Start();
+    std::vector<std::unique_ptr<Client>> held;
+    EXPECT_EQ(fill(held), 0);
+    return;
+  }
+  appinfo_->user = 65534;  // the account the share is tried with
+  appinfo_->group = 65534;
+  ::chmod(folder.path().c_str(), 0755);  // it reaches the socket
+  // The other account's process is forked before the supervisor's threads
+  // exist (a fork beside threads that allocate may inherit a held lock).
+  int go[2], filled[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(filled), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 90;
+    char byte = 0;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+        ::read(go[0], &byte, 1) == 1) {
+      try {
+        std::vector<std::unique_ptr<Client>> held;
+        status = fill(held);
+        // The share stays held while root asks.
+        const char result = static_cast<char>(status);
+        if (::write(filled[1], &result, 1) != 1 || ::read(done[0], &byte, 1) != 1) status = 92;
+      } catch (...) {
+        status = 91;
+      }
+    }
+    ::_exit(status);
+  }
+  ASSERT_GT(child, 0);
+  Start();
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  char result = -1;
+  ASSERT_EQ(::read(filled[0], &result, 1), 1);
+  EXPECT_EQ(result, 0) << "the user got more than its share";
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);  // root, with the share taken
+  EXPECT_TRUE(list.error.IsOk());
+  ASSERT_EQ(::write(done[1], "d", 1), 1);
+  int status = -1;
+  CommonFiles::testing::PollUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
+                                  "the other account's process to end");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int fd : {go[0], go[1], filled[0], filled[1], done[0], done[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -36,14 +36,36 @@ std::unique_ptr<Client> Connect(const SupervisorConfig& config) {
       Net::Net_addr<1>(config.ListenAddress), Net::RequestDeadline()));
 }
 
+// A reply's error type, and after it the cause the supervisor gave (a
+// registry failure's text, say), when it gave one.
+std::string Failure(const S::CommandError& reply) {
+  std::string text = std::to_string(static_cast<int>(reply.type));
+  if (!reply.message.empty())
+    text += " (" + CommonFiles::conv::ConvertWString()(reply.message) + ")";
+  return text;
+}
+
 // Why the supervisor could not be talked to: nobody listens, or somebody
 // listens and does not answer within the deadline (stopped, hung).
 bool Silent(const std::exception& e) {
   const auto* error = dynamic_cast<const Net::Error*>(&e);
   return error && error->ErrorNumber() == ETIMEDOUT;
 }
+// The supervisor took the connection and closed it without an answer (the
+// end of data, or a reset): it does not serve this user, or this user holds
+// as many of its connections as it may.
+bool Refused(const std::exception& e) {
+  const auto* error = dynamic_cast<const Net::Error*>(&e);
+  if (!error) return false;
+  const int number = error->ErrorNumber();
+  return number == 0 || number == ECONNRESET || number == EPIPE;
+}
+const char kRefused[] =
+    "Supervisor closed the connection without an answer (this user may not use it, or holds "
+    "as many connections as it may)";
 const char* Unreachable(const std::exception& e) {
-  return Silent(e) ? "Supervisor does not answer" : "Supervisor is not started";
+  if (Silent(e)) return "Supervisor does not answer";
+  return Refused(e) ? kRefused : "Supervisor is not started";
 }
 
 // Opens the pid file; on failure prints the reason and gives an empty pointer.
@@ -82,7 +104,7 @@ int ControlApp(const char* what, int failed, const SupervisorConfig& config, Sen
     S::CommandError reply;
     send(client->Commands(), reply);
     if (reply.type == ErrorType::Ok) return SvctlStatus::Ok;
-    std::cerr << what << " error : " << static_cast<int>(reply.type) << std::endl;
+    std::cerr << what << " error : " << Failure(reply) << std::endl;
   } catch (const std::exception& e) {
     std::cerr << what << " error : " << Unreachable(e) << std::endl;
   }
@@ -102,7 +124,9 @@ int supervisor_status(const SupervisorConfigP& config) {
     S::ProductListResultData reply;
     client->Commands().GetProductList(reply);
     return reply.error.type == ErrorType::Ok ? SvctlStatus::Ok : SvctlStatus::NotAnswering;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // Not running is the status itself; a refusal says why.
+    if (Refused(e)) std::cerr << "supervisor status error : " << kRefused << std::endl;
     return SvctlStatus::NotAnswering;
   }
 }
@@ -146,7 +170,7 @@ int stop_supervisor(const std::string& program, const SupervisorConfigP& config)
       Connect(*config)->Commands().Stop(reply);
       if (!reply.IsOk()) {
         // Refused (only root stops the supervisor): nothing is signalled.
-        std::cerr << "stop supervisor error : " << static_cast<int>(reply.type) << std::endl;
+        std::cerr << "stop supervisor error : " << Failure(reply) << std::endl;
         return SvctlStatus::StopFailed;
       }
     } catch (const std::exception&) {
@@ -188,14 +212,17 @@ int register_app(const std::string& path, int app_id, const std::vector<std::str
     S::CommandError reply;
     client->Commands().RegisterProduct(product, reply);
     if (reply.type == ErrorType::Ok) return SvctlStatus::Ok;
-    std::cerr << "Registering application error : " << static_cast<int>(reply.type) << std::endl;
+    std::cerr << "Registering application error : " << Failure(reply) << std::endl;
     return reply.type == ErrorType::ProductAlreadyExists ? SvctlStatus::AppExists
                                                          : SvctlStatus::RegisterFailed;
   } catch (const CommonFiles::Exception& e) {
     std::cerr << "Registering application error : " << e.what() << std::endl;
   } catch (const std::exception& e) {
-    std::cerr << "Registering application error: Supervisor service "
-              << (Silent(e) ? "does not answer" : "is not started") << std::endl;
+    if (Refused(e))
+      std::cerr << "Registering application error: " << kRefused << std::endl;
+    else
+      std::cerr << "Registering application error: Supervisor service "
+                << (Silent(e) ? "does not answer" : "is not started") << std::endl;
   }
   return SvctlStatus::RegisterFailed;
 }
@@ -222,8 +249,7 @@ int unregister_app(int app_id, const SupervisorConfigP& config) {
     S::CommandError reply;
     client->Commands().UnregisterProduct(S::ProductIdData(app_id), reply);
     if (reply.type == ErrorType::Ok) return SvctlStatus::Ok;
-    std::cerr << "Unregistering application error : " << static_cast<int>(reply.type)
-              << std::endl;
+    std::cerr << "Unregistering application error : " << Failure(reply) << std::endl;
     return reply.type == ErrorType::ProductNotFound ? SvctlStatus::AppNotFound
                                                     : SvctlStatus::UnregisterFailed;
   } catch (const std::exception& e) {
@@ -242,14 +268,14 @@ int get_app_info(int app_id, const SupervisorConfigP& config) {
     S::ProductResultData settings;
     commands.GetProductSettings(id, settings);
     if (settings.error.type != ErrorType::Ok) {
-      std::cerr << "recieving product settings error : " << static_cast<int>(settings.error.type)
+      std::cerr << "recieving product settings error : " << Failure(settings.error)
                 << std::endl;
       return SvctlStatus::AppInfoFailed;
     }
     S::TaskListResultData processes;
     commands.GetTaskProcessList(id, processes);
     if (processes.error.type != ErrorType::Ok) {
-      std::cerr << "recieving process list error : " << static_cast<int>(processes.error.type)
+      std::cerr << "recieving process list error : " << Failure(processes.error)
                 << std::endl;
       return SvctlStatus::AppInfoFailed;
     }
@@ -277,7 +303,7 @@ int get_app_list(const SupervisorConfigP& config) {
     return SvctlStatus::AppListFailed;
   }
   if (list.error.type != ErrorType::Ok) {
-    std::cerr << "recieving application list error : " << static_cast<int>(list.error.type)
+    std::cerr << "recieving application list error : " << Failure(list.error)
               << std::endl;
     return SvctlStatus::AppListFailed;
   }

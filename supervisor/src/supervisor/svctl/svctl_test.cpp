@@ -2,11 +2,16 @@
 // temporary folder: command line, exit statuses and messages, the offline
 // removal, and the start and stop of the supervisor process.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -248,12 +253,20 @@ TEST_F(SvctlTest, ErrorAnswers) {
     ErrorType::Type refusal;  // Ok: nothing scripted
     int status;
     std::string err;
+    std::wstring cause = L"";  // the reply's message
   } cases[] = {
       {"register existing", {"--register-app", "--use-app-id", "5", "--use-path", "/p"},
        Commands::RegisterProduct, ErrorType::Ok, 162, "Registering application error : 6\n"},
       {"register refused", {"--register-app", "--use-app-id", "6", "--use-path", "/p"},
        Commands::RegisterProduct, ErrorType::AccessDenied, 155,
        "Registering application error : 4\n"},
+      {"register registry failure", {"--register-app", "--use-app-id", "6", "--use-path", "/p"},
+       Commands::RegisterProduct, ErrorType::ExecutionError, 155,
+       "Registering application error : 2 (database or disk is full)\n",
+       L"database or disk is full"},
+      {"unregister registry failure", {"--unregister-app", "--use-app-id", "5"},
+       Commands::UnregisterProduct, ErrorType::ExecutionError, 156,
+       "Unregistering application error : 2 (disk I/O error)\n", L"disk I/O error"},
       {"unregister unknown", {"--unregister-app", "--use-app-id", "6"}, Commands::Stop,
        ErrorType::Ok, 161, "Unregistering application error : 7\n"},
       {"unregister refused", {"--unregister-app", "--use-app-id", "5"},
@@ -282,7 +295,9 @@ TEST_F(SvctlTest, ErrorAnswers) {
       supervisor->products.clear();
       supervisor->refuse.clear();
       supervisor->Add(5);
+      supervisor->refuse_cause.clear();
       if (c.refusal != ErrorType::Ok) supervisor->refuse[c.command] = c.refusal;
+      if (!c.cause.empty()) supervisor->refuse_cause[c.command] = c.cause;
     }
     const Outcome outcome = Run(c.args);
     EXPECT_EQ(outcome.status, c.status);
@@ -376,6 +391,48 @@ TEST_F(SvctlTest, UnregisterOfflineOnlyWhenNobodyAnswers) {
   outcome = Run({"--unregister-app", "--use-app-id", "6"});
   EXPECT_EQ(outcome.status, 156);
   EXPECT_EQ(outcome.err, install.folder / "no/such/pid" + " : No such file or directory\n");
+}
+
+// A supervisor that takes the connection and closes it at once (it does not
+// serve this user, or this user holds its share of the connections): every
+// command says so, the status included, instead of failing in silence.
+TEST_F(SvctlTest, ARefusedConnectionIsExplained) {
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, install.socket.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 50), 0);
+  std::atomic<bool> done{false};
+  std::thread refuser([&] {
+    while (!done) {
+      pollfd ready{listener, POLLIN, 0};
+      if (::poll(&ready, 1, 50) == 1) ::close(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    }
+  });
+  const std::string refused =
+      "Supervisor closed the connection without an answer (this user may not use it, or holds "
+      "as many connections as it may)\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--supervisor-status"}, 153, "supervisor status error : " + refused},
+      {{"--get-app-list"}, 158, "recieving application list error : " + refused},
+      {{"--start-app", "--use-app-id", "5"}, 159, "start application error : " + refused},
+      {{"--register-app", "--use-app-id", "5", "--use-path", "/opt/x"}, 155,
+       "Registering application error: " + refused},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, c.status) << c.args[0];
+    EXPECT_EQ(outcome.err, c.err) << c.args[0];
+  }
+  done = true;
+  refuser.join();
+  ::close(listener);
 }
 
 // Something listens at the supervisor's address and never answers (a

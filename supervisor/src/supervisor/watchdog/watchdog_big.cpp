@@ -1,6 +1,8 @@
 #include "supervisor/src/supervisor/watchdog/watchdog_big.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "libnet/timer_events.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
+#include "supervisor/src/supervisor/process/pid_file.h"
 #include "supervisor/src/supervisor/process/unix_utils.h"
 
 namespace Loom {
@@ -150,6 +153,7 @@ void WatchdogBig::Run(bool restarted) {
     InitLogger(config_.TraceFileName + "_wd_big", config_.TraceLevel,
                config_.TraceDestination);
     status = RunCycles(restarted);
+    if (orphaned_ || ParentGone()) RemoveParentPidFile();
     WD_TRACE(Debug) << "Finishing";
   } catch (...) {
   }
@@ -166,6 +170,9 @@ int WatchdogBig::RunCycles(bool restarted) {
     set_sigaction(shutdown, 2, &WatchdogBig::OnShutdownSignal);
     const int ignored[] = {SIGPIPE, SIGINT, SIGALRM, SIGHUP};
     for (int signal : ignored) ::signal(signal, SIG_IGN);
+    // The small watchdog's end (a crash, a SIGKILL) arrives as a stop
+    // request; one that came before this line is found by the next ping.
+    if (small_client_.Parent() > 0) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     for (;;) {
       Cycle(restarted);
@@ -389,8 +396,35 @@ void WatchdogBig::OnLinkError(const protocol::Error& error) {
   Stop();
 }
 
+bool WatchdogBig::ParentGone() const {
+  return small_client_.Parent() > 0 && ::getppid() != small_client_.Parent();
+}
+
+void WatchdogBig::RemoveParentPidFile() {
+  const FolderEntry& entry = small_client_.ParentPidFile();
+  if (!entry.folder) return;
+  // Not created again when someone removed it already.
+  const int fd = ::openat(entry.folder->fd(), entry.name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    char text[32];
+    const ssize_t got = ::pread(fd, text, sizeof text, 0);
+    if (got > 0 && ParsePid(text, static_cast<std::size_t>(got)) == small_client_.Parent() &&
+        ::unlinkat(entry.folder->fd(), entry.name.c_str(), 0) == 0)
+      WD_TRACE(Info) << "Removed the pid file of small watchdog " << small_client_.Parent();
+    (void)::flock(fd, LOCK_UN);
+  }
+  ::close(fd);
+}
+
 void WatchdogBig::Ping() {
   WD_TRACE(Debug) << "Ping WatchDogSmall ";
+  if (!orphaned_ && ParentGone()) {
+    WD_TRACE(Error) << "WatchdogSmall " << small_client_.Parent() << " is gone, shutdown";
+    orphaned_ = true;
+    Shutdown();
+  }
   if (small_ping_failed_) return;
   try {
     small_client_.Ping();

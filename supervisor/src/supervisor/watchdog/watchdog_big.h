@@ -163,6 +163,12 @@ class WatchdogBig : public IWatchdogSignalTarget {
   [[noreturn]] void RunTaskChild(const Settings::WatchdogStartTaskData& data,
                                  CommonFiles::Ipc::Pipe& comm, CommonFiles::Ipc::Pipe& sync);
   void WriteStartReport(int value);
+  // The small watchdog that forked this process has ended (a crash, a
+  // kill): nothing would stop this tree any more.
+  bool ParentGone() const;
+  // The dead small watchdog's pid file, when it still names it and nobody
+  // holds its lock (a start or a stop under way decides itself).
+  void RemoveParentPidFile();
   void SupervisorStopped(unsigned cycle);
   void OnDelivered(unsigned cycle, const protocol::Error& error);
   void SendTaskStartedResult(long long id, const Settings::CommandError& error);
@@ -189,6 +195,7 @@ class WatchdogBig : public IWatchdogSignalTarget {
   long stop_deadline_ = 0;  // a StopSupervisor unanswered by then ends the cycle
   MainEntry main_entry_;
   bool small_ping_failed_ = false;
+  bool orphaned_ = false;  // the tree ends because the small watchdog is gone
   // A main supervisor of an earlier big watchdog had started.
   bool started_before_ = false;
   std::shared_ptr<WatchdogOut<protocol::AsyncClient>> wd_out_;

@@ -45,7 +45,7 @@ WatchdogSmall::WatchdogSmall(const Args& args, SmallEntry entry, const Superviso
                              WatchdogSmallTimes times)
     : args_(args),
       entry_(std::move(entry)),
-      pid_file_(std::make_shared<PidFile>(config.PidFile)),
+      pid_file_(std::make_shared<PidFile>(EntryFor(service_files().pid_file, config.PidFile))),
       config_(config),
       times_(times) {
   InitLogger(config.TraceFileName + "_wd_small", config.TraceLevel, config.TraceDestination);
@@ -109,6 +109,7 @@ void WatchdogSmall::Cycles(std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe) {
 
     SMALL_TRACE(Info) << "Start WatchdogBig";
     pid_t pid = 0;
+    const pid_t self = ::getpid();
     try {
       CommonFiles::Ipc::unix_fork();
     } catch (int forked) {
@@ -118,6 +119,7 @@ void WatchdogSmall::Cycles(std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe) {
       throw;
     }
     if (pid == 0) {
+      client->SetParent(self, pid_file_->GetEntry());
       // The lock belongs to the open file shared with the parent: this
       // unlock releases the parent's lock too.
       pid_lock_.reset();
@@ -273,7 +275,7 @@ void WatchdogSmall::ReapChildren() {
 void WatchdogSmall::RemovePidFile() {
   // A second service started over this one may have written its own pid:
   // the file is its then.
-  if (pid_file_ && pid_file_->GetPid() == ::getpid()) ::unlink(pid_file_->GetFileName().c_str());
+  if (pid_file_ && pid_file_->GetPid() == ::getpid()) (void)pid_file_->Remove();
 }
 
 }  // namespace Supervisor

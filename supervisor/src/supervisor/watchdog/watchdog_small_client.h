@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "common_files/ipc/pipe.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -48,8 +51,20 @@ class WatchdogSmallClient {
   // of the big watchdog call it so that they do not keep the pipe open.
   void Close();
 
+  // The small watchdog that forked this big watchdog and its pid file: a
+  // big watchdog whose parent is gone ends its tree and removes the file.
+  // Set by the small watchdog in the child before the big watchdog runs.
+  void SetParent(pid_t parent, FolderEntry pid_file) {
+    parent_ = parent;
+    parent_pid_file_ = std::move(pid_file);
+  }
+  pid_t Parent() const { return parent_; }
+  const FolderEntry& ParentPidFile() const { return parent_pid_file_; }
+
  private:
   std::shared_ptr<CommonFiles::Ipc::Pipe> pipe_;
+  pid_t parent_ = 0;  // none: nobody is watched
+  FolderEntry parent_pid_file_;
   int ping_timeout_ = 10;
   bool enabled_ = true;
 };

@@ -34,6 +34,8 @@ class ScriptedSupervisor : public ISupervisorAsyncHandlers {
   std::map<int, int> task_counts;
   std::map<int, Loom::Settings::TaskProcessState::Type> states;
   std::map<Commands::Id, ErrorType::Type> refuse;
+  // The cause a refusal carries (the reply's message), when set.
+  std::map<Commands::Id, std::wstring> refuse_cause;
   std::map<Commands::Id, bool> fail;
   std::vector<S::ProductData> register_requests;
   std::vector<Commands::Id> seen;
@@ -166,7 +168,10 @@ class ScriptedSupervisor : public ISupervisorAsyncHandlers {
   }
   S::CommandError Refusal(Commands::Id command) {
     auto found = refuse.find(command);
-    return found == refuse.end() ? S::CommandError() : S::CommandError(found->second);
+    if (found == refuse.end()) return S::CommandError();
+    auto cause = refuse_cause.find(command);
+    return S::CommandError(found->second,
+                           cause == refuse_cause.end() ? std::wstring() : cause->second);
   }
   S::CommandError Known(Commands::Id command, int id) {
     S::CommandError error = Refusal(command);
