@@ -10,7 +10,8 @@
 #     installed place;
 #   - each manual page formats without a warning (MANWIDTH=80 man --warnings)
 #     and names every option of its program's option table;
-#   - the desktop entry and its autostart copy pass desktop-file-validate.
+#   - the desktop entry and its autostart copy pass desktop-file-validate;
+#   - systemd-analyze verify finds nothing to say about the service unit.
 #
 #   install_check.sh <build folder> <source folder> <prefix>
 #
@@ -139,6 +140,17 @@ else
 fi
 grep -qx "ExecStart=$prefix/bin/halvgard-supervisor" "$base/lib/systemd/system/halvgard-supervisor.service" ||
   fail "the service unit does not start $prefix/bin/halvgard-supervisor"
+
+# The unit as systemd reads it, its programs and manual pages taken from the
+# DESTDIR (where systemd-analyze is there to ask).
+if command -v systemd-analyze > /dev/null; then
+  mkdir -p "$work/unit"
+  sed "s|$prefix/bin/|$base/bin/|g" "$base/lib/systemd/system/halvgard-supervisor.service" \
+    > "$work/unit/halvgard-supervisor.service"
+  out=$(MANPATH=$base/share/man:/usr/share/man systemd-analyze verify \
+    "$work/unit/halvgard-supervisor.service" 2>&1) || fail "systemd-analyze verify: $out"
+  [ -z "$out" ] || fail "systemd-analyze verify: $out"
+fi
 
 if [ $failures = 0 ]; then
   echo "install layout: all checks passed"
