@@ -52,21 +52,24 @@ function(halvgard_component name)
   endif()
 endfunction()
 
+# A program that links no Qt: in an optimised build the sections it never
+# reaches are dropped and its relative relocations packed, so that it has
+# little to relocate at start; with HALVGARD_STATIC_RUNTIME its C++ runtime
+# is linked in as well.
+function(halvgard_lean_program target)
+  if(HALVGARD_LEAN)
+    target_link_options(${target} PRIVATE
+                        LINKER:--gc-sections LINKER:-z,pack-relative-relocs LINKER:-O1)
+  endif()
+  if(HALVGARD_STATIC_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # Writes the libraries of this project with the folders they own and their
 # direct dependencies, as CMake resolved them, into <file> (a CMake script of
 # set() lines): the input of cmake/check_layers.cmake. Call it last, when
 # every target is defined.
-# A program that links no Qt: with HALVGARD_STATIC_RUNTIME its C++ runtime is
-# linked in, the sections it never reaches are dropped and its relative
-# relocations packed, so that it starts with the C library alone to load and
-# little to relocate.
-function(halvgard_lean_program target)
-  if(HALVGARD_STATIC_RUNTIME)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
-                        LINKER:--gc-sections LINKER:-z,pack-relative-relocs LINKER:-O1)
-  endif()
-endfunction()
-
 function(halvgard_write_component_graph file)
   set(pending ${PROJECT_SOURCE_DIR})
   set(libraries)

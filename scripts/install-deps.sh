@@ -1,33 +1,52 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need; with --bench
-# (or HALVGARD_BENCH_DEPS=1) also what only the benchmarks in bench/ build
-# against, so the test run stays lean.
+# Installs the Debian packages a build needs (the unit tests included, which
+# the default configuration builds); with --tests also what the tests that
+# run the programs end to end use (scripts/test.sh asks for it), with --bench
+# (or HALVGARD_BENCH_DEPS=1) what only the benchmarks in bench/ build and run
+# against. The options may be combined.
 # Idempotent: when everything is already there it returns without touching apt.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libboost-dev libboost-regex-dev libboost-program-options-dev
-  libexpat1-dev libxml2-dev libxslt1-dev
+  libexpat1-dev
   libsqlite3-dev sqlite3
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang  # the thread-safety build of scripts/test.sh
-  shellcheck  # the scripts' own check, a test
+  libgtest-dev libgmock-dev
+  # The XML normaliser (Loom/xml_normaliser) transforms with libxslt over
+  # libxml2; the statistics reports' tests read the HTML with libxml2 too.
+  libxml2-dev libxslt1-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
   # Qt's own texts (buttons, file dialogs) in the desktop client's languages.
   qt6-translations-l10n
+)
+
+test_packages=(
+  clang  # the thread-safety build of scripts/test.sh
+  shellcheck  # the scripts' own check, a test
   # The desktop client's end-to-end tests: a virtual X display with a tray,
   # synthetic input and screenshots.
   xvfb xauth trayer xdotool imagemagick
+  # The install check: the desktop entry's validator, the manual pages'
+  # formatter.
+  desktop-file-utils man-db groff-base
 )
 
 bench_packages=(
+  libbenchmark-dev
   libprotobuf-dev protobuf-compiler
   s6
   runit
 )
 
-if [[ "${1:-}" == "--bench" || "${HALVGARD_BENCH_DEPS:-0}" == "1" ]]; then
+for option in "$@"; do
+  case $option in
+    --tests) packages+=("${test_packages[@]}") ;;
+    --bench) packages+=("${bench_packages[@]}") ;;
+    *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
+  esac
+done
+if [[ "${HALVGARD_BENCH_DEPS:-0}" == "1" ]]; then
   packages+=("${bench_packages[@]}")
 fi
 

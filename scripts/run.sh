@@ -22,7 +22,8 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 1
 fi
 
-[[ ${SKIP_INSTALL:-0} == 1 ]] || scripts/install-deps.sh
+# Its end-to-end run of the desktop client needs the X tools of --tests.
+[[ ${SKIP_INSTALL:-0} == 1 ]] || scripts/install-deps.sh --tests
 if [[ ${SKIP_BUILD:-0} != 1 ]]; then
   # The build shows its progress on one line; its whole output stays in a log
   # that is shown when it fails.

@@ -13,7 +13,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 1
 
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh --tests || exit 1
 
 jobs=${JOBS:-$(nproc)}
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QSettings>
 
 #include "admin_tools/qtgui/src/privileges_guard.h"
@@ -122,7 +123,11 @@ void Settings::setupLanguage() {
   // source texts show.
   auto qt = std::make_unique<QTranslator>();
   auto app = std::make_unique<QTranslator>();
-  (void)qt->load(QStringLiteral("qt_") + code, folder);
+  // Qt's own texts: a catalogue installed beside the client's first, else
+  // Qt's base catalogue from Qt's translations folder, where the system's
+  // packages keep it up to date.
+  if (!qt->load(QStringLiteral("qt_") + code, folder))
+    (void)qt->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   (void)app->load(code, folder);
   // Qt takes its translator list's lock for each change and for each
   // translation, so once the old translators are out of the list nobody

@@ -82,7 +82,8 @@ class Settings {
 
   // Loads both translators for the current language from
   // <program folder>/../share/translations/ ("qt_<code>.qm" for Qt's own
-  // texts, "<code>.qm" for the client's), sets the locale, and posts a
+  // texts, else "qtbase_<code>.qm" from Qt's translations folder;
+  // "<code>.qm" for the client's), sets the locale, and posts a
   // language-change event to the application so every window translates
   // itself again. A missing file leaves its translator empty: English shows.
   void setupLanguage() EXCLUDES(locale_mutex_);

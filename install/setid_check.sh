@@ -1,0 +1,121 @@
+#!/bin/bash
+# The desktop client's set-id mode as installed, for an ordinary user: the
+# build tree installed into a temporary DESTDIR (the stand-in product with
+# it), laid out as an installation in the work folder (application
+# information file, supervisor configuration, run folder), the installed
+# supervisor started as root with the stand-in registered. The client's way
+# to the services (qtgui_setid_probe: its start-up's drop of the set-id
+# rights, its service API under the privilege guard) then runs as the user
+# nobody:
+#   - with the installed client's owner and mode: it reaches the services;
+#   - without set-id bits: it does not (the services take root alone);
+#   - set-group-ID to the group that owns the supervisor's socket: it does
+#     not either (the product's own sockets are root's), which is why the
+#     client is installed set-user-ID root.
+#
+#   setid_check.sh <build folder> <prefix> <qtgui_setid_probe>
+#
+# Exit status 0 when the three hold, 1 otherwise, 77 (skipped) when not run
+# as root or without setpriv.
+set -u
+build=$1 prefix=$2 probe=$3
+if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null || ! getent passwd nobody > /dev/null; then
+  echo "skipped: needs root, setpriv and the user nobody"
+  exit 77
+fi
+work=$(mktemp -d)
+chmod 0755 "$work"
+root=$work/root
+bin=$root$prefix/bin
+info=$work/1415
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+stop() {
+  if [ -s "$work/run/supervisor.pid" ]; then
+    "$bin/halvgard-svctl" --use-app-info "$info" --stop-supervisor > /dev/null 2>&1 ||
+      kill -TERM "$(cat "$work/run/supervisor.pid")" 2> /dev/null
+    for _ in $(seq 100); do [ -e "$work/run/supervisor.pid" ] || break; sleep 0.1; done
+  fi
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/supervisor.log" ] && cat "$work/supervisor.log" >&2; exit 1; }
+
+for component in Runtime standin; do
+  DESTDIR=$root cmake --install "$build" --prefix "$prefix" --component "$component" \
+    > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+done
+
+# The installation, as the product lays it out, in the work folder. The
+# supervisor's socket belongs to the credentials' group (daemon here: a
+# group nobody is not in).
+group=daemon
+mkdir -p "$work/var/supervisor" "$work/data" "$work/tmp"
+chmod 0700 "$work/var/supervisor"
+cat > "$info" << EOF_INFO
+[supervisor]
+conf=$work/supervisor.conf
+bin=$bin/halvgard-supervisor
+[bvfw]
+conf=$work/supervisor.conf
+[paths]
+run=$work/run
+var=$work/var
+[credentials]
+user=root
+group=$group
+EOF_INFO
+cat > "$work/supervisor.conf" << EOF_CONF
+ListenAddress=$work/run/supervisor
+PathToStorage=$work/var/supervisor/supervisor.db
+TraceFileName=$work/trace
+TraceLevel=Info
+TempFolder=$work/tmp
+PidFile=$work/run/supervisor.pid
+StartProcessTimeout=20
+StopProcessTimeout=5
+EOF_CONF
+"$bin/halvgard-supervisor" -a "$info" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"
+"$bin/halvgard-svctl" --use-app-info "$info" --register-app --use-app-id 1415 \
+  --use-path "$bin/halvgard-standin-product" --use-params="--data=$work/data" \
+  --use-params=--desktop-tasks >> "$work/supervisor.log" 2>&1 || fail "the product was not registered"
+
+# The probe beside the client, as root first: the product is up when it
+# answers.
+cp "$probe" "$bin/qtgui_setid_probe"
+for _ in $(seq 200); do
+  "$bin/qtgui_setid_probe" "$info" > "$work/probe.log" 2>&1 && break
+  sleep 0.1
+done
+grep -q "task list: answered" "$work/probe.log" || { cat "$work/probe.log" >&2; fail "the product's services never answered root"; }
+
+as_user() { (cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$bin/qtgui_setid_probe" "$info") 2>&1; }
+
+# Installed as the client is.
+chown --reference="$bin/halvgard-gui" "$bin/qtgui_setid_probe"
+chmod --reference="$bin/halvgard-gui" "$bin/qtgui_setid_probe"
+mode=$(stat -c '%A %U:%G' "$bin/halvgard-gui")
+out=$(as_user) || fail "with the client's mode ($mode) nobody does not reach the services: $out"
+grep -q "task list: answered" <<< "$out" || fail "no task list with the client's mode: $out"
+# The rights were given up at start: the real and effective ids are nobody's.
+grep -q "^uid 65534/65534/" <<< "$out" || fail "the probe kept raised ids: $out"
+
+# Without set-id bits.
+chmod 0755 "$bin/qtgui_setid_probe"
+out=$(as_user)
+grep -q "task list: not answered" <<< "$out" || fail "without set-id bits nobody reached the services: $out"
+
+# Set-group-ID to the group of the supervisor's socket: the supervisor takes
+# the connection, the product's sockets (root's, writable by root alone) do
+# not.
+chown "root:$group" "$bin/qtgui_setid_probe"
+chmod 2755 "$bin/qtgui_setid_probe"
+out=$(as_user)
+grep -q "task list: not answered" <<< "$out" ||
+  fail "set-group-ID $group was enough: the client should be installed so: $out"
+[ "$(stat -c '%G %a' "$work/run/supervisor")" = "$group 660" ] ||
+  fail "the supervisor's socket is not $group's with mode 660: $(ls -l "$work/run")"
+open=$(find "$work/run" -maxdepth 1 -type s ! -name supervisor \( ! -user root -o -perm /022 \))
+[ -z "$open" ] || fail "a product socket takes others than root, set-group-ID may do: $open"
+
+echo "installed client ($mode) reaches the services as nobody; without it, or set-group-ID, it does not"
+exit 0
