@@ -312,7 +312,7 @@ TEST_F(AsyncTransportTest, OversizedPacketFailsTheReceiveForGood) {
 // A server's own limit on requests lies below the framing's: a request
 // announcing more fails the receive before any of its bytes is kept.
 TEST_F(AsyncTransportTest, ServerLimitsRefuseARequestAboveTheirPacketLimit) {
-  transport_ = CreateAsyncServerTransport(server_socket_, manager_, ServerLimits{1000, 4096});
+  transport_ = CreateAsyncServerTransport(server_socket_, manager_, ServerLimits{1000, 4096, nullptr});
   StartLoop();
   transport_->AsyncRecv(log_.Recv());
   PeerWrite(FromHex("000003e8") + std::string(1000, 'x'));  // at the limit
@@ -335,7 +335,7 @@ TEST_F(AsyncTransportTest, AnswersNobodyReadsHoldTheRequestsBack) {
   ASSERT_EQ(::setsockopt(server_socket_->get_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
   transport_ = CreateAsyncServerTransport(server_socket_, manager_,
                                           ServerLimits{CommonFiles::Transport::kMaxPacketLength,
-                                                       kUnsent});
+                                                       kUnsent, nullptr});
   // Every request pipelined before the server reads the first.
   std::string requests;
   for (int i = 0; i < kRequests; ++i) requests += FromHex("00000001") + "r";

@@ -57,9 +57,10 @@ class IdleCheck : public Net::Events::Callback {
   bool Fire(int, void*) override {
     std::shared_ptr<ControlConnections> connections = connections_.lock();
     if (!connections) return false;
-    if (const std::size_t closed = connections->CloseIdle(Net::LoopClock::Now()))
+    if (const std::size_t closed = connections->CloseIdle(Net::LoopClock::Now())) {
       SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Debug)
           << "Closed " << closed << " idle control connections";
+    }
     return true;
   }
 

@@ -411,8 +411,9 @@ void WatchdogBig::RemoveParentPidFile() {
     char text[32];
     const ssize_t got = ::pread(fd, text, sizeof text, 0);
     if (got > 0 && ParsePid(text, static_cast<std::size_t>(got)) == small_client_.Parent() &&
-        ::unlinkat(entry.folder->fd(), entry.name.c_str(), 0) == 0)
+        ::unlinkat(entry.folder->fd(), entry.name.c_str(), 0) == 0) {
       WD_TRACE(Info) << "Removed the pid file of small watchdog " << small_client_.Parent();
+    }
     (void)::flock(fd, LOCK_UN);
   }
   ::close(fd);
