@@ -82,8 +82,8 @@ for c in "${cases[@]}"; do
       sed 's/^/  log: /' "$work/run.log" >&2
       failed=1
     fi
-    case $c in
-    "-- "*)
+    case " $c" in
+    *" -- -"*)
       # The toolkit's options: refused by name, status 1.
       grep -q "the toolkit's option -.* is refused" "$work/run.log" && [ "$status" = 1 ] || {
         echo "FAIL: the $copy run of '$c' was not refused (status $status)" >&2
