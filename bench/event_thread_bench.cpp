@@ -86,18 +86,7 @@ void BM_EventThread_Burst(benchmark::State& state) {
   for (auto _ : state) {
     QEventLoop loop;
     Receiver receiver(loop);
-    std::atomic<bool> stop{false};
     EventThreadServices services = defaultEventThreadServices();
-    services.subscribe = [&stop, subscribe = services.subscribe](
-                             const std::string& folder,
-                             const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& h) {
-      Vigil::AdminFacade::EventPollFunction poll = subscribe(folder, h);
-      return Vigil::AdminFacade::EventPollFunction([poll, &stop] {
-        poll();
-        if (stop) throw std::runtime_error("the burst is over");
-      });
-    };
-    services.pause = [&stop] { return !stop; };
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -108,18 +97,8 @@ void BM_EventThread_Burst(benchmark::State& state) {
     loop.exec();
     const bool complete = receiver.balloons == kBurst;
 
-    // The thread waits in a poll call: one more event wakes it to stop. The
-    // waker stays connected until the answer has gone out.
-    stop = true;
-    const auto subscriptions = product.event_manager->Subscriptions();
-    std::unique_ptr<EventManagerIface::testing::FakeEventSender> waker;
-    if (!subscriptions.empty()) {
-      waker = std::make_unique<EventManagerIface::testing::FakeEventSender>(
-          subscriptions[0].info.address);
-      waker->SendEvent(1415, 2049, 9, 0, 1,
-                       waker->Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
-    }
-    thread.joinForTesting();
+    // The thread waits in a poll call: the stop wakes it.
+    thread.stop();
     if (!complete) {
       state.SkipWithError("not every balloon arrived within a minute");
       break;

@@ -7,7 +7,9 @@
 # - a library is not in LAYERS, or LAYERS names one that does not exist;
 # - a library depends on one on its own line of LAYERS or a later one;
 # - a file in a library's folders includes a header of a library it does not
-#   depend on (tests: nor do its tests), directly or through others.
+#   depend on (tests: nor do its tests), directly or through others. A
+#   testing/ folder beside a library's sources that no library owns holds
+#   what its tests share: its files are checked as the library's tests.
 cmake_minimum_required(VERSION 3.25)
 include(${GRAPH})
 
@@ -115,8 +117,12 @@ foreach(c IN LISTS COMPONENTS)
   reach(allowed_in_tests ${c} ${${c}_TEST_DEPS})
   foreach(d IN LISTS ${c}_DIRS)
     file(GLOB files ${ROOT}/${d}/*.h ${ROOT}/${d}/*.cpp)
-    foreach(f IN LISTS files)
-      if(f MATCHES "_test\\.cpp$")
+    set(test_files)
+    if(NOT DEFINED owner_of_${d}/testing)
+      file(GLOB test_files ${ROOT}/${d}/testing/*.h ${ROOT}/${d}/testing/*.cpp)
+    endif()
+    foreach(f IN LISTS files test_files)
+      if(f MATCHES "_test\\.cpp$" OR f IN_LIST test_files)
         set(may ${allowed_in_tests})
       else()
         set(may ${allowed})

@@ -56,6 +56,7 @@ class RecordingHandlers : public Events::IEventHandlers {
       errors.push_back(error);
     }
     Record({"OnErrorHandler", static_cast<unsigned long long>(error.Code()), 0, 0});
+    if (throw_on == "OnErrorHandler") throw error;  // as the desktop client's does
   }
 
   std::vector<Call> Calls() {
@@ -92,6 +93,23 @@ class EventListenerClientTest : public ::testing::Test {
     loop = std::thread([this] { manager->Start(false); });
   }
 
+  // Listens with a failure sink that keeps the text of each failure handed
+  // to it.
+  void ListenRecordingFailures() {
+    Listen([this](std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> guard(failures_mutex_);
+        failures_.push_back(e.what());
+      }
+    });
+  }
+  std::vector<std::string> Failures() {
+    std::lock_guard<std::mutex> guard(failures_mutex_);
+    return failures_;
+  }
+
   // The next answer, which must come.
   static Answer Next(FakeEventSender& sender, const char* waited_for) {
     auto answer = sender.Receive();
@@ -107,6 +125,10 @@ class EventListenerClientTest : public ::testing::Test {
   std::shared_ptr<RecordingHandlers> handlers = std::make_shared<RecordingHandlers>();
   std::unique_ptr<AsyncEventListenerClient> client;
   std::thread loop;
+
+ private:
+  std::mutex failures_mutex_;
+  std::vector<std::string> failures_;
 };
 
 TEST_F(EventListenerClientTest, NamesAreFreshPrivateAndGoWithTheListener) {
@@ -215,17 +237,8 @@ TEST_F(EventListenerClientTest, APayloadThatDoesNotDecodeIsReportedOnceAndAnswer
 }
 
 TEST_F(EventListenerClientTest, AFailingHandlerIsHandedToTheSinkOnceAndHearsNoMore) {
-  std::mutex mutex;
-  std::vector<std::string> failures;
   handlers->throw_on = "OnThreatDetectedEvent";
-  Listen([&](std::exception_ptr error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      std::lock_guard<std::mutex> guard(mutex);
-      failures.push_back(e.what());
-    }
-  });
+  ListenRecordingFailures();
   FakeEventSender sender(client->GetListenAddr());
   const auto threat = FakeEventSender::Payload(Vigil::Events::ThreatDetectedEventData());
   sender.SendEvent(1415, 3, 1, 0, 1, threat);
@@ -236,9 +249,30 @@ TEST_F(EventListenerClientTest, AFailingHandlerIsHandedToTheSinkOnceAndHearsNoMo
     EXPECT_EQ(a.unique_id, u);
     EXPECT_EQ(a.status, 5u) << "not acknowledged as handled";
   }
-  std::lock_guard<std::mutex> guard(mutex);
-  EXPECT_EQ(failures, std::vector<std::string>{"the handler gave up"});
+  EXPECT_EQ(Failures(), std::vector<std::string>{"the handler gave up"});
   EXPECT_EQ(handlers->Calls().size(), 1u) << "the server's own report and the later event dropped";
+}
+
+// One connection announcing a packet above the limit loses that connection
+// only: the handler (which, like the desktop client's, gives up on any error
+// it hears) is not told, the loop goes on, and the next connection delivers.
+TEST_F(EventListenerClientTest, AnOversizedPacketClosesItsConnectionAndTheListenerGoesOn) {
+  handlers->throw_on = "OnErrorHandler";
+  ListenRecordingFailures();
+  FakeEventSender bad(client->GetListenAddr());
+  // Length field (big-endian) one above 64 MiB.
+  bad.SendRaw({0x04, 0x00, 0x00, 0x01});
+  EXPECT_TRUE(bad.PeerClosed()) << "the oversized connection stays open";
+
+  FakeEventSender good(client->GetListenAddr());
+  good.SendEvent(1415, 3, 1, 0, 7, FakeEventSender::Payload(Vigil::Events::ThreatDetectedEventData()));
+  const Answer a = Next(good, "the next connection's event");
+  EXPECT_EQ(a.unique_id, 7u);
+  EXPECT_EQ(a.status, 0u);
+  const std::vector<std::string> failures = Failures();
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  ASSERT_EQ(handlers->Calls().size(), 1u);
+  EXPECT_EQ(handlers->Calls().back().operation, "OnThreatDetectedEvent");
 }
 
 TEST_F(EventListenerClientTest, OnlyRootAndTheRealUserMayDeliver) {

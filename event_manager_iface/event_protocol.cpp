@@ -148,7 +148,18 @@ void event_protocol<AsyncServer>::OnIPCEvent(id_t id, id_t unique_id,
 }
 
 void event_protocol<AsyncServer>::OnError(const Error& error) {
-  if (error.IsError()) handler_->OnError(error);
+  if (!error.IsError()) return;
+  if (error.Code() == Error::TransportError) {
+    // The stream itself failed (a packet above the limit, a read or write
+    // error): nothing more can be read from it. Only this connection ends;
+    // the handler is not told, so that one broken peer cannot end what the
+    // others deliver.
+    SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Error)
+        << "delivery connection closed: " << error.Descr();
+    if (auto server = server_.lock()) server->Shutdown();
+    return;
+  }
+  handler_->OnError(error);
 }
 
 }  // namespace Events

@@ -19,6 +19,10 @@
 // to the handler with a responder that sends the command's empty result when
 // called; any other command goes to OnUnknownCommand (status 7). IPC requests
 // are answered with status 7.
+// A connection whose stream fails (code 1: a packet above the limit, a read
+// or an answer's write that failed) is closed and traced; the handler hears
+// nothing of it and the listener's other connections go on. The end of a
+// delivery (the peer closed, code 2) and a time-out (3) reach OnError.
 //
 // Ownership runs one way: the transport's pending read owns the AsyncServer,
 // which owns this server, which owns the handler object; responders own this

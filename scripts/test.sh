@@ -45,7 +45,8 @@ tsan_tests=(common_files_test fabric_test fabric_opl_test spoor_test libnet_test
             qtgui_backend_event_thread_test qtgui_backend_event_history_test
             qtgui_backend_event_messages_test qtgui_backend_privileges_guard_test
             qtgui_backend_settings_test qtgui_backend_task_wrapper_test
-            qtgui_backend_translations_test qtgui_backend_vigil_manager_test)
+            qtgui_backend_translations_test qtgui_backend_vigil_manager_test
+            qtgui_client_exit_test)
 tsan_skipped='CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|DeathTest\.'
 thread_sanitized() {
   local build=${TSAN_BUILD_DIR:-build/tsan}

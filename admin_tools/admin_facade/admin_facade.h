@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -214,6 +215,17 @@ class AdminFacade {
   // handler threw (the handler's exception ends the call, not only the
   // connection that delivered the event) and the poll loop's Net::Error.
   using EventPollFunction = std::function<void()>;
+  // A subscription's poll function and its stop: callable from any thread,
+  // it wakes a poll call under way through the loop's pipe and makes it and
+  // every later one return at once, without handling anything more. An empty
+  // stop (a subscription made from a bare poll function) stops nothing.
+  struct EventSubscription {
+    EventSubscription() = default;
+    EventSubscription(EventPollFunction poll_function, std::function<void()> stop_function = {})
+        : poll(std::move(poll_function)), stop(std::move(stop_function)) {}
+    EventPollFunction poll;
+    std::function<void()> stop;
+  };
 
   // Subscribes `handlers` at the event manager (the single task of class 10)
   // for every event whose task is in `task_ids` and whose type is in
@@ -228,6 +240,12 @@ class AdminFacade {
   // built is released again then: no socket file and no registration stay
   // behind.
   EventPollFunction eventManagerSubscribe(
+      const std::string& folder,
+      const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& handlers,
+      const std::vector<std::int64_t>& task_ids,
+      const std::vector<EventManagerIface::EventTypeEnum::Type>& event_types);
+  // The same, with the subscription's stop.
+  EventSubscription eventManagerSubscription(
       const std::string& folder,
       const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& handlers,
       const std::vector<std::int64_t>& task_ids,

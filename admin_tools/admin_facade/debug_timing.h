@@ -20,11 +20,6 @@ class DebugTiming {
   DebugTiming(const DebugTiming&) = delete;
   DebugTiming& operator=(const DebugTiming&) = delete;
 
-  // Tests replace the clock (null restores getTime); not for threads running
-  // timers at the same moment.
-  using Clock = double (*)();
-  static void SetClockForTesting(Clock clock);
-
  private:
   std::string name_;
   double start_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin_tools/admin_facade/testing/debug_clock.h"
 #include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 
@@ -22,8 +23,8 @@ class DebugTimingTest : public ::testing::Test {
         std::make_shared<spoor::testing::RecordingConfigurator>(log_, "t", threshold));
     spoor::TraceManager::Enable();
   }
-  void SetUp() override { DebugTiming::SetClockForTesting(&FakeClock); }
-  void TearDown() override { DebugTiming::SetClockForTesting(nullptr); }
+  void SetUp() override { admin_facade_testing::SetDebugTimingClock(&FakeClock); }
+  void TearDown() override { admin_facade_testing::SetDebugTimingClock(nullptr); }
 
   std::shared_ptr<spoor::testing::RecordLog> log_ = std::make_shared<spoor::testing::RecordLog>();
 };

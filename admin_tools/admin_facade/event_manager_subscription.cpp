@@ -59,6 +59,13 @@ class EventManagerListener {
   EventManagerListener& operator=(const EventManagerListener&) = delete;
 
   void poll() { poller_->Start(true); }
+  // Wakes the loop through its pipe; a stopped loop stays stopped.
+  std::function<void()> stopper() const {
+    std::weak_ptr<Net::Manager> loop = poller_;
+    return [loop] {
+      if (auto manager = loop.lock()) manager->Stop();
+    };
+  }
 
  private:
   std::shared_ptr<Net::Manager> poller_;
@@ -74,10 +81,18 @@ AdminFacade::EventPollFunction AdminFacade::eventManagerSubscribe(
     const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& handlers,
     const std::vector<std::int64_t>& task_ids,
     const std::vector<EventManagerIface::EventTypeEnum::Type>& event_types) {
+  return eventManagerSubscription(folder, handlers, task_ids, event_types).poll;
+}
+
+AdminFacade::EventSubscription AdminFacade::eventManagerSubscription(
+    const std::string& folder,
+    const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& handlers,
+    const std::vector<std::int64_t>& task_ids,
+    const std::vector<EventManagerIface::EventTypeEnum::Type>& event_types) {
   DebugTiming timing("eventManagerSubscribe");
   auto listener =
       std::make_shared<EventManagerListener>(*this, folder, handlers, task_ids, event_types);
-  return [listener] { listener->poll(); };
+  return EventSubscription([listener] { listener->poll(); }, listener->stopper());
 }
 
 }  // namespace Vigil

@@ -155,12 +155,12 @@ TEST_F(EventManagerSubscriptionTest, AFailedSubscriptionLeavesNothingBehind) {
        [&] { service->RefuseNext(1, EventManagerIface::Settings::Error(9, "too many")); },
        "too many"},
       {"no business-logic service",
-       [&] { Vigil::Road::AppInfoFilePath() = product.folder / "nobody"; }, ""},
+       [&] { service_road_testing::SetAppInfoFile(product.folder / "nobody"); }, ""},
       {"no folder for the socket", [&] { std::filesystem::remove(sockets.path()); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Vigil::Road::AppInfoFilePath() = product.folder / "1415";
+    service_road_testing::SetAppInfoFile(product.folder / "1415");
     c.arrange();
     try {
       Subscribe();

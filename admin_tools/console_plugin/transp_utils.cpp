@@ -14,6 +14,7 @@
 #include "admin_tools/console_plugin/command_args.h"
 #include "admin_tools/console_plugin/console_seams.h"
 #include "admin_tools/console_plugin/ini_helpers.h"
+#include "admin_tools/service_road/detail/app_info_file.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/conv.h"
 #include "libnet/error.h"
@@ -57,7 +58,7 @@ constexpr char kSupervisorSilent[] = "Network error: halvgard-supervisor service
 }  // namespace
 
 namespace console_detail {
-std::string& AppInfoFilePath() { return Vigil::Road::AppInfoFilePath(); }
+std::string& AppInfoFilePath() { return Vigil::Road::detail::AppInfoFileStorage(); }
 }  // namespace console_detail
 
 std::string get_supervisor_addr_from_config() {

@@ -1,5 +1,7 @@
 #include "admin_tools/service_road/service_road.h"
 
+#include "admin_tools/service_road/detail/app_info_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,10 +21,14 @@
 
 namespace Vigil::Road {
 
-std::string& AppInfoFilePath() {
+namespace detail {
+std::string& AppInfoFileStorage() {
   static std::string path = kAppInfoFile;
   return path;
 }
+}  // namespace detail
+
+const std::string& AppInfoFilePath() { return detail::AppInfoFileStorage(); }
 
 const std::string* FindIniValue(const CommonFiles::IniParser::IniFileStructure& document,
                                 const std::string& key, const std::string& section,

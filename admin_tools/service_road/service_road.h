@@ -27,9 +27,9 @@ namespace Vigil::Road {
 inline constexpr const char* kAppInfoFile = Loom::Supervisor::kDefaultAppInfoPath;
 
 // The application information file the road reads: kAppInfoFile, unless a
-// test seam has pointed it elsewhere (the tools' testing libraries, which no
-// program links).
-std::string& AppInfoFilePath();
+// test has pointed it elsewhere through service_road_testing (testing/),
+// which no shipped program links.
+const std::string& AppInfoFilePath();
 
 // What a look-up of an INI value did not find.
 enum class Missing { Section, Key };

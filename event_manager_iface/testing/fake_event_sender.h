@@ -86,6 +86,15 @@ class FakeEventSender {
     Put64(message, unique_id);
     SendPacket(message);
   }
+  // Bytes as they are, no framing added.
+  void SendRaw(const std::vector<unsigned char>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t w = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (w <= 0) throw std::runtime_error("send failed");
+      done += static_cast<std::size_t>(w);
+    }
+  }
   void SendPacket(const std::vector<unsigned char>& message) {
     std::vector<unsigned char> packet;
     const auto n = static_cast<std::uint32_t>(message.size());

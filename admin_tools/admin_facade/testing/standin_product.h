@@ -13,6 +13,7 @@
 
 #include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/service_road/service_road.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/desktop_tasks.h"
@@ -34,9 +35,9 @@ class StandinProduct {
   explicit StandinProduct(bool desktop_tasks = false) : model(MakeModel(desktop_tasks)) {
     std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf" << "\n";
     std::ofstream(folder / "sv.conf") << "ListenAddress=" << folder / "sv.sock" << "\n";
-    Vigil::Road::AppInfoFilePath() = folder / "1415";
+    service_road_testing::SetAppInfoFile(folder / "1415");
   }
-  ~StandinProduct() { Vigil::Road::AppInfoFilePath() = Vigil::Road::kAppInfoFile; }
+  ~StandinProduct() { service_road_testing::SetAppInfoFile(""); }
   StandinProduct(const StandinProduct&) = delete;
   StandinProduct& operator=(const StandinProduct&) = delete;
 

@@ -1,9 +1,15 @@
-// halvgard-gui, the desktop client: prepares the process environment, gives
-// up its set-id rights, builds the application object and runs the form its
-// command line asks for (qtgui_application.h).
+// halvgard-gui, the desktop client: settles what a set-id run takes of its
+// caller, prepares the process environment, gives up its set-id rights,
+// builds the application object and runs the form its command line asks for
+// (qtgui_application.h, client_run.h).
 //
 //   halvgard-gui                          the tray icon and the main window
 //   halvgard-gui --scan-file FILE...      scans the files, shows the results
+//
+// With set-id rights the toolkit gets the program's name only, its plugins
+// come from its installed folders only, and the caller's variables that
+// name plugins, themes, modules or their folders are gone
+// (startup/set_id_run.h); the toolkit's options are refused.
 //
 // The testing build of the program (halvgard-gui-testing) also takes
 // HALVGARD_TESTING_APP_INFO (the application information file) and
@@ -11,16 +17,34 @@
 // touches the installation's paths; the shipped program has neither.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
-#include "admin_tools/qtgui/src/event_thread.h"
-#include "admin_tools/qtgui/src/vigil_manager.h"
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QStringList>
+
+#include "admin_tools/qtgui/src/widgets/client_run.h"
 #include "admin_tools/qtgui/src/widgets/qtgui_application.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
+#include "admin_tools/qtgui/startup/set_id_run.h"
 #ifdef HALVGARD_GUI_TESTING
-#include "admin_tools/service_road/service_road.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #endif
 
 int main(int argc, char* argv[]) {
+  const bool setId = startup::runsSetId();
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int toolkitArgc = argc;
+  if (setId) {
+    const std::string refusal = startup::refuseToolkitOptions(words);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "halvgard-gui: %s\n", refusal.c_str());
+      return 1;
+    }
+    startup::clearCallerVariables();
+    toolkitArgc = argc > 0 ? 1 : 0;
+  }
   startup::prepareEnvironment(startup::programFolder(argc > 0 ? argv[0] : nullptr));
   utils::registerImages();
   if (!startup::dropSetIdRights()) {
@@ -28,16 +52,17 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 #ifdef HALVGARD_GUI_TESTING
-  if (const char* app_info = std::getenv("HALVGARD_TESTING_APP_INFO")) Vigil::Road::AppInfoFilePath() = app_info;
+  if (const char* app_info = std::getenv("HALVGARD_TESTING_APP_INFO"))
+    service_road_testing::SetAppInfoFile(app_info);
   if (const char* folder = std::getenv("HALVGARD_TESTING_LOCK_DIR"))
     QtguiApplication::setLockFolder(QString::fromLocal8Bit(folder));
 #endif
-  QtguiApplication application(argc, argv);
-  utils::setScheduleCalls({&VigilManager::getTaskSchedule, &VigilManager::scheduleQuery});
-  DashBoard::Options options;
-  options.tray.getTaskList = &VigilManager::getTaskList;
-  // The event thread lives as long as the process, as its receiver does.
-  options.tray.startEventThread = [](QObject* receiver) { new VigilManager::EventThread(receiver); };
-  QtguiApplication::setDashBoardOptions(options);
-  return QtguiApplication::exec();
+  if (setId) {
+    // Not the program's folder, not a folder of the caller's: the toolkit's
+    // own.
+    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+    QtguiApplication::setCommandLine(words);
+  }
+  QtguiApplication application(toolkitArgc, argv);
+  return runClient();
 }

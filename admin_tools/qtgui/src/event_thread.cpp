@@ -1,5 +1,6 @@
 #include "admin_tools/qtgui/src/event_thread.h"
 
+#include <chrono>
 #include <exception>
 
 #include <QCoreApplication>
@@ -238,8 +239,45 @@ EventThread::EventThread(QObject* receiver, EventThreadServices services)
   CommonFiles::Ipc::start(thread_, [this] { return start(); });
 }
 
+EventThread::~EventThread() {
+  try {
+    stop();
+  } catch (...) {
+    // Only a join from the thread itself fails, and no handler owns this.
+  }
+}
+
+void EventThread::stop() {
+  std::function<void()> stopPoll;
+  {
+    CommonFiles::MutexLock lock(mutex_);
+    stopping_ = true;
+    stopPoll = stopPoll_;
+  }
+  stopped_.SignalAll();
+  // Outside the lock: the loop's wake-up is a call out.
+  if (stopPoll) stopPoll();
+  CommonFiles::Ipc::join(thread_);
+}
+
+bool EventThread::stopping() const {
+  CommonFiles::MutexLock lock(mutex_);
+  return stopping_;
+}
+
+bool EventThread::pause() {
+  if (services_.pause) return !stopping() && services_.pause();
+  // A condition wait with a deadline: a signal does not cut it short, a stop
+  // does.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  CommonFiles::MutexLock lock(mutex_);
+  while (!stopping_ && stopped_.WaitUntil(mutex_, deadline)) {
+  }
+  return !stopping_;
+}
+
 void* EventThread::start() {
-  for (;;) {
+  while (!stopping()) {
     try {
       eventLoop();
     } catch (const std::exception& e) {
@@ -256,25 +294,37 @@ void* EventThread::start() {
                                              QCoreApplication::translate("VigilManagerMessage",
                                                                          "Unknown error")));
     }
-    if (!services_.pause()) return nullptr;
+    if (!pause()) break;
   }
+  return nullptr;
 }
 
 void EventThread::eventLoop() {
-  Vigil::AdminFacade::EventPollFunction poll;
+  Vigil::AdminFacade::EventSubscription subscription;
   {
     // The facade has no lock of its own: the subscription shares the one
     // privileged section of the process with the GUI thread's calls. The
     // poll calls, and every handler in them, run outside it.
     GetPrivilegesGuard privileged;
-    poll = services_.subscribe(
+    subscription = services_.subscribe(
         QDir::tempPath().toStdString(),
         std::static_pointer_cast<EventManagerIface::Events::IEventHandlers>(handlers_));
     QCoreApplication::postEvent(receiver_, new UpdateStateEvent());
   }
-  for (;;) poll();
+  {
+    // A stop that came while subscribing found no loop to wake.
+    CommonFiles::MutexLock lock(mutex_);
+    if (stopping_) return;
+    stopPoll_ = subscription.stop;
+  }
+  struct Forget {
+    EventThread& thread;
+    ~Forget() {
+      CommonFiles::MutexLock lock(thread.mutex_);
+      thread.stopPoll_ = nullptr;
+    }
+  } forget{*this};
+  while (!stopping()) subscription.poll();
 }
-
-void EventThread::joinForTesting() { CommonFiles::Ipc::join(thread_); }
 
 }  // namespace VigilManager

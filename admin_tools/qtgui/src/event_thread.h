@@ -13,7 +13,12 @@
 // Whatever ends a subscription (no event manager, a protocol error, a handler
 // that threw) is written as a debug line, shown as a critical balloon at the
 // debug level, and followed by a pause of one second and a new subscription,
-// for ever. The handler object serves every subscription.
+// until the thread is stopped. The handler object serves every subscription.
+//
+// The thread uses the receiver, the preferences and the facade, which die
+// with the application object and the process's statics: its owner stops it
+// (stop(), or the destructor) before they go. A stop wakes a poll call under
+// way through its loop's pipe and cuts a pause short.
 #pragma once
 
 #include <functional>
@@ -27,6 +32,7 @@
 #include "admin_tools/qtgui/src/gui_events.h"
 #include "admin_tools/qtgui/src/task_wrapper.h"
 #include "common_files/ipc_thread.h"
+#include "common_files/mutex.h"
 #include "event_manager_iface/event_handlers.h"
 #include "event_manager_iface/event_type.h"
 
@@ -37,19 +43,20 @@ struct EventThreadServices {
   // Subscribes `handlers` to every event of every task with the listening
   // socket in `folder`; throws what the subscription throws. Called inside
   // the privileged section of eventLoop.
-  std::function<Vigil::AdminFacade::EventPollFunction(
+  // A subscription without a stop function must return from its poll calls
+  // by itself for a stop to end the thread.
+  std::function<Vigil::AdminFacade::EventSubscription(
       const std::string& folder, const std::shared_ptr<EventManagerIface::Events::IEventHandlers>&)>
       subscribe;
   // The task with this persistent identifier; false when it cannot be had.
   std::function<bool(TaskId, TaskPWrapper&)> getTask;
-  // The pause before a new subscription; false ends the thread (tests only:
-  // the client's thread lives as long as the process).
+  // The pause before a new subscription; false ends the thread. Unset: one
+  // second that a signal does not cut short and a stop does.
   std::function<bool()> pause;
 };
 
-// The client's own: the process's admin facade's subscription, the service
-// API's task look-up, and one second of sleep that a signal does not cut
-// short.
+// The client's own: the process's admin facade's subscription (with its
+// stop), the service API's task look-up, the thread's own pause.
 EventThreadServices defaultEventThreadServices();
 
 // Applies the balloon's shortening to every line: a path after ": " that
@@ -94,25 +101,42 @@ class EventThread {
   };
 
   // Starts the thread at once. Throws CommonFiles::Ipc::Exception when it
-  // cannot be started. The object and its thread live until the process
-  // ends; `receiver` must live as long.
+  // cannot be started. `receiver` must outlive the thread.
   explicit EventThread(QObject* receiver);
   EventThread(QObject* receiver, EventThreadServices services);
+  // Stops the thread (stop()).
+  ~EventThread();
+  EventThread(const EventThread&) = delete;
+  EventThread& operator=(const EventThread&) = delete;
+
+  // Ends the thread and waits for it: a poll call under way is woken, a
+  // pause cut short, and the subscription released (deleted at the event
+  // manager, its socket removed) before this returns; nothing is posted
+  // afterwards. Called from any thread but the event thread; a second call,
+  // or one after the thread ended by itself, only waits.
+  void stop();
 
   // The thread's body: subscribe, poll; on failure report, pause and
-  // subscribe again, until a pause answers false.
+  // subscribe again, until stopped or a pause answers false.
   void* start();
   // One subscription, made inside a privileged section (GetPrivilegesGuard),
-  // then polled outside it until something throws.
+  // then polled outside it until something throws or the thread is stopped.
   void eventLoop();
 
-  // Tests only: waits for a thread whose pause answered false.
-  void joinForTesting();
-
  private:
+  bool stopping() const;
+  // The thread's own pause: one second, or less when stopped; false when
+  // stopped.
+  bool pause();
+
   QObject* receiver_;
   EventThreadServices services_;
   std::shared_ptr<EventHandlers> handlers_;
+  mutable CommonFiles::Mutex mutex_;
+  CommonFiles::CondVar stopped_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  // The stop of the subscription being polled; empty between subscriptions.
+  std::function<void()> stopPoll_ GUARDED_BY(mutex_);
   CommonFiles::Ipc::thread thread_;
 };
 

@@ -5,6 +5,8 @@
 #include "admin_tools/qtgui/src/event_thread.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/event_messages.h"
 #include "admin_tools/qtgui/src/settings.h"
-#include "event_manager_iface/testing/fake_event_sender.h"
 #include "event_manager_iface/event_payloads.h"
 
 using namespace VigilManager;
@@ -335,9 +336,16 @@ class EventThreadTest : public QObject {
         return Vigil::AdminFacade::EventPollFunction([] { throw std::runtime_error("poll failed"); });
       };
       services.getTask = [](TaskId, TaskPWrapper&) { return false; };
-      services.pause = [&] { return ++pauses < 4; };
+      std::promise<void> ended;
+      services.pause = [&] {
+        if (++pauses < 4) return true;
+        ended.set_value();
+        return false;
+      };
       EventThread thread(&receiver_, services);
-      thread.joinForTesting();
+      // The thread ends by itself; stop only waits for it then.
+      QVERIFY(ended.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+      thread.stop();
       QCOMPARE(attempts.load(), 4);
       QCOMPARE(pauses.load(), 4);
       QString kinds;
@@ -347,6 +355,27 @@ class EventThreadTest : public QObject {
                                                      "Unknown error ")
                                     : QStringLiteral("U "));
     }
+  }
+
+  // The thread's own pause (no pause service) ends at a stop: the thread,
+  // failing to subscribe, is told to end during one of its pauses and does.
+  void aStopEndsThePause() {
+    SetPreferences(2);
+    std::promise<void> failed;
+    std::atomic<bool> once{false};
+    EventThreadServices services;
+    services.subscribe = [&](const std::string&,
+                             const std::shared_ptr<EventManagerIface::Events::IEventHandlers>&)
+        -> Vigil::AdminFacade::EventSubscription {
+      if (!once.exchange(true)) failed.set_value();
+      throw std::runtime_error("no event manager");
+    };
+    services.getTask = [](TaskId, TaskPWrapper&) { return false; };
+    EventThread thread(&receiver_, services);
+    QVERIFY(failed.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+    thread.stop();
+    thread.stop();  // a second stop only waits
+    Drain();
   }
 
   // The client's own road: the stand-in product found as the installed one,
@@ -360,22 +389,9 @@ class EventThreadTest : public QObject {
     admin_facade_testing::StandinProduct product;
     const std::shared_ptr<Standins::EventManagerService> service = product.event_manager;
     const unsigned long long oas = product.TaskOf(BLIface::Task::TaskClass::OAS);
-    std::atomic<bool> stop{false};
-    EventThreadServices services = defaultEventThreadServices();
-    services.subscribe = [&stop, subscribe = services.subscribe](
-                             const std::string& socketFolder,
-                             const std::shared_ptr<EventManagerIface::Events::IEventHandlers>& h) {
-      Vigil::AdminFacade::EventPollFunction poll = subscribe(socketFolder, h);
-      return Vigil::AdminFacade::EventPollFunction([poll, &stop] {
-        poll();
-        if (stop) throw std::runtime_error("the test is over");
-      });
-    };
-    services.pause = [&] { return !stop; };
-    EventThread thread(&receiver_, services);
+    EventThread thread(&receiver_, defaultEventThreadServices());
 
     QTRY_VERIFY_WITH_TIMEOUT(!service->Subscriptions().empty(), 30000);
-    const std::string listener = service->Subscriptions()[0].info.address;
     int expected = 0;
 #define PUBLISH_(id, name, suffix, payload)                                  \
   service->Publish(Standins::ScriptedEvent::Of(                              \
@@ -388,12 +404,9 @@ class EventThreadTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(int(receiver_.posted.size()) >= expected, 30000);
 
     // The stand-in waits for the answer that the unknown event never gets:
-    // the last wake-up comes from a connection of the test's own.
-    stop = true;
-    EventManagerIface::testing::FakeEventSender waker(listener);
-    waker.SendEvent(1415, 2049, 5, 0, 1,
-                    waker.Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
-    thread.joinForTesting();
+    // the poll call under way is woken by the stop alone, and the
+    // subscription is gone when it returns.
+    thread.stop();
     QVERIFY(service->Subscriptions().empty());
 
     const auto posted = Drain();

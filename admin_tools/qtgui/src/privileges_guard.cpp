@@ -8,13 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "admin_tools/qtgui/src/detail/privileges_calls.h"
 #include "common_files/exception.h"
 
 namespace {
-
-const GetPrivilegesGuard::IdCalls kSystemCalls{&::getresuid, &::getresgid, &::seteuid,
-                                               &::setegid};
-std::atomic<const GetPrivilegesGuard::IdCalls*> g_calls{&kSystemCalls};
 
 std::string Failed(const char* what) {
   return std::string(what) + ": " + CommonFiles::Util::GetErrnoMsg(errno);
@@ -29,9 +26,13 @@ std::string Failed(const char* what) {
 
 }  // namespace
 
-void GetPrivilegesGuard::SetIdCallsForTesting(const IdCalls* calls) {
-  g_calls.store(calls != nullptr ? calls : &kSystemCalls);
-}
+namespace privileges_detail {
+const GetPrivilegesGuard::IdCalls kSystemIdCalls{&::getresuid, &::getresgid, &::seteuid,
+                                                 &::setegid};
+std::atomic<const GetPrivilegesGuard::IdCalls*> g_id_calls{&kSystemIdCalls};
+}  // namespace privileges_detail
+
+using privileges_detail::g_id_calls;
 
 const CommonFiles::Ipc::CMutex& GetPrivilegesGuard::Mutex() {
   static const CommonFiles::Ipc::CMutex mutex(CommonFiles::Ipc::CMutexAttr::ErrorCheck);
@@ -49,7 +50,7 @@ GetPrivilegesGuard::GetPrivilegesGuard() {
                     ? "The privileges' lock is already held by this thread"
                     : std::string("Couldn't take the privileges' lock: ") + error.Description());
   }
-  const IdCalls& calls = *g_calls.load();
+  const IdCalls& calls = *g_id_calls.load();
   uid_t uid_e = 0, uid_s = 0;
   gid_t gid_e = 0, gid_s = 0;
   const char* failure = nullptr;
@@ -71,7 +72,7 @@ GetPrivilegesGuard::GetPrivilegesGuard() {
 }
 
 GetPrivilegesGuard::~GetPrivilegesGuard() {
-  const IdCalls& calls = *g_calls.load();
+  const IdCalls& calls = *g_id_calls.load();
   if (calls.seteuid(real_uid_) != 0) Abort("seteuid to the real user failed");
   if (calls.setegid(real_gid_) != 0) Abort("setegid to the real group failed");
   try {

@@ -55,14 +55,14 @@ class GetPrivilegesGuard {
     CommonFiles::Ipc::CGuard<CommonFiles::Ipc::CMutex> guard_;
   };
 
-  // Tests only: the id calls the guard makes; null puts the system's back.
+  // The id calls the guard makes: the system's (a test may put others in
+  // place through qtgui_backend_testing, which no shipped program links).
   struct IdCalls {
     int (*getresuid)(uid_t*, uid_t*, uid_t*);
     int (*getresgid)(gid_t*, gid_t*, gid_t*);
     int (*seteuid)(uid_t);
     int (*setegid)(gid_t);
   };
-  static void SetIdCallsForTesting(const IdCalls* calls);
 
  private:
   // The process-wide lock, an error-checking mutex made on first use.

@@ -13,6 +13,7 @@
 
 #include <QTest>
 
+#include "admin_tools/qtgui/src/testing/privileges_seams.h"
 #include "common_files/testing/bounded_wait.h"
 
 namespace {
@@ -84,7 +85,7 @@ class PrivilegesGuardTest : public QObject {
 
  private slots:
   void cleanup() {
-    GetPrivilegesGuard::SetIdCallsForTesting(nullptr);
+    privileges_guard_testing::SetIdCalls(nullptr);
     g_failing_seteuid_to = -1;
     g_failing_setegid = 0;
   }
@@ -157,7 +158,7 @@ class PrivilegesGuardTest : public QObject {
   }
 
   void aFailedRaiseChangesNothingAndReleasesTheLock() {
-    GetPrivilegesGuard::SetIdCallsForTesting(&kFailing);
+    privileges_guard_testing::SetIdCalls(&kFailing);
     g_failing_setegid = 1;
     const Ids before = Now();
     try {
@@ -175,7 +176,7 @@ class PrivilegesGuardTest : public QObject {
   void aFailedDropEndsTheProcess() {
     if (::geteuid() != 0) QSKIP("needs root to set the ids of a child");
     const int status = InChild(0, [] {
-      GetPrivilegesGuard::SetIdCallsForTesting(&kFailing);
+      privileges_guard_testing::SetIdCalls(&kFailing);
       {
         GetPrivilegesGuard guard;
         g_failing_seteuid_to = 65534;  // the drop back to the user fails

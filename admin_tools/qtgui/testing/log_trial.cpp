@@ -22,7 +22,7 @@
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
 #include "admin_tools/qtgui/src/widgets/qtgui_style.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
-#include "admin_tools/service_road/service_road.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: qtgui_log_trial APP_INFO_FILE FOLDER\n");
     return 2;
   }
-  Vigil::Road::AppInfoFilePath() = args[1].toStdString();
+  service_road_testing::SetAppInfoFile(args[1].toStdString());
   Settings::get().setupLanguage();
   if (!ScanRun(args[2])) return 1;
 

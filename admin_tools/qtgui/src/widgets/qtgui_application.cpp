@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -67,17 +68,10 @@ void prepareEnvironment(const std::string& folder) {
   ::setenv("XCURSOR_PATH", "~/.icons:/usr/share/icons:/usr/share/pixmaps:/usr/X11R6/lib/X11/icons", 0);
 }
 
-void removePluginVariables(bool setId) {
-  if (!setId) return;
-  for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
-    ::unsetenv(name);
-}
-
 bool dropSetIdRights() {
   uid_t ruid, euid, suid;
   gid_t rgid, egid, sgid;
   if (::getresuid(&ruid, &euid, &suid) != 0 || ::getresgid(&rgid, &egid, &sgid) != 0) return false;
-  removePluginVariables(ruid != suid || rgid != sgid);
   return ::seteuid(ruid) == 0 && ::setegid(rgid) == 0;
 }
 
@@ -153,6 +147,11 @@ DashBoard::Options& BoardOptions() {
   return options;
 }
 
+std::optional<std::vector<std::string>>& CommandLineWords() {
+  static std::optional<std::vector<std::string>> words;
+  return words;
+}
+
 // The termination signals end the event loop through a pipe: the handler
 // only writes one byte.
 int g_signal_pipe[2] = {-1, -1};
@@ -203,6 +202,10 @@ void QtguiApplication::saveState(QSessionManager& manager) {
   manager.setRestartHint(QSessionManager::RestartNever);
 }
 
+void QtguiApplication::setCommandLine(std::vector<std::string> words) {
+  CommandLineWords() = std::move(words);
+}
+
 void QtguiApplication::setLockFolder(const QString& folder) { LockFolder() = folder; }
 
 void QtguiApplication::setDashBoardOptions(DashBoard::Options options) { BoardOptions() = std::move(options); }
@@ -211,7 +214,10 @@ int QtguiApplication::exec() {
   // The words round-trip through UTF-8 unchanged: the toolkit decoded them
   // from the local 8-bit form, which is UTF-8 too.
   std::vector<std::string> words;
-  for (const QString& word : QCoreApplication::arguments().mid(1)) words.push_back(word.toStdString());
+  if (CommandLineWords())
+    words = *CommandLineWords();
+  else
+    for (const QString& word : QCoreApplication::arguments().mid(1)) words.push_back(word.toStdString());
   const startup::CommandLine line = startup::parseCommandLine(words);
   if (line.form == startup::CommandLine::kScanFiles) {
     QStringList files;

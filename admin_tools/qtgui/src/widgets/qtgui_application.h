@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QString>
@@ -37,15 +38,11 @@ void prepareEnvironment(const std::string& programFolder);
 std::string programFolder(const char* argv0);
 
 // Gives up the set-id rights (effective user, then group id back to the
-// real ones); the saved ids stay for the privilege guard. When they differ
-// from the real ones, the variables through which Qt would load code chosen
-// by the caller (QT_PLUGIN_PATH, QT_QPA_PLATFORM_PLUGIN_PATH,
-// QT_QPA_PLATFORMTHEME) are removed first. Returns false when an id could
-// not be dropped (the caller must not go on).
+// real ones); the saved ids stay for the privilege guard. What a set-id run
+// takes of its caller's command line and environment is settled before
+// (startup/set_id_run.h). Returns false when an id could not be dropped (the
+// caller must not go on).
 bool dropSetIdRights();
-// The environment part alone: `setId` tells whether the process runs with
-// set-id rights.
-void removePluginVariables(bool setId);
 
 // The single-instance lock of one display.
 class InstanceLock {
@@ -96,6 +93,11 @@ class QtguiApplication : public QApplication {
   // are left out with a debug line) and shows the results; 0 when shown or
   // nothing was left, 1 when the scan failed.
   static int scanFiles(const QStringList& files);
+
+  // The words after the program's name that exec reads in place of what
+  // the toolkit left of the command line (a set-id run gives the toolkit
+  // none).
+  static void setCommandLine(std::vector<std::string> words);
 
   // Tests only: the lock folder ("/tmp") and the main window's options.
   static void setLockFolder(const QString& folder);

@@ -72,18 +72,6 @@ class QtguiApplicationTest : public QObject {
     QCOMPARE(debug.lines().size(), 2);
   }
 
-  void pluginVariables() {
-    for (bool setId : {false, true}) {
-      for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
-        ::setenv(name, "/x", 1);
-      startup::removePluginVariables(setId);
-      for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
-        QCOMPARE(std::getenv(name) != nullptr, !setId);
-    }
-    for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_QPA_PLATFORMTHEME"})
-      ::unsetenv(name);
-  }
-
   void environmentIsOnlyCompleted() {
     const QByteArray kept = qgetenv("FONTCONFIG_FILE");
     ::setenv("FONTCONFIG_FILE", "/mine.conf", 1);

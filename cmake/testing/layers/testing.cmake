@@ -1,0 +1,6 @@
+set(COMPONENTS low high)
+set(low_DIRS tested)
+set(low_DEPS)
+set(low_TEST_DEPS)
+set(high_DIRS high)
+set(high_DEPS low)
