@@ -18,7 +18,7 @@
 
 #include "admin_tools/qtgui/src/vigil_manager.h"
 #include "admin_tools/qtgui/src/widgets/qtgui_application.h"
-#include "admin_tools/service_road/service_road.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 
 int main(int argc, char* argv[]) {
   if (!startup::dropSetIdRights()) {
@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: qtgui_setid_probe <application information file>\n");
     return 2;
   }
-  Vigil::Road::AppInfoFilePath() = argv[1];
+  service_road_testing::SetAppInfoFile(argv[1]);
   QCoreApplication application(argc, argv);
   uid_t ruid, euid, suid;
   gid_t rgid, egid, sgid;
