@@ -28,7 +28,9 @@ chmod 0755 "$work"
 root=$work/root
 bin=$root$prefix/bin
 info=$work/1415
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# A set-id process may not be traced, which the leak checker needs: it is off
+# whatever the caller's options say (the last setting wins).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 stop() {
   if [ -s "$work/run/supervisor.pid" ]; then
     "$bin/halvgard-svctl" --use-app-info "$info" --stop-supervisor > /dev/null 2>&1 ||

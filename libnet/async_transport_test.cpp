@@ -347,9 +347,12 @@ TEST_F(AsyncTransportTest, AnswersNobodyReadsHoldTheRequestsBack) {
     std::atomic<int> handled{0};
     Waiter waiter;
     void Next() {
-      std::shared_ptr<Echo> self = shared_from_this();
-      transport->AsyncRecv([self](const Error& outcome, ByteRange) {
-        if (outcome.IsError()) return;
+      // Weakly: the receive still waiting when the test ends must not keep
+      // the echo, and with it the transport, alive.
+      std::weak_ptr<Echo> weak = shared_from_this();
+      transport->AsyncRecv([weak](const Error& outcome, ByteRange) {
+        const std::shared_ptr<Echo> self = weak.lock();
+        if (!self || outcome.IsError()) return;
         ++self->handled;
         self->waiter.Notify();
         self->transport->AsyncSend(Range(self->answer), nullptr);

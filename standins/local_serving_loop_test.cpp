@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,16 +184,28 @@ TEST(ServingLoopBudgetTest, UnfinishedBigRequestsStopAtTheBudget) {
   const std::string start =
       std::string(reinterpret_cast<char*>(field), sizeof field) + std::string(400 * 1024, 'x');
   std::vector<std::shared_ptr<Net::LocalSocket>> abusers;
-  int cut = 0;
   for (int i = 0; i < 4; ++i) {
     auto client = Connect(path);
     const timeval limit{30, 0};
     ASSERT_EQ(::setsockopt(client->get_fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit), 0);
-    if (!WriteAll(client->get_fd(), start)) ++cut;  // closed while it wrote
+    // The write may fail half way, when the server closes the connection
+    // while it writes, or end before the server has seen enough to close it.
+    (void)WriteAll(client->get_fd(), start);
     abusers.push_back(client);
     EXPECT_LE(server.Held(), kBudget + kChunk) << "after client " << i;
   }
-  EXPECT_GE(cut, 1);
+  // Four unfinished requests are more than the budget holds: the server
+  // closed at least one of their connections.
+  CommonFiles::testing::PollUntil(
+      [&] {
+        for (const auto& client : abusers) {
+          char byte;
+          const ssize_t got = ::recv(client->get_fd(), &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+          if (got == 0 || (got < 0 && errno == ECONNRESET)) return true;
+        }
+        return false;
+      },
+      "a connection of an unfinished big request closed");
   CommonFiles::testing::PollUntil([&] { return server.Held() <= kBudget + kChunk; },
                                   "the server at its budget");
 

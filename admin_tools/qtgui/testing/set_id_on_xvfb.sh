@@ -13,6 +13,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb_session.sh"
+# shellcheck disable=SC2119 # no tools beyond the usual ones
 xvfb_tools
 [ "$(id -u)" = 0 ] || { echo "skipped: needs root to make a set-user-ID copy" >&2; exit 77; }
 program=$1
@@ -85,19 +86,19 @@ for c in "${cases[@]}"; do
     case " $c" in
     *" -- -"*)
       # The toolkit's options: refused by name, status 1.
-      grep -q "the toolkit's option -.* is refused" "$work/run.log" && [ "$status" = 1 ] || {
+      if ! grep -q "the toolkit's option -.* is refused" "$work/run.log" || [ "$status" != 1 ]; then
         echo "FAIL: the $copy run of '$c' was not refused (status $status)" >&2
         sed 's/^/  log: /' "$work/run.log" >&2
         failed=1
-      } ;;
+      fi ;;
     *)
       # The variables: cleared, and the client comes up to its own refusal
       # of the unknown option.
-      grep -q "Unrecognized command line options" "$work/run.log" && [ "$status" = 1 ] || {
+      if ! grep -q "Unrecognized command line options" "$work/run.log" || [ "$status" != 1 ]; then
         echo "FAIL: the $copy run of '$c' did not come up (status $status)" >&2
         sed 's/^/  log: /' "$work/run.log" >&2
         failed=1
-      } ;;
+      fi ;;
     esac
   done
 done
