@@ -33,6 +33,9 @@ sanitized() {
 #   CMutexTest.ErrorCheckingMutexReportsRelockAndForeignUnlock  unlocks a mutex another thread holds
 #   CGuardTest.OverRealMutexes                                  unlocks a mutex behind its guard's back
 #   ThreadTest.JoinFromTheThreadItselfFailsAndKeepsTheState     joins a thread from that thread
+# One needs a signal handled while its thread is blocked in a timed wait,
+# which ThreadSanitizer holds back until the wait returns:
+#   SemaphoreTest.ASignalDuringAWaitDoesNotFailIt
 # and the death tests fork a process with threads, which it refuses.
 tsan_tests=(common_files_test fabric_test fabric_opl_test spoor_test libnet_test
             loom_protocol_test loom_serialize_util_test loom_subscribe_test
@@ -47,7 +50,7 @@ tsan_tests=(common_files_test fabric_test fabric_opl_test spoor_test libnet_test
             qtgui_backend_settings_test qtgui_backend_task_wrapper_test
             qtgui_backend_translations_test qtgui_backend_vigil_manager_test
             qtgui_client_exit_test)
-tsan_skipped='CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|DeathTest\.'
+tsan_skipped='SemaphoreTest\.ASignalDuringAWaitDoesNotFailIt$|CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|DeathTest\.'
 thread_sanitized() {
   local build=${TSAN_BUILD_DIR:-build/tsan}
   # Only the programs the tests need are built: the others' placeholders
