@@ -323,11 +323,22 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
   std::vector<double> recovery[3];
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
-    const Tree tree = Tree::Now(pid_file);
+    // The victim is picked from a tree seen whole: a process that is just
+    // being replaced is no member to kill.
+    Tree tree = Tree::Now(pid_file);
+    CommonFiles::testing::PollUntil(
+        [&] {
+          tree = Tree::Now(pid_file);
+          return tree.Whole();
+        },
+        "a whole tree to pick from");
     const char* only = std::getenv("HALVGARD_KILL_ONLY");  // 0 big, 1 main, 2 business logic
     const int kind = only ? std::atoi(only) : static_cast<int>(random() % 3);
     const std::vector<int>& members = kind == 0 ? tree.bigs : kind == 1 ? tree.mains : tree.bls;
-    ASSERT_EQ(members.size(), 1u) << "round " << round << ": " << kinds[kind];
+    if (HasFailure() || members.size() != 1u) {
+      ADD_FAILURE() << "round " << round << ": " << kinds[kind] << " in " << tree.Describe();
+      break;  // the load thread is joined below
+    }
     const auto killed_at = std::chrono::steady_clock::now();
     ::kill(members[0], SIGKILL);
     WaitFor(std::string("the tree after killing the ") + kinds[kind] + " " +
