@@ -84,11 +84,29 @@ for check in "${checks[@]}"; do
     exit 2
   fi
 done
+# A failure far up in a long log is easy to miss, and CI may keep only the
+# end of it: each check's output is kept, and the end of the report repeats
+# the build's errors and, for each failed test, the last lines it printed.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+digest() {
+  local log=$1 test
+  grep -A 20 '^FAILED: ' "$log" | head -n 100
+  sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$log" |
+    sed -n 's/^[[:space:]]*[0-9]* - \(.*\) ([^)]*)$/\1/p' | head -n 5 |
+    while IFS= read -r test; do
+      echo "--- the end of what $test printed:"
+      awk -v t="$test" '
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { on = index($0, ": " t " ") > 0 && /\*\*\*/; if (on) n = 0 }
+        on { line[n++ % 60] = $0 }
+        END { for (i = (n > 60 ? n - 60 : 0); i < n; i++) print line[i % 60] }' "$log"
+    done
+}
 results=()
 passed=0
 failed=0
 for check in "${checks[@]}"; do
-  if "$check"; then
+  if "$check" 2>&1 | tee "$logs/$check.log"; then
     results+=(passed)
     passed=$((passed + 1))
   else
@@ -97,6 +115,13 @@ for check in "${checks[@]}"; do
   fi
 done
 
+for i in "${!checks[@]}"; do
+  if [ "${results[$i]}" = FAILED ]; then
+    echo
+    echo "=== ${names[${checks[$i]}]}: what failed"
+    digest "$logs/${checks[$i]}.log"
+  fi
+done
 echo
 for i in "${!checks[@]}"; do echo "${names[${checks[$i]}]}: ${results[$i]}"; done
 echo "checks: $passed passed, $failed failed"
