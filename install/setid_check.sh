@@ -16,7 +16,7 @@
 #   setid_check.sh <build folder> <prefix> <qtgui_setid_probe>
 #
 # Exit status 0 when the three hold, 1 otherwise, 77 (skipped) when not run
-# as root or without setpriv.
+# as root, without setpriv or where set-id bits are not honoured.
 set -u
 build=$1 prefix=$2 probe=$3
 if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null || ! getent passwd nobody > /dev/null; then
@@ -25,12 +25,14 @@ if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null || ! getent passwd no
 fi
 work=$(mktemp -d)
 chmod 0755 "$work"
+"$(dirname "$0")/../admin_tools/qtgui/testing/set_id_honoured.sh" "$work" || { status=$?; rm -rf "$work"; exit "$status"; }
 root=$work/root
 bin=$root$prefix/bin
 info=$work/1415
 # A set-id process may not be traced, which the leak checker needs: it is off
 # whatever the caller's options say (the last setting wins).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# shellcheck disable=SC2317 # run by the EXIT trap
 stop() {
   if [ -s "$work/run/supervisor.pid" ]; then
     "$bin/halvgard-svctl" --use-app-info "$info" --stop-supervisor > /dev/null 2>&1 ||

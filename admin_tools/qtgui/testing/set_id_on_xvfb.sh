@@ -9,13 +9,14 @@
 #
 #   set_id_on_xvfb.sh PROGRAM PLATFORM THEME STYLE GENERIC INPUTCONTEXT
 # (the program, then the recording plugin of each kind). Exit 77 (skipped)
-# without the X tools or when not run as root.
+# without the X tools, when not run as root or where set-id bits are not
+# honoured (see set_id_honoured.sh).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/xvfb_session.sh"
 # shellcheck disable=SC2119 # no tools beyond the usual ones
 xvfb_tools
-[ "$(id -u)" = 0 ] || { echo "skipped: needs root to make a set-user-ID copy" >&2; exit 77; }
+"$here/set_id_honoured.sh" "$work" >&2 || exit
 program=$1
 xvfb_start
 

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,13 @@ using Protocol::ErrorType;
 // Fails the test, naming what it waited for, when 30 s pass first.
 void WaitFor(const std::string& what, const std::function<bool()>& pred) {
   CommonFiles::testing::PollUntil(pred, what);
+}
+
+std::string TailOf(const std::filesystem::path& path, std::streamoff bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  in.seekg(size > bytes ? size - bytes : 0);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int RunProgram(const std::vector<std::string>& args) {
@@ -353,11 +362,12 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
             });
     if (HasFailure()) {
       ADD_FAILURE() << "now: " << Tree::Now(pid_file).Describe();
-      std::error_code ignored;
-      std::filesystem::create_directories("/tmp/hv_kill_traces", ignored);
-      for (const auto& file : std::filesystem::directory_iterator(tmp.path()))
-        if (file.path().filename().string().rfind("trace", 0) == 0)
-          std::filesystem::copy(file.path(), "/tmp/hv_kill_traces", std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ignored);
+      // The temporary folder goes with the test: what the tree traced is
+      // kept in the test's own output.
+      for (const auto& file : std::filesystem::recursive_directory_iterator(tmp.path()))
+        if (file.is_regular_file() && file.path().filename().string().rfind("trace", 0) == 0)
+          std::cerr << "--- the end of " << file.path().filename().string() << ":\n"
+                    << TailOf(file.path(), 4096) << "\n";
       break;
     }
     recovery[kind].push_back(
