@@ -9,15 +9,13 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
+#include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
-#include "admin_tools/qtgui/src/widgets/utils.h"
 
 using TS = Loom::Settings::TaskState;
 
@@ -46,21 +44,11 @@ class DashBoardTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
   }
   void init() {
-    Vigil::AdminFacade::get()->resetClients();
-    product_ = std::make_unique<admin_facade_testing::StandinProduct>(true);
-    auto replies = product_->statistics->Get();
-    replies.info.AVProductInstallationDate = 1700000000;
-    replies.update.CurrentAVBasesDate = replies.update.LastUpdateAVBasesDate = 1700000000;
-    replies.update.CurrentBasesState = Loom::Update::AVBasesState::UpToDate;
-    product_->statistics->Set(replies);
-    unsigned long long run = 0;
-    QVERIFY(product_->model->Start(8, run).IsOk());
-    oasRun_ = run;
+    product_ = qtgui_testing::FreshProduct(true);
+    QVERIFY(qtgui_testing::MakeProtected(*product_, oasRun_));
     Vigil::Settings::QuarantineSettings quarantine;
     product_->model->GetSettings(2, quarantine);
     QVERIFY(quarantine.QuarantineSoftSizeLimit > 0);
@@ -235,7 +223,7 @@ class DashBoardTest : public QObject {
     return options;
   }
 
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
   std::unique_ptr<admin_facade_testing::StandinProduct> product_;
   unsigned long long oasRun_ = 0;
 };

@@ -54,9 +54,7 @@ class DialogsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
     QVERIFY(qtgui_testing::WriteRecordingBrowser(folder_.filePath("browser"), folder_.filePath("opened")));
     utils::setHelpBrowser(folder_.filePath("browser"));
   }
@@ -289,7 +287,7 @@ class DialogsTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
 };
 
 QTEST_MAIN(DialogsTest)

@@ -11,7 +11,6 @@
 
 #include "admin_tools/qtgui/src/widgets/protection_tab.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
-#include "admin_tools/qtgui/src/widgets/utils.h"
 
 namespace {
 
@@ -39,9 +38,7 @@ class FramePicturesTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
   }
 
   void framePictures_data() {
@@ -103,7 +100,7 @@ class FramePicturesTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
 };
 
 QTEST_MAIN(FramePicturesTest)

@@ -14,13 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/event_messages.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/testing/event_log_copies.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
 #include "admin_tools/qtgui/src/widgets/sortable_items.h"
+#include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "event_manager_iface/event_payloads.h"
 
@@ -88,8 +88,7 @@ class LogTabTest : public QObject {
     Settings::get().setupLanguage();
   }
   void init() {
-    Vigil::AdminFacade::get()->resetClients();
-    product_ = std::make_unique<admin_facade_testing::StandinProduct>();
+    product_ = qtgui_testing::FreshProduct();
   }
   void cleanup() { product_.reset(); }
 

@@ -11,14 +11,13 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/widgets/restart_scan_dialog.h"
 #include "admin_tools/qtgui/src/widgets/scan_area_dialog.h"
 #include "admin_tools/qtgui/src/widgets/scan_results_dialog.h"
+#include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
 #include "event_storage/src/stored_events.h"
@@ -59,14 +58,11 @@ class ProtectionTabTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
     utils::setScheduleCalls({&VigilManager::getTaskSchedule, &VigilManager::scheduleQuery});
   }
   void init() {
-    Vigil::AdminFacade::get()->resetClients();
-    product_ = std::make_unique<admin_facade_testing::StandinProduct>(true);
+    product_ = qtgui_testing::FreshProduct(true);
     tab_ = std::make_unique<ProtectionTab>();
     VigilManager::AVProductInfo info;
     info.AVProductInstallationDate = 1700000000;
@@ -416,7 +412,7 @@ class ProtectionTabTest : public QObject {
         header, Loom::Events::Settings::TaskStateEventData(reason, TS::Stopped, state))));
   }
 
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
   std::unique_ptr<admin_facade_testing::StandinProduct> product_;
   std::unique_ptr<ProtectionTab> tab_;
 };

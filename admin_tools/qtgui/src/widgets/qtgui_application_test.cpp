@@ -27,9 +27,7 @@ class QtguiApplicationTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
   }
 
   // One holder at a time; a link in the lock's place is not followed; the
@@ -168,7 +166,7 @@ class QtguiApplicationTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
 };
 
 QTEST_MAIN(QtguiApplicationTest)

@@ -9,13 +9,11 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
+#include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
-#include "admin_tools/qtgui/src/widgets/utils.h"
 
 namespace C = BLIface::Commands;
 namespace BLS = BLIface::Settings;
@@ -78,9 +76,7 @@ class ScanAreaDialogTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
     QDir(folder_.path()).mkpath("data/sub");
     QFile file(folder_.filePath("data/a.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -89,8 +85,7 @@ class ScanAreaDialogTest : public QObject {
   }
 
   void init() {
-    Vigil::AdminFacade::get()->resetClients();
-    product_ = std::make_unique<admin_facade_testing::StandinProduct>();
+    product_ = qtgui_testing::FreshProduct();
     odsId_ = product_->TaskOf(TaskClass::ODS);
     VigilManager::ODSSettings settings;
     QVERIFY(product_->model->GetSettings(odsId_, settings).IsOk());
@@ -341,7 +336,7 @@ class ScanAreaDialogTest : public QObject {
  private:
   QString local(const QString& name) const { return folder_.filePath(name); }
 
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
   std::unique_ptr<admin_facade_testing::StandinProduct> product_;
   unsigned long long odsId_ = 0;
   VigilManager::TaskPWrapper task_;

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/settings.h"
+#include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 
 namespace {
@@ -55,8 +55,7 @@ class StatisticsTabTest : public QObject {
     Settings::get().setupLanguage();
   }
   void init() {
-    Vigil::AdminFacade::get()->resetClients();
-    product_ = std::make_unique<admin_facade_testing::StandinProduct>();
+    product_ = qtgui_testing::FreshProduct();
   }
   void cleanup() { product_.reset(); }
 

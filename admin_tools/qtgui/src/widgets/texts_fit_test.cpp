@@ -22,7 +22,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/widgets/about_dialog.h"
@@ -33,6 +32,7 @@
 #include "admin_tools/qtgui/src/widgets/scan_area_dialog.h"
 #include "admin_tools/qtgui/src/widgets/scan_results_dialog.h"
 #include "admin_tools/qtgui/src/widgets/settings_dialog.h"
+#include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
 
@@ -181,21 +181,13 @@ class TextsFitTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
     QApplication::setStyle(new QtguiStyle);
     qApp->setStyleSheet(QString::fromLatin1(QtguiStyle::kApplicationSheet));
 
-    Vigil::AdminFacade::get()->resetClients();
-    product_ = std::make_unique<admin_facade_testing::StandinProduct>(true);
-    auto replies = product_->statistics->Get();
-    replies.info.AVProductInstallationDate = 1700000000;
-    replies.update.CurrentAVBasesDate = replies.update.LastUpdateAVBasesDate = 1700000000;
-    replies.update.CurrentBasesState = Loom::Update::AVBasesState::UpToDate;
-    product_->statistics->Set(replies);
+    product_ = qtgui_testing::FreshProduct(true);
     unsigned long long run = 0;
-    QVERIFY(product_->model->Start(8, run).IsOk());
+    QVERIFY(qtgui_testing::MakeProtected(*product_, run));
   }
   void cleanupTestCase() {
     SetLanguage(0);
@@ -328,7 +320,7 @@ class TextsFitTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
   std::unique_ptr<admin_facade_testing::StandinProduct> product_;
 };
 

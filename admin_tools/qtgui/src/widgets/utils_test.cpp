@@ -24,9 +24,7 @@ class UtilsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(folder_.isValid());
-    qtgui_testing::StoreSettingsIn(folder_.path());
-    utils::registerImages();
+    QVERIFY(folder_.setUp());
   }
   void init() {
     Settings::get().langIndex = 0;
@@ -290,7 +288,7 @@ class UtilsTest : public QObject {
   }
 
  private:
-  QTemporaryDir folder_;
+  qtgui_testing::ProgramFolder folder_;
 };
 
 QTEST_MAIN(UtilsTest)

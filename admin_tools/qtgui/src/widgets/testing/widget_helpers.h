@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "admin_tools/qtgui/src/widgets/utils.h"
+
 namespace qtgui_testing {
 
 // While it lives, answers every modal message box that opens with its
@@ -56,5 +58,20 @@ inline void StoreSettingsIn(const QString& folder) {
   QCoreApplication::setOrganizationName("brimvault");
   QCoreApplication::setApplicationName("halvgard");
 }
+
+// A test program's temporary folder, which also holds the preferences'
+// store once set up.
+class ProgramFolder : public QTemporaryDir {
+ public:
+  // For initTestCase: the preferences' store in the folder and the picture
+  // bundle registered, as the windows expect them. False, with nothing set,
+  // when the folder could not be made.
+  bool setUp() {
+    if (!isValid()) return false;
+    StoreSettingsIn(path());
+    utils::registerImages();
+    return true;
+  }
+};
 
 }  // namespace qtgui_testing
