@@ -132,6 +132,14 @@ class StandInBigWatchdog {
   std::unique_ptr<Net::testing::LoopThread> thread_;
 };
 
+// The address of the local socket at `path` (cut to what sun_path holds).
+sockaddr_un LocalAddress(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  return address;
+}
+
 typedef Supervisor<protocol::SyncClient> Client;
 
 class MainSupervisorTest : public ::testing::Test {
@@ -176,6 +184,14 @@ class MainSupervisorTest : public ::testing::Test {
   std::unique_ptr<Client> Connect() {
     return std::make_unique<Client>(Net::CreateSyncClientTransport(
         Net::Net_addr<1>(supervisor::svr_config_->ListenAddress), -1));
+  }
+  // A connection to the control socket on which nothing is said: `*fd`,
+  // the caller's to close.
+  void ConnectBare(int* fd) {
+    *fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(*fd, 0);
+    sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
+    ASSERT_EQ(::connect(*fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   }
   void Stop() { Connect()->Commands().Stop(); }
   void Join() { runner_.join(); }
@@ -271,13 +287,8 @@ TEST_F(MainSupervisorTest, IdleConnectionsClose) {
   Start();
   std::vector<int> idle;
   for (int i = 0; i < 3; ++i) {
-    const int raw = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(raw, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, supervisor::svr_config_->ListenAddress.c_str(),
-                 sizeof address.sun_path - 1);
-    ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int raw = -1;
+    ASSERT_NO_FATAL_FAILURE(ConnectBare(&raw));
     idle.push_back(raw);
   }
   // Served after the three were accepted, in the order they came.
@@ -312,13 +323,8 @@ TEST_F(MainSupervisorTest, AnOversizedRequestEndsItsConnectionOnly) {
   // not end the connection here.
   Net::testing::ManualLoopClock clock(1000);
   Start();
-  const int raw = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(raw, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, supervisor::svr_config_->ListenAddress.c_str(),
-               sizeof address.sun_path - 1);
-  ASSERT_EQ(::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int raw = -1;
+  ASSERT_NO_FATAL_FAILURE(ConnectBare(&raw));
   const timeval limit{30, 0};
   ASSERT_EQ(::setsockopt(raw, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
   static_assert(kControlPacketLimit < 64u * 1024 * 1024);
@@ -725,9 +731,7 @@ TEST(ListenerProbeTest, BoundedAgainstAListenerThatDoesNotAccept) {
 
   // A listener that never accepts, its backlog filled.
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  sockaddr_un address = LocalAddress(path);
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listener, 0), 0);
   std::vector<int> fillers;
