@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,33 @@ Utf8Run FromUtf8(const std::string& bytes, std::size_t room = 16,
   const ConversionResult result =
       ConvertUTF8toUTF32(&s, src + bytes.size(), &d, dst.data() + dst.size(), flags);
   return {result, static_cast<std::size_t>(s - src), std::wstring(dst.data(), d)};
+}
+
+// One call of a range converter over all of `source` into a target of
+// `room` units: what it returns, the source units before its source cursor
+// and, in hex, what it wrote.
+struct RangeRun {
+  ConversionResult result;
+  std::size_t consumed;
+  std::string written;
+};
+std::string Written(const unsigned char* begin, const unsigned char* end) {
+  return Hex(std::string(begin, end));
+}
+std::string Written(const unsigned short* begin, const unsigned short* end) {
+  return Hex(U16String(begin, end));
+}
+std::string Written(const wchar_t* begin, const wchar_t* end) { return Hex(std::wstring(begin, end)); }
+template <class From, class To>
+RangeRun RunRange(ConversionResult (*convert)(const From**, const From*, To**, To*, ConversionFlags),
+                  const std::type_identity_t<std::basic_string<From>>& source, std::size_t room,
+                  ConversionFlags flags) {
+  const From* s = source.data();
+  std::vector<To> target(room);
+  To* d = target.data();
+  const ConversionResult result =
+      convert(&s, source.data() + source.size(), &d, target.data() + target.size(), flags);
+  return {result, static_cast<std::size_t>(s - source.data()), Written(target.data(), d)};
 }
 
 TEST(UtfConvTest, WrappersEncodeEachForm) {
@@ -219,91 +247,64 @@ TEST(UtfConvTest, Utf8StopsWhenTheTargetIsFull) {
   EXPECT_EQ(run.text, Wide({0x61, 0xe9}));
 }
 
-// The range converters stop on the offending unit and say why.
+// The range converters stop on the offending unit and say why, having
+// written what came before it and nothing of it.
 TEST(UtfConvTest, RangeConvertersReportWhereAndWhy) {
-  {  // A sequence cut off by the end of the range.
-    const unsigned char src[] = {'a', 0xe2, 0x82};
-    wchar_t dst[4] = {};
-    const unsigned char* s = src;
-    wchar_t* d = dst;
-    EXPECT_EQ(ConvertUTF8toUTF32(&s, src + 3, &d, dst + 4, lenientConversion), sourceExhausted);
-    EXPECT_EQ(s, src + 1);
-    EXPECT_EQ(d, dst + 1);
-  }
-  {  // Only a start that can still become well-formed counts as cut off.
-    struct Case {
-      std::string bytes;
-      ConversionResult result;
-    };
-    for (const Case& c : {Case{"\xf0\x9f\x98", sourceExhausted}, Case{"\xf0\x8f", sourceIllegal},
-                          Case{"\xed\xa0", sourceIllegal}, Case{"\xe2\x41", sourceIllegal},
-                          Case{"\xff", sourceIllegal}, Case{"\xc1", sourceIllegal}}) {
-      SCOPED_TRACE(Hex(c.bytes));
-      const auto* src = reinterpret_cast<const unsigned char*>(c.bytes.data());
-      const unsigned char* s = src;
-      wchar_t dst[4];
-      wchar_t* d = dst;
-      EXPECT_EQ(ConvertUTF8toUTF32(&s, src + c.bytes.size(), &d, dst + 4, strictConversion),
-                c.result);
-      EXPECT_EQ(s, src);
-    }
-  }
-  {  // A pair does not fit into the last unit: nothing of it is written.
-    const wchar_t src[] = {L'a', static_cast<wchar_t>(0x1f600)};
-    unsigned short dst[2] = {};
-    const wchar_t* s = src;
-    unsigned short* d = dst;
-    EXPECT_EQ(ConvertUTF32toUTF16(&s, src + 2, &d, dst + 2, lenientConversion), targetExhausted);
-    EXPECT_EQ(s, src + 1);
-    EXPECT_EQ(d, dst + 1);
-  }
-  {  // Strict refuses a surrogate and stays on it.
-    const wchar_t src[] = {L'a', static_cast<wchar_t>(0xdfff)};
-    unsigned short dst[4] = {};
-    const wchar_t* s = src;
-    unsigned short* d = dst;
-    EXPECT_EQ(ConvertUTF32toUTF16(&s, src + 2, &d, dst + 4, strictConversion), sourceIllegal);
-    EXPECT_EQ(s, src + 1);
-  }
-  {  // A high surrogate that ends the range may still get its pair.
-    const unsigned short src[] = {0x41, 0xd83d};
-    wchar_t dst[4] = {};
-    const unsigned short* s = src;
-    wchar_t* d = dst;
-    EXPECT_EQ(ConvertUTF16toUTF32(&s, src + 2, &d, dst + 4, lenientConversion), sourceExhausted);
-    EXPECT_EQ(s, src + 1);
-  }
-  {  // Strict UTF-16 to UTF-8 refuses a lone low surrogate; lenient encodes it.
-    const unsigned short src[] = {0xdc00, 0xd83d, 0xde00};
-    unsigned char dst[8] = {};
-    const unsigned short* s = src;
-    unsigned char* d = dst;
-    EXPECT_EQ(ConvertUTF16toUTF8(&s, src + 3, &d, dst + 8, strictConversion), sourceIllegal);
-    EXPECT_EQ(s, src);
-    EXPECT_EQ(ConvertUTF16toUTF8(&s, src + 3, &d, dst + 8, lenientConversion), conversionOK);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(dst), d - dst)), "edb080" "f09f9880");
-  }
-  {  // A value beyond U+10FFFF is replaced and reported, and the rest converted.
-    const wchar_t src[] = {static_cast<wchar_t>(0x110000), L'A'};
-    unsigned char dst[8] = {};
-    const wchar_t* s = src;
-    unsigned char* d = dst;
-    EXPECT_EQ(ConvertUTF32toUTF8(&s, src + 2, &d, dst + 8, lenientConversion), sourceIllegal);
-    EXPECT_EQ(s, src + 2);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<char*>(dst), d - dst)), "efbfbd" "41");
-  }
-  {  // UTF-8 to UTF-16 writes a supplementary character as a pair.
-    const unsigned char src[] = {0xf0, 0x9f, 0x98, 0x80, 'x'};
-    unsigned short dst[4] = {};
-    const unsigned char* s = src;
-    unsigned short* d = dst;
-    EXPECT_EQ(ConvertUTF8toUTF16(&s, src + 5, &d, dst + 4, strictConversion), conversionOK);
-    EXPECT_EQ(Hex(U16String(dst, d)), "d83d de00 0078 ");
-    // No room for the pair.
-    s = src;
-    d = dst;
-    EXPECT_EQ(ConvertUTF8toUTF16(&s, src + 5, &d, dst + 1, strictConversion), targetExhausted);
-    EXPECT_EQ(s, src);
+  struct Case {
+    const char* what;
+    RangeRun run;
+    ConversionResult result;
+    std::size_t consumed;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a sequence cut off by the end of the range",
+       RunRange(ConvertUTF8toUTF32, Bytes("a\xe2\x82"), 4, lenientConversion), sourceExhausted, 1,
+       "000061 "},
+      // Only a start that can still become well-formed counts as cut off.
+      {"a four-byte start cut off",
+       RunRange(ConvertUTF8toUTF32, Bytes("\xf0\x9f\x98"), 4, strictConversion), sourceExhausted,
+       0, ""},
+      {"an overlong four-byte start", RunRange(ConvertUTF8toUTF32, Bytes("\xf0\x8f"), 4, strictConversion),
+       sourceIllegal, 0, ""},
+      {"a surrogate's start", RunRange(ConvertUTF8toUTF32, Bytes("\xed\xa0"), 4, strictConversion),
+       sourceIllegal, 0, ""},
+      {"a start followed by no continuation",
+       RunRange(ConvertUTF8toUTF32, Bytes("\xe2\x41"), 4, strictConversion), sourceIllegal, 0, ""},
+      {"a byte no sequence starts with", RunRange(ConvertUTF8toUTF32, Bytes("\xff"), 4, strictConversion),
+       sourceIllegal, 0, ""},
+      {"an overlong two-byte start", RunRange(ConvertUTF8toUTF32, Bytes("\xc1"), 4, strictConversion),
+       sourceIllegal, 0, ""},
+      {"a pair does not fit into the last unit",
+       RunRange(ConvertUTF32toUTF16, Wide({0x61, 0x1f600}), 2, lenientConversion), targetExhausted, 1,
+       "0061 "},
+      {"strict refuses a surrogate and stays on it",
+       RunRange(ConvertUTF32toUTF16, Wide({0x61, 0xdfff}), 4, strictConversion), sourceIllegal, 1,
+       "0061 "},
+      {"a high surrogate that ends the range may still get its pair",
+       RunRange(ConvertUTF16toUTF32, Units({0x41, 0xd83d}), 4, lenientConversion), sourceExhausted, 1,
+       "000041 "},
+      {"strict UTF-16 to UTF-8 refuses a lone low surrogate",
+       RunRange(ConvertUTF16toUTF8, Units({0xdc00, 0xd83d, 0xde00}), 8, strictConversion),
+       sourceIllegal, 0, ""},
+      {"lenient UTF-16 to UTF-8 encodes a lone low surrogate",
+       RunRange(ConvertUTF16toUTF8, Units({0xdc00, 0xd83d, 0xde00}), 8, lenientConversion),
+       conversionOK, 3, "edb080" "f09f9880"},
+      {"a value beyond U+10FFFF is replaced and reported, and the rest converted",
+       RunRange(ConvertUTF32toUTF8, Wide({0x110000, 0x41}), 8, lenientConversion), sourceIllegal, 2,
+       "efbfbd" "41"},
+      {"UTF-8 to UTF-16 writes a supplementary character as a pair",
+       RunRange(ConvertUTF8toUTF16, Bytes("\xf0\x9f\x98\x80x"), 4, strictConversion), conversionOK,
+       5, "d83d de00 0078 "},
+      {"UTF-8 to UTF-16 with no room for the pair",
+       RunRange(ConvertUTF8toUTF16, Bytes("\xf0\x9f\x98\x80x"), 1, strictConversion),
+       targetExhausted, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.run.result, c.result);
+    EXPECT_EQ(c.run.consumed, c.consumed);
+    EXPECT_EQ(c.run.written, c.written);
   }
 }
 
