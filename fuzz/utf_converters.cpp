@@ -64,16 +64,38 @@ Run Convert(Converter<From, To> convert, const std::vector<From>& in, std::vecto
   return run;
 }
 
-// The strict conversion of `in`, which must be accepted, back through
-// `back` gives `in` again.
+// A converter with its way back, and what a round trip through the two
+// shows.
 template <class From, class To>
-void RoundTrip(Converter<From, To> there, Converter<To, From> back, const std::vector<From>& in,
-               const char* what) {
+struct Pair {
+  Converter<From, To> there;
+  Converter<To, From> back;
+  const char* round_trip;
+};
+
+// Every form to each other form.
+constexpr Pair<unsigned char, wchar_t> k8to32{ConvertUTF8toUTF32, ConvertUTF32toUTF8,
+                                              "UTF-8 to UTF-32 and back"};
+constexpr Pair<unsigned char, unsigned short> k8to16{ConvertUTF8toUTF16, ConvertUTF16toUTF8,
+                                                     "UTF-8 to UTF-16 and back"};
+constexpr Pair<unsigned short, wchar_t> k16to32{ConvertUTF16toUTF32, ConvertUTF32toUTF16,
+                                                "UTF-16 to UTF-32 and back"};
+constexpr Pair<unsigned short, unsigned char> k16to8{ConvertUTF16toUTF8, ConvertUTF8toUTF16,
+                                                     "UTF-16 to UTF-8 and back"};
+constexpr Pair<wchar_t, unsigned short> k32to16{ConvertUTF32toUTF16, ConvertUTF16toUTF32,
+                                                "UTF-32 to UTF-16 and back"};
+constexpr Pair<wchar_t, unsigned char> k32to8{ConvertUTF32toUTF8, ConvertUTF8toUTF32,
+                                              "UTF-32 to UTF-8 and back"};
+
+// The strict conversion of `in`, which must be accepted, back through the
+// pair's way back gives `in` again.
+template <class From, class To>
+void RoundTrip(const Pair<From, To>& pair, const std::vector<From>& in) {
   std::vector<To> middle;
-  Check(Convert(there, in, middle, strictConversion).result == conversionOK, what);
+  Check(Convert(pair.there, in, middle, strictConversion).result == conversionOK, pair.round_trip);
   std::vector<From> again;
-  Check(Convert(back, middle, again, strictConversion).result == conversionOK && again == in,
-        what);
+  Check(Convert(pair.back, middle, again, strictConversion).result == conversionOK && again == in,
+        pair.round_trip);
 }
 
 // Strict and lenient from one source: lenient accepts what strict accepts,
@@ -88,6 +110,22 @@ ConversionResult StrictAndLenient(Converter<From, To> convert, const std::vector
     Check(lenient.result == conversionOK && lenient_out == out,
           "lenient conversion gives what strict conversion accepted");
   return strict.result;
+}
+
+// From one form through the pairs `a` and `b` to the two others, strictly
+// and leniently: both refuse alike (what `alike` says), and what strict
+// conversion accepts each pair brings back unchanged.
+template <class From, class A, class B>
+void ToTheOtherForms(const std::vector<From>& in, const Pair<From, A>& a, const Pair<From, B>& b,
+                     const char* alike) {
+  std::vector<A> to_a;
+  std::vector<B> to_b;
+  const ConversionResult result_a = StrictAndLenient(a.there, in, to_a);
+  const ConversionResult result_b = StrictAndLenient(b.there, in, to_b);
+  Check(result_a == result_b, alike);
+  if (result_a != conversionOK) return;
+  RoundTrip(a, in);
+  RoundTrip(b, in);
 }
 
 void FromUtf8(const U8& utf8) {
@@ -125,8 +163,8 @@ void FromUtf8(const U8& utf8) {
   }
 
   if (to32.result != conversionOK) return;
-  RoundTrip(ConvertUTF8toUTF32, ConvertUTF32toUTF8, utf8, "UTF-8 to UTF-32 and back");
-  RoundTrip(ConvertUTF8toUTF16, ConvertUTF16toUTF8, utf8, "UTF-8 to UTF-16 and back");
+  RoundTrip(k8to32, utf8);
+  RoundTrip(k8to16, utf8);
   U32 via16;
   Check(Convert(ConvertUTF16toUTF32, utf16, via16, strictConversion).result == conversionOK &&
             via16 == utf32,
@@ -134,11 +172,7 @@ void FromUtf8(const U8& utf8) {
 }
 
 void FromUtf16(const U16& utf16) {
-  U32 utf32;
-  U8 utf8;
-  const ConversionResult to32 = StrictAndLenient(ConvertUTF16toUTF32, utf16, utf32);
-  const ConversionResult to8 = StrictAndLenient(ConvertUTF16toUTF8, utf16, utf8);
-  Check(to32 == to8, "UTF-16 is refused alike on the way to UTF-8 and UTF-32");
+  ToTheOtherForms(utf16, k16to32, k16to8, "UTF-16 is refused alike on the way to UTF-8 and UTF-32");
   // Lenient conversion stops only at a high surrogate that ends the range.
   U32 lenient;
   const Run run = Convert(ConvertUTF16toUTF32, utf16, lenient, lenientConversion);
@@ -146,17 +180,10 @@ void FromUtf16(const U16& utf16) {
             (run.result == sourceExhausted && run.consumed + 1 == utf16.size() &&
              utf16.back() >= 0xD800 && utf16.back() <= 0xDBFF),
         "lenient UTF-16 stops only at a high surrogate ending the range");
-  if (to32 != conversionOK) return;
-  RoundTrip(ConvertUTF16toUTF32, ConvertUTF32toUTF16, utf16, "UTF-16 to UTF-32 and back");
-  RoundTrip(ConvertUTF16toUTF8, ConvertUTF8toUTF16, utf16, "UTF-16 to UTF-8 and back");
 }
 
 void FromUtf32(const U32& utf32) {
-  U16 utf16;
-  U8 utf8;
-  const ConversionResult to16 = StrictAndLenient(ConvertUTF32toUTF16, utf32, utf16);
-  const ConversionResult to8 = StrictAndLenient(ConvertUTF32toUTF8, utf32, utf8);
-  Check(to16 == to8, "UTF-32 is refused alike on the way to UTF-8 and UTF-16");
+  ToTheOtherForms(utf32, k32to16, k32to8, "UTF-32 is refused alike on the way to UTF-8 and UTF-16");
   // Lenient: U+FFFD in place of what UTF-16 cannot hold, one unit or pair per
   // value; the result reads back as well-formed UTF-16.
   U16 lenient;
@@ -166,9 +193,6 @@ void FromUtf32(const U32& utf32) {
   Check(Convert(ConvertUTF16toUTF32, lenient, back, strictConversion).result == conversionOK &&
             back.size() == utf32.size(),
         "lenient UTF-16 output is well-formed, a value for a value");
-  if (to16 != conversionOK) return;
-  RoundTrip(ConvertUTF32toUTF16, ConvertUTF16toUTF32, utf32, "UTF-32 to UTF-16 and back");
-  RoundTrip(ConvertUTF32toUTF8, ConvertUTF8toUTF32, utf32, "UTF-32 to UTF-8 and back");
 }
 
 template <class T>
