@@ -15,8 +15,8 @@
 //       reader keeps the entries in arrival order and checks the order once
 //       after reading: ascending tags end there and grow as N; descending
 //       ones are then sorted once by a compact key (an insertion per entry
-//       would be quadratic) and grow as N log N, at about twice the cost of
-//       the ascending ones
+//       would be quadratic) and grow as N log N, at 1.3 to 2.7 times the cost
+//       of the ascending ones in the runs measured
 //   BM_XmlMixedArrayItems/<items>  every item of an array whose element also
 //       holds a child that is not an item, read by index: the document's
 //       nodes come from its arena, the numbers are parsed in place
