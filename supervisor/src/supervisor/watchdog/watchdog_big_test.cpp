@@ -379,6 +379,9 @@ struct TaskCase {
   bool stop;                        // StopTask once it has started
   std::vector<std::string> expected;
   int start_timeout = 15;
+  // When not 0: the case runs on a manual loop clock, moved this many
+  // seconds once the start is under way.
+  int advance = 0;
   std::string path = SV_TASK_STANDIN;
 };
 
@@ -398,8 +401,8 @@ const TaskCase kTaskCases[] = {
     {"UnknownByte", {"write:X", "pause"}, false, {kStartFailed}},
     {"ExitZeroBeforeReporting", {}, false, {kStartFailed}},
     {"LineEndsAreSkipped", {"hex:0d0a0d49", "sleep:300"}, false, {kStarted, kFinished}},
-    {"SilenceTimesOut", {"pause"}, false, {kStartFailed}, 2},
-    {"SilenceAfterALineEndTimesOut", {"hex:0a", "pause"}, false, {kStartFailed}, 2},
+    {"SilenceTimesOut", {"pause"}, false, {kStartFailed}, 2, 2},
+    {"SilenceAfterALineEndTimesOut", {"hex:0a", "pause"}, false, {kStartFailed}, 2, 2},
     // 4 s of progress reports, one every 0.5 s, with a time-out of 3 s.
     {"ProgressRestartsTheTimeOut",
      {"sleep:500", "write:P", "sleep:500", "write:P", "sleep:500", "write:P", "sleep:500",
@@ -420,9 +423,11 @@ const TaskCase kTaskCases[] = {
 TEST_P(BigWatchdogTasks, ReportsStartAndEndOnce) {
   const TaskCase& c = GetParam();
   config.StartProcessTimeout = c.start_timeout;
+  if (c.advance) clock.emplace(1000);
   const Outcome outcome = Run([&c](MainStandin& m, int, bool) {
     m.Init(Protocol::ErrorType::Ok);
     m.StartTask(1, c.script, {}, c.path);
+    if (c.advance) m.AdvanceClock(c.advance);
     m.WaitFor("TaskStarted 1 ");
     if (c.stop) m.StopTask(1);
     if (c.expected.size() == 2) m.WaitFor("TaskFinished 1 ");
