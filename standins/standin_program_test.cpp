@@ -21,6 +21,7 @@
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
@@ -44,12 +45,9 @@ pid_t Spawn(const std::vector<std::string>& args) {
 
 // The exit status, or -1 when the process has not ended within 30 seconds.
 int WaitExit(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  int status = 0;
+  if (CommonFiles::testing::ReapWithin(pid, status, std::chrono::seconds(30)))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   return -1;

@@ -2,8 +2,14 @@
 // service and look at what it became.
 #pragma once
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +65,30 @@ inline std::vector<pid_t> TreeOf(pid_t root) {
   for (std::size_t i = 0; i < tree.size(); ++i)
     for (pid_t child : ChildrenOf(tree[i])) tree.push_back(child);
   return tree;
+}
+
+// Whether process `pid` (any process, not only a child) has ended, or ends
+// within `limit`: waits on its pid descriptor, without polling. A child that
+// ended counts as ended before it is reaped.
+inline bool EndsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return errno == ESRCH;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int ready = 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ended{fd, POLLIN, 0};
+    ready = ::poll(&ended, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (ready >= 0 || errno != EINTR) break;
+  }
+  ::close(fd);
+  return ready > 0;
+}
+
+// Reaps child `pid` into `status` once it ends, if it does within `limit`.
+inline bool ReapWithin(pid_t pid, int& status, std::chrono::milliseconds limit) {
+  return EndsWithin(pid, limit) && ::waitpid(pid, &status, 0) == pid;
 }
 
 }  // namespace testing

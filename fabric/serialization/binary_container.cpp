@@ -58,21 +58,31 @@ struct ContainerValue {
   }
 
   // Orders entries read in arrival order by tag; of several entries under one
-  // tag the last one read stays. One sort, so a peer that sends tags in
-  // descending order costs no more than one that sends them ascending.
+  // tag the last one read stays. Entries already in ascending order (what
+  // every writer of this form produces) cost one pass; any other order costs
+  // one sort, so a peer that sends tags descending pays N log N, not an
+  // insertion per entry. What is sorted is a key of tag and arrival index per
+  // entry, 8 bytes each, and every entry then moves once to its place: a
+  // sort of the entries themselves would move each of them log N times
+  // through memory far larger than the cache.
   static void SortKeepingLast(std::vector<Entry>& entries) {
-    const auto by_tag = [](const Entry& a, const Entry& b) { return a.first < b.first; };
     const auto not_ascending = [](const Entry& a, const Entry& b) { return a.first >= b.first; };
     if (std::adjacent_find(entries.begin(), entries.end(), not_ascending) == entries.end())
       return;
-    std::stable_sort(entries.begin(), entries.end(), by_tag);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
-      if (kept != i) entries[kept] = std::move(entries[i]);
-      ++kept;
+    // The reader's input is below 4 GiB and an entry takes at least 9 bytes:
+    // an index fits in the key's low 32 bits.
+    std::vector<std::uint64_t> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      keys[i] = (static_cast<std::uint64_t>(entries[i].first) << 32) | static_cast<std::uint32_t>(i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      // Under one tag the keys run by arrival; the last of the run stays.
+      if (k + 1 < keys.size() && keys[k + 1] >> 32 == keys[k] >> 32) continue;
+      sorted.push_back(std::move(entries[static_cast<std::uint32_t>(keys[k])]));
     }
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
+    entries.swap(sorted);
   }
 
   std::vector<Entry>::const_iterator LowerBound(std::uint32_t tag) const {

@@ -3,6 +3,8 @@
 // tested without waiting.
 #pragma once
 
+#include <atomic>
+
 namespace Net {
 namespace testing {
 
@@ -18,6 +20,30 @@ class ManualLoopClock {
 
   void Set(long now);
   void Advance(long seconds);
+};
+
+// A manual loop clock that processes forked while it lives follow too, for
+// code that runs its loops in a child of the test: the count lives in a
+// page shared with every such child, and each loop's refresh reads it. Any
+// process of the tree may move it; a loop that waits sees the new time when
+// it next wakes (a descriptor, a signal, the end of its current wait). One
+// manual clock at a time, of either kind.
+class SharedLoopClock {
+ public:
+  // Throws std::system_error when the page cannot be mapped.
+  explicit SharedLoopClock(long start);
+  // In the process that made it: lets the clock run again, as above.
+  ~SharedLoopClock();
+  SharedLoopClock(const SharedLoopClock&) = delete;
+  SharedLoopClock& operator=(const SharedLoopClock&) = delete;
+
+  void Set(long now);
+  void Advance(long seconds);
+  long Now() const;
+
+ private:
+  std::atomic<long>* shared_;
+  ManualLoopClock hold_;
 };
 
 }  // namespace testing

@@ -29,6 +29,7 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "common_files/conv.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/processes.h"
 #include "libnet/local_socket.h"
 #include "libnet/sync_transport.h"
 #include "bl_iface/bl_commands.h"
@@ -114,14 +115,10 @@ class ProgramRun {
   // The exit status; -1 when the program has not ended within 30 s (it is
   // killed then).
   int Wait() {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the program did not end within 30 s";
-        return -1;
-      }
-      std::this_thread::sleep_for(10ms);
+    if (!CommonFiles::testing::ReapWithin(pid_, status, 30s)) {
+      ADD_FAILURE() << "the program did not end within 30 s";
+      return -1;
     }
     done_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -51,11 +51,11 @@ TEST(UnixSignalsTest, ABurstOfSignalsIsOneProcess) {
 
   std::thread loop([&] { manager->Start(false); });
   EXPECT_TRUE(watchdog.WaitFor(watchdog.children, 1)) << "the child notice";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(watchdog.Get(watchdog.children), 1) << "five bytes, one Process";
 
+  // Served after every notice of the burst: none of them is left to count.
   signals->OnShutdown();
   EXPECT_TRUE(watchdog.WaitFor(watchdog.shutdowns, 1)) << "the shutdown notice";
+  EXPECT_EQ(watchdog.Get(watchdog.children), 1) << "five notices, one child pass";
   signals->OnSigchild();
   EXPECT_TRUE(watchdog.WaitFor(watchdog.children, 2)) << "a later notice is not lost";
   manager->Stop();

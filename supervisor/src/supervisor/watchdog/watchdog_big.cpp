@@ -10,10 +10,10 @@
 
 #include "common_files/conv.h"
 #include "common_files/ipc/process.h"
-#include "common_files/uptime.h"
 #include "Loom/trace/trace_setup.h"
 #include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
+#include "libnet/loop_clock.h"
 #include "libnet/poll_loop.h"
 #include "libnet/timer_events.h"
 #include "spoor/trace.h"
@@ -27,8 +27,6 @@ namespace Supervisor {
 #define WD_TRACE(level) SPOOR_TRACE(spoor::Category<logger_watchdog_big>, spoor::TraceLevel::level)
 
 namespace {
-
-long Now() { return static_cast<long>(CommonFiles::Util::GetUpTime()); }
 
 std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
 
@@ -123,6 +121,8 @@ int RestartBackoff::Next(long seconds) {
 }
 
 std::atomic<UnixSignals*> WatchdogBig::unix_signals_{nullptr};
+
+long WatchdogBig::Now() { return Net::LoopClock::Update(); }
 
 WatchdogBig::WatchdogBig(const Args& args, std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe,
                          WatchdogSmallClient& small_client, MainEntry main_entry,

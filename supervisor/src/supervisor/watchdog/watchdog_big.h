@@ -177,6 +177,10 @@ class WatchdogBig : public IWatchdogSignalTarget {
   void OnTaskStartFailed(long long id, const std::string& reason);
   void CheckHung(pid_t pid, task_type_t& task);
   int KillSignal() const;
+  // Seconds of the loop clock, read afresh: deadlines and the loop's timers
+  // count in the same seconds, and a test that moves the loop clock moves
+  // both.
+  static long Now();
 
   const Args& args_;
   std::shared_ptr<CommonFiles::Ipc::Pipe> start_pipe_;

@@ -15,7 +15,6 @@
 #include "Loom/task/env_names.h"
 #include "common_files/conv.h"
 #include "common_files/ipc/process.h"
-#include "common_files/uptime.h"
 #include "libnet/poll_loop.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
@@ -30,8 +29,6 @@ namespace Supervisor {
 namespace {
 
 using Protocol::ErrorType;
-
-long Now() { return static_cast<long>(CommonFiles::Util::GetUpTime()); }
 
 const wchar_t kStartFailed[] = L"Task start failed";
 const wchar_t kStartingFailed[] = L"Task starting failed";

@@ -4,7 +4,9 @@
 // sv_task_standin program). What happened is read afterwards from the
 // stand-in's log file, the launcher start pipe, the small watchdog's command
 // pipe and the watchdog's exit status. Every period is shrunk to a second or
-// two; every wait has a deadline.
+// two; every wait has a deadline. The cycle cases run on a loop clock shared
+// with the forked processes: the stand-in moves it, so that pings and their
+// time-out are tested without waiting for them.
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,11 +29,13 @@
 
 #include "common_files/ipc/pipe.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
+#include "libnet/testing/manual_loop_clock.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 #include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
@@ -52,6 +57,9 @@ using namespace testing;
 // One cycle's script: (stand-in, cycle number from 0, restarted).
 typedef std::function<void(MainStandin&, int, bool)> Script;
 
+// The silence of the main supervisor that ends a cycle, in the tests.
+constexpr int kMainPingTimeout = 4;
+
 struct Outcome {
   int status = -1;                    // the watchdog's exit status
   std::vector<int> start_reports;     // ints read from the launcher start pipe
@@ -70,7 +78,7 @@ class BigWatchdogTest : public ::testing::Test {
     config.StartProcessTimeout = 15;
     config.StopProcessTimeout = 1;
     times.ping_period = 1;
-    times.main_ping_timeout = 4;
+    times.main_ping_timeout = kMainPingTimeout;
     times.main_stop_grace = 1;
     times.task_stop_grace = 1;
     // Restarts at once; the back-off has a test of its own.
@@ -93,6 +101,7 @@ class BigWatchdogTest : public ::testing::Test {
         const int cycle = CountCycles(log_path);
         auto* main = new MainStandin(log_path);  // lives until the process ends
         main->Log("cycle " + std::to_string(cycle) + " restarted=" + std::to_string(again));
+        main->SetClock(clock ? &*clock : nullptr);
         main->Open(out_fd, in_fd);
         script(*main, cycle, again);
         main->ServeUntilStopped();
@@ -105,17 +114,10 @@ class BigWatchdogTest : public ::testing::Test {
     auto* reports = start_pipe->GetServer();
     auto* small = small_pipe->GetServer();
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    for (;;) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "waited 40 s for the big watchdog to exit";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!CommonFiles::testing::ReapWithin(pid, status, std::chrono::seconds(40))) {
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "waited 40 s for the big watchdog to exit";
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     // Every writer is gone once the group is: read to the end of data.
@@ -149,6 +151,8 @@ class BigWatchdogTest : public ::testing::Test {
   CommonFiles::testing::TempFolder tmp;
   SupervisorConfig config;
   WatchdogTimes times;
+  // Set before Run: the watchdog's loop clock, which the stand-in moves.
+  std::optional<Net::testing::SharedLoopClock> clock;
 };
 
 // ---------------------------------------------------------------- cycles
@@ -171,10 +175,7 @@ const CycleCase kCycleCases[] = {
     {"KilledAfterInitStartsANewCycle",
      [](MainStandin& m, int cycle, bool) {
        m.Init(Protocol::ErrorType::Ok);
-       if (cycle == 0) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-         ::raise(SIGKILL);
-       }
+       if (cycle == 0) ::raise(SIGKILL);
        m.Exit(0);
      },
      {1}, 2, true, "WatchdogBig::State: unhandled signal number 9"},
@@ -193,6 +194,8 @@ const CycleCase kCycleCases[] = {
        m.Init(Protocol::ErrorType::Ok);
        if (cycle == 1) m.Exit(0);
        m.SetPinging(false);
+       m.Sync();  // no ping of before is still on its way
+       m.AdvanceClock(kMainPingTimeout + 1);
      },
      {1}, 2, true, "Main child ping timeout"},
     {"SilenceAndIgnoredSigtermEndInSigkill",
@@ -201,12 +204,19 @@ const CycleCase kCycleCases[] = {
        if (cycle == 1) m.Exit(0);
        ::signal(SIGTERM, SIG_IGN);
        m.SetPinging(false);
+       m.Sync();
+       m.AdvanceClock(kMainPingTimeout + 1);
      },
      {1}, 2, true, "WatchdogBig::State: unhandled signal number 9"},
     {"PingsKeepTheMainSupervisor",
      [](MainStandin& m, int, bool) {
        m.Init(Protocol::ErrorType::Ok);
-       std::this_thread::sleep_for(std::chrono::milliseconds(6000));
+       m.SetPinging(false);
+       // Three times the time-out in all, never as much without a ping.
+       for (int i = 0; i < 3 * kMainPingTimeout; i += kMainPingTimeout - 1) {
+         m.AdvanceClock(kMainPingTimeout - 1);
+         m.Ping();
+       }
        m.Exit(0);
      },
      {1}, 1, true, "Recv Ping from Supervisor"},
@@ -219,19 +229,21 @@ const CycleCase kCycleCases[] = {
      {1}, 1, true, ""},
     {"SigtermStopsTheSupervisorOnce",
      [](MainStandin& m, int, bool) {
+       const pid_t watchdog = ::getppid();
        m.Init(Protocol::ErrorType::Ok);
-       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-       ::kill(::getppid(), SIGTERM);
-       ::kill(::getppid(), SIGTERM);
-       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-       ::kill(::getppid(), SIGTERM);
-       // Answers StopSupervisor and exits 0.
+       ::kill(watchdog, SIGTERM);
+       ::kill(watchdog, SIGTERM);
+       // And one more while the stop is under way.
+       m.WaitFor("StopSupervisor");
+       ::kill(watchdog, SIGTERM);
+       // Has answered StopSupervisor; exits 0.
      },
      {1}, 1, true, "Got shutdown command, wait when supervisor will be stopped"},
 };
 
 TEST_P(BigWatchdogCycles, EndsOrRestartsAsTheMainSupervisorDoes) {
   const CycleCase& c = GetParam();
+  clock.emplace(1000);
   const Outcome outcome = Run(c.script);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.start_reports, c.start_reports);
@@ -344,17 +356,15 @@ TEST_F(BigWatchdogTest, ChildrenEndWithTheBigWatchdog) {
   for (const auto& line : outcome.log)
     if (line.rfind("main pid ", 0) == 0) orphans.push_back(std::stoi(line.substr(9)));
   ASSERT_EQ(orphans.size(), 2u) << ::testing::PrintToString(outcome.log);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (pid_t pid : orphans) {
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(::kill(pid, 0), 0) << pid << " outlived its big watchdog";
-  }
+  for (pid_t pid : orphans)
+    EXPECT_TRUE(CommonFiles::testing::EndsWithin(pid, std::chrono::seconds(10)))
+        << pid << " outlived its big watchdog";
 }
 
 TEST_F(BigWatchdogTest, PingsTheSmallWatchdog) {
-  const Outcome outcome = Run([](MainStandin& m, int, bool) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  clock.emplace(1000);
+  const Outcome outcome = Run([&](MainStandin& m, int, bool) {
+    m.AdvanceClock(times.ping_period);
     m.Init(Protocol::ErrorType::Ok);
     m.Exit(0);
   });
@@ -369,6 +379,9 @@ struct TaskCase {
   bool stop;                        // StopTask once it has started
   std::vector<std::string> expected;
   int start_timeout = 15;
+  // When not 0: the case runs on a manual loop clock, moved this many
+  // seconds once the start is under way.
+  int advance = 0;
   std::string path = SV_TASK_STANDIN;
 };
 
@@ -388,8 +401,8 @@ const TaskCase kTaskCases[] = {
     {"UnknownByte", {"write:X", "pause"}, false, {kStartFailed}},
     {"ExitZeroBeforeReporting", {}, false, {kStartFailed}},
     {"LineEndsAreSkipped", {"hex:0d0a0d49", "sleep:300"}, false, {kStarted, kFinished}},
-    {"SilenceTimesOut", {"pause"}, false, {kStartFailed}, 2},
-    {"SilenceAfterALineEndTimesOut", {"hex:0a", "pause"}, false, {kStartFailed}, 2},
+    {"SilenceTimesOut", {"pause"}, false, {kStartFailed}, 2, 2},
+    {"SilenceAfterALineEndTimesOut", {"hex:0a", "pause"}, false, {kStartFailed}, 2, 2},
     // 4 s of progress reports, one every 0.5 s, with a time-out of 3 s.
     {"ProgressRestartsTheTimeOut",
      {"sleep:500", "write:P", "sleep:500", "write:P", "sleep:500", "write:P", "sleep:500",
@@ -410,9 +423,11 @@ const TaskCase kTaskCases[] = {
 TEST_P(BigWatchdogTasks, ReportsStartAndEndOnce) {
   const TaskCase& c = GetParam();
   config.StartProcessTimeout = c.start_timeout;
+  if (c.advance) clock.emplace(1000);
   const Outcome outcome = Run([&c](MainStandin& m, int, bool) {
     m.Init(Protocol::ErrorType::Ok);
     m.StartTask(1, c.script, {}, c.path);
+    if (c.advance) m.AdvanceClock(c.advance);
     m.WaitFor("TaskStarted 1 ");
     if (c.stop) m.StopTask(1);
     if (c.expected.size() == 2) m.WaitFor("TaskFinished 1 ");

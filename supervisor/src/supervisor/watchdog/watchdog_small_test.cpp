@@ -20,6 +20,7 @@
 
 #include "common_files/exception.h"
 #include "common_files/ipc/pipe.h"
+#include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
 #include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
 #include "supervisor/src/supervisor/watchdog/watchdog_small.h"
@@ -89,16 +90,10 @@ class WatchdogSmallTest : public ::testing::Test {
     SmallOutcome outcome;
     auto* reports = start_pipe->GetServer();
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    for (;;) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "waited 40 s for the small watchdog to exit";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!CommonFiles::testing::ReapWithin(pid, status, std::chrono::seconds(40))) {
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "waited 40 s for the small watchdog to exit";
     }
     // Stand-ins that outlived their watchdog (none should) are removed.
     ::kill(-pid, SIGKILL);

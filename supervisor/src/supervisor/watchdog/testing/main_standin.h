@@ -4,7 +4,8 @@
 // script waits for them); the big watchdog's events are logged as
 // "TaskStarted <id> <type>[ <message>]" and "TaskFinished ...", and a
 // StopSupervisor as "StopSupervisor". A background thread pings the big
-// watchdog every 300 ms while pinging is on.
+// watchdog every 300 ms while pinging is on. Every other message waits for
+// the big watchdog's answer, which it writes once its handler has run.
 #pragma once
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "libnet/local_socket.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
+#include "libnet/testing/manual_loop_clock.h"
 #include "supervisor/src/supervisor/protocol/watchdog_in.h"
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 
@@ -106,8 +108,30 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
     pinging_ = on;
   }
   void Init(Protocol::ErrorType::Type type) {
-    to_watchdog_->Events().InitResult(S::CommandError(type, L"init"),
-                                      [](const protocol::Error&) {});
+    Acknowledged("the answer to InitResult", [&](Callback done) {
+      to_watchdog_->Events().InitResult(S::CommandError(type, L"init"), done);
+    });
+  }
+  // One ping, answered.
+  void Ping() {
+    Acknowledged("the answer to a ping", [&](Callback done) { to_watchdog_->Events().Ping(done); });
+  }
+  // Returns once the big watchdog has handled everything sent before, and
+  // run what fell due on its loop clock when it woke for this: a stop of
+  // task 0, which nobody starts, answered (it also logs "TaskFinished 0 12
+  // Task is not found").
+  void Sync() { StopTask(0); }
+  // The loop clock the test shares with its forked processes, or null.
+  void SetClock(Net::testing::SharedLoopClock* clock) { clock_ = clock; }
+  // Moves the shared loop clock, then Sync: the big watchdog has seen the
+  // new time when this returns.
+  void AdvanceClock(long seconds) {
+    if (!clock_) {
+      Log("FAILED: AdvanceClock without a shared loop clock");
+      ::_exit(3);
+    }
+    clock_->Advance(seconds);
+    Sync();
   }
   void StartTask(long long id, const std::vector<std::string>& script,
                  const std::vector<std::string>& environment, const std::string& path) {
@@ -116,17 +140,16 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
     data.path = Wide(path);
     for (const auto& step : script) data.commandLine.push_back(Wide(step));
     for (const auto& entry : environment) data.environment.push_back(Wide(entry));
-    to_watchdog_->Events().StartTaskProcess(data, [](const protocol::Error&) {});
+    Acknowledged("the answer to StartTaskProcess",
+                 [&](Callback done) { to_watchdog_->Events().StartTaskProcess(data, done); });
   }
   void StopTask(long long id) {
-    to_watchdog_->Events().StopTaskProcess(S::TaskProcessIdData(id),
-                                           [](const protocol::Error&) {});
+    Acknowledged("the answer to StopTaskProcess", [&](Callback done) {
+      to_watchdog_->Events().StopTaskProcess(S::TaskProcessIdData(id), done);
+    });
   }
-  // Ends the process with `status` once what was sent has gone out.
-  [[noreturn]] void Exit(int status) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::_exit(status);
-  }
+  // Ends the process with `status`; what was sent has been answered.
+  [[noreturn]] void Exit(int status) { ::_exit(status); }
   // After the script: keep pinging until StopSupervisor, then exit 0.
   [[noreturn]] void ServeUntilStopped() {
     WaitFor("StopSupervisor");
@@ -149,6 +172,28 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
   void OnError(const protocol::Error&) override {}
 
  private:
+  using Callback = WatchdogInIPCEventsAsync::Callback;
+
+  // Sends with `send` and waits for the answer, or for the link to fail (the
+  // big watchdog may end this process meanwhile). One that never comes is
+  // logged as a TIMEOUT and ends the process with status 3.
+  void Acknowledged(const std::string& what, const std::function<void(Callback)>& send) {
+    auto answered = std::make_shared<bool>(false);
+    send([this, answered](const protocol::Error&) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        *answered = true;
+      }
+      changed_.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return *answered; })) {
+      lock.unlock();
+      Log("TIMEOUT waiting for " + what);
+      ::_exit(3);
+    }
+  }
+
   static std::string Describe(const std::string& what, const S::ResultData& result) {
     std::string line = what + " " + std::to_string(result.taskProcessId) + " " +
                        std::to_string(result.error.type);
@@ -168,6 +213,7 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
   std::unique_ptr<WatchdogIn<protocol::AsyncClient>> to_watchdog_;
   std::unique_ptr<Net::testing::LoopThread> loop_;
   std::thread pinger_;
+  Net::testing::SharedLoopClock* clock_ = nullptr;
 };
 
 // Counts the "cycle " lines of a log file.
