@@ -154,8 +154,8 @@ supervisor::supervisor(int out_fd, int in_fd)
 
   // The products' sockets are made, reached and removed in the run folder
   // opened at the service's start, never by its path.
-  const ServiceFolderP run =
-      FolderFor(service_files().run, CommonFiles::conv::ConvertWString()(appinfo.GetSocketsFolder()));
+  const ServiceFolderP run = FolderFor(
+      service_files().run, CommonFiles::conv::ConvertWString()(appinfo.GetSocketsFolder()));
   storage_ = std::make_shared<Storage>(config.PathToStorage, run);
   storage_->RemoveBLs();
   storage_->RemoveTaskProcesses();

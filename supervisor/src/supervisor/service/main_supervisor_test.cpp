@@ -402,8 +402,8 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
   Start();
   const auto header =
       protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  const std::string request =
-      LengthField(static_cast<std::uint32_t>(header.size())) + std::string(header.begin(), header.end());
+  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
+                              std::string(header.begin(), header.end());
   // Far more answers than the bound and the sockets' buffers take.
   constexpr std::size_t kRequests = 40000;
   std::string requests;
