@@ -452,8 +452,9 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
 // Clients that announce requests as big as the control socket takes and
 // stop short of their ends make the supervisor hold at most its whole
 // budget (and a read's worth): past it, such a connection is closed once
-// it holds more than one read, while a small request is answered; what the
-// others held is given back when they close.
+// it holds more than one read, while a small request is answered and one
+// above the packet limit is still refused at once; what the others held is
+// given back when they close.
 TEST_F(MainSupervisorTest, UnfinishedBigRequestsAreHeldUpToTheBudget) {
   // The clock stands still: requests stopped half way do not time out.
   Net::testing::ManualLoopClock clock(1000);
@@ -497,6 +498,12 @@ TEST_F(MainSupervisorTest, UnfinishedBigRequestsAreHeldUpToTheBudget) {
   S::ProductListResultData list;
   Connect()->Commands().GetProductList(list);
   EXPECT_TRUE(list.error.IsOk());
+  // One byte above the packet limit, announced only: refused at once.
+  const int oversized = RawConnect(supervisor::svr_config_->ListenAddress);
+  ASSERT_TRUE(SendAll(oversized, LengthField(kControlPacketLimit + 1)));
+  char byte;
+  EXPECT_EQ(::read(oversized, &byte, 1), 0);
+  ::close(oversized);
 
   for (int fd : writers.fds) ::shutdown(fd, SHUT_RDWR);
   CommonFiles::testing::PollUntil([&] { return held.held == 0; },
