@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "common_files/conv.h"
@@ -37,9 +38,10 @@ unsigned RandomBits() {
   }
 }
 
-}  // namespace
-
-std::string create_unique_file(const char* folder, const char* prefix) {
+// The one loop of both forms: the path is built whole, and the file is
+// made and removed as `path + skip` relative to `folder_fd` (the whole path
+// from the working folder, or the name alone in an opened folder).
+std::string Reserve(int folder_fd, bool by_name, const char* folder, const char* prefix) {
   auto fail = [&](int error) {
     std::string description = "Cannot create a file prefix:";
     description += prefix ? prefix : "(null)";
@@ -48,6 +50,9 @@ std::string create_unique_file(const char* folder, const char* prefix) {
     CF_THROW(SystemException, description, error);
   };
   if (folder == nullptr || prefix == nullptr) fail(EINVAL);
+  // A prefix with a '/' would leave the opened folder.
+  if (by_name && std::strchr(prefix, '/') != nullptr) fail(EINVAL);
+  const std::size_t skip = by_name ? std::strlen(folder) + 1 : 0;
 
   char name[kNameBufferSize];
   for (;;) {
@@ -56,16 +61,27 @@ std::string create_unique_file(const char* folder, const char* prefix) {
     // A cut name would claim a different file than the caller asked for.
     if (n < 0 || n >= kNameBufferSize) fail(ENAMETOOLONG);
 
-    int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    const char* own = name + skip;
+    int fd = ::openat(folder_fd, own, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (fd >= 0) {
       ::close(fd);
-      ::unlink(name);
+      ::unlinkat(folder_fd, own, 0);
       return name;
     }
     int error = errno;
     if (error == EEXIST || error == EAGAIN || error == ETXTBSY || error == EINTR) continue;
     fail(error);
   }
+}
+
+}  // namespace
+
+std::string create_unique_file(const char* folder, const char* prefix) {
+  return Reserve(AT_FDCWD, false, folder, prefix);
+}
+
+std::string create_unique_file_at(int folder_fd, const char* folder, const char* prefix) {
+  return Reserve(folder_fd, true, folder, prefix);
 }
 
 std::wstring CreateUniqueFileW(const std::wstring& folder, const std::wstring& prefix) {

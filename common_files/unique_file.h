@@ -17,6 +17,13 @@ namespace Util {
 // name would not fit in a path, EINVAL for a null folder or prefix.
 std::string create_unique_file(const char* folder, const char* prefix);
 
+// create_unique_file in the folder open as `folder_fd` (opened once by the
+// caller, without following a link): the name is created and removed
+// relative to that descriptor, so a folder swapped for a link after it was
+// opened redirects nothing. `folder` is the folder's path, only for the
+// returned path and the error text. Throws as create_unique_file.
+std::string create_unique_file_at(int folder_fd, const char* folder, const char* prefix);
+
 // create_unique_file over wide text: folder and prefix converted to the
 // locale's multibyte text (leniently), the path converted back.
 std::wstring CreateUniqueFileW(const std::wstring& folder, const std::wstring& prefix);

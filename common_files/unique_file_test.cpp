@@ -2,13 +2,18 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
@@ -72,6 +77,64 @@ TEST_F(UniqueFileTest, FailuresThrowWithTheSystemError) {
     EXPECT_EQ(e.ErrorNumber(), ENAMETOOLONG);
   }
   EXPECT_THROW(CommonFiles::Util::create_unique_file(nullptr, "p"), CommonFiles::SystemException);
+
+  // In an opened folder the prefix names nothing outside it.
+  const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  try {
+    CommonFiles::Util::create_unique_file_at(folder, dir_.c_str(), "../p");
+    FAIL() << "no exception";
+  } catch (const CommonFiles::SystemException& e) {
+    EXPECT_EQ(e.ErrorNumber(), EINVAL);
+  }
+  ::close(folder);
+}
+
+// In a folder opened once, names are made and removed relative to its
+// descriptor: another user who swaps the folder's path for a link to a
+// folder of theirs, over and over while names are taken, sees nothing made
+// or removed there.
+TEST_F(UniqueFileTest, AnOpenedFolderSwappedForALinkRedirectsNothing) {
+  const std::string run = dir_ + "/run", moved = dir_ + "/run.moved", victim = dir_ + "/victim";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+  const int folder = ::open(run.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, victim.c_str(), IN_CREATE | IN_DELETE), 0);
+
+  // Names are taken while the other thread swaps, for a bounded count.
+  constexpr int kNames = 2000;
+  std::atomic<bool> done{false};
+  int swaps = 0;
+  bool swapped = true;
+  std::thread swapper([&] {
+    for (; !done && swapped; ++swaps) {
+      swapped = ::rename(run.c_str(), moved.c_str()) == 0 &&
+                ::symlink(victim.c_str(), run.c_str()) == 0 && ::unlink(run.c_str()) == 0 &&
+                ::rename(moved.c_str(), run.c_str()) == 0;
+    }
+  });
+  std::string failure;
+  for (int i = 0; i < kNames && failure.empty(); ++i) {
+    try {
+      const std::string name = CommonFiles::Util::create_unique_file_at(folder, run.c_str(), "bl");
+      if (name.rfind(run + "/bl", 0) != 0) failure = "named " + name;
+    } catch (const CommonFiles::SystemException& e) {
+      failure = e.Description();
+    }
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(swapped);
+  EXPECT_GT(swaps, 0);
+  ::close(folder);
+  alignas(inotify_event) char events[4096];
+  EXPECT_EQ(::read(watch, events, sizeof events), -1) << "a name was made behind the link";
+  ::close(watch);
+  EXPECT_TRUE(std::filesystem::is_empty(run));
 }
 
 }  // namespace

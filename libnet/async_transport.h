@@ -24,6 +24,7 @@ struct ServerBudget {
   explicit ServerBudget(std::size_t bytes) : limit(bytes) {}
   const std::size_t limit;
   std::atomic<std::size_t> held{0};  // now, over every connection
+  std::atomic<std::size_t> peak{0};  // the most `held` has been
 };
 
 // What one served connection may make its server hold in memory.

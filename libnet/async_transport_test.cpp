@@ -324,6 +324,30 @@ TEST_F(AsyncTransportTest, ServerLimitsRefuseARequestAboveTheirPacketLimit) {
   EXPECT_EQ(failed.text, "Recv() error : packet of 1001 bytes exceeds the limit of 1000 bytes");
 }
 
+// A connection whose unfinished request the spent budget ends gives its
+// bytes back at once, not when its transport goes (until then they would
+// count against every other connection), and reads nothing more: the rest
+// of that request is no packet.
+TEST_F(AsyncTransportTest, ARequestEndedByTheBudgetGivesItsBytesBackAtOnce) {
+  auto budget = std::make_shared<ServerBudget>(kAsyncReadChunk);
+  transport_ = CreateAsyncServerTransport(
+      server_socket_, manager_,
+      ServerLimits{CommonFiles::Transport::kMaxPacketLength, 4096, budget});
+  StartLoop();
+  transport_->AsyncRecv(log_.Recv());
+  // 1 MiB announced, a third of it sent; its tail would frame as packets.
+  PeerWrite(FromHex("00100000") + std::string(3 * kAsyncReadChunk, '\0'));
+  const Outcome spent = log_.Wait(1);
+  const std::string text = "Recv() error : the server's budget of " +
+                           std::to_string(kAsyncReadChunk) + " bytes is spent";
+  EXPECT_EQ(spent.text, text);
+  EXPECT_EQ(budget->held.load(), 0u);
+  EXPECT_GT(budget->peak.load(), std::size_t{kAsyncReadChunk});
+  transport_->AsyncRecv(log_.Recv());  // at once, on this thread
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_.Wait(2).text, text);
+}
+
 // A peer that sends requests without reading their answers makes the server
 // hold at most the limit's worth of answers: its further requests are not
 // taken until it reads, and then all of them are answered.

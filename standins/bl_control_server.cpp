@@ -22,6 +22,7 @@
 #include "standins/bl_service.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 
 namespace Standins {
 
@@ -101,15 +102,27 @@ int RunAsBusinessLogicProcess(const ServiceFactory& services) {
     return 1;
   }
   const int comm_fd = *comm_descriptor;
-  // Sockets left by a predecessor that was killed.
-  ::unlink(bl_address);
-  ::unlink(control_address.c_str());
+  // The sockets lie in the supervisor's run folder, which is opened once:
+  // they are removed, bound and served through that descriptor, so that a
+  // folder swapped for a link afterwards redirects nothing. The folders
+  // stay open to the process's end, for the data folder made in them.
+  static Loom::Supervisor::FolderEntry bl, control;
+  const auto remove = [](const Loom::Supervisor::FolderEntry& socket) {
+    if (socket.folder) ::unlinkat(socket.folder->fd(), socket.name.c_str(), 0);
+  };
   const pid_t self = ::getpid();
   int status = 0;
   try {
-    StandinServer service(bl_address, services(bl_address));
+    bl = Loom::Supervisor::OpenFolderOf(bl_address);
+    control = Loom::Supervisor::OpenFolderOf(control_address);
+    // Sockets left by a predecessor that was killed.
+    remove(bl);
+    remove(control);
+    const std::string bl_path = bl.folder->Through(bl.name);
+    StandinServer service(bl_path, services(bl_path));
     // The stop command ends the wait below as SIGTERM would.
-    BLControlServer control(control_address, [self] { ::kill(self, SIGTERM); });
+    BLControlServer control_server(control.folder->Through(control.name),
+                                   [self] { ::kill(self, SIGTERM); });
     if (comm_fd >= 0) {
       const char started = Loom::Task::kInitSucceeded;
       (void)!::write(comm_fd, &started, 1);
@@ -122,15 +135,17 @@ int RunAsBusinessLogicProcess(const ServiceFactory& services) {
     int signal_number = 0;
     sigwait(&stop, &signal_number);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "halvgard-standin-product: %s\n", e.what());
+    const auto* own = dynamic_cast<const CommonFiles::Exception*>(&e);
+    std::fprintf(stderr, "halvgard-standin-product: %s\n",
+                 own ? own->Description() : e.what());
     if (comm_fd >= 0) {
       const char failed = Loom::Task::kInitFailed;
       (void)!::write(comm_fd, &failed, 1);
     }
     status = 1;
   }
-  ::unlink(bl_address);
-  ::unlink(control_address.c_str());
+  remove(bl);
+  remove(control);
   return status;
 }
 

@@ -36,7 +36,10 @@ class BLControlServer {
 // interface on BL_ADDRESS and the control socket on BL_CONTROL_ADDRESS,
 // reports its start ('I') on the descriptor named by SV_COMM_FD, and
 // returns 0 when the supervisor stops it or SIGTERM/SIGINT comes (blocked
-// by the caller), 1 when it cannot serve. An SV_COMM_FD that is not the
+// by the caller), 1 when it cannot serve. The folders of both sockets (the
+// supervisor's run folder) are opened once, without following a link, and
+// the sockets are removed, bound and reached, and the data folder made,
+// through them. An SV_COMM_FD that is not the
 // decimal number of an open descriptor is refused with a message (status
 // 1) before anything is touched.
 // The services of the business-logic socket, made once its path is known.

@@ -2,14 +2,17 @@
 // folder, and the serving loop's answers to requests no service takes.
 #include <signal.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Loom/task/env_names.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/testing/bounded_wait.h"
@@ -219,6 +223,66 @@ TEST(StandinProgramTest, RefusesABadReportDescriptor) {
     EXPECT_FALSE(Exists(folder / "bl"));
     EXPECT_FALSE(Exists(folder / "control"));
   }
+}
+
+// As the supervisor's business logic, the program removes, binds and serves
+// its sockets and makes and removes its data folder through the run folder
+// opened once: the run folder swapped for a link while it runs (to a folder
+// of another user's, with entries under the same names) has nothing of
+// theirs removed, and what the program made goes from the folder it opened.
+TEST(StandinProgramTest, ARunFolderSwappedForALinkRedirectsNothing) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string run = folder / "run", moved = folder / "run.moved", victim = folder / "victim";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+  int comm[2];
+  ASSERT_EQ(::pipe(comm), 0);
+  const std::string comm_fd = std::to_string(comm[1]);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } program{::fork()};
+  if (program.pid == 0) {
+    ::close(comm[0]);
+    ::setenv("BL_ADDRESS", (run + "/bl").c_str(), 1);
+    ::setenv("BL_CONTROL_ADDRESS", (run + "/control").c_str(), 1);
+    ::setenv("SV_COMM_FD", comm_fd.c_str(), 1);
+    ::execl(STANDIN_PRODUCT, STANDIN_PRODUCT, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(comm[1]);
+  pollfd report{comm[0], POLLIN, 0};
+  char started = 0;
+  ASSERT_EQ(::poll(&report, 1, static_cast<int>(CommonFiles::testing::kTestWaitLimit.count())), 1);
+  ASSERT_EQ(::read(comm[0], &started, 1), 1);
+  ::close(comm[0]);
+  ASSERT_EQ(started, Loom::Task::kInitSucceeded);
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(run))
+    made.push_back(entry.path().filename());
+  std::sort(made.begin(), made.end());
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[0], "bl");
+  EXPECT_EQ(made[1], "control");
+  EXPECT_EQ(made[2].rfind("standin-", 0), 0u) << made[2];
+
+  ASSERT_EQ(::rename(run.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), run.c_str()), 0);
+  for (const std::string& name : {std::string("bl"), std::string("control")})
+    std::ofstream(victim + "/" + name) << "theirs";
+  ASSERT_EQ(::mkdir((victim + "/" + made[2]).c_str(), 0700), 0);
+  std::ofstream(victim + "/" + made[2] + "/theirs") << "theirs";
+  ::kill(program.pid, SIGTERM);
+  EXPECT_EQ(WaitExit(program.pid), 0);
+  program.pid = 0;
+
+  for (const std::string& name : {std::string("bl"), std::string("control"), made[2] + "/theirs"})
+    EXPECT_TRUE(Exists(victim + "/" + name)) << name;
+  EXPECT_TRUE(std::filesystem::is_empty(moved));
 }
 
 // A request no service can read or take is answered with status 5; the

@@ -89,16 +89,25 @@ void Transport_Libnet_async::account_locked() {
   // taken only while none is.
   if (!read_pending_) buffered_ = buffer_.size();
   const std::size_t now = buffered_ + unsent_;
-  if (now >= counted_)
-    limits_.budget->held += now - counted_;
-  else
+  if (now >= counted_) {
+    const std::size_t held = limits_.budget->held += now - counted_;
+    std::size_t peak = limits_.budget->peak.load();
+    while (held > peak && !limits_.budget->peak.compare_exchange_weak(peak, held)) {
+    }
+  } else {
     limits_.budget->held -= counted_ - now;
+  }
   counted_ = now;
 }
 
 bool Transport_Libnet_async::over_budget_locked() const {
   return limits_.budget && limits_.budget->held.load() > limits_.budget->limit &&
          counted_ > kAsyncReadChunk;
+}
+
+std::string Transport_Libnet_async::spent_text() const {
+  return "Recv() error : the server's budget of " + std::to_string(limits_.budget->limit) +
+         " bytes is spent";
 }
 
 std::shared_ptr<AsyncFdDef> Transport_Libnet_async::get_new_fd() {
@@ -256,6 +265,12 @@ void Transport_Libnet_async::AsyncRecv(RecvCallback on_packet) {
     return;
   }
   if (!read_pending_) {
+    if (spent_) {
+      // The rest of the dropped request would be read as new packets.
+      guard.unlock();
+      if (on_packet) on_packet(Error(ErrorReason::Failure, spent_text()), kNoPayload);
+      return;
+    }
     if (oversized_locked()) {
       const std::string text = oversized_text_locked();
       guard.unlock();
@@ -324,11 +339,14 @@ void Transport_Libnet_async::ReadDone(FdWeak fd, MemBuff&) {
   }
   if (over_budget_locked() && reader_.empty()) {
     // An unfinished request that holds more than its share of a server
-    // whose budget is spent: this connection ends, the others go on.
-    const std::string text = "Recv() error : the server's budget of " +
-                             std::to_string(limits_.budget->limit) + " bytes is spent";
+    // whose budget is spent: this connection ends, the others go on. Its
+    // bytes are given back at once: left until the transport goes, they
+    // would count against the others and end them too.
+    buffer_ = TransportBuffer_Libnet();
+    spent_ = true;
+    account_locked();
     guard.unlock();
-    fail_receive(Error(ErrorReason::Failure, text));
+    fail_receive(Error(ErrorReason::Failure, spent_text()));
     return;
   }
   ByteRange packet;

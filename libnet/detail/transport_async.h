@@ -126,6 +126,8 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   // The server holds more than its budget and this connection more than
   // its allowance.
   bool over_budget_locked() const REQUIRES(lock_);
+  // "Recv() error : the server's budget of <n> bytes is spent".
+  std::string spent_text() const;
 
   std::weak_ptr<IPoller> poller_;
   const ReadTimeoutRule read_timeout_rule_;
@@ -140,6 +142,9 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   // What this connection counts in the server's budget.
   std::size_t counted_ GUARDED_BY(lock_) = 0;
   std::size_t buffered_ GUARDED_BY(lock_) = 0;  // the receive buffer's size when last seen
+  // The budget ended this connection's receive: its bytes are dropped and
+  // the stream is read no further.
+  bool spent_ GUARDED_BY(lock_) = false;
   RecvCallback recv_callback_ GUARDED_BY(lock_);
   // The reader and the bytes it reads: under the lock, or by the one read
   // pending (start_read), which nothing else touches meanwhile.

@@ -64,12 +64,12 @@ std::string Describe(const std::exception& e) {
 // change (else another user could swap it for a link after the start). It
 // is opened once, without following a link, and changed through that
 // descriptor. Returns it opened.
-std::unique_ptr<ServiceFolder> PrepareRunFolder(const IAppInfoConfig& appinfo) {
+ServiceFolderP PrepareRunFolder(const IAppInfoConfig& appinfo) {
   const std::string folder = Narrow(appinfo.GetSocketsFolder());
   CheckRunFolderParent(folder);
   if (::mkdir(folder.c_str(), kRunFolderMode) != 0 && errno != EEXIST)
     CF_THROW(CommonFiles::Exception, "Cannot create " + folder + " " + ::strerror(errno));
-  auto run = std::make_unique<ServiceFolder>(folder);
+  auto run = std::make_shared<ServiceFolder>(folder);
   if (::fchown(run->fd(), ::geteuid(), ::getegid()) != 0)
     CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(errno));
   if (::fchmod(run->fd(), kRunFolderMode) != 0)
@@ -164,7 +164,7 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
 
   try {
     supervisor::appinfo_config_ = std::make_shared<AppInfoConfiguration>(app_info_path);
-    const std::unique_ptr<ServiceFolder> run = PrepareRunFolder(*supervisor::appinfo_config_);
+    const ServiceFolderP run = PrepareRunFolder(*supervisor::appinfo_config_);
     // Opened now: a crash handler cannot look for it. Through the run
     // folder's descriptor, not its name.
     const std::string crashes = run->Through(kCrashFolder);
@@ -175,9 +175,10 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
       config_path = Narrow(supervisor::appinfo_config_->GetSupervisorConfig());
     supervisor::svr_config_ = std::make_shared<SupervisorConfig>();
     load_config(*supervisor::svr_config_, config_path);
-    // The folders of the pid file and of the control socket, opened once
-    // for the life of the tree.
+    // The run folder and the folders of the pid file and of the control
+    // socket, opened once for the life of the tree.
     ServiceFiles files;
+    files.run = run;
     files.pid_file = OpenFolderOf(supervisor::svr_config_->PidFile);
     files.listen_socket = OpenFolderOf(supervisor::svr_config_->ListenAddress);
     set_service_files(std::move(files));

@@ -40,8 +40,9 @@ PidFile::PidFile(const std::string& path) : path_(path) {
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   entry_.name = slash == std::string::npos ? path : path.substr(slash + 1);
   // Whoever names the path this way (the control tool) resolves it once,
-  // as its own user.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // as its own user, and never through a link in the folder's place: root
+  // would make the file wherever the link points.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0)
     CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(errno));
   entry_.folder = std::make_shared<ServiceFolder>(dir, folder);

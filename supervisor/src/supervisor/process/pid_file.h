@@ -19,7 +19,8 @@ class PidFile {
   // A symbolic link is not followed and anything but a regular file with one
   // name is refused (root writes this file: a link planted in its folder
   // would have it write elsewhere). Throws CommonFiles::Exception "<path> :
-  // <system's error text>". This form opens the path's folder itself.
+  // <system's error text>". This form opens the path's folder itself, never
+  // through a link in the folder's place ("Not a directory").
   explicit PidFile(const std::string& path);
   // The same in a folder opened before (the service's, opened once).
   explicit PidFile(const FolderEntry& entry);

@@ -59,6 +59,15 @@ std::string ServiceFolder::Through(const std::string& name) const {
   return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
 }
 
+std::string ServiceFolder::NameOf(const std::string& path) const {
+  if (path.size() <= path_.size() + 1 || path.compare(0, path_.size(), path_) != 0 ||
+      path[path_.size()] != '/')
+    return std::string();
+  std::string name = path.substr(path_.size() + 1);
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return std::string();
+  return name;
+}
+
 void ServiceFolder::CheckPrivate() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0)
@@ -87,6 +96,10 @@ void set_service_files(ServiceFiles files) { g_service_files = std::move(files);
 
 FolderEntry EntryFor(const FolderEntry& held, const std::string& path) {
   return held.folder ? held : OpenFolderOf(path);
+}
+
+ServiceFolderP FolderFor(const ServiceFolderP& held, const std::string& path) {
+  return held ? held : std::make_shared<ServiceFolder>(path);
 }
 
 void CheckRunFolderParent(const std::string& folder) {

@@ -33,6 +33,12 @@ class ServiceFolder {
   // folder's path names now.
   std::string Through(const std::string& name) const;
 
+  // The name in this folder that `path` names when it is "<path()>/<name>"
+  // (a name of one component, not "." or ".."), the way the service wrote
+  // the paths of its own files; empty for any other path, which the service
+  // then leaves alone.
+  std::string NameOf(const std::string& path) const;
+
   // Throws CommonFiles::Exception "<path>: owned by <owner>, writable by
   // others" when someone but root and this process's user may add or
   // remove entries: owned by another user, or writable by group or others
@@ -77,12 +83,15 @@ void CheckRunFolderParent(const std::string& folder);
 struct ServiceFiles {
   FolderEntry pid_file;
   FolderEntry listen_socket;
+  ServiceFolderP run;  // the products' sockets
 };
 const ServiceFiles& service_files();
 void set_service_files(ServiceFiles files);
 
 // `held` when it has a folder, otherwise OpenFolderOf(path).
 FolderEntry EntryFor(const FolderEntry& held, const std::string& path);
+// `held` when there is one, otherwise the folder `path` opened now.
+ServiceFolderP FolderFor(const ServiceFolderP& held, const std::string& path);
 
 // The owner's user name, or its number when it has none.
 std::string OwnerName(uid_t uid);

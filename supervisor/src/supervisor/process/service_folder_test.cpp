@@ -43,6 +43,29 @@ std::string Refusal(const std::function<void()>& call) {
   return "";
 }
 
+// Only a path of the form the service writes names an entry of the folder:
+// anything else is left alone rather than resolved by its path.
+TEST(ServiceFolderTest, NameOfOnlyForAPathDirectlyInTheFolder) {
+  CommonFiles::testing::TempFolder tmp;
+  const ServiceFolder folder(tmp.path());
+  const std::string base = tmp.path();
+  const struct {
+    std::string path, name;
+  } cases[] = {
+      {base + "/bl1a2b", "bl1a2b"},
+      {base + "/sub/bl", ""},
+      {base + "/../bl", ""},
+      {base + "/..", ""},
+      {base + "/.", ""},
+      {base + "/", ""},
+      {base, ""},
+      {base + "x/bl", ""},
+      {"/elsewhere/bl", ""},
+      {"bl", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder.NameOf(c.path), c.name) << c.path;
+}
+
 // The folder that holds the run folder decides whether anyone but root could
 // put a link in the run folder's place.
 TEST(ServiceFolderTest, RunFolderParentOnlyRootMayWrite) {

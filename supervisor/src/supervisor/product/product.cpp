@@ -39,13 +39,16 @@ const TaskProcessResult kOk(Protocol::ErrorType::Ok);
 
 // ---- BL notifier ----
 
-Product::BLNotifier::BLNotifier(std::weak_ptr<Net::IPoller> poller,
+Product::BLNotifier::BLNotifier(std::weak_ptr<Net::IPoller> poller, ServiceFolderP sockets_folder,
                                 const std::wstring& control_address)
     : poller_(std::move(poller)),
+      sockets_folder_(std::move(sockets_folder)),
       control_address_(control_address) {}
 
 std::shared_ptr<BLControlFacade<protocol::AsyncClient>> Product::BLNotifier::CreateBlClient() {
-  const std::string address = CommonFiles::conv::ConvertWString()(control_address_);
+  std::string address = CommonFiles::conv::ConvertWString()(control_address_);
+  const std::string name = sockets_folder_->NameOf(address);
+  if (!name.empty()) address = sockets_folder_->Through(name);
   // A business logic that stops answering fails the notification after the
   // request deadline; the next end of a task process sends it again.
   auto transport = Net::CreateAsyncClientTransport(Net::Net_addr<1>(address), poller_,
@@ -121,11 +124,11 @@ void Product::BLNotifier::StopProduct() {
 // ---- Product ----
 
 Product::Product(std::shared_ptr<IStorage> storage, std::shared_ptr<INotifier> notifier,
-                 std::weak_ptr<Net::IPoller> poller, const std::wstring& sockets_folder,
+                 std::weak_ptr<Net::IPoller> poller, ServiceFolderP sockets_folder,
                  ITaskProcessManagerP manager, ProductID product_id)
     : storage_(std::move(storage)),
       notifier_(std::move(notifier)),
-      sockets_folder_(sockets_folder),
+      sockets_folder_(std::move(sockets_folder)),
       manager_(std::move(manager)),
       product_id_(product_id),
       poller_(std::move(poller)) {
@@ -161,9 +164,14 @@ void Product::Start(DoneCallback done) {
     guard.unlock();
     return done(TaskProcessResult(Protocol::ErrorType::ProductAlreadyStarted));
   }
-  const std::wstring control_address =
-      CommonFiles::Util::CreateUniqueFileW(sockets_folder_, L"bl_control");
-  const std::wstring bl_address = CommonFiles::Util::CreateUniqueFileW(sockets_folder_, L"bl");
+  // Named in the folder opened at the service's start, not by its path: a
+  // folder swapped for a link since has nothing made or removed behind it.
+  const auto unique = [this](const char* prefix) {
+    return CommonFiles::conv::ConvertStringW()(CommonFiles::Util::create_unique_file_at(
+        sockets_folder_->fd(), sockets_folder_->path().c_str(), prefix));
+  };
+  const std::wstring control_address = unique("bl_control");
+  const std::wstring bl_address = unique("bl");
   storage_->AddBL(product_id_, bl_address, control_address);
   TaskProcessP bl;
   try {
@@ -175,7 +183,7 @@ void Product::Start(DoneCallback done) {
                                        row.bl_path, env, row.cmd_line);
     bl_process_ = bl;
     state_ = Starting;
-    bl_notifier_ = std::make_shared<BLNotifier>(poller_, control_address);
+    bl_notifier_ = std::make_shared<BLNotifier>(poller_, sockets_folder_, control_address);
     guard.unlock();
     auto self = shared_from_this();
     manager_->StartTaskProcess(

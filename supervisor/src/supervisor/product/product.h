@@ -39,6 +39,7 @@
 #include "common_files/exception.h"
 #include "common_files/mutex.h"
 #include "libnet/poll_interfaces.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 #include "supervisor/src/supervisor/process_manager/task_process.h"
 #include "supervisor/src/supervisor/product/bl_control.h"
 
@@ -87,7 +88,10 @@ class Product : public std::enable_shared_from_this<Product> {
       TaskProcessResult result;
     };
 
-    BLNotifier(std::weak_ptr<Net::IPoller> poller, const std::wstring& control_address);
+    // `control_address` names a socket in `sockets_folder`: it is reached
+    // through the folder opened once, whatever the folder's path names now.
+    BLNotifier(std::weak_ptr<Net::IPoller> poller, ServiceFolderP sockets_folder,
+               const std::wstring& control_address);
 
     void TaskProcessFinished(TaskProcessP process, const TaskProcessResult& result);
     void StopProduct();
@@ -99,6 +103,7 @@ class Product : public std::enable_shared_from_this<Product> {
 
    private:
     std::weak_ptr<Net::IPoller> poller_;
+    ServiceFolderP sockets_folder_;
     std::wstring control_address_;
     CommonFiles::Mutex mutex_;
     std::list<TaskProcessType> pending_ GUARDED_BY(mutex_);
@@ -108,7 +113,7 @@ class Product : public std::enable_shared_from_this<Product> {
   // Reads the product's row (GetProduct) and keeps its startup flag; a
   // missing row fails with the registry's exception.
   Product(std::shared_ptr<IStorage> storage, std::shared_ptr<INotifier> notifier,
-          std::weak_ptr<Net::IPoller> poller, const std::wstring& sockets_folder,
+          std::weak_ptr<Net::IPoller> poller, ServiceFolderP sockets_folder,
           ITaskProcessManagerP manager, ProductID product_id);
   virtual ~Product();
   Product(const Product&) = delete;
@@ -167,7 +172,7 @@ class Product : public std::enable_shared_from_this<Product> {
 
   std::shared_ptr<IStorage> storage_;
   std::shared_ptr<INotifier> notifier_;
-  std::wstring sockets_folder_;
+  ServiceFolderP sockets_folder_;  // opened once; the BL's sockets are named in it
   ITaskProcessManagerP manager_;
   mutable CommonFiles::Mutex mutex_;
   State state_ GUARDED_BY(mutex_) = Stopped;

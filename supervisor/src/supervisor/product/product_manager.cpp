@@ -37,11 +37,10 @@ void ProductManager::ProductNotifier::ProductFinished(const TaskProcessResult& r
   if (ProductP product = product_.lock()) manager_->ProductFinished(product, result);
 }
 
-ProductManager::ProductManager(std::shared_ptr<IStorage> storage,
-                               const std::wstring& sockets_folder, WatchdogInClientP watchdog,
-                               std::shared_ptr<Net::IPoller> poller)
+ProductManager::ProductManager(std::shared_ptr<IStorage> storage, ServiceFolderP sockets_folder,
+                               WatchdogInClientP watchdog, std::shared_ptr<Net::IPoller> poller)
     : storage_(std::move(storage)),
-      sockets_folder_(sockets_folder),
+      sockets_folder_(std::move(sockets_folder)),
       manager_(std::make_shared<TaskProcessManagerProxy>(this, std::move(watchdog))),
       poller_(poller) {
   std::vector<IStorage::ProductType> rows;

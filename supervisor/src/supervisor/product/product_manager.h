@@ -50,7 +50,7 @@ class ProductManager : public ITaskProcessManager::INotifier {
   // Makes the task process manager proxy over `watchdog` (with this manager
   // as its notifier) and one Stopped product per registry row, in the
   // registry's order. A registry failure fails the construction.
-  ProductManager(std::shared_ptr<IStorage> storage, const std::wstring& sockets_folder,
+  ProductManager(std::shared_ptr<IStorage> storage, ServiceFolderP sockets_folder,
                  WatchdogInClientP watchdog, std::shared_ptr<Net::IPoller> poller);
   ~ProductManager() override;
   ProductManager(const ProductManager&) = delete;
@@ -101,7 +101,7 @@ class ProductManager : public ITaskProcessManager::INotifier {
                              const CreateCallback& callback) EXCLUDES(mutex_);
 
   std::shared_ptr<IStorage> storage_;
-  std::wstring sockets_folder_;
+  ServiceFolderP sockets_folder_;
   ITaskProcessManagerP manager_;
   std::atomic<bool> shutdown_{false};
   std::weak_ptr<Net::IPoller> poller_;

@@ -64,7 +64,7 @@ class ProductManagerTest : public ::testing::Test {
   }
   void Make() {
     products = std::make_unique<ProductManager>(
-        storage, CommonFiles::conv::ConvertStringW()(dir.path()), watchdog->Client(), loop);
+        storage, sockets, watchdog->Client(), loop);
   }
   void AnswerEverything() {
     watchdog->AnswerStarts(FakeBigWatchdog::Always(ErrorType::Ok));
@@ -99,7 +99,8 @@ class ProductManagerTest : public ::testing::Test {
 
   std::shared_ptr<spoor::testing::RecordLog> trace = std::make_shared<spoor::testing::RecordLog>();
   TempFolder dir;
-  std::shared_ptr<IStorage> storage = std::make_shared<Storage>(dir / "registry.db");
+  ServiceFolderP sockets = std::make_shared<ServiceFolder>(dir.path());
+  std::shared_ptr<IStorage> storage = std::make_shared<Storage>(dir / "registry.db", sockets);
   std::unique_ptr<FakeBigWatchdog> watchdog = std::make_unique<FakeBigWatchdog>();
   std::shared_ptr<Net::Manager> loop = std::make_shared<Net::Manager>();
   std::unique_ptr<Net::testing::LoopThread> loop_thread;

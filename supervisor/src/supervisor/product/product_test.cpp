@@ -2,9 +2,12 @@
 // says) and a stand-in BL control socket served in the test process.
 #include "supervisor/src/supervisor/product/product.h"
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -135,7 +138,10 @@ class ProductTest : public ::testing::Test {
 
   std::shared_ptr<spoor::testing::RecordLog> trace = std::make_shared<spoor::testing::RecordLog>();
   TempFolder dir;
-  std::shared_ptr<FlakyStorage> storage = std::make_shared<FlakyStorage>(dir / "registry.db");
+  // The run folder, opened once as the service's start does.
+  ServiceFolderP sockets = std::make_shared<ServiceFolder>(dir.path());
+  std::shared_ptr<FlakyStorage> storage =
+      std::make_shared<FlakyStorage>(dir / "registry.db", sockets);
   std::shared_ptr<FakeTaskProcessManager> manager = std::make_shared<FakeTaskProcessManager>();
   std::shared_ptr<Net::Manager> loop = std::make_shared<Net::Manager>();
   std::unique_ptr<Net::testing::LoopThread> loop_thread;
@@ -144,8 +150,7 @@ class ProductTest : public ::testing::Test {
   ProductP product;
 
   void MakeProduct() {
-    product = std::make_shared<Product>(storage, owner, loop, CommonFiles::conv::ConvertStringW()(dir.path()),
-                                        manager, 1415);
+    product = std::make_shared<Product>(storage, owner, loop, sockets, manager, 1415);
   }
 };
 
@@ -188,6 +193,49 @@ TEST_F(ProductTest, TheBLStartsWithTwoFreshSocketNamesAndTheRegisteredCommandLin
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen.end(), std::unique(seen.begin(), seen.end()));
   EXPECT_FALSE(HasBLRow());
+}
+
+// The sockets folder is the one opened at the service's start. A user who
+// swaps it for a link afterwards (to a folder of theirs, watched here) has
+// nothing made there, no socket of theirs under the BL's names is
+// connected to, and nothing of theirs is removed at the stop.
+TEST_F(ProductTest, ASocketsFolderSwappedForALinkRedirectsNothing) {
+  const std::string run = dir / "run", moved = dir / "run.moved", victim = dir / "victim";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+  sockets = std::make_shared<ServiceFolder>(run);
+  storage = std::make_shared<FlakyStorage>(dir / "registry2.db", sockets);
+  IStorage::ProductType row;
+  row.product_id = 1415;
+  row.bl_path = L"/opt/product/bl";
+  storage->CreateProduct(row);
+  MakeProduct();
+  ASSERT_EQ(::rename(run.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), run.c_str()), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, victim.c_str(), IN_CREATE | IN_DELETE | IN_OPEN), 0);
+
+  StartProduct();
+  alignas(inotify_event) char events[4096];
+  EXPECT_EQ(::read(watch, events, sizeof events), -1) << "something was made behind the link";
+  ::close(watch);
+
+  // The other user's sockets and files under the names the BL was given,
+  // and the BL's own control socket in the folder that was opened.
+  const IStorage::BLType names = BLRow();
+  const std::string control = std::filesystem::path(Narrow(names.bl_control_address)).filename(),
+                    bl = std::filesystem::path(Narrow(names.bl_address)).filename();
+  FakeBLControl theirs(victim + "/" + control), ours(moved + "/" + control);
+  std::ofstream(victim + "/" + bl) << "theirs";
+  product->Stop(results.Callback("stop"));
+  EXPECT_THAT(ours.WaitFor(1), ElementsAre("stop"));
+  manager->Answer(manager->Count() - 1, ErrorType::Ok);
+  EXPECT_THAT(results.Lines(), ElementsAre("start 1", "stop 1"));
+  EXPECT_THAT(theirs.Lines(), IsEmpty());
+  EXPECT_TRUE(std::filesystem::exists(victim + "/" + control));
+  EXPECT_TRUE(std::filesystem::exists(victim + "/" + bl));
+  EXPECT_FALSE(std::filesystem::exists(moved + "/" + control));
 }
 
 TEST_F(ProductTest, EveryStateAnswersStartAndStopWithItsReason) {
@@ -383,7 +431,7 @@ TEST_F(ProductTest, SettingsAreTheRegistryRowAndLeaveTheRunningProductAlone) {
   EXPECT_FALSE(read.startup_enable);
   EXPECT_THAT(read.cmd_line, ElementsAre(L"-q"));
   EXPECT_TRUE(product->IsStartupEnable());
-  EXPECT_THROW(Product(storage, owner, loop, L"/tmp", manager, 99), std::exception);
+  EXPECT_THROW(Product(storage, owner, loop, sockets, manager, 99), std::exception);
 }
 
 }  // namespace

@@ -152,12 +152,15 @@ supervisor::supervisor(int out_fd, int in_fd)
   manager_ = std::make_shared<Net::Manager>();
   watchdog_in_ = std::make_shared<WatchdogIn<protocol::AsyncClient>>(LinkTransport(in_fd, manager_));
 
-  storage_ = std::make_shared<Storage>(config.PathToStorage);
+  // The products' sockets are made, reached and removed in the run folder
+  // opened at the service's start, never by its path.
+  const ServiceFolderP run = FolderFor(
+      service_files().run, CommonFiles::conv::ConvertWString()(appinfo.GetSocketsFolder()));
+  storage_ = std::make_shared<Storage>(config.PathToStorage, run);
   storage_->RemoveBLs();
   storage_->RemoveTaskProcesses();
 
-  product_manager_ = std::make_shared<ProductManager>(storage_, appinfo.GetSocketsFolder(),
-                                                      watchdog_in_, manager_);
+  product_manager_ = std::make_shared<ProductManager>(storage_, run, watchdog_in_, manager_);
   product_manager_->Start();
 
   if (::unlinkat(listen.folder->fd(), listen.name.c_str(), 0) != 0 && errno != ENOENT)

@@ -99,6 +99,10 @@ class supervisor {
                  std::shared_ptr<IStorage> storage);
   void OnError(const std::string& text);
 
+  // What the control connections hold together (requests buffered, answers
+  // queued), now and at most so far, against the control socket's budget.
+  const Net::ServerBudget& ControlBudget() const { return *control_budget_; }
+
  private:
   typedef Loom::Signal::HandlerWrapper<supervisor, StopSupervisor> StopHandler;
 

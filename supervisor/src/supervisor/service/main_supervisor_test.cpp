@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +28,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "Loom/protocol/testing/command_bytes.h"
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
@@ -33,6 +36,7 @@
 #include "common_files/testing/temp_folder.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
+#include "libnet/limits.h"
 #include "libnet/sync_transport.h"
 #include "libnet/testing/loop_helpers.h"
 #include "libnet/testing/manual_loop_clock.h"
@@ -140,6 +144,55 @@ sockaddr_un LocalAddress(const std::string& path) {
   return address;
 }
 
+// A local socket connected to the control socket, its reads and writes
+// bounded to 30 s so that a test that goes wrong fails instead of hanging.
+int RawConnect(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  const sockaddr_un address = LocalAddress(path);
+  const timeval limit{30, 0};
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+    ::close(fd);
+    throw std::runtime_error("cannot connect to " + path);
+  }
+  return fd;
+}
+
+// The packet length field: four bytes, big-endian.
+std::string LengthField(std::uint32_t length) {
+  return {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+          static_cast<char>(length >> 8), static_cast<char>(length)};
+}
+
+// Sends all of `bytes`; false when the connection fails (closed by the
+// other end, say) before they are all taken.
+bool SendAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Threads that write to sockets of the test; on the way out, however the
+// test ends, the sockets are shut down (a blocked write returns) and the
+// threads joined.
+struct Writers {
+  std::vector<int> fds;
+  std::vector<std::thread> threads;
+  ~Writers() {
+    for (int fd : fds) ::shutdown(fd, SHUT_RDWR);
+    for (auto& thread : threads)
+      if (thread.joinable()) thread.join();
+    for (int fd : fds) ::close(fd);
+  }
+};
+
 typedef Supervisor<protocol::SyncClient> Client;
 
 class MainSupervisorTest : public ::testing::Test {
@@ -188,10 +241,7 @@ class MainSupervisorTest : public ::testing::Test {
   // A connection to the control socket on which nothing is said: `*fd`,
   // the caller's to close.
   void ConnectBare(int* fd) {
-    *fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(*fd, 0);
-    sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
-    ASSERT_EQ(::connect(*fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_NO_THROW(*fd = RawConnect(supervisor::svr_config_->ListenAddress));
   }
   void Stop() { Connect()->Commands().Stop(); }
   void Join() { runner_.join(); }
@@ -341,6 +391,124 @@ TEST_F(MainSupervisorTest, AnOversizedRequestEndsItsConnectionOnly) {
   S::ProductListResultData list;
   Connect()->Commands().GetProductList(list);
   EXPECT_TRUE(list.error.IsOk());
+}
+
+// A client that pipelines requests without reading the answers makes the
+// supervisor hold at most the bound of unread answers (and a read's worth
+// of requests): none of its further requests is read until it reads, while
+// another client is answered; once it reads, every request is answered.
+TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
+  // The clock stands still: answers left unread do not time the connection out.
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  const auto header =
+      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
+  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
+                              std::string(header.begin(), header.end());
+  // Far more answers than the bound and the sockets' buffers take.
+  constexpr std::size_t kRequests = 40000;
+  std::string requests;
+  requests.reserve(kRequests * request.size());
+  for (std::size_t i = 0; i < kRequests; ++i) requests += request;
+
+  Writers writer;
+  const int raw = RawConnect(supervisor::svr_config_->ListenAddress);
+  writer.fds.push_back(raw);
+  std::atomic<bool> sent{false};
+  writer.threads.emplace_back([&] { sent = SendAll(raw, requests); });
+  const Net::ServerBudget& held = main_->ControlBudget();
+  CommonFiles::testing::PollUntil([&] { return held.held > kControlUnsentLimit; },
+                                  "the unread answers to reach their bound");
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+  EXPECT_TRUE(list.error.IsOk());
+  EXPECT_FALSE(sent) << "every request was read with the answers unread";
+
+  // The client reads: one answer per request, none lost.
+  std::size_t answers = 0;
+  std::string buffer;
+  char chunk[65536];
+  while (answers < kRequests) {
+    const ssize_t n = ::read(raw, chunk, sizeof chunk);
+    ASSERT_GT(n, 0) << "after " << answers << " answers";
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    std::size_t at = 0;
+    while (buffer.size() - at >= 4) {
+      const auto* field = reinterpret_cast<const unsigned char*>(buffer.data() + at);
+      const std::size_t length = (std::size_t{field[0]} << 24) | (field[1] << 16) |
+                                 (field[2] << 8) | field[3];
+      if (buffer.size() - at < 4 + length) break;
+      at += 4 + length;
+      ++answers;
+    }
+    buffer.erase(0, at);
+  }
+  writer.threads[0].join();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(answers, kRequests);
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_LE(held.peak.load(), kControlUnsentLimit + 2 * Net::kAsyncReadChunk);
+}
+
+// Clients that announce requests as big as the control socket takes and
+// stop short of their ends make the supervisor hold at most its whole
+// budget (and a read's worth): past it, such a connection is closed once
+// it holds more than one read, while a small request is answered and one
+// above the packet limit is still refused at once; what the others held is
+// given back when they close.
+TEST_F(MainSupervisorTest, UnfinishedBigRequestsAreHeldUpToTheBudget) {
+  // The clock stands still: requests stopped half way do not time out.
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  constexpr std::size_t kClients = kControlBudget / kControlPacketLimit + 8;
+  static_assert(kClients <= kPerUserConnections);
+  const std::string unfinished =
+      LengthField(kControlPacketLimit) + std::string(kControlPacketLimit - 1, 'x');
+  Writers writers;
+  for (std::size_t i = 0; i < kClients; ++i)
+    writers.fds.push_back(RawConnect(supervisor::svr_config_->ListenAddress));
+  for (int fd : writers.fds) writers.threads.emplace_back([&, fd] { SendAll(fd, unfinished); });
+  for (auto& thread : writers.threads) thread.join();
+
+  // Each connection is closed, or read up to the missing last byte.
+  auto closed = [](int fd) {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  };
+  auto unread = [](int fd) {
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+  };
+  CommonFiles::testing::PollUntil(
+      [&] {
+        return std::all_of(writers.fds.begin(), writers.fds.end(),
+                           [&](int fd) { return closed(fd) || unread(fd) == 0; });
+      },
+      "every connection to be read or closed");
+  const std::size_t kept = static_cast<std::size_t>(
+      std::count_if(writers.fds.begin(), writers.fds.end(), [&](int fd) { return !closed(fd); }));
+  const Net::ServerBudget& held = main_->ControlBudget();
+  EXPECT_LT(kept, kClients);
+  // A connection is ended only while the budget is spent, and gives its
+  // bytes back at once: the kept ones fill the budget but for a few
+  // packets instead of the ended ones crowding them out.
+  EXPECT_GE(kept, kControlBudget / kControlPacketLimit - 3);
+  EXPECT_LE(held.peak.load(), kControlBudget + 2 * Net::kAsyncReadChunk);
+
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+  EXPECT_TRUE(list.error.IsOk());
+  // One byte above the packet limit, announced only: refused at once.
+  const int oversized = RawConnect(supervisor::svr_config_->ListenAddress);
+  ASSERT_TRUE(SendAll(oversized, LengthField(kControlPacketLimit + 1)));
+  char byte;
+  EXPECT_EQ(::read(oversized, &byte, 1), 0);
+  ::close(oversized);
+
+  for (int fd : writers.fds) ::shutdown(fd, SHUT_RDWR);
+  CommonFiles::testing::PollUntil([&] { return held.held == 0; },
+                                  "the closed connections to give back what they held");
 }
 
 TEST_F(MainSupervisorTest, AnswersForAnUnregisteredProduct) {

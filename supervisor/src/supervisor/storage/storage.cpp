@@ -190,7 +190,7 @@ Storage::ProductRegistrationStorageUnit::ProductRegistrationStorageUnit(const Pr
   container->GetBinary(bl_params, false);
 }
 
-Storage::Storage(const std::string& path) {
+Storage::Storage(const std::string& path, ServiceFolderP sockets) : sockets_(std::move(sockets)) {
   MakePrivate(path);
   datasource_.open(path, fabric::opl::create_if_missing);
   trans tran(datasource_, true);
@@ -460,8 +460,10 @@ void Storage::RemoveBL(ProductID product_id) {
   CommonFiles::MutexLock guard(mutex_);
   BLType bl;
   get_bl_locked(signature, product_id, bl);
-  ::unlink(Narrow(bl.bl_address).c_str());
-  ::unlink(Narrow(bl.bl_control_address).c_str());
+  for (const PathType* address : {&bl.bl_address, &bl.bl_control_address}) {
+    const std::string name = sockets_ ? sockets_->NameOf(Narrow(*address)) : std::string();
+    if (!name.empty()) ::unlinkat(sockets_->fd(), name.c_str(), 0);
+  }
   TransactLocked(
       datasource_, signature,
       [&] {

@@ -24,6 +24,7 @@
 #include "common_files/exception.h"
 #include "common_files/mutex.h"
 #include "fabric/opl/datasource.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -83,7 +84,9 @@ class IStorage {
                      const PathType& bl_control_address) = 0;
   virtual void GetBL(ProductID product_id, BLType& bl) = 0;
   virtual void GetBLs(std::vector<BLType>& list) = 0;
-  // Unlinks the two socket files of the row (errors ignored), then deletes it.
+  // Unlinks the two socket files of the row (errors ignored), then deletes
+  // it. Only files in the sockets folder the registry was given are
+  // unlinked, by their names in that opened folder.
   virtual void RemoveBL(ProductID product_id) = 0;
   // Deletes every row; no file is unlinked.
   virtual void RemoveBLs() = 0;
@@ -99,7 +102,12 @@ class Storage : public IStorage {
   // file cannot be opened or made private, and the wrapper's
   // fabric::dblite::dblite_error, untraced, when it is no SQLite database or
   // holds only some of the tables.
-  explicit Storage(const std::string& path);
+  //
+  // `sockets` is the opened folder in which the business-logic sockets are
+  // made: RemoveBL unlinks a row's socket files only there, relative to the
+  // descriptor, never by a path another user could redirect. Without it
+  // (the control tool reading the registry) no socket file is unlinked.
+  explicit Storage(const std::string& path, ServiceFolderP sockets = nullptr);
   ~Storage() override;
   Storage(const Storage&) = delete;
   Storage& operator=(const Storage&) = delete;
@@ -178,6 +186,7 @@ class Storage : public IStorage {
   static void TranslateProduct(const ProductRegistrationStorageUnit& unit, ProductType& row);
   static void TranslateBL(const BLStorageUnit& unit, BLType& row);
 
+  const ServiceFolderP sockets_;
   CommonFiles::Mutex mutex_;
   TaskProcessID last_task_process_id_ GUARDED_BY(mutex_) = 0;
   // Guarded by mutex_ too; the transactions reach it from lambdas, which the

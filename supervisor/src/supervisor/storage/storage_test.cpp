@@ -1,6 +1,7 @@
 #include "supervisor/src/supervisor/storage/storage.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "fabric/dblite/dblite_error.h"
@@ -353,7 +355,7 @@ TEST_F(StorageTest, EmptyParametersAreNullAndLeaveTheListsAsTheyWere) {
 }
 
 TEST_F(StorageTest, BusinessLogicRowsAndTheirSocketFiles) {
-  Storage storage(db);
+  Storage storage(db, std::make_shared<ServiceFolder>(dir.path()));
   const std::string address = dir / "bl.sock", control = dir / "bl_control.sock";
   std::ofstream(address) << "";
   std::ofstream(control) << "";
@@ -386,6 +388,57 @@ TEST_F(StorageTest, BusinessLogicRowsAndTheirSocketFiles) {
   EXPECT_FALSE(Exists(address));
   EXPECT_FALSE(Exists(control));
   EXPECT_EQ(Failure([&] { storage.GetBL(1415, bl); }), "GetBL failed, object not found");
+}
+
+// The socket files are unlinked by name in the sockets folder opened when
+// the registry was made: a file anywhere else, a folder swapped for a link
+// since, or a registry opened without the folder (the control tool's) has
+// nothing removed.
+TEST_F(StorageTest, SocketFilesGoOnlyInTheOpenedSocketsFolder) {
+  const std::string run = dir / "run", moved = dir / "run.moved", victim = dir / "victim";
+  ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+  const std::wstring wrun(run.begin(), run.end()), wvictim(victim.begin(), victim.end());
+  auto plant = [](const std::string& path) { std::ofstream(path) << "root's"; };
+  const struct {
+    const char* what;
+    bool with_folder, swap;
+    std::wstring bl, control;         // the row's addresses
+    std::string kept_at, removed_at;  // a file that must stay, one that must go
+  } cases[] = {
+      {"in the folder", true, false, wrun + L"/bl1", wrun + L"/bl_control1", "", run + "/bl1"},
+      {"elsewhere", true, false, wvictim + L"/bl2", wrun + L"/../victim/bl_control2",
+       victim + "/bl2", ""},
+      {"swapped for a link", true, true, wrun + L"/bl3", wrun + L"/bl_control3", victim + "/bl3",
+       moved + "/bl3"},
+      {"no folder given", false, false, wrun + L"/bl4", wrun + L"/bl_control4", run + "/bl4", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Storage storage(db, c.with_folder ? std::make_shared<ServiceFolder>(run) : nullptr);
+      storage.AddBL(7, c.bl, c.control);
+      plant(CommonFiles::conv::ConvertWString()(c.bl));
+      if (c.swap) {
+        ASSERT_EQ(::rename(run.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), run.c_str()), 0);
+        plant(c.kept_at);
+      }
+      storage.RemoveBL(7);
+      if (c.swap) {
+        ASSERT_EQ(::unlink(run.c_str()), 0);
+        ASSERT_EQ(::rename(moved.c_str(), run.c_str()), 0);
+      }
+    }
+    if (!c.kept_at.empty()) {
+      EXPECT_TRUE(Exists(c.kept_at));
+    }
+    if (!c.removed_at.empty()) {
+      const std::string removed =
+          c.swap ? run + c.removed_at.substr(moved.size()) : c.removed_at;
+      EXPECT_FALSE(Exists(removed));
+    }
+  }
 }
 
 TEST_F(StorageTest, ThreadsGetDistinctIdsAndEveryRowIsWritten) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -391,6 +392,22 @@ TEST_F(SvctlTest, UnregisterOfflineOnlyWhenNobodyAnswers) {
   outcome = Run({"--unregister-app", "--use-app-id", "6"});
   EXPECT_EQ(outcome.status, 156);
   EXPECT_EQ(outcome.err, install.folder / "no/such/pid" + " : No such file or directory\n");
+}
+
+// The pid file's folder is opened once and never through a link: a run
+// folder swapped for one has no pid file made behind it.
+TEST_F(SvctlTest, APidFileFolderThatIsALinkIsRefused) {
+  const std::string victim = install.folder / "victim", run = install.folder / "run";
+  ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), run.c_str()), 0);
+  Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
+                                          install.storage + "\nTraceFileName=/tmp/t\n"
+                                          "TraceLevel=Error\nTempFolder=/tmp\nPidFile=" +
+                                          run + "/supervisor.pid\n");
+  const Outcome outcome = Run({"--unregister-app", "--use-app-id", "6"});
+  EXPECT_EQ(outcome.status, 156);
+  EXPECT_EQ(outcome.err, run + "/supervisor.pid : Not a directory\n");
+  EXPECT_FALSE(std::filesystem::exists(victim + "/supervisor.pid"));
 }
 
 // A supervisor that takes the connection and closes it at once (it does not
