@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <linux/sockios.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -938,46 +940,87 @@ TEST(PeerCheckTest, RootTheUserOrTheGroup) {
 
 // One user other than root holds at most its share of the control socket's
 // slots; root, who has a reserve of its own, is served meanwhile.
+// One request on a new connection to the control socket, by system calls
+// alone: the connection when its answer came whole, -1 when it was closed
+// unanswered (refused).
+int AskOnANewConnection(const sockaddr_un& address, const std::string& request) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  auto whole = [fd](void* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = ::read(fd, static_cast<char*>(data) + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  const timeval limit{30, 0};
+  unsigned char field[4];
+  bool answered =
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size()) &&
+      whole(field, sizeof field);
+  std::size_t length = answered ? (std::size_t{field[0]} << 24) | (std::size_t{field[1]} << 16) |
+                                      (std::size_t{field[2]} << 8) | field[3]
+                                : 0;
+  char sink[4096];
+  while (answered && length > 0) {
+    const std::size_t part = std::min(length, sizeof sink);
+    answered = whole(sink, part);
+    length -= part;
+  }
+  if (answered) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Opens a user's share of served connections into `held` and tries one
+// more: 0 when that one is refused, 1 when it is served, 2 when a
+// connection of the share was never served. System calls alone: it also
+// runs in a forked copy of this process, where a lock that one of its
+// threads held at the fork stays held.
+int TakeTheShare(const sockaddr_un& address, const std::string& request, int* held) {
+  for (std::size_t i = 0; i < kPerUserConnections; ++i) {
+    // A client that ended before (Start's own) may hold its slot a moment:
+    // tried for up to 30 s.
+    held[i] = -1;
+    for (int attempt = 0; attempt < 1500 && held[i] < 0; ++attempt) {
+      held[i] = AskOnANewConnection(address, request);
+      const timespec pause{0, 20 * 1000 * 1000};
+      if (held[i] < 0) ::nanosleep(&pause, nullptr);
+    }
+    if (held[i] < 0) return 2;
+  }
+  const int more = AskOnANewConnection(address, request);
+  if (more < 0) return 0;
+  ::close(more);
+  return 1;
+}
+
 TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
   const bool root = ::getuid() == 0;
-  // Opens the user's share of served connections and tries one more:
-  // 0 when that one is refused.
-  auto fill = [&](std::vector<std::unique_ptr<Client>>& held) -> int {
-    for (std::size_t i = 0; i < kPerUserConnections; ++i) {
-      // A client that ended before (Start's own) may hold its slot a moment.
-      CommonFiles::testing::PollUntil(
-          [&] {
-            try {
-              auto client = Connect();
-              S::ProductListResultData list;
-              client->Commands().GetProductList(list);
-              held.push_back(std::move(client));
-              return true;
-            } catch (const std::exception&) {
-              return false;
-            }
-          },
-          "client " + std::to_string(i) + " to be served");
-    }
-    try {
-      S::ProductListResultData list;
-      Connect()->Commands().GetProductList(list);
-      return 1;  // one more than the share
-    } catch (const std::exception&) {
-      return 0;
-    }
-  };
+  const auto header =
+      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
+  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
+                              std::string(header.begin(), header.end());
+  const sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
+  int held[kPerUserConnections];
+  const char* const outcome = "0: the share served and one more refused; 1: one more served; "
+                              "2: a connection of the share never served";
   if (!root) {
     Start();
-    std::vector<std::unique_ptr<Client>> held;
-    EXPECT_EQ(fill(held), 0);
+    EXPECT_EQ(TakeTheShare(address, request, held), 0) << outcome;
+    for (int fd : held) ::close(fd);
     return;
   }
   appinfo_->user = 65534;  // the account the share is tried with
   appinfo_->group = 65534;
   ::chmod(folder.path().c_str(), 0755);  // it reaches the socket
   // The other account's process is forked before the supervisor's threads
-  // exist (a fork beside threads that allocate may inherit a held lock).
+  // exist, and does nothing but system calls.
   int go[2], filled[2], done[2];
   ASSERT_EQ(::pipe(go), 0);
   ASSERT_EQ(::pipe(filled), 0);
@@ -988,33 +1031,40 @@ TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
     char byte = 0;
     if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
         ::read(go[0], &byte, 1) == 1) {
-      try {
-        std::vector<std::unique_ptr<Client>> held;
-        status = fill(held);
-        // The share stays held while root asks.
-        const char result = static_cast<char>(status);
-        if (::write(filled[1], &result, 1) != 1 || ::read(done[0], &byte, 1) != 1) status = 92;
-      } catch (...) {
-        status = 91;
-      }
+      status = TakeTheShare(address, request, held);
+      // The share stays held while root asks.
+      const char result = static_cast<char>(status);
+      if (::write(filled[1], &result, 1) != 1 || ::read(done[0], &byte, 1) != 1) status = 92;
     }
     ::_exit(status);
   }
   ASSERT_GT(child, 0);
+  // However the test ends, the child does not outlive it.
+  struct Reaper {
+    pid_t pid;
+    int status = -1;
+    ~Reaper() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
+  for (int fd : {go[0], filled[1], done[0]}) ::close(fd);
   Start();
   ASSERT_EQ(::write(go[1], "g", 1), 1);
   char result = -1;
   ASSERT_EQ(::read(filled[0], &result, 1), 1);
-  EXPECT_EQ(result, 0) << "the user got more than its share";
+  EXPECT_EQ(result, 0) << outcome;
   S::ProductListResultData list;
   Connect()->Commands().GetProductList(list);  // root, with the share taken
   EXPECT_TRUE(list.error.IsOk());
   ASSERT_EQ(::write(done[1], "d", 1), 1);
-  int status = -1;
-  CommonFiles::testing::PollUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                  "the other account's process to end");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  for (int fd : {go[0], go[1], filled[0], filled[1], done[0], done[1]}) ::close(fd);
+  CommonFiles::testing::PollUntil(
+      [&] { return ::waitpid(child, &reaper.status, WNOHANG) == child; },
+      "the other account's process to end");
+  reaper.pid = 0;
+  EXPECT_TRUE(WIFEXITED(reaper.status) && WEXITSTATUS(reaper.status) == 0) << reaper.status;
+  for (int fd : {go[1], filled[0], done[1]}) ::close(fd);
 }
 
 }  // namespace
