@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -663,6 +664,29 @@ TEST_F(MainSupervisorTest, ASecondSupervisorFindsTheFirst) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// Runs `body` on a thread of its own that has taken uid and gid 65534 and
+// returns what it returns; 90 when
+// the account cannot be taken, 91 when `body` throws. The raw system calls
+// change the calling thread's credentials alone (the C library's wrappers
+// change every thread's), and a connection carries those of the thread that
+// made it: no forked copy of a process with threads, where a lock one of
+// them held at the fork would stay held.
+int AsServiceAccount(const std::function<int()>& body) {
+  int status = 90;
+  std::thread([&] {
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+        ::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+        ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0)
+      return;
+    try {
+      status = body();
+    } catch (...) {
+      status = 91;
+    }
+  }).join();
+  return status;
+}
+
 TEST_F(MainSupervisorTest, RefusesPeersOutsideTheServiceAccount) {
   const bool root = ::getuid() == 0;
   // Configured for an account the test does not run as.
@@ -684,32 +708,7 @@ TEST_F(MainSupervisorTest, RefusesPeersOutsideTheServiceAccount) {
   }
   // Root may always; another account only as the configured user or group.
   EXPECT_FALSE(refused());
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    ::_exit(refused() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// In a child that drops to uid and gid 65534, the service's configured
-// account here: runs `body` and ends with what it returns.
-int AsServiceAccount(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
-    int status = 91;
-    try {
-      status = body();
-    } catch (...) {
-    }
-    ::_exit(status);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  EXPECT_EQ(AsServiceAccount([&] { return refused() ? 0 : 1; }), 0);
 }
 
 // The configured user and group may ask, never change what runs as root:
