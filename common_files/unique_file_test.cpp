@@ -13,6 +13,7 @@
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 
+namespace unique_file_test {
 namespace {
 
 class UniqueFileTest : public ::testing::Test {
@@ -75,3 +76,4 @@ TEST_F(UniqueFileTest, FailuresThrowWithTheSystemError) {
 }
 
 }  // namespace
+}  // namespace unique_file_test

@@ -46,6 +46,7 @@
 #include "standins/supervisor_standin.h"
 #include "standins/task_runner.h"
 
+namespace control_program_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -714,3 +715,4 @@ TEST_F(TaskRunProgramTest, StartTaskFollowsAScanToItsEnd) {
 }
 
 }  // namespace
+}  // namespace control_program_test
