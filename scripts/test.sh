@@ -73,7 +73,7 @@ thread_sanitized() {
 thread_safety() {
   local build=${THREAD_SAFETY_BUILD_DIR:-build/thread-safety}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TESTS=OFF \
-    -DHALVGARD_SYNTAX_ONLY=ON -DHALVGARD_WERROR=ON \
+    -DHALVGARD_SYNTAX_ONLY=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_CXX_FLAGS=-Wthread-safety -Werror=thread-safety" &&
     cmake --build "$build" -j "$jobs"
