@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace exc_guard_test {
 namespace {
 
 // The error a program reports; guard lets it through untouched.
@@ -102,3 +103,4 @@ TEST_F(GuardTest, UnconvertedExceptionLeavesAsThrown) {
 }
 
 }  // namespace
+}  // namespace exc_guard_test

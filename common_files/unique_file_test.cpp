@@ -18,6 +18,7 @@
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 
+namespace unique_file_test {
 namespace {
 
 class UniqueFileTest : public ::testing::Test {
@@ -138,3 +139,4 @@ TEST_F(UniqueFileTest, AnOpenedFolderSwappedForALinkRedirectsNothing) {
 }
 
 }  // namespace
+}  // namespace unique_file_test

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+namespace uptime_test {
 namespace {
 
 TEST(UpTimeTest, CountsFromBootAndNeverGoesBack) {
@@ -17,3 +18,4 @@ TEST(UpTimeTest, CountsFromBootAndNeverGoesBack) {
 }
 
 }  // namespace
+}  // namespace uptime_test

@@ -16,6 +16,7 @@
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/xml_container.h"
 
+namespace event_payloads_test {
 namespace {
 
 namespace fs = fabric::Serialization;
@@ -401,3 +402,4 @@ TEST_F(ProductPayloadOutputTest, EnumerationsByName) {
 }
 
 }  // namespace
+}  // namespace event_payloads_test

@@ -8,6 +8,7 @@
 #include "common_files/exception.h"
 #include "Loom/settings/enum_table_for_test.h"
 
+namespace event_type_test {
 namespace {
 
 using Vigil::Events::EventType;
@@ -100,3 +101,4 @@ TEST(EventTypeTest, NamesMustMatchWhole) {
 }
 
 }  // namespace
+}  // namespace event_type_test

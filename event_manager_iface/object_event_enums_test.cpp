@@ -6,6 +6,7 @@
 #include "bl_iface/task_class.h"
 #include "Loom/settings/framework_enums.h"
 
+namespace object_event_enums_test {
 namespace {
 
 using Loom::Settings::testing::ExpectTable;
@@ -111,3 +112,4 @@ TEST(TaskLookUpsTest, TaskClassAndTaskStateByName) {
 }
 
 }  // namespace
+}  // namespace object_event_enums_test

@@ -25,7 +25,7 @@ std::uint64_t Field(const std::vector<unsigned char>& bytes, std::size_t at) {
 
 // A command answer (type 4) with status 0 and `body` as its payload.
 template <class Body>
-std::vector<unsigned char> Answer(std::uint64_t command, const Body& body) {
+std::vector<unsigned char> AnswerBytes(std::uint64_t command, const Body& body) {
   std::vector<unsigned char> bytes = {4, 0, 0, 0};
   for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<unsigned char>(command >> (8 * i)));
   bytes.resize(bytes.size() + 12, 0);
@@ -41,8 +41,8 @@ TEST(SubscribeClientWireTest, RequestsCarryTheProtocolCommandAndTaskOfTheEventMa
   auto transport = std::make_shared<MemoryTransport>();
   Settings::SubscriptionIdAndError added;
   added.id = "s1";
-  transport->answers.push_back(Answer(1, added));
-  transport->answers.push_back(Answer(2, Settings::Error()));
+  transport->answers.push_back(AnswerBytes(1, added));
+  transport->answers.push_back(AnswerBytes(2, Settings::Error()));
 
   Client client(transport, "/run/listener", 0x1234567800000009ull);
   EXPECT_TRUE(transport->sent.empty());  // constructing sends nothing

@@ -15,6 +15,7 @@
 #include "event_manager_iface/event_codec.h"
 #include "fabric/error/error.h"
 
+namespace fuzz::binary_event {
 namespace {
 
 using namespace EventManagerIface;
@@ -41,6 +42,7 @@ void Print(IEventBase& event) {
 }
 
 }  // namespace
+}  // namespace fuzz::binary_event
 
 namespace fuzz::binary_event {
 

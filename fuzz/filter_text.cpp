@@ -12,6 +12,7 @@
 #include "Loom/opl/filter.h"
 #include "common_files/conv.h"
 
+namespace fuzz::filter_text {
 namespace {
 
 struct Row : fabric::opl::persistent<Row> {
@@ -30,6 +31,7 @@ struct Schema : fabric::opl::schema<Schema> {
 };
 
 }  // namespace
+}  // namespace fuzz::filter_text
 
 namespace fuzz::filter_text {
 

@@ -20,6 +20,7 @@
 #include "statistics_iface/src/statistics_export.h"
 #include "statistics_iface/src/statistics_protocol.h"
 
+namespace fuzz::product_replies {
 namespace {
 
 namespace Q = Vigil::Quarantine;
@@ -71,6 +72,7 @@ const std::vector<Command>& Commands() {
 }
 
 }  // namespace
+}  // namespace fuzz::product_replies
 
 namespace fuzz::product_replies {
 

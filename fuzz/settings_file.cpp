@@ -20,6 +20,7 @@
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
 
+namespace fuzz::settings_file {
 namespace {
 
 using Loom::SerializeUtil::DataFormat;
@@ -56,6 +57,7 @@ const std::vector<Reader>& Readers() {
 }
 
 }  // namespace
+}  // namespace fuzz::settings_file
 
 namespace fuzz::settings_file {
 

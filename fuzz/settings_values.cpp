@@ -18,6 +18,7 @@
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
 
+namespace fuzz::settings_values {
 namespace {
 
 template <class T>
@@ -48,6 +49,7 @@ void Exercise(const std::vector<std::string>& names, const ini_properties& prope
 }
 
 }  // namespace
+}  // namespace fuzz::settings_values
 
 namespace fuzz::settings_values {
 

@@ -18,6 +18,7 @@
 #include "event_storage/src/stored_events.h"
 #include "fabric/error/error.h"
 
+namespace fuzz::stored_record {
 namespace {
 
 namespace ES = Vigil::EventStorage;
@@ -63,6 +64,7 @@ const std::vector<std::function<void(const Bytes&)>>& Decoders() {
 }
 
 }  // namespace
+}  // namespace fuzz::stored_record
 
 namespace fuzz::stored_record {
 

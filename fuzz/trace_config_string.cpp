@@ -11,6 +11,7 @@
 #include "spoor/trace_config_parser.h"
 #include "fuzz/fuzz_target.h"
 
+namespace fuzz::trace_config_string {
 namespace {
 
 template <class Ch>
@@ -38,6 +39,7 @@ bool Parse(const std::basic_string<Ch>& text, spoor::parser::configure<Ch>& conf
 }
 
 }  // namespace
+}  // namespace fuzz::trace_config_string
 
 namespace fuzz::trace_config_string {
 

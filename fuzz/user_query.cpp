@@ -14,6 +14,7 @@
 #include "admin_tools/console_plugin/opl/mapper.h"
 #include "common_files/conv.h"
 
+namespace fuzz::user_query {
 namespace {
 
 struct Row : fabric::opl::persistent<Row> {
@@ -62,6 +63,7 @@ const opl::converter& Converter() {
 }
 
 }  // namespace
+}  // namespace fuzz::user_query
 
 namespace fuzz::user_query {
 

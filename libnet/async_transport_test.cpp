@@ -28,7 +28,7 @@ namespace {
 
 using CommonFiles::Transport::AsyncTransportP;
 using CommonFiles::Transport::ByteRange;
-using CommonFiles::Transport::Error;
+using TransportError = CommonFiles::Transport::Error;
 using CommonFiles::Transport::ErrorReason;
 using testing::LoopThread;
 using testing::Waiter;
@@ -57,13 +57,13 @@ struct Outcome {
 class Log {
  public:
   CommonFiles::Transport::IAsyncTransport::RecvCallback Recv() {
-    return [this](const Error& e, ByteRange r) {
+    return [this](const TransportError& e, ByteRange r) {
       Add({"recv", e.GetErrorReason(), e.Str(), std::string(r.first, r.second),
            std::this_thread::get_id()});
     };
   }
   CommonFiles::Transport::IAsyncTransport::SendCallback Send(const std::string& name) {
-    return [this, name](const Error& e) {
+    return [this, name](const TransportError& e) {
       Add({"send " + name, e.GetErrorReason(), e.Str(), "", std::this_thread::get_id()});
     };
   }
@@ -374,7 +374,7 @@ TEST_F(AsyncTransportTest, AnswersNobodyReadsHoldTheRequestsBack) {
       // Weakly: the receive still waiting when the test ends must not keep
       // the echo, and with it the transport, alive.
       std::weak_ptr<Echo> weak = shared_from_this();
-      transport->AsyncRecv([weak](const Error& outcome, ByteRange) {
+      transport->AsyncRecv([weak](const TransportError& outcome, ByteRange) {
         const std::shared_ptr<Echo> self = weak.lock();
         if (!self || outcome.IsError()) return;
         ++self->handled;
@@ -492,10 +492,10 @@ class EchoServer {
  private:
   void Serve(const AsyncTransportP& t) {
     std::weak_ptr<CommonFiles::Transport::IAsyncTransport> weak = t;
-    t->AsyncRecv([this, weak](const Error& e, ByteRange r) {
+    t->AsyncRecv([this, weak](const TransportError& e, ByteRange r) {
       auto t = weak.lock();
       if (!t || e.IsError()) return;
-      if (!silent) t->AsyncSend(r, [](const Error&) {});
+      if (!silent) t->AsyncSend(r, [](const TransportError&) {});
       Serve(t);
     });
   }
@@ -582,7 +582,7 @@ struct Traffic {
   int failed = 0;
 
   CommonFiles::Transport::IAsyncTransport::SendCallback Sent(std::string payload) {
-    return [this, payload](const Error& e) {
+    return [this, payload](const TransportError& e) {
       {
         std::lock_guard<std::mutex> lock(waiter.mutex());
         ++completed;
@@ -602,7 +602,7 @@ void ReceiveAll(std::weak_ptr<CommonFiles::Transport::IAsyncTransport> client,
                 std::shared_ptr<Traffic> traffic) {
   auto strong = client.lock();
   if (!strong) return;
-  strong->AsyncRecv([client, traffic](const Error& e, ByteRange r) {
+  strong->AsyncRecv([client, traffic](const TransportError& e, ByteRange r) {
     if (e.IsError()) return;
     {
       std::lock_guard<std::mutex> lock(traffic->waiter.mutex());

@@ -23,6 +23,7 @@ packages=(
 
 test_packages=(
   clang  # the thread-safety build of scripts/test.sh
+  lld  # links the sanitizer builds of scripts/test.sh in less than half the time
   shellcheck  # the scripts' own check, a test
   # The desktop client's end-to-end tests: a virtual X display with a tray,
   # synthetic input and screenshots.

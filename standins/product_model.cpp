@@ -15,7 +15,7 @@ using Loom::Settings::TaskStateReason;
 
 namespace {
 
-BLS::CommandError Refusal(ErrorType::Type type, const wchar_t* message) {
+BLS::CommandError RefusedWith(ErrorType::Type type, const wchar_t* message) {
   return BLS::CommandError(type, message);
 }
 
@@ -68,10 +68,10 @@ BLS::CommandError ProductModel::Rename(unsigned long long id, const std::wstring
   {
     CommonFiles::MutexLock guard(mutex_);
     auto found = tasks_.find(id);
-    if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
-    if (name.empty()) return Refusal(ErrorType::InvalidSettings, L"empty task name");
+    if (found == tasks_.end()) return RefusedWith(ErrorType::InvalidTaskId, L"no such task");
+    if (name.empty()) return RefusedWith(ErrorType::InvalidSettings, L"empty task name");
     if (found->second.name != name && NameInUse(name))
-      return Refusal(ErrorType::TaskNameExists, L"task name exists");
+      return RefusedWith(ErrorType::TaskNameExists, L"task name exists");
     found->second.name = name;
   }
   return Saved(BLS::CommandError());
@@ -80,10 +80,10 @@ BLS::CommandError ProductModel::Rename(unsigned long long id, const std::wstring
 BLS::CommandError ProductModel::Delete(unsigned long long id) {
   {
     CommonFiles::MutexLock guard(mutex_);
-    if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+    if (tasks_.find(id) == tasks_.end()) return RefusedWith(ErrorType::InvalidTaskId, L"no such task");
     for (const auto& [runtime_id, run] : runs_)
       if (run.persistent_id == id)
-        return Refusal(ErrorType::OperationNotAllowed, L"task is running");
+        return RefusedWith(ErrorType::OperationNotAllowed, L"task is running");
     tasks_.erase(id);
 #define STANDINS_ERASE_(Name, Number, S) settings_.Name.erase(id);
     BLIFACE_TASK_CLASSES(STANDINS_ERASE_)
@@ -97,7 +97,7 @@ BLS::CommandError ProductModel::GetSchedule(unsigned long long id,
                                             Vigil::Settings::Schedule::ScheduleSettings& rule) const {
   CommonFiles::MutexLock guard(mutex_);
   const auto found = tasks_.find(id);
-  if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+  if (found == tasks_.end()) return RefusedWith(ErrorType::InvalidTaskId, L"no such task");
   rule = found->second.schedule;
   return BLS::CommandError();
 }
@@ -107,7 +107,7 @@ BLS::CommandError ProductModel::SetSchedule(
   {
     CommonFiles::MutexLock guard(mutex_);
     const auto found = tasks_.find(id);
-    if (found == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+    if (found == tasks_.end()) return RefusedWith(ErrorType::InvalidTaskId, L"no such task");
     found->second.schedule = rule;
   }
   return Saved(BLS::CommandError());
@@ -157,12 +157,12 @@ BLS::CommandError ProductModel::Replace(const SettingsFile& file, bool import) {
   auto take = [&](unsigned long long id, const std::wstring& name, TaskClassType task_class,
                   const Vigil::Settings::Schedule::ScheduleSettings& schedule) {
     if (id == 0 || name.empty() || !in_file.insert(id).second)
-      return Refusal(ErrorType::InvalidSettings,
+      return RefusedWith(ErrorType::InvalidSettings,
                      (L"task " + std::to_wstring(id) + L": no identifier or name, or given twice")
                          .c_str());
     const auto found = tasks.find(id);
     if (found != tasks.end() && found->second.task_class != task_class)
-      return Refusal(ErrorType::InvalidSettings,
+      return RefusedWith(ErrorType::InvalidSettings,
                      (L"task " + std::to_wstring(id) + L" is of another class").c_str());
     tasks[id] = Task{name, task_class, schedule};
     return BLS::CommandError();
@@ -178,7 +178,7 @@ BLS::CommandError ProductModel::Replace(const SettingsFile& file, bool import) {
   std::set<std::wstring> names;
   for (const auto& [id, task] : tasks)
     if (!names.insert(task.name).second)
-      return Refusal(ErrorType::TaskNameExists, (L"task name exists: " + task.name).c_str());
+      return RefusedWith(ErrorType::TaskNameExists, (L"task name exists: " + task.name).c_str());
 
   if (!import) {
     tasks_.clear();
@@ -240,9 +240,9 @@ void ProductModel::SetNextRuntimeId(unsigned long long next) {
 BLS::CommandError ProductModel::Start(unsigned long long id, unsigned long long& runtime_id) {
   {
     CommonFiles::MutexLock guard(mutex_);
-    if (tasks_.find(id) == tasks_.end()) return Refusal(ErrorType::InvalidTaskId, L"no such task");
+    if (tasks_.find(id) == tasks_.end()) return RefusedWith(ErrorType::InvalidTaskId, L"no such task");
     for (const auto& [rid, run] : runs_)
-      if (run.persistent_id == id) return Refusal(ErrorType::TaskAlreadyStarted, L"already running");
+      if (run.persistent_id == id) return RefusedWith(ErrorType::TaskAlreadyStarted, L"already running");
     runtime_id = next_runtime_id_++;
     const Run& run = runs_[runtime_id] =
         Run{id, TaskState::Started, TaskState::Starting, clock_(), 0, {}};
@@ -302,7 +302,7 @@ BLS::CommandError ProductModel::Stop(unsigned long long runtime_id) {
 BLS::CommandError ProductModel::Finish(unsigned long long runtime_id, TaskStateReason::Type reason) {
   {
     CommonFiles::MutexLock guard(mutex_);
-    if (!FindRun(runtime_id)) return Refusal(ErrorType::TaskNotStarted, L"no such run");
+    if (!FindRun(runtime_id)) return RefusedWith(ErrorType::TaskNotStarted, L"no such run");
     EndRun(runtime_id, reason);
   }
   DeliverEnded();
@@ -315,8 +315,8 @@ BLS::CommandError ProductModel::Move(unsigned long long runtime_id, TaskState::T
   {
     CommonFiles::MutexLock guard(mutex_);
     Run* run = FindRun(runtime_id);
-    if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
-    if (run->current != from) return Refusal(ErrorType::OperationNotAllowed, L"not in that state");
+    if (!run) return RefusedWith(ErrorType::TaskNotStarted, L"no such run");
+    if (run->current != from) return RefusedWith(ErrorType::OperationNotAllowed, L"not in that state");
     run->previous = from;
     run->current = to;
     Queue(runtime_id, *run, to, from, TaskStateReason::User);
@@ -344,7 +344,7 @@ BLS::CommandError ProductModel::Runtime(unsigned long long id,
     out.StartTime = run.start_time;
     return BLS::CommandError();
   }
-  return Refusal(ErrorType::InvalidTaskId, L"task is not running");
+  return RefusedWith(ErrorType::InvalidTaskId, L"task is not running");
 }
 
 std::vector<BLS::RuntimeTaskDescription> ProductModel::RuntimeList() const {
@@ -365,7 +365,7 @@ BLS::CommandError ProductModel::History(unsigned long long id,
   auto task = tasks_.find(id);
   auto last = history_.find(id);
   if (task == tasks_.end() || last == history_.end())
-    return Refusal(ErrorType::InvalidTaskId, L"task has not run");
+    return RefusedWith(ErrorType::InvalidTaskId, L"task has not run");
   out.TaskId = Loom::Settings::TaskID(id);
   out.Class = task->second.task_class;
   out.Run = last->second;
@@ -376,7 +376,7 @@ BLS::CommandError ProductModel::Progress(unsigned long long runtime_id, int& per
   {
     CommonFiles::MutexLock guard(mutex_);
     Run* run = FindRun(runtime_id);
-    if (!run) return Refusal(ErrorType::TaskNotStarted, L"no such run");
+    if (!run) return RefusedWith(ErrorType::TaskNotStarted, L"no such run");
     if (in_time_) {
       percent = run->percent;
       return BLS::CommandError();

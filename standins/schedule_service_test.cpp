@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace schedule_service_test {
 namespace {
 
 using Standins::VSS::ScheduleSettings;
@@ -77,3 +78,4 @@ TEST(ScheduleServiceTest, PredictStartsFollowsEachRule) {
 }
 
 }  // namespace
+}  // namespace schedule_service_test

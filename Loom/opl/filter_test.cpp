@@ -8,6 +8,7 @@
 #include "common_files/testing/locale.h"
 #include "common_files/testing/temp_folder.h"
 
+namespace filter_test {
 namespace {
 
 using namespace fabric::opl;
@@ -238,3 +239,4 @@ TEST_F(FilterTest, BuilderReportsCorruptStacks) {
 }
 
 }  // namespace
+}  // namespace filter_test

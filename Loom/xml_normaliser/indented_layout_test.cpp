@@ -13,6 +13,7 @@
 #include "fabric/serialization/xml_container.h"
 #include "fabric/serialization/xml_indented_writer.h"
 
+namespace indented_layout_test {
 namespace {
 
 namespace fs = fabric::Serialization;
@@ -126,3 +127,4 @@ TEST_F(IndentedLayoutTest, AsTheNormaliserLaysItOut) {
 }
 
 }  // namespace
+}  // namespace indented_layout_test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace app_error_test {
 namespace {
 
 TEST(ApplicationErrorTest, MessageIsCutAt255Characters) {
@@ -58,3 +59,4 @@ TEST(ApplicationErrorTest, ContextSpecialFlagAndCopies) {
 }
 
 }  // namespace
+}  // namespace app_error_test

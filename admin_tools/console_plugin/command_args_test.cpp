@@ -17,6 +17,7 @@
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 
+namespace command_args_test {
 namespace {
 
 namespace po = boost::program_options;
@@ -282,3 +283,4 @@ TEST_F(TryAccessTest, LongPathsBeyondTheSystemsLimit) {
 }
 
 }  // namespace
+}  // namespace command_args_test

@@ -10,6 +10,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 
+namespace command_handler_test {
 namespace {
 
 namespace po = boost::program_options;
@@ -95,3 +96,4 @@ TEST_F(CommandHandlerTest, UnrecognisedExceptionLeavesExecuteUnreported) {
 }
 
 }  // namespace
+}  // namespace command_handler_test

@@ -13,6 +13,7 @@
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "libnet/error.h"
 
+namespace error_report_test {
 namespace {
 
 // The file system the fake query reports; fail makes it fail.
@@ -123,3 +124,4 @@ TEST_F(ErrorReportTest, DebugIsRequestedByTheSwitchOrTheEnvironment) {
 }
 
 }  // namespace
+}  // namespace error_report_test

@@ -13,6 +13,7 @@
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "common_files/testing/temp_folder.h"
 
+namespace event_listener_folder_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,3 +174,4 @@ TEST_F(EventListenerFolderTest, FoldersArePrivateWhateverTheUmask) {
 }
 
 }  // namespace
+}  // namespace event_listener_folder_test

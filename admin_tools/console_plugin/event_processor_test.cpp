@@ -24,6 +24,7 @@
 #include "standins/standin_server.h"
 #include "standins/supervisor_standin.h"
 
+namespace event_processor_test {
 namespace {
 
 // What the listener does on the loop's thread, once, before its first wait.
@@ -133,3 +134,4 @@ TEST_F(EventProcessorTest, WhoEndsTheWaitAndWhoseResultCounts) {
 }
 
 }  // namespace
+}  // namespace event_processor_test

@@ -14,6 +14,7 @@
 #include "common_files/exception.h"
 #include "fabric/serialization/errors.h"
 
+namespace exception_converter_test {
 namespace {
 
 namespace fs = fabric::Serialization;
@@ -193,3 +194,4 @@ TEST(ExceptionConverterTest, AutoInserterRegistersForOneScope) {
 }
 
 }  // namespace
+}  // namespace exception_converter_test

@@ -24,6 +24,7 @@
 #include "settings/pondix/settings/validation_errors.h"
 #include "settings/pondix/settings_validator.h"
 
+namespace exception_mappers_test {
 namespace {
 
 namespace fs = fabric::Serialization;
@@ -314,3 +315,4 @@ TEST_F(FileBoundMappersTest, SectionsAndXmlFiles) {
 }
 
 }  // namespace
+}  // namespace exception_mappers_test

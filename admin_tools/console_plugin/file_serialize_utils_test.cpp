@@ -18,6 +18,7 @@
 #include "common_files/testing/temp_folder.h"
 #include "settings/pondix/settings/validation_errors.h"
 
+namespace file_serialize_utils_test {
 namespace {
 
 using Loom::SerializeUtil::DataFormat;
@@ -248,3 +249,4 @@ TEST_F(SettingsFileTest, ScheduleIsCheckedByTheNamedValidator) {
 }
 
 }  // namespace
+}  // namespace file_serialize_utils_test

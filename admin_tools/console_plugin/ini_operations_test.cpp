@@ -16,6 +16,7 @@
 #include "Loom/settings/testing/settings_forms.h"
 #include "common_files/exception.h"
 
+namespace ini_operations_test {
 namespace {
 
 using console_testing::CaptureStd;
@@ -210,3 +211,4 @@ TEST(ParseValue, ReadsOneValueVerbatim) {
 }
 
 }  // namespace
+}  // namespace ini_operations_test

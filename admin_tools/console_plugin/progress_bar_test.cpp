@@ -13,6 +13,7 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 
+namespace progress_bar_test {
 namespace {
 
 // What is written to the C library's standard output while it lives.
@@ -165,3 +166,4 @@ TEST(ProgressBarTest, PlainLinesWhereNoTerminalIs) {
 }
 
 }  // namespace
+}  // namespace progress_bar_test

@@ -25,6 +25,7 @@
 #include "standins/supervisor_standin.h"
 #include "admin_tools/console_plugin/testing/seams.h"
 
+namespace transp_utils_test {
 namespace {
 
 using Loom::Supervisor::Protocol::ErrorType;
@@ -284,3 +285,4 @@ TEST_F(ServiceRoadTest, AnotherUserIsToldOfPermissions) {
 }
 
 }  // namespace
+}  // namespace transp_utils_test

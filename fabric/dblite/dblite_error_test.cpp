@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace dblite_error_test {
 namespace {
 
 using fabric::dblite::dblite_cast_error;
@@ -18,3 +19,4 @@ TEST(DbliteErrorTest, DescriptionsNameTheClassCodeAndMessage) {
 }
 
 }  // namespace
+}  // namespace dblite_error_test

@@ -17,6 +17,7 @@
 #include "fabric/dblite/retry_clock.h"
 #include "fabric/dblite/testing/busy_clock.h"
 
+namespace dblite_test {
 namespace {
 
 using fabric::dblite::command;
@@ -473,3 +474,4 @@ TEST_F(DbliteTest, FilesOpenInTheSqliteTool) {
 }
 
 }  // namespace
+}  // namespace dblite_test

@@ -8,6 +8,7 @@
 #include "common_files/testing/locale.h"
 #include "common_files/testing/temp_folder.h"
 
+namespace datasource_test {
 namespace {
 
 using namespace fabric::opl;
@@ -257,3 +258,4 @@ TEST_F(DatasourceTest, RawBuffersCopyAtMostTheirLength) {
 }
 
 }  // namespace
+}  // namespace datasource_test

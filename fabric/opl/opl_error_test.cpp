@@ -4,6 +4,7 @@
 
 #include <string>
 
+namespace opl_error_test {
 namespace {
 
 TEST(OplErrorTest, DescriptionsNameTheKindCodeAndMessage) {
@@ -18,3 +19,4 @@ TEST(OplErrorTest, DescriptionsNameTheKindCodeAndMessage) {
 }
 
 }  // namespace
+}  // namespace opl_error_test

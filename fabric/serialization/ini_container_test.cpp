@@ -38,7 +38,7 @@ std::wstring Text(const Container& c) {
 }
 
 // Files carry no version: the worked example has none.
-struct FileStrategy : BasicSerializationStrategy {
+struct IniExampleStrategy : BasicSerializationStrategy {
   static constexpr bool UseVersioning() { return false; }
 };
 
@@ -87,7 +87,7 @@ Example MakeExample() {
 // sections, depth first, each named by its path from the root.
 TEST(IniWriterTest, WorkedExample) {
   auto c = IniFile::CreateContainer();
-  Serialize<FileStrategy>(MakeExample(), *c);
+  Serialize<IniExampleStrategy>(MakeExample(), *c);
   EXPECT_EQ(Text(*c),
             L"Count=5\n"
             L"Enabled=yes\n"
@@ -104,7 +104,7 @@ TEST(IniWriterTest, WorkedExample) {
 
 TEST(IniWriterTest, NestedOneLevelDeeperAndVersioned) {
   auto c = IniFile::CreateContainer();
-  Serialize<FileStrategy>(Wrapper{MakeExample()}, *c);
+  Serialize<IniExampleStrategy>(Wrapper{MakeExample()}, *c);
   EXPECT_EQ(Text(*c),
             L"[Outer]\n"
             L"Count=5\n"

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using Probe = testing::SWMRMutexProbe;
 
 // Polls `done` until it holds or five seconds pass; says what it waited for.
-::testing::AssertionResult WaitFor(const std::function<bool()>& done, const char* what) {
+::testing::AssertionResult AwaitState(const std::function<bool()>& done, const char* what) {
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline)
@@ -47,7 +47,7 @@ TEST(SWMRMutexTest, WritersArePreferredAndHeldReadersEnterTogether) {
     writer_in = 2;
     mutex.Unlock();
   });
-  ASSERT_TRUE(WaitFor([&] { return Probe::StateOf(mutex).waiting_writers == 1; }, "the writer to queue"));
+  ASSERT_TRUE(AwaitState([&] { return Probe::StateOf(mutex).waiting_writers == 1; }, "the writer to queue"));
 
   std::atomic<int> readers_in{0};
   std::atomic<bool> reader_saw_writer{false};
@@ -57,10 +57,10 @@ TEST(SWMRMutexTest, WritersArePreferredAndHeldReadersEnterTogether) {
       mutex.LockReadOnly();
       if (writer_in != 2) reader_saw_writer = true;
       ++readers_in;
-      ASSERT_TRUE(WaitFor([&] { return readers_in == 2; }, "both late readers inside at once"));
+      ASSERT_TRUE(AwaitState([&] { return readers_in == 2; }, "both late readers inside at once"));
       mutex.Unlock();
     });
-  ASSERT_TRUE(WaitFor([&] { return Probe::StateOf(mutex).waiting_readers == 2; }, "the late readers to queue"));
+  ASSERT_TRUE(AwaitState([&] { return Probe::StateOf(mutex).waiting_readers == 2; }, "the late readers to queue"));
   EXPECT_EQ(writer_in.load(), 0);
 
   for (int i = 0; i < 3; ++i) mutex.Unlock();

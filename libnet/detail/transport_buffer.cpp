@@ -10,7 +10,7 @@ namespace detail {
 void TransportBuffer_Libnet::append(unsigned char const* first, unsigned char const* last) {
   std::size_t n = static_cast<std::size_t>(last - first);
   if (n > static_cast<std::size_t>(INT_MAX))
-    throw Error("MemBuff: cannot hold " + std::to_string(n) + " bytes");
+    throw Net::Error("MemBuff: cannot hold " + std::to_string(n) + " bytes");
   buffer_.Append(reinterpret_cast<const char*>(first), static_cast<int>(n));
 }
 

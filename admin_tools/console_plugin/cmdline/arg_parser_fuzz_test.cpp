@@ -10,6 +10,7 @@
 
 #include "admin_tools/console_plugin/cmdline/detail/shape_fit.h"
 
+namespace arg_parser_fuzz_test {
 namespace {
 
 int Replay(const std::string& input) {
@@ -145,3 +146,4 @@ TEST(ArgParserFuzzTest, ShapesLeftOutWouldNotHaveFitted) {
 }
 
 }  // namespace
+}  // namespace arg_parser_fuzz_test

@@ -10,6 +10,7 @@
 #include "admin_tools/console_plugin/cmdline/command_desc.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 
+namespace arg_parser_test {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -285,3 +286,4 @@ TEST(ArgParserTest, HelpAndTheEmptyLine) {
 }
 
 }  // namespace
+}  // namespace arg_parser_test

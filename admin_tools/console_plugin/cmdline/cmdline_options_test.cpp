@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace cmdline_options_test {
 namespace {
 
 struct EntryCase {
@@ -104,3 +105,4 @@ TEST(CmdlineOptionsTest, NamesMatchAsTheLibraryDoes) {
 }
 
 }  // namespace
+}  // namespace cmdline_options_test

@@ -10,6 +10,7 @@
 #include "admin_tools/console_plugin/cmdline/arg_parser.h"
 #include "admin_tools/console_plugin/cmdline/cmdline_options.h"
 
+namespace command_desc_test {
 namespace {
 
 std::string Usage(const CommandDesc& desc) {
@@ -153,3 +154,4 @@ TEST(CommandDescTest, SelectorLettersAndPrefixes) {
 }
 
 }  // namespace
+}  // namespace command_desc_test

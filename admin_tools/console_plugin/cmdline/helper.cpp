@@ -46,7 +46,7 @@ enum class Section {
   EventManager, Statistics, Log,
 };
 
-po::options_description Build(Section section) {
+po::options_description BuildSection(Section section) {
   switch (section) {
     case Section::AdminOptions:
       return Group("Options", {Opt::AdminHelp});
@@ -181,7 +181,7 @@ void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) {
       break;
   }
   std::ostringstream text;
-  for (Section section : layout) text << Build(section) << '\n';
+  for (Section section : layout) text << BuildSection(section) << '\n';
   WriteAtOnce(text);
   std::cout.flush();
 }

@@ -10,6 +10,7 @@
 #include "admin_tools/console_plugin/cmdline/arg_parser.h"
 #include "admin_tools/console_plugin/testing/capture_std.h"
 
+namespace helper_test {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -176,3 +177,4 @@ TEST(HelpHandlerTest, ModuleSelector) {
 }
 
 }  // namespace
+}  // namespace helper_test

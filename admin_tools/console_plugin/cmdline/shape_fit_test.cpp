@@ -13,6 +13,7 @@
 #include "admin_tools/console_plugin/cmdline/cmdline_options.h"
 #include "admin_tools/console_plugin/cmdline/command_desc.h"
 
+namespace shape_fit_test {
 namespace {
 
 namespace po = boost::program_options;
@@ -174,3 +175,4 @@ TEST(ShapeFitTest, FitsInSeveralThreadsAtOnce) {
 }
 
 }  // namespace
+}  // namespace shape_fit_test

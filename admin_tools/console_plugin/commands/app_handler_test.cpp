@@ -15,6 +15,7 @@
 #include "admin_tools/console_plugin/testing/standin_product.h"
 #include "common_files/conv.h"
 
+namespace app_handler_test {
 namespace {
 
 namespace SV = Loom::Supervisor;
@@ -207,3 +208,4 @@ TEST_F(AppCommandsTest, RestartIsJudgedByItsStartStep) {
 }
 
 }  // namespace
+}  // namespace app_handler_test

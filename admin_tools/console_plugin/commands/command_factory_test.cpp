@@ -11,6 +11,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 
+namespace command_factory_test {
 namespace {
 
 namespace po = boost::program_options;
@@ -82,3 +83,4 @@ TEST(CommandFactoryTest, Refusals) {
 }
 
 }  // namespace
+}  // namespace command_factory_test

@@ -18,6 +18,7 @@
 #include "bl_iface/bl_commands.h"
 #include "statistics_iface/src/statistics_protocol.h"
 
+namespace progress_handler_test {
 namespace {
 
 namespace C = BLIface::Commands;
@@ -253,3 +254,4 @@ TEST(ProgressTest, WithoutAStatisticsTask) {
 }
 
 }  // namespace
+}  // namespace progress_handler_test

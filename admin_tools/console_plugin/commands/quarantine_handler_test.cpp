@@ -17,6 +17,7 @@
 #include "include/vigil/time_conv.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
 
+namespace quarantine_handler_test {
 namespace {
 
 namespace Q = Vigil::Quarantine;
@@ -370,3 +371,4 @@ TEST_F(QuarantineCommandsTest, FailuresOfTheTaskAndOfTheRoad) {
 }
 
 }  // namespace
+}  // namespace quarantine_handler_test

@@ -11,6 +11,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 
+namespace run_test {
 namespace {
 
 struct RunCase {
@@ -67,3 +68,4 @@ TEST(RunControlTest, OutputThatCannotBeWrittenFailsTheCommand) {
 }
 
 }  // namespace
+}  // namespace run_test

@@ -25,6 +25,7 @@
 #include "schedule/src/settings/schedule_text.h"
 #include "standins/bl_service.h"
 
+namespace sched_handler_test {
 namespace {
 
 namespace VS = Vigil::Settings;
@@ -464,3 +465,4 @@ TEST_F(ScheduleTest, ShowScheduleShowsTheReplyAsItComes) {
 }
 
 }  // namespace
+}  // namespace sched_handler_test

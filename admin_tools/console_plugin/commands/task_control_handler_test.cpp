@@ -21,6 +21,7 @@
 #include "bl_iface/bl_commands.h"
 #include "standins/event_manager.h"
 
+namespace task_control_handler_test {
 namespace {
 
 namespace C = BLIface::Commands;
@@ -327,3 +328,4 @@ TEST_F(TaskControlTest, StartTaskWaitingForEventsShowsProgressOnlyBesideAFile) {
 }
 
 }  // namespace
+}  // namespace task_control_handler_test

@@ -41,6 +41,7 @@
 #include "standins/standin_server.h"
 #include "standins/supervisor_standin.h"
 
+namespace event_log_test {
 namespace {
 
 namespace ES = Vigil::EventStorage;
@@ -532,3 +533,4 @@ TEST_F(EventLogServiceTest, AnIncompleteLogIsSaidAfterWhatItHolds) {
 }
 
 }  // namespace
+}  // namespace event_log_test

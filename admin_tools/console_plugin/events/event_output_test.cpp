@@ -24,6 +24,7 @@
 #include "common_files/testing/temp_folder.h"
 #include "common_files/testing/time_zone.h"
 
+namespace event_output_test {
 namespace {
 
 using Loom::SerializeUtil::DataFormat;
@@ -379,3 +380,4 @@ TEST_F(CallbackEventHandlerTest, TheFileIsNeverWrittenThroughALinkOrASecondName)
 }
 
 }  // namespace
+}  // namespace event_output_test

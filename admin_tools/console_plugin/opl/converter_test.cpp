@@ -12,6 +12,7 @@
 #include "event_manager_iface/quarantine_events.h"
 #include "fabric/opl/filter_parser.h"
 
+namespace converter_test {
 namespace {
 
 using namespace opl;
@@ -237,3 +238,4 @@ TEST(MapperTest, DatesAreLocalTime) {
 }
 
 }  // namespace
+}  // namespace converter_test

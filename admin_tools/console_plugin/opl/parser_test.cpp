@@ -4,6 +4,7 @@
 
 #include "common_files/testing/locale.h"
 
+namespace parser_test {
 namespace {
 
 using opl::parser;
@@ -116,3 +117,4 @@ TEST_F(ParserTest, DeepNestingIsAnErrorNotACrash) {
 }
 
 }  // namespace
+}  // namespace parser_test

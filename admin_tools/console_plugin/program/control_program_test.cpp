@@ -47,6 +47,7 @@
 #include "standins/supervisor_standin.h"
 #include "standins/task_runner.h"
 
+namespace control_program_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -711,3 +712,4 @@ TEST_F(TaskRunProgramTest, StartTaskFollowsAScanToItsEnd) {
 }
 
 }  // namespace
+}  // namespace control_program_test
