@@ -69,7 +69,7 @@ function(halvgard_qt_component name)
     target_link_libraries(${program} PRIVATE ${name} ${ARG_TEST_DEPS} Qt6::Test)
     add_test(NAME ${program} COMMAND ${program}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set(environment "QT_QPA_PLATFORM=offscreen")
+    set(environment ${HALVGARD_QT_ENVIRONMENT})
     if(HALVGARD_TSAN)
       list(APPEND environment
            "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/cmake/qt_tsan.supp")

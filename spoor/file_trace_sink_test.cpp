@@ -183,6 +183,10 @@ void WriteBeyondTheFileSizeLimit(const std::string& base,
   }
   limited.Write(Record("next"));
   ok = ok && Read(base + ".0001") == "H\nnext\n";
+  // The death test's process ends here, without its fixture's destructor:
+  // its own temporary folder goes first.
+  std::error_code ignored;
+  fs::remove_all(fs::path(base).parent_path(), ignored);
   std::exit(ok ? 0 : 1);
 }
 
