@@ -55,14 +55,19 @@ class SvctlTest : public ::testing::Test {
 
   // Runs the tool in this process with `args` after the program name.
   Outcome Run(std::vector<std::string> args, bool with_app_info = true) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = RunUncaptured(std::move(args), with_app_info);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    return {status, out, ::testing::internal::GetCapturedStderr()};
+  }
+  // The same, its output left where it goes: for a run that may replace the
+  // process, which would leave the capture's files behind.
+  int RunUncaptured(std::vector<std::string> args, bool with_app_info = true) {
     if (with_app_info) args.insert(args.begin(), {"--use-app-info", install.app_info});
     std::vector<const char*> argv{"halvgard-svctl"};
     for (const std::string& a : args) argv.push_back(a.c_str());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = svctl_main(static_cast<int>(argv.size()), argv.data());
-    std::string out = ::testing::internal::GetCapturedStdout();
-    return {status, out, ::testing::internal::GetCapturedStderr()};
+    return svctl_main(static_cast<int>(argv.size()), argv.data());
   }
 
   // Runs the tool with its standard output on a full device (/dev/full).
@@ -506,7 +511,7 @@ TEST_F(SvctlTest, StartSupervisor) {
   ::chmod(install.program.c_str(), 0755);
 
   // Nobody answers: three probes, then the program in place of the tool.
-  EXPECT_EQ(InChild([&] { return Run({"--start-supervisor"}).status; }), 7);
+  EXPECT_EQ(InChild([&] { return RunUncaptured({"--start-supervisor"}); }), 7);
   std::ifstream in(recorded);
   std::stringstream args;
   args << in.rdbuf();
