@@ -76,9 +76,11 @@ help_cases=(
   "halvgard-supervisor|-h|0|set config file"
   "halvgard-gui|--help|1|Unrecognized command line options"
 )
+# Qt's runtime folder in the work folder (else Qt makes one in /tmp).
+mkdir -m 0700 "$work/runtime"
 for row in "${help_cases[@]}"; do
   IFS='|' read -r program option status text <<< "$row"
-  out=$(cd / && QT_QPA_PLATFORM=offscreen "$base/bin/$program" "$option" 2>&1)
+  out=$(cd / && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" "$base/bin/$program" "$option" 2>&1)
   got=$?
   [ "$got" = "$status" ] || fail "$program $option ended with $got, not $status: $out"
   grep -qF -- "$text" <<< "$out" || fail "$program $option does not say \"$text\": $out"
