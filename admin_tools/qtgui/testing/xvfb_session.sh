@@ -6,8 +6,8 @@
 # shown on failure.
 #
 #   xvfb_tools TOOL...   exit 77 (skipped) unless every tool is installed
-#   xvfb_start           start Xvfb (800x600x24), export DISPLAY and an X-only
-#                        environment for Qt
+#   xvfb_start           start Xvfb (800x600x24), export DISPLAY, an X-only
+#                        environment for Qt and its runtime folder
 #   fail MESSAGE         say it (and the log) on standard error, exit 1
 #   wait_for TENTHS WHAT COMMAND...   poll COMMAND every 0.1 s
 #   shown, gone COMMAND...   COMMAND prints something, nothing
@@ -111,6 +111,8 @@ xvfb_start() {
   export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
   mkdir -p "$work/home" "$work/config" "$work/tmp" "$work/runtime"
   chmod 700 "$work/runtime"
+  # Every Qt program of the trial keeps its runtime files in the work folder.
+  export XDG_RUNTIME_DIR="$work/runtime"
 }
 
 has_yellow() {
