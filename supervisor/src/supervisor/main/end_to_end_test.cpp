@@ -53,6 +53,18 @@ void WaitFor(const std::string& what, const std::function<bool()>& pred) {
   CommonFiles::testing::PollUntil(pred, what);
 }
 
+// As WaitFor, but a wait that runs out is reported as the test's failure
+// and answered false, so that the caller can still say what it saw.
+bool Waited(const std::string& what, const std::function<bool()>& pred) {
+  try {
+    WaitFor(what, pred);
+    return true;
+  } catch (const CommonFiles::testing::WaitTimedOut& timed_out) {
+    ADD_FAILURE() << timed_out.what();
+    return false;
+  }
+}
+
 std::string TailOf(const std::filesystem::path& path, std::streamoff bytes) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
@@ -314,10 +326,11 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
   };
   WaitFor("the tree to start", whole);
 
-  std::atomic<bool> done{false};
   std::atomic<int> commands{0};
-  std::thread load([&] {
-    while (!done) {
+  // Stopped and joined however the test leaves this scope, a timed-out wait
+  // included.
+  std::jthread load([&](std::stop_token stop) {
+    while (!stop.stop_requested()) {
       try {
         S::ProductListResultData list;
         Connect()->Commands().GetProductList(list);
@@ -335,32 +348,31 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
     // The victim is picked from a tree seen whole: a process that is just
     // being replaced is no member to kill.
     Tree tree = Tree::Now(pid_file);
-    CommonFiles::testing::PollUntil(
-        [&] {
-          tree = Tree::Now(pid_file);
-          return tree.Whole();
-        },
-        "a whole tree to pick from");
+    const bool picked = Waited("a whole tree to pick from in round " + std::to_string(round), [&] {
+      tree = Tree::Now(pid_file);
+      return tree.Whole();
+    });
     const char* only = std::getenv("HALVGARD_KILL_ONLY");  // 0 big, 1 main, 2 business logic
     const int kind = only ? std::atoi(only) : static_cast<int>(random() % 3);
     const std::vector<int>& members = kind == 0 ? tree.bigs : kind == 1 ? tree.mains : tree.bls;
-    if (HasFailure() || members.size() != 1u) {
+    if (!picked || members.size() != 1u) {
       ADD_FAILURE() << "round " << round << ": " << kinds[kind] << " in " << tree.Describe();
       break;  // the load thread is joined below
     }
     const auto killed_at = std::chrono::steady_clock::now();
     ::kill(members[0], SIGKILL);
-    WaitFor(std::string("the tree after killing the ") + kinds[kind] + " " +
-                std::to_string(members[0]) + " in round " + std::to_string(round) + " (" +
-                tree.Describe() + ")",
-            [&] {
-              const Tree now = Tree::Now(pid_file);
-              return now.Whole() &&
-                     std::count(now.bigs.begin(), now.bigs.end(), members[0]) == 0 &&
-                     std::count(now.mains.begin(), now.mains.end(), members[0]) == 0 &&
-                     std::count(now.bls.begin(), now.bls.end(), members[0]) == 0 && whole();
-            });
-    if (HasFailure()) {
+    const bool recovered =
+        Waited(std::string("the tree after killing the ") + kinds[kind] + " " +
+                   std::to_string(members[0]) + " in round " + std::to_string(round) + " (" +
+                   tree.Describe() + ")",
+               [&] {
+                 const Tree now = Tree::Now(pid_file);
+                 return now.Whole() &&
+                        std::count(now.bigs.begin(), now.bigs.end(), members[0]) == 0 &&
+                        std::count(now.mains.begin(), now.mains.end(), members[0]) == 0 &&
+                        std::count(now.bls.begin(), now.bls.end(), members[0]) == 0 && whole();
+               });
+    if (!recovered) {
       ADD_FAILURE() << "now: " << Tree::Now(pid_file).Describe();
       // The temporary folder goes with the test: what the tree traced is
       // kept in the test's own output.
@@ -374,7 +386,7 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - killed_at).count());
     EXPECT_EQ(IntegrityCheck(tmp / "registry.db"), "ok") << "round " << round;
   }
-  done = true;
+  load.request_stop();
   load.join();
 
   for (int kind = 0; kind < 3; ++kind) {
