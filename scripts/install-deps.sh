@@ -22,7 +22,8 @@ packages=(
 )
 
 test_packages=(
-  clang  # the thread-safety build of scripts/test.sh
+  clang  # the sanitized and the thread-safety builds of scripts/test.sh
+  libclang-rt-dev  # clang's sanitizer runtimes
   lld  # links the sanitizer builds of scripts/test.sh in less than half the time
   shellcheck  # the scripts' own check, a test
   # The desktop client's end-to-end tests: a virtual X display with a tray,

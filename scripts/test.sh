@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs three checks, each whatever became of
 # the ones before it, and reports all three (exit status 1 when any failed):
-#   1. every component built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      and every test run (the kept fuzz inputs included);
+#   1. every component built by clang with AddressSanitizer and
+#      UndefinedBehaviorSanitizer and every test run (the kept fuzz inputs
+#      included);
 #   2. the test programs that start threads built with ThreadSanitizer and run;
 #   3. the libraries and programs compiled with clang's thread-safety analysis,
 #      its warnings as errors (nothing is run).
@@ -22,10 +23,15 @@ jobs=${JOBS:-$(nproc)}
 # the processor time, since the headers and the templates they instantiate are
 # compiled once per batch rather than once per file.
 
+# The sanitized build is clang's: its instrumented code takes less than half
+# of GCC's compile time (GCC's null and alignment checks are the costly part
+# at -O0), and its UndefinedBehaviorSanitizer also checks enumeration values.
+# GCC builds the ThreadSanitizer check, with its warnings at -O1.
 sanitized() {
   local build=${BUILD_DIR:-build/test}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_SANITIZE=ON \
-    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON &&
+    -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
     cmake --build "$build" -j "$jobs" &&
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \

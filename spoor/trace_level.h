@@ -7,7 +7,9 @@
 namespace spoor {
 
 struct TraceLevel {
-  enum Enum {
+  // Fixed to int: a level outside the list (from a cast number) is still a
+  // value, which the look-ups refuse or name "Unknown".
+  enum Enum : int {
     Unknown = 0,  // a stream of this level collects no text
     Debug = 1,
     Info = 2,

@@ -149,7 +149,7 @@ TEST(EnumValueTest, WrapperHoldsOnlyListedValues) {
   EXPECT_EQ(w.Get().GetValue(), Sparse::Two);
 
   w = Sparse::Minus;
-  Wrap other(Sparse(Sparse::Seven));
+  Wrap other{Sparse(Sparse::Seven)};
   using Adapter = fabric::Serialization::EnumValueAdapter<Sparse>;
   EXPECT_FALSE(w.IsEqual(other, static_cast<const Adapter*>(nullptr)));
   w.CopyTo(other, static_cast<const Adapter*>(nullptr));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Loom/opl/filter.h"
+#include "common_files/testing/pretty_function.h"
 #include "common_files/testing/temp_folder.h"
 #include "event_storage/src/db_storage.h"
 #include "event_storage/src/global_table.h"
@@ -173,7 +174,8 @@ TEST_F(InsertTest, FailuresWriteNothing) {
     ADD_FAILURE() << "the refused row was reported stored";
   } catch (const db_storage::DBStorageException& e) {
     EXPECT_NE(std::string(e.Description()).find("refused"), std::string::npos) << e.Description();
-    EXPECT_NE(std::string(e.Function()).find("Insert(const Vigil::EventStorage::EventsErased&)"),
+    EXPECT_NE(std::string(e.Function()).find(CommonFiles::testing::PrettyFunction(
+                  "Insert(const Vigil::EventStorage::EventsErased&)")),
               std::string::npos)
         << e.Function();
   }

@@ -34,7 +34,8 @@ class ParseError : public InvalidDataError {
 
 class ContainerElementAccessError : public InvalidDataError {
  public:
-  enum ReasonEnum { NotFound = 1, InvalidType = 2, InvalidData = 3 };
+  // Fixed to int: a reason outside the list is still a value (its text is empty).
+  enum ReasonEnum : int { NotFound = 1, InvalidType = 2, InvalidData = 3 };
 
   ContainerElementAccessError(const Tag& tag, ReasonEnum reason, const char* file, unsigned line,
                               const Error* inner = nullptr);
@@ -56,7 +57,8 @@ class ContainerElementAccessError : public InvalidDataError {
 
 class ArrayElementAccessError : public InvalidDataError {
  public:
-  enum ReasonEnum { NotFound = 1, InvalidType = 2, InvalidData = 3 };
+  // Fixed to int: a reason outside the list is still a value (its text is empty).
+  enum ReasonEnum : int { NotFound = 1, InvalidType = 2, InvalidData = 3 };
 
   ArrayElementAccessError(unsigned index, ReasonEnum reason, const char* file, unsigned line,
                           const Error* inner = nullptr);

@@ -53,15 +53,14 @@ void WaitFor(const std::string& what, const std::function<bool()>& pred) {
   CommonFiles::testing::PollUntil(pred, what);
 }
 
-// As WaitFor, but a wait that runs out is reported as the test's failure
-// and answered false, so that the caller can still say what it saw.
-bool Waited(const std::string& what, const std::function<bool()>& pred) {
+// As WaitFor, but a wait that runs out is answered with what it waited for
+// instead of thrown, so that the caller can still show what it saw.
+std::string TimedOut(const std::string& what, const std::function<bool()>& pred) {
   try {
     WaitFor(what, pred);
-    return true;
+    return {};
   } catch (const CommonFiles::testing::WaitTimedOut& timed_out) {
-    ADD_FAILURE() << timed_out.what();
-    return false;
+    return timed_out.what();
   }
 }
 
@@ -348,38 +347,40 @@ TEST_F(SupervisorEndToEnd, TreeIsWholeAgainAfterEveryKill) {
     // The victim is picked from a tree seen whole: a process that is just
     // being replaced is no member to kill.
     Tree tree = Tree::Now(pid_file);
-    const bool picked = Waited("a whole tree to pick from in round " + std::to_string(round), [&] {
-      tree = Tree::Now(pid_file);
-      return tree.Whole();
-    });
+    const std::string unpicked =
+        TimedOut("a whole tree to pick from in round " + std::to_string(round), [&] {
+          tree = Tree::Now(pid_file);
+          return tree.Whole();
+        });
     const char* only = std::getenv("HALVGARD_KILL_ONLY");  // 0 big, 1 main, 2 business logic
     const int kind = only ? std::atoi(only) : static_cast<int>(random() % 3);
     const std::vector<int>& members = kind == 0 ? tree.bigs : kind == 1 ? tree.mains : tree.bls;
-    if (!picked || members.size() != 1u) {
-      ADD_FAILURE() << "round " << round << ": " << kinds[kind] << " in " << tree.Describe();
+    if (!unpicked.empty() || members.size() != 1u) {
+      ADD_FAILURE() << unpicked << " round " << round << ": " << kinds[kind] << " in "
+                    << tree.Describe();
       break;  // the load thread is joined below
     }
     const auto killed_at = std::chrono::steady_clock::now();
     ::kill(members[0], SIGKILL);
-    const bool recovered =
-        Waited(std::string("the tree after killing the ") + kinds[kind] + " " +
-                   std::to_string(members[0]) + " in round " + std::to_string(round) + " (" +
-                   tree.Describe() + ")",
-               [&] {
-                 const Tree now = Tree::Now(pid_file);
-                 return now.Whole() &&
-                        std::count(now.bigs.begin(), now.bigs.end(), members[0]) == 0 &&
-                        std::count(now.mains.begin(), now.mains.end(), members[0]) == 0 &&
-                        std::count(now.bls.begin(), now.bls.end(), members[0]) == 0 && whole();
-               });
-    if (!recovered) {
-      ADD_FAILURE() << "now: " << Tree::Now(pid_file).Describe();
-      // The temporary folder goes with the test: what the tree traced is
-      // kept in the test's own output.
+    const std::string unrecovered = TimedOut(
+        std::string("the tree after killing the ") + kinds[kind] + " " +
+            std::to_string(members[0]) + " in round " + std::to_string(round) + " (" +
+            tree.Describe() + ")",
+        [&] {
+          const Tree now = Tree::Now(pid_file);
+          return now.Whole() && std::count(now.bigs.begin(), now.bigs.end(), members[0]) == 0 &&
+                 std::count(now.mains.begin(), now.mains.end(), members[0]) == 0 &&
+                 std::count(now.bls.begin(), now.bls.end(), members[0]) == 0 && whole();
+        });
+    if (!unrecovered.empty()) {
+      // The temporary folder goes with the test: the end of what the tree
+      // traced is kept in the test's own output, before the failure, which
+      // a report cut to its last lines then still shows.
       for (const auto& file : std::filesystem::recursive_directory_iterator(tmp.path()))
         if (file.is_regular_file() && file.path().filename().string().rfind("trace", 0) == 0)
           std::cerr << "--- the end of " << file.path().filename().string() << ":\n"
-                    << TailOf(file.path(), 4096) << "\n";
+                    << TailOf(file.path(), 2048) << "\n";
+      ADD_FAILURE() << unrecovered << "; now: " << Tree::Now(pid_file).Describe();
       break;
     }
     recovery[kind].push_back(

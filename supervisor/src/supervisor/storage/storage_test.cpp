@@ -13,6 +13,7 @@
 
 #include "common_files/conv.h"
 #include "common_files/exception.h"
+#include "common_files/testing/pretty_function.h"
 #include "common_files/testing/temp_folder.h"
 #include "fabric/dblite/dblite_error.h"
 #include "spoor/testing/recording_sink.h"
@@ -51,8 +52,9 @@ std::string Failure(F&& f) {
 }
 
 // The generic failure of an operation: its signature, ": " and the cause.
-void ExpectGeneric(const std::string& failure, const std::string& signature,
-                   const std::string& cause) {
+void ExpectGeneric(const std::string& failure, const std::string& gcc_signature,
+                   const std::string& cause, const char* clang_signature = nullptr) {
+  const std::string signature = CommonFiles::testing::PrettyFunction(gcc_signature, clang_signature);
   EXPECT_EQ(failure.substr(0, signature.size() + 2), signature + ": ") << failure;
   EXPECT_NE(failure.find(cause), std::string::npos) << failure;
 }
@@ -211,8 +213,9 @@ TEST_F(StorageTest, MissingTaskProcessesGiveTheirErrors) {
   IStorage::TaskProcessType row;
   row.product_id = 77;
   EXPECT_EQ(Failure([&] { storage.GetTaskProcess(5, row); }),
-            "virtual void Loom::Supervisor::Storage::GetTaskProcess(Loom::Supervisor::"
-            "TaskProcessID, Loom::Supervisor::IStorage::TaskProcessType&)");
+            CommonFiles::testing::PrettyFunction(
+                "virtual void Loom::Supervisor::Storage::GetTaskProcess(Loom::Supervisor::"
+                "TaskProcessID, Loom::Supervisor::IStorage::TaskProcessType&)"));
   EXPECT_EQ(row.product_id, 77);
   EXPECT_EQ(Failure([&] { storage.UpdateTaskProcessState(5, TaskProcessState::Stopped); }),
             "virtual void Loom::Supervisor::Storage::UpdateTaskProcessState(Loom::Supervisor::"
@@ -245,7 +248,9 @@ TEST_F(StorageTest, TaskProcessListsAreReplacedAndClearedOnFailure) {
   ExpectGeneric(Failure([&] { storage.GetTaskProcesses(list); }),
                 "virtual void Loom::Supervisor::Storage::GetTaskProcesses(std::vector<Loom::"
                 "Supervisor::IStorage::TaskProcessType>&)",
-                "wrong internal type");
+                "wrong internal type",
+                "virtual void Loom::Supervisor::Storage::GetTaskProcesses(std::vector<"
+                "TaskProcessType> &)");
   EXPECT_TRUE(list.empty());
 }
 
@@ -310,8 +315,9 @@ TEST_F(StorageTest, ProductErrorsLeaveTheFileAsItWas) {
   ExpectGeneric(Failure([&] { storage.CreateProduct(Product(1, {L"other"}, {}, false)); }), create,
                 "UNIQUE constraint failed: product_config.product_id");
   EXPECT_EQ(Failure([&] { storage.SetProduct(Product(2, {}, {}, false)); }),
-            "virtual void Loom::Supervisor::Storage::SetProduct(const Loom::Supervisor::IStorage::"
-            "ProductType&)");
+            CommonFiles::testing::PrettyFunction(
+                "virtual void Loom::Supervisor::Storage::SetProduct(const "
+                "Loom::Supervisor::IStorage::ProductType&)"));
   EXPECT_EQ(Failure([&] { storage.DeleteProduct(2); }),
             "virtual void Loom::Supervisor::Storage::DeleteProduct(Loom::Supervisor::ProductID)"
             "delete_product failed, object not found");
@@ -472,9 +478,9 @@ TEST_F(StorageTest, TracesTheEntryAndTheCauseOfAGenericFailure) {
   Storage storage(db);
   storage.CreateProduct(Product(3, {}, {}, true));
   EXPECT_THROW(storage.CreateProduct(Product(3, {}, {}, true)), CommonFiles::Exception);
-  const std::string signature =
+  const std::string signature = CommonFiles::testing::PrettyFunction(
       "virtual void Loom::Supervisor::Storage::CreateProduct(const Loom::Supervisor::IStorage::"
-      "ProductType&)";
+      "ProductType&)");
   const std::vector<std::string> lines = log->Lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "t/storage:storage:1:" + signature +
