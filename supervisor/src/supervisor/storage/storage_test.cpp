@@ -54,7 +54,8 @@ std::string Failure(F&& f) {
 // The generic failure of an operation: its signature, ": " and the cause.
 void ExpectGeneric(const std::string& failure, const std::string& gcc_signature,
                    const std::string& cause, const char* clang_signature = nullptr) {
-  const std::string signature = CommonFiles::testing::PrettyFunction(gcc_signature, clang_signature);
+  const std::string signature =
+      CommonFiles::testing::PrettyFunction(gcc_signature, clang_signature);
   EXPECT_EQ(failure.substr(0, signature.size() + 2), signature + ": ") << failure;
   EXPECT_NE(failure.find(cause), std::string::npos) << failure;
 }
