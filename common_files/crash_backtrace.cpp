@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common_files/folder.h"
 #include "common_files/exception.h"
 
 namespace CommonFiles {
@@ -147,7 +148,7 @@ class CrashText {
 
 bool OpenCrashFolder(const char* path) {
   if (::mkdir(path, 0700) != 0 && errno != EEXIST) return false;
-  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenFolderAt(AT_FDCWD, path);
   if (fd < 0) return false;
   // The first backtrace() loads the unwinder: that must not happen inside a
   // handler.
@@ -175,7 +176,7 @@ void WriteCrashBacktrace(int signal, const siginfo_t* info) {
     errno = saved_errno;
     return;
   }
-  const int own = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int own = OpenFolderAt(folder, name);
   if (own < 0) {
     errno = saved_errno;
     return;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -108,6 +109,15 @@ int Descriptor::Close() noexcept {
   if (fd_ < 0) return 0;
   const int result = ::close(std::exchange(fd_, -1));
   return result == 0 || errno == EINTR ? 0 : errno;
+}
+
+int OpenFolderAt(int dir, const char* name) noexcept {
+  return RetryEintr(
+      [&] { return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+}
+
+int OpenSearchFolderAt(int dir, const char* name) noexcept {
+  return RetryEintr([&] { return ::openat(dir, name, kSearchFolderFlags); });
 }
 
 bool SplitPath(const std::string& path, std::string& folder, std::string& name) {
@@ -244,7 +254,7 @@ void Folder::CheckPrivate() const {
   const bool shared = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
   if (!Trusted(info.st_uid) || shared)
     throw FolderError(path_ + ": owned by " + OwnerName(info.st_uid) + ", writable by others",
-                      EPERM);
+                      EPERM, true);
 }
 
 bool Folder::Stat(const std::string& name, struct stat& info) const {
@@ -285,6 +295,34 @@ bool Folder::Rename(const std::string& from, const std::string& to) const {
 
 bool Folder::Unlink(const std::string& name) const {
   return ::unlinkat(fd(), name.c_str(), 0) == 0;
+}
+
+bool Folder::RemoveAll(const std::string& name) const {
+  struct stat info {};
+  if (!Stat(name, info)) return errno == ENOENT;
+  if (!S_ISDIR(info.st_mode)) return Unlink(name) || errno == ENOENT;
+  Descriptor fd(RetryEintr([&] {
+    return ::openat(this->fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }));
+  if (!fd) return false;
+  const int listed = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+  if (listed < 0) return false;
+  DIR* list = ::fdopendir(listed);
+  if (!list) {
+    ::close(listed);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const struct dirent* entry = ::readdir(list)) {
+    const std::string entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
+  }
+  ::closedir(list);
+  const Folder inside(std::move(fd), PathOf(name));
+  bool all = true;
+  for (const std::string& entry : names) all = inside.RemoveAll(entry) && all;
+  if (::unlinkat(this->fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return false;
+  return all;
 }
 
 NodeKind Folder::ReplaceRegular(const std::string& temporary, const std::string& target,

@@ -8,6 +8,7 @@
 // path names later.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -52,23 +53,36 @@ class Descriptor {
 // last name "." or "..". `folder` and `name` are filled either way.
 bool SplitPath(const std::string& path, std::string& folder, std::string& name);
 
+// openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+// retried when a signal cuts it short: the bare step for code that cannot
+// hold a Folder (async-signal-safe, for a crash handler's folder). -1 with
+// errno set.
+int OpenFolderAt(int dir, const char* name) noexcept;
+// A folder to search only (O_PATH | O_DIRECTORY | O_CLOEXEC), a link
+// followed, for the walks that resolve a name the way the system does (stat
+// of a path beyond the path limit): the flags, and openat with them (-1
+// with errno set).
+inline constexpr int kSearchFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+int OpenSearchFolderAt(int dir, const char* name) noexcept;
+
 // The user's name of `uid`, or its number when it has none.
 std::string OwnerName(uid_t uid);
 
 // A folder could not be opened or was refused; Description() is the whole
 // line for the user, Error() the errno behind it (ELOOP for a link that was
-// refused, EPERM for a folder that is not private), LinkRefused() whether a
-// link was refused as one that someone else can change.
+// refused, EPERM for a folder that is not private), Refused() whether this
+// toolkit's rule refused it (a link someone else can change, a folder not
+// private, a kind of node not to be written) rather than the system.
 class FolderError : public Exception {
  public:
-  FolderError(const std::string& text, int error, bool link_refused = false)
-      : Exception(text), error_(error), link_refused_(link_refused) {}
+  FolderError(const std::string& text, int error, bool refused = false)
+      : Exception(text), error_(error), refused_(refused) {}
   int Error() const { return error_; }
-  bool LinkRefused() const { return link_refused_; }
+  bool Refused() const { return refused_; }
 
  private:
   int error_;
-  bool link_refused_;
+  bool refused_;
 };
 
 // The kind of the node a name stands for, looked at without following a link.
@@ -141,6 +155,10 @@ class Folder {
   // renameat within this folder, unlinkat of a file: false with errno set.
   bool Rename(const std::string& from, const std::string& to) const;
   bool Unlink(const std::string& name) const;
+  // Removes `name` here with all it holds when a folder, walking through
+  // descriptors and never following a link (a link is removed itself).
+  // False with errno set when something could not be removed.
+  bool RemoveAll(const std::string& name) const;
   // Renames `temporary` onto `target` only while `target` is absent or a
   // regular file: never over another kind of node, even one swapped in
   // between the look and the rename (the exchange is undone then). Returns

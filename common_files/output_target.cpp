@@ -8,7 +8,14 @@ namespace CommonFiles {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& text, int error) { throw FolderError(text, error); }
+// Refused by the rule, not by the system.
+[[noreturn]] void Refuse(const std::string& text, int error) {
+  throw FolderError(text, error, true);
+}
+// The system's failure.
+[[noreturn]] void Fail(const std::string& path, int error) {
+  throw FolderError("Cannot open " + path + " " + Util::GetErrnoMsg(error), error);
+}
 
 bool Trusted(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
 
@@ -31,7 +38,7 @@ OutputPlan PlanOutput(const std::string& path) {
   plan.folder = Folder::Open(folder);
   struct stat info {};
   if (!plan.folder.Stat(plan.name, info)) {
-    if (errno != ENOENT) Refuse("Cannot open " + path + " " + Util::GetErrnoMsg(errno), errno);
+    if (errno != ENOENT) Fail(path, errno);
     plan.kind = NodeKind::Absent;
     return plan;
   }
@@ -65,11 +72,11 @@ OutputPlan PlanOutput(const std::string& path) {
     const int error = errno;
     if (link) Refuse(path + " is a symbolic link: name the file itself", ELOOP);
     if (error == ENXIO && plan.kind == NodeKind::Fifo) Refuse(path + " is a FIFO that nobody reads", error);
-    Refuse("Cannot open " + path + " " + Util::GetErrnoMsg(error), error);
+    Fail(path, error);
   }
   plan.in_place.reset(fd);
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0) Refuse("Cannot open " + path + " " + Util::GetErrnoMsg(errno), errno);
+  if (::fstat(fd, &opened) != 0) Fail(path, errno);
   const NodeKind reached = KindOf(opened);
   // Followed: only to a device or FIFO. Not followed: still the node looked at.
   if (link ? !InPlaceKind(reached)
@@ -82,7 +89,7 @@ OutputPlan PlanOutput(const std::string& path) {
   plan.kind = reached;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    Refuse("Cannot open " + path + " " + Util::GetErrnoMsg(errno), errno);
+    Fail(path, errno);
   return plan;
 }
 
@@ -148,7 +155,7 @@ void OutputTarget::Commit() {
     error = errno;
     Discard();
     if (error == EEXIST && found != NodeKind::Absent)
-      throw FolderError(path_ + " is " + KindText(found) + " now: nothing replaced", EEXIST);
+      throw FolderError(path_ + " is " + KindText(found) + " now: nothing replaced", EEXIST, true);
     throw FolderError("Cannot write " + path_ + " " + Util::GetErrnoMsg(error), error);
   }
   temporary_.clear();

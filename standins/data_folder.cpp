@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 
+#include "common_files/folder.h"
+#include "common_files/output_target.h"
 #include "libnet/detail/syscall.h"
 
 namespace Standins {
@@ -18,16 +19,10 @@ namespace Standins {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+  throw std::runtime_error(what + " " + path + ": " + CommonFiles::Util::GetErrnoMsg(error));
 }
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+using CommonFiles::Descriptor;
 
 using Net::detail::retry_eintr;
 
@@ -47,9 +42,12 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 std::shared_ptr<DataFolder> DataFolder::Open(const std::string& path) {
   if (path.empty()) throw std::runtime_error("the data folder's name is empty");
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) Fail("cannot make the folder", path, errno);
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) Fail("cannot reach the folder", path, errno);
-  if (!S_ISDIR(st.st_mode)) Fail("not a folder:", path, ENOTDIR);
+  try {
+    (void)CommonFiles::Folder::Open(path);
+  } catch (const CommonFiles::FolderError& e) {
+    if (e.Refused()) throw std::runtime_error(e.Description());
+    Fail(e.Error() == ENOTDIR ? "not a folder:" : "cannot reach the folder", path, e.Error());
+  }
   return std::shared_ptr<DataFolder>(new DataFolder(path, false));
 }
 
@@ -74,62 +72,42 @@ void ReplaceFile(const std::string& path, const std::string& name, const std::st
 void ReplaceFileWith(const std::string& path, const std::string& name, unsigned mode,
                      std::optional<FileOwner> owner, const std::function<bool(int fd)>& write) {
   const std::string target = path + "/" + name;
-  const Descriptor folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folder.fd < 0) Fail("cannot open the folder", path, errno);
-  static thread_local std::mt19937_64 random{std::random_device()()};
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = "." + name + "." + std::to_string(random() % 1000000000);
-    fd = retry_eintr([&] {
-      return ::openat(folder.fd, temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      static_cast<mode_t>(mode));
-    });
-    if (fd < 0 && errno != EEXIST) break;
+  std::optional<CommonFiles::OutputTarget> out;
+  try {
+    out.emplace(target, static_cast<mode_t>(mode));
+  } catch (const CommonFiles::FolderError& e) {
+    throw std::runtime_error(e.Description());
   }
-  if (fd < 0) Fail("cannot create a file in", path, errno);
-  Descriptor file{fd};
-  if (owner && ::fchown(file.fd, owner->uid, owner->gid) != 0 && errno != EPERM) {
-    const int error = errno;
-    ::unlinkat(folder.fd, temporary.c_str(), 0);
-    Fail("cannot give away", target, error);
+  // The owner and the rights asked for go to a file of ours only, never to
+  // a device or FIFO written in place.
+  if (!out->InPlace()) {
+    if (owner && ::fchown(out->fd(), owner->uid, owner->gid) != 0 && errno != EPERM)
+      Fail("cannot give away", target, errno);
+    ::fchmod(out->fd(), static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask took
   }
-  ::fchmod(file.fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask took
-  if (!write(file.fd) || retry_eintr([&] { return ::fsync(file.fd); }) != 0) {
-    const int error = errno;
-    ::unlinkat(folder.fd, temporary.c_str(), 0);
-    Fail("cannot write", target, error);
+  if (!write(out->fd())) Fail("cannot write", target, errno);
+  try {
+    out->Commit();
+  } catch (const CommonFiles::FolderError& e) {
+    throw std::runtime_error(e.Description());
   }
-  if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) {
-    const int error = errno;
-    ::unlinkat(folder.fd, temporary.c_str(), 0);
-    Fail("cannot replace", target, error);
-  }
-  ::fsync(folder.fd);  // the rename itself reaches the disk
-}
-
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
   const Descriptor file{
       retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
-  if (file.fd < 0) {
+  if (!file) {
     if (errno == ENOENT) return std::nullopt;
     Fail("cannot open", path, errno);
   }
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0) Fail("cannot read", path, errno);
+  if (::fstat(file.get(), &st) != 0) Fail("cannot read", path, errno);
   if (!S_ISREG(st.st_mode)) Fail("not a regular file:", path, EINVAL);
   if (static_cast<unsigned long long>(st.st_size) > limit) Fail("too large:", path, EFBIG);
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = Net::detail::read_fd(file.fd, buffer, sizeof buffer);
+    const ssize_t n = Net::detail::read_fd(file.get(), buffer, sizeof buffer);
     if (n < 0) Fail("cannot read", path, errno);
     if (n == 0) break;
     if (bytes.size() + static_cast<std::size_t>(n) > limit) Fail("too large:", path, EFBIG);
@@ -142,16 +120,16 @@ void CopyFile(const std::string& source, const std::string& folder, const std::s
               unsigned mode, std::optional<FileOwner> owner) {
   const Descriptor in{
       retry_eintr([&] { return ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
-  if (in.fd < 0) Fail("cannot open", source, errno);
+  if (!in) Fail("cannot open", source, errno);
   struct stat st {};
-  if (::fstat(in.fd, &st) != 0) Fail("cannot read", source, errno);
+  if (::fstat(in.get(), &st) != 0) Fail("cannot read", source, errno);
   if (!S_ISREG(st.st_mode)) Fail("not a regular file:", source, EINVAL);
   int read_error = 0;
   try {
     ReplaceFileWith(folder, name, mode, owner, [&](int out) {
       char buffer[65536];
       for (;;) {
-        const ssize_t n = Net::detail::read_fd(in.fd, buffer, sizeof buffer);
+        const ssize_t n = Net::detail::read_fd(in.get(), buffer, sizeof buffer);
         if (n < 0) {
           read_error = errno;
           return false;

@@ -22,10 +22,14 @@
 
 namespace Standins {
 
-// The file `name` in `folder` replaced by `bytes`: written under a
-// temporary name created exclusively in the folder (mode `mode`, a link never
-// followed), synced, renamed onto `name`. Throws std::runtime_error naming
-// the file and the system's reason; the old file is then left as it was.
+// The file `name` in `folder` replaced by `bytes`, by the output-file rule of
+// CommonFiles::OutputTarget: an absent name or a regular file gets a new
+// file written under a temporary name created exclusively in the folder
+// (mode `mode`, a link never followed), synced and renamed onto `name`; a
+// character device or a FIFO is written in place (its owner and mode left
+// alone); a link, a folder, a socket or a block device is refused. Throws
+// std::runtime_error naming the file and the reason; the old file is then
+// left as it was.
 void ReplaceFile(const std::string& folder, const std::string& name, const std::string& bytes,
                  unsigned mode = 0600);
 // The same with what `write` puts into the temporary file's descriptor
@@ -41,9 +45,6 @@ void ReplaceFileWith(const std::string& folder, const std::string& name, unsigne
 // `folder` as ReplaceFileWith does. Throws std::runtime_error.
 void CopyFile(const std::string& source, const std::string& folder, const std::string& name,
               unsigned mode, std::optional<FileOwner> owner = std::nullopt);
-// The folder and the last name of `path` ("." for a name without a folder,
-// "/" for one in the root).
-std::pair<std::string, std::string> SplitPath(const std::string& path);
 
 // The whole regular file at `path` (a link is not followed), or nothing when
 // there is none. Throws std::runtime_error when it exists but cannot be

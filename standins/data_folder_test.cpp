@@ -41,14 +41,22 @@ TEST(DataFolderTest, ReplacesWholeAndFollowsNoLink) {
   ASSERT_EQ(::stat((tmp / "data/settings.xml").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  // A link planted under a name: replacing puts a file there and leaves
-  // what the link named alone; reading refuses it.
+  // A link planted under a name: replacing and reading refuse it, and both
+  // the link and what it names stay as they were (the output-file rule).
   std::ofstream(tmp / "elsewhere") << "keep";
   fsys::create_symlink(tmp / "elsewhere", tmp / "data/events.db");
   EXPECT_THROW(folder->Read("events.db"), std::runtime_error);
-  folder->Replace("events.db", "new");
+  try {
+    folder->Replace("events.db", "new");
+    ADD_FAILURE() << "replaced a link";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              tmp / "data/events.db is a symbolic link: name the file itself");
+  }
   EXPECT_EQ(ReadFile(tmp / "elsewhere"), "keep");
-  EXPECT_FALSE(fsys::is_symlink(tmp / "data/events.db"));
+  EXPECT_TRUE(fsys::is_symlink(tmp / "data/events.db"));
+  fsys::remove(tmp / "data/events.db");
+  folder->Replace("events.db", "new");
   EXPECT_EQ(ReadFile(tmp / "data/events.db"), "new");
 
   // A folder under a file's name cannot be replaced; the folder stays.

@@ -6,6 +6,7 @@
 #include "bl_iface/bl_commands.h"
 #include "bl_iface/control_types.h"
 #include "common_files/conv.h"
+#include "common_files/folder.h"
 #include "standins/data_folder.h"
 #include "standins/payload_io.h"
 #include "standins/settings_file.h"
@@ -45,8 +46,8 @@ std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Ser
   VS::CommandError answer;
   try {
     if (command.id == C::ExportProduct) {
-      const auto [folder, name] = SplitPath(request.Path);
-      if (name.empty() || name == "." || name == "..")
+      std::string folder, name;
+      if (!CommonFiles::SplitPath(request.Path, folder, name))
         return Write(Failed(L"not a file name: " + Wide(request.Path)));
       ReplaceFile(folder, name, WriteSettingsFile(model_->Settings()), 0600);
     } else {

@@ -13,6 +13,7 @@
 
 #include "Loom/opl/filter.h"
 #include "common_files/conv.h"
+#include "common_files/folder.h"
 #include "fabric/opl/schema.h"
 #include "fabric/opl/trans.h"
 #include "standins/data_folder.h"
@@ -148,7 +149,8 @@ std::string GroupName(gid_t gid) {
 // Copies the contents back to where they came from (another file system),
 // ignoring failures: the caller already reports one.
 void CopyBack(const std::string& from, const std::string& to) {
-  const auto [folder, name] = SplitPath(to);
+  std::string folder, name;
+  CommonFiles::SplitPath(to, folder, name);
   try {
     CopyFile(from, folder, name, 0600);
     ::unlink(from.c_str());
@@ -302,7 +304,9 @@ std::vector<Q::QuarantineObject> QuarantineStore::Select(const std::wstring& con
 Q::CommandError QuarantineStore::Restore(long long id, const std::string& path) {
   const std::optional<Q::QuarantineObject> object = Get(id);
   if (!object) return Failed(4, L"no such object");
-  const auto [folder, name] = SplitPath(path);
+  std::string folder, name;
+  if (!CommonFiles::SplitPath(path, folder, name))
+    return Failed(3, L"not a file name: " + Wide(path));
   try {
     CopyFile(ContentPath(id), folder, name, object->Mode & 07777,
              FileOwner{object->UID, object->GID});

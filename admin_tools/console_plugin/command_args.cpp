@@ -96,46 +96,19 @@ SetSettingsArgs::SetSettingsArgs(const char* command, const po::variables_map& o
   if (file.file) TryAccess(*file.file, R_OK, true);
 }
 
-namespace {
-
-// A name for the new file beside `name` that nobody can foretell.
-std::string TemporaryName(const std::string& name) {
-  unsigned random = 0;
-  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-    random = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x", random);
-  return name + suffix;
-}
-
-}  // namespace
-
 OutputStream::OutputStream(const std::optional<std::string>& file, unsigned mode)
     : target_(&std::cout) {
   if (!file || *file == "-") return;
   path_ = *file;
-  const auto cannot_open = [&] {
-    Discard();
+  try {
+    output_ = std::make_unique<CommonFiles::OutputTarget>(path_, static_cast<mode_t>(mode));
+  } catch (const CommonFiles::FolderError& e) {
+    // A kind of node that is not to be written says so; a failure of the
+    // system is the command's usual line.
+    if (e.Refused()) throw application_error(e.Description(), APP_ERROR_CONTEXT());
     Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
-  };
-  // Written beside the target and renamed over it on success, so a failed
-  // command leaves the user's file as it was.
-  folder_ = OpenTargetFolder(path_, name_);
-  if (folder_ < 0) cannot_open();
-  for (int attempt = 0; fd_ < 0; ++attempt) {
-    temporary_ = TemporaryName(name_);
-    fd_ = ::openat(folder_, temporary_.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
-      temporary_.clear();
-      cannot_open();
-    }
   }
-  // Made 0600; a new result file gets the rights asked for, less the umask.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd_, static_cast<mode_t>(mode) & ~mask) != 0) cannot_open();
-  buffer_ = std::make_unique<DescriptorBuffer>(fd_);
+  buffer_ = std::make_unique<DescriptorBuffer>(output_->fd());
   file_ = std::make_unique<std::ostream>(buffer_.get());
   target_ = file_.get();
 }
@@ -152,20 +125,21 @@ void OutputStream::Commit() {
     return;
   }
   file_->flush();
-  bool written = !file_->fail() && ::fsync(fd_) == 0;
-  // The name must still be the file written: another owner of the folder
-  // may have put something else (a link) in its place.
-  struct stat ours {}, named {};
-  written = written && ::fstat(fd_, &ours) == 0 &&
-            ::fstatat(folder_, temporary_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
-  written = ::close(fd_) == 0 && written;
-  fd_ = -1;
-  if (!written || ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) {
+  const bool written = !file_->fail();
+  try {
+    if (!written) CF_THROW(CommonFiles::Exception, "write failed");
+    output_->Commit();
+  } catch (const CommonFiles::Exception& e) {
+    const auto* refusal = dynamic_cast<const CommonFiles::FolderError*>(&e);
+    const bool write_failed = !written || output_->InPlace();
     Discard();
-    Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
+    if (refusal && refusal->Refused())
+      throw application_error(refusal->Description(), APP_ERROR_CONTEXT());
+    Raise(boost::format(write_failed ? "Couldn't write the file %1%."
+                                     : "Couldn't open for write the file %1%.") %
+              path_,
+          APP_ERROR_CONTEXT());
   }
-  temporary_.clear();
   Discard();
 }
 
@@ -173,12 +147,7 @@ void OutputStream::Discard() {
   target_ = &std::cout;
   file_.reset();
   buffer_.reset();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (folder_ >= 0 && !temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
-  temporary_.clear();
-  if (folder_ >= 0) ::close(folder_);
-  folder_ = -1;
+  output_.reset();
 }
 
 OutputStream::~OutputStream() { Discard(); }

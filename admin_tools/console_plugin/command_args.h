@@ -15,6 +15,7 @@
 
 #include "Loom/serialize_util/data_format.h"
 #include "admin_tools/console_plugin/ini_operations.h"
+#include "common_files/output_target.h"
 
 // --file and --file-format. The format is INI unless the file name ends in
 // ".xml" (any case); --file-format "XML" or "INI" (any case) overrides it.
@@ -77,19 +78,20 @@ class SetSettingsArgs {
 };
 
 // Where a command writes its result: standard output for no file or "-",
-// otherwise a new file beside the target, which Commit() renames onto the
-// target once the command has succeeded. Without Commit() (the command
-// failed) the new file is removed and an existing target stays untouched.
-// Throws "Couldn't open for write the file %1%." when the file cannot be
-// made, and from Commit() when it cannot be written or renamed; Commit() on
-// standard output throws "Couldn't write to the standard output." when the
-// output failed (a full disk, a closed pipe). The file gets `mode` less the
-// umask: settings output, which may hold a password, passes 0600.
-//
-// The new file is made and written through one descriptor, relative to the
-// target's folder opened once: whoever else can write in that folder cannot
-// swap it for a link between its creation and the rename (renameat in the
-// same folder).
+// otherwise the named file by the rule of CommonFiles::OutputTarget: a
+// regular file or an absent name gets a new file beside it, which Commit()
+// renames onto the name once the command has succeeded (without Commit() the
+// new file is removed and the target stays untouched); a character device or
+// a FIFO (/dev/null, /dev/stdout) is written in place; a link, a folder, a
+// socket or a block device is refused with the toolkit's line ("<path> is a
+// symbolic link: name the file itself"), nothing created. Throws that line,
+// or "Couldn't open for write the file %1%." when the file cannot be made;
+// Commit() throws "Couldn't write the file %1%." when the result cannot be
+// written (a full device), "Couldn't open for write the file %1%." when the
+// new file cannot take the name, and on standard output "Couldn't write to
+// the standard output." (a full disk, a closed pipe). A new file gets `mode`
+// less the umask (settings output, which may hold a password, passes 0600);
+// a replaced one keeps its mode and owner.
 class OutputStream {
  public:
   explicit OutputStream(const std::optional<std::string>& file, unsigned mode = 0666);
@@ -106,10 +108,7 @@ class OutputStream {
 
   std::ostream* target_;
   std::string path_;
-  int folder_ = -1;        // the target's folder
-  std::string name_;       // the target's name in it
-  std::string temporary_;  // the new file's name in it, until committed
-  int fd_ = -1;            // the new file
+  std::unique_ptr<CommonFiles::OutputTarget> output_;
   std::unique_ptr<std::streambuf> buffer_;
   std::unique_ptr<std::ostream> file_;
 };

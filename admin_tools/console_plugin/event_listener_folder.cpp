@@ -14,6 +14,7 @@
 #include "admin_tools/console_plugin/command_args.h"
 #include "admin_tools/console_plugin/console_seams.h"
 #include "admin_tools/console_plugin/ini_helpers.h"
+#include "common_files/folder.h"
 #include "common_files/ini_parser.h"
 
 namespace {
@@ -24,22 +25,6 @@ namespace {
        path).str(),
       APP_ERROR_CONTEXT());
 }
-
-// Closes what it holds when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  explicit operator bool() const { return fd_ >= 0; }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void FileSystemError(const std::string& path, int error) {
   throw std::filesystem::filesystem_error("create_directories", path,
@@ -77,16 +62,24 @@ EventListenerFolder::EventListenerFolder() {
 
   // Every step below goes through a descriptor: a name looked up twice is a
   // name another user may have swapped in between.
-  const Descriptor var_folder(::open(var.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!var_folder) FileSystemError(var, errno);
-  const bool made = ::mkdirat(var_folder.get(), shared.c_str(), 0700) == 0;
+  CommonFiles::Folder var_folder;
+  try {
+    var_folder = CommonFiles::Folder::Open(var);
+  } catch (const CommonFiles::FolderError& e) {
+    FileSystemError(var, e.Error());
+  }
+  const bool made = ::mkdirat(var_folder.fd(), shared.c_str(), 0700) == 0;
   if (!made && errno != EEXIST) FileSystemError(parent, errno);
-  const Descriptor shared_folder(::openat(var_folder.get(), shared.c_str(),
-                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  // A file or a link where the shared parent belongs: the file system's error.
-  if (!shared_folder) FileSystemError(parent, errno == ELOOP ? ENOTDIR : errno);
+  CommonFiles::Folder shared_folder;
+  try {
+    shared_folder = CommonFiles::Folder::OpenIn(var_folder, shared);
+  } catch (const CommonFiles::FolderError& e) {
+    // A file or a link where the shared parent belongs: the file system's
+    // error.
+    FileSystemError(parent, e.Error() == ELOOP ? ENOTDIR : e.Error());
+  }
   struct stat info;
-  if (::fstat(shared_folder.get(), &info) != 0) FileSystemError(parent, errno);
+  if (::fstat(shared_folder.fd(), &info) != 0) FileSystemError(parent, errno);
   // The parent is private to the user who made it (0700 whatever the umask
   // of that run), or shared by the administrator's choice: root's, sticky,
   // so that nobody removes or renames another's folder in it. One of ours
@@ -95,22 +88,27 @@ EventListenerFolder::EventListenerFolder() {
   const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool sticky = (info.st_mode & S_ISVTX) != 0;
   if (made || (info.st_uid == ::geteuid() && others_write && !sticky)) {
-    if (info.st_uid != ::geteuid() || ::fchmod(shared_folder.get(), 0700) != 0)
+    if (info.st_uid != ::geteuid() || ::fchmod(shared_folder.fd(), 0700) != 0)
       CannotCreate(path);
   } else if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (others_write && !sticky)) {
     CannotCreate(path);
   }
 
-  if (::mkdirat(shared_folder.get(), own.c_str(), 0700) != 0 && errno != EEXIST)
+  if (::mkdirat(shared_folder.fd(), own.c_str(), 0700) != 0 && errno != EEXIST)
     FileSystemError(path, errno);
   // Made now or left over by an earlier process with this id: ours only when
   // it is a real directory of this user; anything else may be someone's trap.
-  const Descriptor folder(::openat(shared_folder.get(), own.c_str(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid() ||
-      ::fchmod(folder.get(), 0700) != 0)
+  try {
+    const CommonFiles::Folder folder = CommonFiles::Folder::OpenIn(shared_folder, own);
+    if (::fstat(folder.fd(), &info) != 0 || info.st_uid != ::geteuid() ||
+        ::fchmod(folder.fd(), 0700) != 0)
+      CannotCreate(path);
+  } catch (const CommonFiles::FolderError&) {
     CannotCreate(path);
+  }
   path_ = path;
+  own_ = own;
+  shared_ = std::move(shared_folder);
   owned_ = true;
 }
 
@@ -119,8 +117,8 @@ EventListenerFolder::~EventListenerFolder() { Clean(); }
 void EventListenerFolder::Clean() {
   if (!owned_) return;
   owned_ = false;
-  if (path_.empty()) return;
-  // remove_all removes a symbolic link itself, never what it points to.
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  if (path_.empty() || !shared_) return;
+  // Through the shared parent held open: a link is removed itself, never
+  // what it points to.
+  (void)shared_.RemoveAll(own_);
 }

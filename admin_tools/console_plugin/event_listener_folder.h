@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "common_files/folder.h"
+
 class EventListenerFolder {
  public:
   // Makes sure the folder exists. Throws application_error: TryAccess's
@@ -41,5 +43,7 @@ class EventListenerFolder {
 
  private:
   std::string path_;
+  std::string own_;             // the folder's name in the shared parent
+  CommonFiles::Folder shared_;  // "halvgard_console", held from the start
   bool owned_ = false;
 };

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <filesystem>
+#include "common_files/output_target.h"
 
 DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
   if (!Drain()) return traits_type::eof();
@@ -30,54 +30,50 @@ bool DescriptorBuffer::Drain() {
   return true;
 }
 
-int OpenTargetFolder(const std::string& path, std::string& name) {
-  const std::filesystem::path target(path);
-  name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") {
-    errno = EINVAL;
-    return -1;
-  }
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+[[noreturn]] void Refuse(const std::string& text, int error) {
+  throw CommonFiles::FolderError(text, error, true);
 }
 
-int OpenFollowedFile(const std::string& path, unsigned mode) {
-  std::string name;
-  const int folder = OpenTargetFolder(path, name);
-  if (folder < 0) return -1;
-  // Not O_TRUNC: what is there is emptied only once it is known to be ours
-  // to write. O_NONBLOCK keeps a FIFO without a reader from holding the run.
-  int fd = -1;
-  do {
-    fd = ::openat(folder, name.c_str(),
-                  O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                  static_cast<mode_t>(mode));
-  } while (fd < 0 && errno == EINTR);
-  int error = errno;
-  struct stat file {}, where {};
-  if (fd >= 0 && (::fstat(fd, &file) != 0 || ::fstat(folder, &where) != 0)) {
-    error = errno;
-  } else if (fd >= 0) {
-    error = 0;
-    if (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) {
-      error = EINVAL;
-    } else if (S_ISREG(file.st_mode)) {
-      if (file.st_nlink > 1)
-        error = EMLINK;
-      else if ((where.st_mode & S_ISVTX) != 0 && file.st_uid != ::geteuid() &&
-               file.st_uid != where.st_uid)
-        error = EPERM;
-      else if (::ftruncate(fd, 0) != 0)
-        error = errno;
+[[noreturn]] void Fail(const std::string& path, int error) {
+  throw CommonFiles::FolderError(
+      "Cannot open " + path + " " + CommonFiles::Util::GetErrnoMsg(error), error);
+}
+
+}  // namespace
+
+CommonFiles::Descriptor OpenFollowedFile(const std::string& path, unsigned mode) {
+  CommonFiles::OutputPlan plan = CommonFiles::PlanOutput(path);
+  if (plan.in_place) return std::move(plan.in_place);
+  if (plan.kind == CommonFiles::NodeKind::Absent) {
+    CommonFiles::Descriptor fd =
+        plan.folder.OpenFile(plan.name, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+    if (!fd) {
+      if (errno == EEXIST) Refuse(path + " changed while it was opened: nothing written", EEXIST);
+      Fail(path, errno);
     }
-    const int flags = error == 0 ? ::fcntl(fd, F_GETFL) : -1;
-    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    return fd;
   }
-  ::close(folder);
-  if (error != 0) {
-    if (fd >= 0) ::close(fd);
-    errno = error;
-    return -1;
+  // A regular file: not O_TRUNC, what is there is emptied only once it is
+  // known to be the file looked at and ours to write. O_NONBLOCK keeps a
+  // FIFO swapped in meanwhile from holding the run.
+  CommonFiles::Descriptor fd = plan.folder.OpenFile(plan.name, O_WRONLY | O_NONBLOCK);
+  if (!fd) {
+    if (errno == ELOOP) Refuse(path + " is a symbolic link: name the file itself", ELOOP);
+    Fail(path, errno);
   }
+  struct stat file {}, where {};
+  if (::fstat(fd.get(), &file) != 0 || ::fstat(plan.folder.fd(), &where) != 0) Fail(path, errno);
+  if (file.st_dev != plan.existing.st_dev || file.st_ino != plan.existing.st_ino)
+    Refuse(path + " changed while it was opened: nothing written", EEXIST);
+  if (file.st_nlink > 1) Refuse(path + " has another name: name a file of its own", EMLINK);
+  if ((where.st_mode & S_ISVTX) != 0 && file.st_uid != ::geteuid() && file.st_uid != where.st_uid)
+    Refuse(path + " belongs to " + CommonFiles::OwnerName(file.st_uid) +
+               " in a shared folder: name a file of your own",
+           EPERM);
+  if (::ftruncate(fd.get(), 0) != 0) Fail(path, errno);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(path, errno);
   return fd;
 }

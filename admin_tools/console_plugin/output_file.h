@@ -3,9 +3,10 @@
 // another user can redirect between a check and a write.
 //
 // Two shapes use it. A command's result (OutputStream, command_args.h) is
-// written to a new file beside the target and renamed onto it once complete.
-// The records of a wait for events go into the named file itself while the
-// wait runs, so that a reader can follow them there (OpenFollowedFile).
+// written to a new file beside a regular target and renamed onto it once
+// complete (CommonFiles::OutputTarget). The records of a wait for events go
+// into the named file itself while the wait runs, so that a reader can
+// follow them there (OpenFollowedFile).
 #pragma once
 
 #include <cerrno>
@@ -14,6 +15,8 @@
 #include <string>
 
 #include <unistd.h>
+
+#include "common_files/folder.h"
 
 // An output stream's buffer over a descriptor it does not own: every byte
 // goes through write(2), retried when a signal cuts it short; a failed write
@@ -34,21 +37,16 @@ class DescriptorBuffer : public std::streambuf {
   char buffer_[64 * 1024];
 };
 
-// The folder of `path` opened (O_DIRECTORY, close-on-exec) and the last name
-// in it: "." for a path without a folder. Returns -1 with errno set when the
-// folder cannot be opened, and EINVAL for a path whose last name is empty,
-// "." or "..".
-int OpenTargetFolder(const std::string& path, std::string& name);
-
-// Opens `path` for writing from its start, as the records of a wait go there:
-// created with `mode` less the umask when missing, emptied when it is there.
-// Refused, without touching what is there, with errno set and -1 returned:
-//   ELOOP   the name is a symbolic link (whatever it points to stays as it is)
-//   EMLINK  a regular file with more than one name (a hard link to someone
-//           else's file)
-//   EPERM   a regular file of another user in a sticky folder (a name planted
-//           in a shared folder such as /tmp)
-//   EINVAL  a FIFO or a socket (another user's reader); character devices
-//           (/dev/null, a terminal) are taken as they are
-// and the errors of open(2). The result is close-on-exec; the caller owns it.
-int OpenFollowedFile(const std::string& path, unsigned mode = 0666);
+// Opens `path` for writing from its start, as the records of a wait go there,
+// by the rule of CommonFiles::PlanOutput: a character device or a FIFO with
+// a reader (and /dev/stdout, root's link to one) is written in place, as a
+// reader following the events wants it; an absent name is created with
+// `mode` less the umask; a regular file is emptied and written in place. Is
+// refused, without touching what is there, with a CommonFiles::FolderError
+// whose Refused() is true: PlanOutput's refusals (a link, a folder, a socket,
+// a block device, a FIFO that nobody reads), and for a regular file
+//   "<path> has another name: name a file of its own" (a hard link to
+//   someone else's file), "<path> belongs to <owner> in a shared folder:
+//   name a file of your own" (a name planted in a sticky folder such as
+//   /tmp). The system's failures throw FolderError with Refused() false.
+CommonFiles::Descriptor OpenFollowedFile(const std::string& path, unsigned mode = 0666);

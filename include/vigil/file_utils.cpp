@@ -91,7 +91,7 @@ int Open(const char* path, int flags, int mode) {
       const bool last = (*rest == '\0');
 
       int fd = last ? ::openat(dir, piece.c_str(), flags, mode)
-                    : ::openat(dir, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+                    : CommonFiles::OpenSearchFolderAt(dir, piece.c_str());
       if (dir != AT_FDCWD) CloseKeepingErrno(dir);
       dir = fd;
       if (last || fd < 0) return fd;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common_files/folder.h"
+
 namespace Vigil {
 namespace FileUtils {
 
@@ -64,7 +66,7 @@ int InvokeDeepNested(const std::string& path, Invoker invoker) {
   SplitFileName(path, folder, name);
   if (folder.empty()) return invoker(AT_FDCWD, name.c_str());
   // O_PATH: like the kernel's own walk, only search permission is needed.
-  int dir = Open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  int dir = Open(folder.c_str(), CommonFiles::kSearchFolderFlags, 0);
   if (dir < 0) return -1;
   int result = invoker(dir, name.c_str());
   int error = errno;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -313,6 +314,33 @@ std::string Contents(const std::string& path) {
   return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A FIFO with a reader, or a link of this user's own to it as /dev/stdout is
+// root's, is a reader following the events: written in place, never
+// replaced.
+TEST_F(CallbackEventHandlerTest, AFifoWithAReaderFollowsTheEvents) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string fifo = folder / "events";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("events", (folder / "stdout").c_str()), 0);
+  for (const std::string& name : {fifo, folder / "stdout"}) {
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::ostringstream err_here;
+    {
+      EventRecordWriter writer(name, DataFormat::Xml, out, err_here);
+      writer.Flush();
+    }
+    char got[64] = {};
+    ASSERT_GT(::read(reader, got, sizeof got - 1), 0) << name;
+    EXPECT_EQ(std::string(got).rfind("<?xml", 0), 0u) << name;
+    ::close(reader);
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+  }
+}
+
 // Root writes the records of a wait into the named file while it waits: a
 // link, a second name of someone else's file or another user's reader under
 // that name must not make it write elsewhere. Each is refused and what it
@@ -321,17 +349,23 @@ TEST_F(CallbackEventHandlerTest, TheFileIsNeverWrittenThroughALinkOrASecondName)
   CommonFiles::testing::TempFolder folder;
   const std::string target = folder / "precious";
   const std::string name = folder / "events.xml";
-  const std::string refused = "Couldn't open for output the file " + name + ".";
   struct Case {
     const char* what;
     std::function<void()> plant;
+    std::string refusal;
   };
+  const std::string link_refused = name + " is a symbolic link: name the file itself";
   const std::vector<Case> cases = {
-      {"a symbolic link", [&] { ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0); }},
+      {"a symbolic link", [&] { ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0); },
+       link_refused},
       {"a dangling symbolic link",
-       [&] { ASSERT_EQ(::symlink((folder / "none").c_str(), name.c_str()), 0); }},
-      {"a hard link", [&] { ASSERT_EQ(::link(target.c_str(), name.c_str()), 0); }},
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }},
+       [&] { ASSERT_EQ(::symlink((folder / "none").c_str(), name.c_str()), 0); }, link_refused},
+      {"a hard link", [&] { ASSERT_EQ(::link(target.c_str(), name.c_str()), 0); },
+       name + " has another name: name a file of its own"},
+      {"a FIFO nobody reads", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); },
+       name + " is a FIFO that nobody reads"},
+      {"a folder", [&] { ASSERT_EQ(::mkdir(name.c_str(), 0700), 0); },
+       name + " is a folder: name a file in it"},
   };
   for (const auto& c : cases) {
     std::ofstream(target) << "keep me\n";
@@ -341,7 +375,7 @@ TEST_F(CallbackEventHandlerTest, TheFileIsNeverWrittenThroughALinkOrASecondName)
       EventRecordWriter writer(name, DataFormat::Xml, out, err_here);
       ADD_FAILURE() << c.what << " was written through";
     } catch (const application_error& e) {
-      EXPECT_EQ(std::string(e.what()), refused) << c.what;
+      EXPECT_EQ(std::string(e.what()), c.refusal) << c.what;
     }
     EXPECT_EQ(Contents(target), "keep me\n") << c.what;
     EXPECT_FALSE(std::filesystem::exists(folder / "none")) << c.what;
@@ -369,7 +403,10 @@ TEST_F(CallbackEventHandlerTest, TheFileIsNeverWrittenThroughALinkOrASecondName)
       EventRecordWriter writer(name, DataFormat::Xml, out, err_here);
       ++written;
     } catch (const application_error& e) {
-      EXPECT_EQ(std::string(e.what()), refused);
+      const std::string what = e.what();
+      EXPECT_TRUE(what == name + " is a symbolic link: name the file itself" ||
+                  what == name + " changed while it was opened: nothing written")
+          << what;
       ++refusals;
     }
     ASSERT_EQ(Contents(target), "keep me\n") << "after " << i << " tries";

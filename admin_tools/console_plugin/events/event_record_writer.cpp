@@ -14,12 +14,17 @@ EventRecordWriter::EventRecordWriter(const std::string& file_name,
   if (file_name.empty()) {
     standard_error << "Waiting for events from EventManager." << std::endl;
   } else {
-    fd_ = OpenFollowedFile(file_name);
-    if (fd_ < 0)
+    try {
+      fd_ = OpenFollowedFile(file_name);
+    } catch (const CommonFiles::FolderError& e) {
+      // A node that is not to be written says why; the system's failure
+      // is the command's usual line.
+      if (e.Refused()) throw application_error(e.Description(), APP_ERROR_CONTEXT());
       throw application_error(
           (boost::format("Couldn't open for output the file %1%.") % file_name).str(),
           APP_ERROR_CONTEXT());
-    buffer_ = std::make_unique<DescriptorBuffer>(fd_);
+    }
+    buffer_ = std::make_unique<DescriptorBuffer>(fd_.get());
     file_ = std::make_unique<std::ostream>(buffer_.get());
     os_ = file_.get();
     standard_error << (boost::format(
@@ -47,7 +52,6 @@ EventRecordWriter::~EventRecordWriter() {
   }
   file_.reset();
   buffer_.reset();
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void EventRecordWriter::Flush() {

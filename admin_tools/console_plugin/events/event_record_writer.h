@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "common_files/folder.h"
 #include "Loom/protocol/messages.h"
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
@@ -92,7 +93,7 @@ class EventRecordWriter {
   std::string file_name_;
   Loom::SerializeUtil::DataFormat::Type format_;
   std::ostream* os_;
-  int fd_ = -1;  // the named file, written in place so a reader can follow it
+  CommonFiles::Descriptor fd_;  // the named file, written in place so a reader can follow it
   std::unique_ptr<std::streambuf> buffer_;
   std::unique_ptr<std::ostream> file_;
   std::uint64_t counter_ = 0;

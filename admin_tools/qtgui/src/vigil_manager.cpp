@@ -12,12 +12,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QSaveFile>
+#include <QFile>
 #include <QTextStream>
 
 #include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "common_files/conv.h"
+#include "common_files/output_target.h"
 
 namespace VigilManager {
 
@@ -242,18 +243,42 @@ bool exportEventsHistory(const QString& fileName, const QString& filter) {
     Log(kSignature, QString::fromLocal8Bit(error.what()));
     return false;
   }
-  // Written beside the target and renamed over it once complete, so a failed
-  // write leaves the earlier file as it was; where the folder does not let
-  // the user make a file, the file itself is written in place.
-  QSaveFile file(fileName);
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+  // The output-file rule of every program here: a regular file (or a new
+  // name) is written beside the target and renamed over it once complete, so
+  // a failed write leaves the earlier file as it was; a device or a FIFO is
+  // written in place; a link, a folder or a socket is refused.
+  std::optional<CommonFiles::OutputTarget> target;
+  try {
+    target.emplace(QFile::encodeName(fileName).toStdString(), 0666);
+  } catch (const CommonFiles::FolderError& refusal) {
+    if (refusal.Refused())
+      qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing:"
+               << refusal.Description();
+    else
+      qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing";
+    return false;
+  }
+  QFile file;
+  if (!file.open(target->fd(), QIODevice::WriteOnly | QIODevice::Text,
+                 QFileDevice::DontCloseHandle)) {
     qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing";
     return false;
   }
   QTextStream out(&file);
-  if (!writeEventsHistory(out, entries) || !file.commit()) {
-    qDebug() << kSignature << ": " << "Failed to write file " << fileName << file.errorString();
+  bool written = writeEventsHistory(out, entries);
+  out.flush();
+  written = written && out.status() == QTextStream::Ok && file.flush() &&
+            file.error() == QFileDevice::NoError;
+  const QString error = file.errorString();
+  file.close();
+  try {
+    if (written) target->Commit();
+  } catch (const CommonFiles::FolderError& failure) {
+    qDebug() << kSignature << ": " << "Failed to write file " << fileName << failure.Description();
+    return false;
+  }
+  if (!written) {
+    qDebug() << kSignature << ": " << "Failed to write file " << fileName << error;
     return false;
   }
   return true;

@@ -82,8 +82,10 @@ std::uint64_t getEventsHistorySize(QString filter);
 bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
                       std::vector<EventHistoryEntry>& entries, const QString& filter);
 // Writes every event `filter` selects, up to the 10000 of one page, to
-// `fileName` in the history's export format (event_history.h), replacing the
-// file. The events are read first; a failed read leaves the file untouched.
+// `fileName` in the history's export format (event_history.h), by the
+// output-file rule (CommonFiles::OutputTarget: a regular file replaced, a
+// device or FIFO written in place, a link, folder or socket refused). The
+// events are read first; a failed read leaves the file untouched.
 // The file is opened and written with the user's own ids (under the
 // privileges' Locker), so it belongs to the user. False, with a debug line,
 // when the file cannot be opened or written.

@@ -35,17 +35,18 @@ int ParsePid(const char* text, std::size_t size) {
 }
 
 PidFile::PidFile(const std::string& path) : path_(path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  entry_.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // Whoever names the path this way (the control tool) resolves it once,
-  // as its own user, and never through a link in the folder's place: root
-  // would make the file wherever the link points.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir < 0)
-    CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(errno));
-  entry_.folder = std::make_shared<ServiceFolder>(dir, folder);
+  std::string folder;
+  if (!CommonFiles::SplitPath(path, folder, entry_.name))
+    CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(EINVAL));
+  // Whoever names the path this way (the control tool) resolves it once, as
+  // its own user, never through a link someone else can change: root would
+  // make the file wherever the link points.
+  try {
+    entry_.folder = std::make_shared<ServiceFolder>(folder);
+  } catch (const CommonFiles::FolderError& e) {
+    if (e.Refused()) CF_THROW(CommonFiles::Exception, path + " : " + e.Description());
+    CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(e.Error()));
+  }
   Open();
 }
 
@@ -55,36 +56,32 @@ PidFile::PidFile(const FolderEntry& entry)
 }
 
 void PidFile::Open() {
-  fd_ = ::openat(entry_.folder->fd(), entry_.name.c_str(),
-                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0640);
-  if (fd_ < 0)
+  fd_ = entry_.folder->OpenFile(entry_.name, O_RDWR | O_CREAT, 0640);
+  if (!fd_)
     CF_THROW(CommonFiles::Exception, path_ + " : " + CommonFiles::Util::GetErrnoMsg(errno));
   struct stat info {};
   int error = 0;
-  if (::fstat(fd_, &info) != 0)
+  if (::fstat(fd_.get(), &info) != 0)
     error = errno;
   else if (!S_ISREG(info.st_mode) || info.st_nlink != 1)
     error = EINVAL;  // a second name may be a file of root's elsewhere
   if (error != 0) {
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     CF_THROW(CommonFiles::Exception, path_ + " : " + CommonFiles::Util::GetErrnoMsg(error));
   }
 }
 
 bool PidFile::Remove() const {
-  return ::unlinkat(entry_.folder->fd(), entry_.name.c_str(), 0) == 0;
+  return entry_.folder->Unlink(entry_.name);
 }
 
-PidFile::~PidFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+PidFile::~PidFile() = default;
 
 void PidFile::WritePid(pid_t pid) {
   char text[32];
   const int length = ::snprintf(text, sizeof text, "%d", static_cast<int>(pid));
-  if (::ftruncate(fd_, 0) != 0 ||
-      ::pwrite(fd_, text, static_cast<std::size_t>(length), 0) != length)
+  if (::ftruncate(fd_.get(), 0) != 0 ||
+      ::pwrite(fd_.get(), text, static_cast<std::size_t>(length), 0) != length)
     CF_THROW(CommonFiles::SystemException, "Cannot write pid file " + path_);
 }
 
@@ -92,7 +89,7 @@ int PidFile::GetPid() const {
   char text[kPidReadLimit];
   ssize_t got;
   do {
-    got = ::pread(fd_, text, sizeof text, 0);
+    got = ::pread(fd_.get(), text, sizeof text, 0);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return -1;
   return ParsePid(text, static_cast<std::size_t>(got));

@@ -19,8 +19,10 @@ class PidFile {
   // A symbolic link is not followed and anything but a regular file with one
   // name is refused (root writes this file: a link planted in its folder
   // would have it write elsewhere). Throws CommonFiles::Exception "<path> :
-  // <system's error text>". This form opens the path's folder itself, never
-  // through a link in the folder's place ("Not a directory").
+  // <system's error text>". This form opens the path's folder itself
+  // (CommonFiles::Folder::Open): through a link on the way only when nobody
+  // but root and this user can change it, else "<path> : <link> is a link
+  // that <who> can change".
   explicit PidFile(const std::string& path);
   // The same in a folder opened before (the service's, opened once).
   explicit PidFile(const FolderEntry& entry);
@@ -44,7 +46,7 @@ class PidFile {
   bool Remove() const;
 
   const std::string& GetFileName() const { return path_; }
-  int GetHandle() const { return fd_; }
+  int GetHandle() const { return fd_.get(); }
   const FolderEntry& GetEntry() const { return entry_; }
 
  private:
@@ -52,7 +54,7 @@ class PidFile {
 
   std::string path_;
   FolderEntry entry_;
-  int fd_ = -1;
+  CommonFiles::Descriptor fd_;
 };
 
 typedef std::shared_ptr<PidFile> PidFileP;

@@ -9,46 +9,26 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+
+#include "common_files/folder.h"
 
 namespace Loom {
 namespace Supervisor {
 
-class ServiceFolder {
+// The common folder toolkit's Folder, as the service holds its folders:
+// shared, opened once. fd(), path(), Through(), NameOf() and CheckPrivate()
+// are the toolkit's.
+class ServiceFolder : public CommonFiles::Folder {
  public:
-  // Opens `path` with O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC. Throws
-  // CommonFiles::Exception "Cannot open <path> <system's error text>" (a
-  // link, no folder, no such path).
-  explicit ServiceFolder(const std::string& path);
+  // Folder::Open(path): a link on the way is followed only when nobody but
+  // root and this user can change it. Throws CommonFiles::FolderError (a
+  // CommonFiles::Exception) "Cannot open <path> <system's error text>" (no
+  // such path, not a folder) or "<link> is a link that <who> can change".
+  explicit ServiceFolder(const std::string& path) : Folder(Folder::Open(path)) {}
   // Takes over `fd`, a folder opened by the caller as `path`.
-  ServiceFolder(int fd, const std::string& path) : path_(path), fd_(fd) {}
-  ~ServiceFolder();
-  ServiceFolder(const ServiceFolder&) = delete;
-  ServiceFolder& operator=(const ServiceFolder&) = delete;
-
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-
-  // "/proc/self/fd/<descriptor>/<name>": the name in this very folder, for
-  // the calls that take no folder descriptor (bind, connect), whatever the
-  // folder's path names now.
-  std::string Through(const std::string& name) const;
-
-  // The name in this folder that `path` names when it is "<path()>/<name>"
-  // (a name of one component, not "." or ".."), the way the service wrote
-  // the paths of its own files; empty for any other path, which the service
-  // then leaves alone.
-  std::string NameOf(const std::string& path) const;
-
-  // Throws CommonFiles::Exception "<path>: owned by <owner>, writable by
-  // others" when someone but root and this process's user may add or
-  // remove entries: owned by another user, or writable by group or others
-  // without the sticky bit (in a sticky folder nobody removes or renames
-  // what is not theirs).
-  void CheckPrivate() const;
-
- private:
-  std::string path_;
-  int fd_ = -1;
+  ServiceFolder(int fd, const std::string& path) : Folder(CommonFiles::Descriptor(fd), path) {}
+  explicit ServiceFolder(CommonFiles::Folder folder) : Folder(std::move(folder)) {}
 };
 
 typedef std::shared_ptr<const ServiceFolder> ServiceFolderP;
@@ -59,10 +39,10 @@ struct FolderEntry {
   std::string name;
 };
 
-// Opens the folder of `path` (its text up to the last '/'; "/" for a file at
-// the root) and checks it with CheckPrivate. Throws CommonFiles::Exception
-// "<path>: no file name" for a path without a last name (empty, ending in
-// '/', ".", ".."), and what ServiceFolder and CheckPrivate throw.
+// Opens the folder of `path` (CommonFiles::SplitPath) and checks it with
+// CheckPrivate. Throws CommonFiles::Exception "<path>: no file name" for a
+// path without a last name (empty, ending in '/', ".", ".."), and what
+// ServiceFolder and CheckPrivate throw.
 FolderEntry OpenFolderOf(const std::string& path);
 
 // The run folder's own rule before the service takes it: the folder that
@@ -93,8 +73,7 @@ FolderEntry EntryFor(const FolderEntry& held, const std::string& path);
 // `held` when there is one, otherwise the folder `path` opened now.
 ServiceFolderP FolderFor(const ServiceFolderP& held, const std::string& path);
 
-// The owner's user name, or its number when it has none.
-std::string OwnerName(uid_t uid);
+using CommonFiles::OwnerName;
 
 }  // namespace Supervisor
 }  // namespace Loom

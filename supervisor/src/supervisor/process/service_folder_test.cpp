@@ -96,9 +96,10 @@ TEST(ServiceFolderTest, RunFolderParentOnlyRootMayWrite) {
   }
 }
 
-// A file's folder is opened without following a link and only when no one
-// but root and this user may change its entries (a sticky folder is fine:
-// nobody removes or renames what is not theirs there).
+// A file's folder is opened without following a link that anyone but root
+// and this user may change, and only when no one else may change its
+// entries (a sticky folder is fine: nobody removes or renames what is not
+// theirs there).
 TEST(ServiceFolderTest, FolderOfAFile) {
   CommonFiles::testing::TempFolder tmp;
   ASSERT_EQ(::mkdir((tmp / "real").c_str(), 0700), 0);
@@ -114,8 +115,25 @@ TEST(ServiceFolderTest, FolderOfAFile) {
   EXPECT_EQ(entry.folder->Through("x"), "/proc/self/fd/" + std::to_string(entry.folder->fd()) + "/x");
   EXPECT_NO_THROW(OpenFolderOf(tmp / "sticky/pid"));
 
-  EXPECT_THAT(Refusal([&] { OpenFolderOf(tmp / "link/sv.sock"); }),
-              HasSubstr("Cannot open " + tmp / "link"));
+  // This user's own link, in this user's folder, as root's /var/run -> /run.
+  EXPECT_EQ(OpenFolderOf(tmp / "link/sv.sock").folder->path(), tmp / "link");
+  {
+    PidFile through(tmp / "link/hv.pid");
+    through.WritePid(42);
+  }
+  EXPECT_EQ(Slurp(tmp / "real/hv.pid"), "42");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown((tmp / "link").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(Refusal([&] { OpenFolderOf(tmp / "link/sv.sock"); }),
+              tmp / "link is a link that " + OwnerName(65534) + " can change");
+    try {
+      PidFile pid(tmp / "link/sv.pid");
+      ADD_FAILURE() << "opened through another user's link";
+    } catch (const CommonFiles::Exception& e) {
+      EXPECT_EQ(std::string(e.Description()), tmp / "link/sv.pid : " + tmp / "link is a link that " +
+                                                  OwnerName(65534) + " can change");
+    }
+  }
   EXPECT_EQ(Refusal([&] { OpenFolderOf(tmp / "shared/pid"); }),
             tmp / "shared" + ": owned by " + OwnerName(::geteuid()) + ", writable by others");
   EXPECT_EQ(Refusal([&] { OpenFolderOf(tmp / "real/"); }), tmp / "real/" + ": no file name");
