@@ -10,14 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "common_files/folder.h"
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 
 namespace CommonFiles {
 namespace bt {

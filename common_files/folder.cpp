@@ -1,8 +1,8 @@
 #include "common_files/folder.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -143,26 +143,41 @@ std::string OwnerName(uid_t uid) {
 
 NodeKind KindOf(const struct stat& info) {
   switch (info.st_mode & S_IFMT) {
-    case S_IFREG: return NodeKind::Regular;
-    case S_IFDIR: return NodeKind::Folder;
-    case S_IFLNK: return NodeKind::Link;
-    case S_IFCHR: return NodeKind::CharDevice;
-    case S_IFBLK: return NodeKind::BlockDevice;
-    case S_IFIFO: return NodeKind::Fifo;
-    default: return NodeKind::Socket;
+    case S_IFREG:
+      return NodeKind::Regular;
+    case S_IFDIR:
+      return NodeKind::Folder;
+    case S_IFLNK:
+      return NodeKind::Link;
+    case S_IFCHR:
+      return NodeKind::CharDevice;
+    case S_IFBLK:
+      return NodeKind::BlockDevice;
+    case S_IFIFO:
+      return NodeKind::Fifo;
+    default:
+      return NodeKind::Socket;
   }
 }
 
 const char* KindText(NodeKind kind) {
   switch (kind) {
-    case NodeKind::Absent: return "absent";
-    case NodeKind::Regular: return "a regular file";
-    case NodeKind::Folder: return "a folder";
-    case NodeKind::Link: return "a symbolic link";
-    case NodeKind::CharDevice: return "a character device";
-    case NodeKind::BlockDevice: return "a block device";
-    case NodeKind::Fifo: return "a FIFO";
-    case NodeKind::Socket: return "a socket";
+    case NodeKind::Absent:
+      return "absent";
+    case NodeKind::Regular:
+      return "a regular file";
+    case NodeKind::Folder:
+      return "a folder";
+    case NodeKind::Link:
+      return "a symbolic link";
+    case NodeKind::CharDevice:
+      return "a character device";
+    case NodeKind::BlockDevice:
+      return "a block device";
+    case NodeKind::Fifo:
+      return "a FIFO";
+    case NodeKind::Socket:
+      return "a socket";
   }
   return "a node of unknown kind";
 }
@@ -170,8 +185,8 @@ const char* KindText(NodeKind kind) {
 Folder Folder::Open(const std::string& path) {
   if (path.empty()) CannotOpen(path, ENOENT);
   const bool absolute = path[0] == '/';
-  Descriptor here(RetryEintr(
-      [&] { return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  Descriptor here(
+      RetryEintr([&] { return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
   if (!here) CannotOpen(path, errno);
   std::string walked = absolute ? "/" : ".";  // for messages: where `here` was reached
   std::deque<std::string> names;
@@ -215,9 +230,8 @@ Folder Folder::Open(const std::string& path) {
   }
   // The folder reached, opened for use (fchmod, fchown and reading need more
   // than a path descriptor): "." of the very folder walked to.
-  Descriptor fd(RetryEintr([&] {
-    return ::openat(here.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }));
+  Descriptor fd(
+      RetryEintr([&] { return ::openat(here.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (!fd) CannotOpen(path, errno);
   return Folder(std::move(fd), path);
 }

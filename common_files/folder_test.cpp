@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,8 +11,6 @@
 
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "common_files/testing/temp_folder.h"
 
@@ -106,8 +105,7 @@ TEST(FolderTest, OpensWithoutFollowingOthersLinks) {
       {dir / "file", "Cannot open " + dir / "file Not a directory"},
       {dir / "file/x", "Cannot open " + dir / "file/x Not a directory"},
       {dir / "dangling", "Cannot open " + dir / "dangling No such file or directory"},
-      {dir / "loop",
-       "Cannot open " + dir / "loop Too many levels of symbolic links"},
+      {dir / "loop", "Cannot open " + dir / "loop Too many levels of symbolic links"},
   };
   for (const auto& c : cases) EXPECT_EQ(OpenRefusal(c.path), c.refusal) << c.path;
 
@@ -186,7 +184,7 @@ TEST(FolderTest, CheckPrivate) {
     bool other_owner;  // needs root
     bool refused;
   } cases[] = {
-      {0700, false, false}, {0755, false, false}, {0775, false, true},
+      {0700, false, false}, {0755, false, false},  {0775, false, true},
       {0757, false, true},  {01777, false, false}, {0755, true, true},
   };
   for (const auto& c : cases) {

@@ -9,20 +9,21 @@ namespace CommonFiles {
 namespace {
 
 // Refused by the rule, not by the system.
-[[noreturn]] void Refuse(const std::string& text, int error) {
+[[noreturn]] void RefuseOutput(const std::string& text, int error) {
   throw FolderError(text, error, true);
 }
 // The system's failure.
-[[noreturn]] void Fail(const std::string& path, int error) {
+[[noreturn]] void FailOutput(const std::string& path, int error) {
   throw FolderError("Cannot open " + path + " " + Util::GetErrnoMsg(error), error);
 }
 
-bool Trusted(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
+bool TrustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
 
 // A link nobody but root and this user can have made or change.
 bool TrustedLink(const Folder& folder, const struct stat& link) {
   struct stat where {};
-  if (::fstat(folder.fd(), &where) != 0 || !Trusted(link.st_uid) || !Trusted(where.st_uid))
+  if (::fstat(folder.fd(), &where) != 0 || !TrustedOwner(link.st_uid) ||
+      !TrustedOwner(where.st_uid))
     return false;
   return (where.st_mode & S_ISVTX) != 0 || (where.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -34,11 +35,11 @@ bool InPlaceKind(NodeKind kind) { return kind == NodeKind::CharDevice || kind ==
 OutputPlan PlanOutput(const std::string& path) {
   OutputPlan plan;
   std::string folder;
-  if (!SplitPath(path, folder, plan.name)) Refuse(path + ": no file name", EINVAL);
+  if (!SplitPath(path, folder, plan.name)) RefuseOutput(path + ": no file name", EINVAL);
   plan.folder = Folder::Open(folder);
   struct stat info {};
   if (!plan.folder.Stat(plan.name, info)) {
-    if (errno != ENOENT) Fail(path, errno);
+    if (errno != ENOENT) FailOutput(path, errno);
     plan.kind = NodeKind::Absent;
     return plan;
   }
@@ -49,12 +50,14 @@ OutputPlan PlanOutput(const std::string& path) {
       plan.existing = info;
       return plan;
     case NodeKind::Folder:
-      Refuse(path + " is a folder: name a file in it", EISDIR);
+      RefuseOutput(path + " is a folder: name a file in it", EISDIR);
     case NodeKind::Socket:
     case NodeKind::BlockDevice:
-      Refuse(path + " is " + KindText(plan.kind) + ": name a file, a device or a FIFO", EINVAL);
+      RefuseOutput(path + " is " + KindText(plan.kind) + ": name a file, a device or a FIFO",
+                   EINVAL);
     case NodeKind::Link:
-      if (!TrustedLink(plan.folder, info)) Refuse(path + " is a symbolic link: name the file itself", ELOOP);
+      if (!TrustedLink(plan.folder, info))
+        RefuseOutput(path + " is a symbolic link: name the file itself", ELOOP);
       break;
     default:
       break;
@@ -70,26 +73,26 @@ OutputPlan PlanOutput(const std::string& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
-    if (link) Refuse(path + " is a symbolic link: name the file itself", ELOOP);
-    if (error == ENXIO && plan.kind == NodeKind::Fifo) Refuse(path + " is a FIFO that nobody reads", error);
-    Fail(path, error);
+    if (link) RefuseOutput(path + " is a symbolic link: name the file itself", ELOOP);
+    if (error == ENXIO && plan.kind == NodeKind::Fifo)
+      RefuseOutput(path + " is a FIFO that nobody reads", error);
+    FailOutput(path, error);
   }
   plan.in_place.reset(fd);
   struct stat opened {};
-  if (::fstat(fd, &opened) != 0) Fail(path, errno);
+  if (::fstat(fd, &opened) != 0) FailOutput(path, errno);
   const NodeKind reached = KindOf(opened);
   // Followed: only to a device or FIFO. Not followed: still the node looked at.
   if (link ? !InPlaceKind(reached)
            : (opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)) {
     plan.in_place.reset();
-    Refuse(path + (link ? " is a symbolic link: name the file itself"
-                        : " changed while it was opened: nothing written"),
-           ELOOP);
+    RefuseOutput(path + (link ? " is a symbolic link: name the file itself"
+                              : " changed while it was opened: nothing written"),
+                 ELOOP);
   }
   plan.kind = reached;
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    Fail(path, errno);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) FailOutput(path, errno);
   return plan;
 }
 
@@ -131,7 +134,8 @@ OutputTarget::~OutputTarget() { Discard(); }
 void OutputTarget::Commit() {
   if (in_place_) {
     const int error = fd_.Close();
-    if (error != 0) throw FolderError("Cannot write " + path_ + " " + Util::GetErrnoMsg(error), error);
+    if (error != 0)
+      throw FolderError("Cannot write " + path_ + " " + Util::GetErrnoMsg(error), error);
     return;
   }
   if (!fd_) throw FolderError("Cannot write " + path_ + " " + Util::GetErrnoMsg(EBADF), EBADF);
@@ -139,7 +143,8 @@ void OutputTarget::Commit() {
   if (::fsync(fd_.get()) != 0) error = errno;
   // The name must still be the file written: someone who may write in the
   // folder may have put something else there.
-  struct stat ours {}, named {};
+  struct stat ours {
+  }, named{};
   if (error == 0 && (::fstat(fd_.get(), &ours) != 0 || !plan_.folder.Stat(temporary_, named)))
     error = errno;
   if (error == 0 && (ours.st_dev != named.st_dev || ours.st_ino != named.st_ino)) error = EEXIST;

@@ -1,6 +1,7 @@
 #include "common_files/output_target.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,8 +13,6 @@
 #include <iterator>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "common_files/testing/temp_folder.h"
 
 namespace CommonFiles {
@@ -21,7 +20,7 @@ namespace {
 
 using testing::TempFolder;
 
-std::string Slurp(const std::string& path) {
+std::string TargetText(const std::string& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -39,7 +38,7 @@ std::string WriteResult(const std::string& path, const std::string& text, mode_t
   }
 }
 
-void MakeSocket(const std::string& path) {
+void MakeSocketNode(const std::string& path) {
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -62,7 +61,7 @@ TEST(OutputTargetTest, EveryKindOfTarget) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0620), 0);
   ASSERT_EQ(::mkfifo((dir / "lonely_fifo").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("fifo", (dir / "to_fifo").c_str()), 0);
-  MakeSocket(dir / "socket");
+  MakeSocketNode(dir / "socket");
   if (root) {
     // A private null device and a block device of the test's own, never the
     // machine's /dev.
@@ -108,8 +107,8 @@ TEST(OutputTargetTest, EveryKindOfTarget) {
     EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
     if (!S_ISREG(before.st_mode)) EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
   }
-  EXPECT_EQ(Slurp(dir / "absent"), "result");
-  EXPECT_EQ(Slurp(dir / "file"), "result");
+  EXPECT_EQ(TargetText(dir / "absent"), "result");
+  EXPECT_EQ(TargetText(dir / "file"), "result");
   char got[64] = {};
   EXPECT_EQ(::read(reader, got, sizeof got), 12);  // through the FIFO and its link
   EXPECT_EQ(std::string(got), "resultresult");
@@ -143,7 +142,7 @@ TEST(OutputTargetTest, ModeAndOwnerOfAReplacedFile) {
   EXPECT_EQ(after.st_uid, info.st_uid);
   EXPECT_EQ(after.st_gid, info.st_gid);
   EXPECT_NE(after.st_ino, info.st_ino);
-  EXPECT_EQ(Slurp(dir / "kept"), "new");
+  EXPECT_EQ(TargetText(dir / "kept"), "new");
   ::umask(mask);
 }
 
@@ -156,7 +155,7 @@ TEST(OutputTargetTest, FailuresLeaveTheTarget) {
     OutputTarget out(dir / "file", 0600);
     ASSERT_EQ(::write(out.fd(), "half", 4), 4);
   }
-  EXPECT_EQ(Slurp(dir / "file"), "old");
+  EXPECT_EQ(TargetText(dir / "file"), "old");
   std::size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     (void)entry;

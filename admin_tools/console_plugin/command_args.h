@@ -3,6 +3,7 @@
 // that users give. Every refusal is an application_error raised here.
 #pragma once
 
+#include <boost/program_options/variables_map.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <boost/program_options/variables_map.hpp>
 
 #include "Loom/serialize_util/data_format.h"
 #include "admin_tools/console_plugin/ini_operations.h"

@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/format.hpp>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
-
-#include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/command_args.h"
@@ -88,8 +87,7 @@ EventListenerFolder::EventListenerFolder() {
   const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool sticky = (info.st_mode & S_ISVTX) != 0;
   if (made || (info.st_uid == ::geteuid() && others_write && !sticky)) {
-    if (info.st_uid != ::geteuid() || ::fchmod(shared_folder.fd(), 0700) != 0)
-      CannotCreate(path);
+    if (info.st_uid != ::geteuid() || ::fchmod(shared_folder.fd(), 0700) != 0) CannotCreate(path);
   } else if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (others_write && !sticky)) {
     CannotCreate(path);
   }

@@ -32,11 +32,11 @@ bool DescriptorBuffer::Drain() {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& text, int error) {
+[[noreturn]] void RefuseFollowed(const std::string& text, int error) {
   throw CommonFiles::FolderError(text, error, true);
 }
 
-[[noreturn]] void Fail(const std::string& path, int error) {
+[[noreturn]] void FailFollowed(const std::string& path, int error) {
   throw CommonFiles::FolderError(
       "Cannot open " + path + " " + CommonFiles::Util::GetErrnoMsg(error), error);
 }
@@ -50,8 +50,9 @@ CommonFiles::Descriptor OpenFollowedFile(const std::string& path, unsigned mode)
     CommonFiles::Descriptor fd =
         plan.folder.OpenFile(plan.name, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
     if (!fd) {
-      if (errno == EEXIST) Refuse(path + " changed while it was opened: nothing written", EEXIST);
-      Fail(path, errno);
+      if (errno == EEXIST)
+        RefuseFollowed(path + " changed while it was opened: nothing written", EEXIST);
+      FailFollowed(path, errno);
     }
     return fd;
   }
@@ -60,20 +61,22 @@ CommonFiles::Descriptor OpenFollowedFile(const std::string& path, unsigned mode)
   // FIFO swapped in meanwhile from holding the run.
   CommonFiles::Descriptor fd = plan.folder.OpenFile(plan.name, O_WRONLY | O_NONBLOCK);
   if (!fd) {
-    if (errno == ELOOP) Refuse(path + " is a symbolic link: name the file itself", ELOOP);
-    Fail(path, errno);
+    if (errno == ELOOP) RefuseFollowed(path + " is a symbolic link: name the file itself", ELOOP);
+    FailFollowed(path, errno);
   }
-  struct stat file {}, where {};
-  if (::fstat(fd.get(), &file) != 0 || ::fstat(plan.folder.fd(), &where) != 0) Fail(path, errno);
+  struct stat file {
+  }, where{};
+  if (::fstat(fd.get(), &file) != 0 || ::fstat(plan.folder.fd(), &where) != 0)
+    FailFollowed(path, errno);
   if (file.st_dev != plan.existing.st_dev || file.st_ino != plan.existing.st_ino)
-    Refuse(path + " changed while it was opened: nothing written", EEXIST);
-  if (file.st_nlink > 1) Refuse(path + " has another name: name a file of its own", EMLINK);
+    RefuseFollowed(path + " changed while it was opened: nothing written", EEXIST);
+  if (file.st_nlink > 1) RefuseFollowed(path + " has another name: name a file of its own", EMLINK);
   if ((where.st_mode & S_ISVTX) != 0 && file.st_uid != ::geteuid() && file.st_uid != where.st_uid)
-    Refuse(path + " belongs to " + CommonFiles::OwnerName(file.st_uid) +
-               " in a shared folder: name a file of your own",
-           EPERM);
-  if (::ftruncate(fd.get(), 0) != 0) Fail(path, errno);
+    RefuseFollowed(path + " belongs to " + CommonFiles::OwnerName(file.st_uid) +
+                       " in a shared folder: name a file of your own",
+                   EPERM);
+  if (::ftruncate(fd.get(), 0) != 0) FailFollowed(path, errno);
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) Fail(path, errno);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) FailFollowed(path, errno);
   return fd;
 }

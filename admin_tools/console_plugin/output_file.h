@@ -9,12 +9,12 @@
 // follow them there (OpenFollowedFile).
 #pragma once
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <streambuf>
 #include <string>
-
-#include <unistd.h>
 
 #include "common_files/folder.h"
 

@@ -1,6 +1,10 @@
 #include "admin_tools/console_plugin/eventlog/event_log_commands.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -20,6 +24,7 @@
 #include "bl_iface/task_manager_proxy.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 #include "event_storage/src/client/sync_client.h"
 #include "event_storage/src/db_info.h"
 #include "event_storage/src/db_storage.h"
@@ -89,13 +94,43 @@ std::uint32_t read_number(const boost::program_options::variables_map& options,
   return value;
 }
 
+// Why a database file in write-ahead log mode cannot be read here, or
+// nothing. Such a file is read together with its "-wal" and "-shm" files
+// (the owner's last writes may be in the first); without a "-shm" file a
+// reader must make one beside the database, which a user who may not write
+// in its folder cannot do, and SQLite then reports it as read-only, not as
+// what it is.
+std::optional<std::string> WalRefusal(const std::string& path) {
+  unsigned char header[20] = {};
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+  }
+  // Bytes 18 and 19 of the header: the write and read versions, 2 for WAL.
+  static const char kMagic[] = "SQLite format 3";
+  if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || header[18] != 2 || header[19] != 2)
+    return std::nullopt;
+  std::string folder, name;
+  CommonFiles::SplitPath(path, folder, name);
+  const bool shm_readable = ::access((path + "-shm").c_str(), R_OK) == 0;
+  if (shm_readable || ::access(folder.c_str(), W_OK | X_OK) == 0) return std::nullopt;
+  return (boost::format("Database file %1% is in write-ahead log mode and its file %1%-shm is "
+                        "missing or unreadable; reading it needs the right to write in %2%. Read "
+                        "it as its owner, or have the owner set \"pragma journal_mode = "
+                        "delete\".") %
+          path % folder)
+      .str();
+}
+
 // Opens the database object of `path`, reporting any failure of opening as
-// "Database file %1% is corrupted or invalid.".
+// "Database file %1% is corrupted or invalid." (or WalRefusal's reason).
 template <class Database>
 std::unique_ptr<Database> open_database(CommandHandlerBase& handler, const std::string& path,
                                         typename Database::Access access) {
   const std::string message =
       (boost::format("Database file %1% is corrupted or invalid.") % path).str();
+  if (const std::optional<std::string> refusal = WalRefusal(path))
+    throw application_error(*refusal, APP_ERROR_CONTEXT());
   exc::auto_inserter<CatcherList> mapper(
       handler.ExMon(), exc::create(ExMapper<db_storage::DBStorageException>(message)));
   try {

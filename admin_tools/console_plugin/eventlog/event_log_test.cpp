@@ -1,3 +1,9 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <utility>
@@ -354,6 +360,48 @@ TEST_F(EventLogCommandTest, RefusalsAreReportedExactly) {
     EXPECT_EQ(Run(c.args), 1) << c.error;
     EXPECT_EQ(err, "Error: " + c.error + "\n");
   }
+}
+
+// A log its owner switched to write-ahead log mode is read like any other;
+// where reading it would need a "-shm" file that this user cannot make, the
+// refusal says so instead of calling the file corrupted.
+TEST_F(EventLogCommandTest, AWriteAheadLogDatabaseIsReadOrRefusedWithItsReason) {
+  Fill(db, 3);
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle, "pragma journal_mode = wal;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+  EXPECT_EQ(Run({"-E", "--count", "--db", db}), 0) << err;
+  EXPECT_EQ(out, "Records found: 4\n");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to read as a user who may not write the folder";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(90);
+    const int status = Run({"-E", "--count", "--db", db});
+    const std::string text = std::to_string(status) + " " + err;
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(got, "1 Error: Database file " + db + " is in write-ahead log mode and its file " + db +
+                     "-shm is missing or unreadable; reading it needs the right to write in " +
+                     dir.path() +
+                     ". Read it as its owner, or have the owner set \"pragma journal_mode = "
+                     "delete\".\n");
+  EXPECT_FALSE(std::filesystem::exists(db + "-shm"));
 }
 
 // The read commands never write the file: an empty file stays empty and

@@ -18,11 +18,11 @@
 #include <memory>
 #include <string>
 
-#include "common_files/folder.h"
 #include "Loom/protocol/messages.h"
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/pw_utils.h"
+#include "common_files/folder.h"
 
 // Raises an application error on the network loop's thread, outside the
 // connection's own error handling, so that it ends the wait and the event

@@ -5,9 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,18 +27,16 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "Loom/events/framework_events.h"
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "bl_iface/bl_commands.h"
 #include "common_files/conv.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/processes.h"
-#include "libnet/local_socket.h"
-#include "libnet/sync_transport.h"
-#include "bl_iface/bl_commands.h"
 #include "common_files/testing/temp_folder.h"
 #include "configurator_iface/src/ods_settings.h"
+#include "libnet/local_socket.h"
+#include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
@@ -421,6 +423,167 @@ TEST_F(TaskCommandsProgramTest, QuarantineRoundTrip) {
   r = Run({"-Q", "--remove", "1"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Error: couldn't delete the file with ID 1.\nDescription: no such object\n");
+}
+
+// Every output option against every kind of node named as its target, as
+// the user the tests run as (root in CI): a regular file or a new name gets
+// the result; a device or a FIFO with a reader is written in place (a full
+// device fails the command); a link, a folder or a socket is refused with
+// one line. A node that is not a regular file keeps its kind, device
+// numbers, owner and mode; nothing is left beside it.
+TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
+  const bool root = ::geteuid() == 0;
+  struct Option {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string&)> args;
+    bool by_the_product;  // the stand-in writes the file, the tool relays its reason
+  };
+  const std::vector<Option> options = {
+      {"--get-settings",
+       [](const std::string& t) {
+         return std::vector<std::string>{"--get-settings", "3", "--file", t};
+       },
+       false},
+      {"--get-schedule",
+       [](const std::string& t) {
+         return std::vector<std::string>{"--get-schedule", "3", "--file", t};
+       },
+       false},
+      {"--export-report",
+       [](const std::string& t) {
+         return std::vector<std::string>{"-S", "--app-info", "--export-report", t};
+       },
+       false},
+      {"--export-settings",
+       [](const std::string& t) {
+         return std::vector<std::string>{"--export-settings", "--file", t};
+       },
+       true},
+  };
+  enum class Expect { Written, InPlace, Refused, Fails };
+  struct Kind {
+    const char* name;
+    bool needs_root;
+    std::function<void(const std::string&)> make;
+    Expect expect;
+    std::string refusal;  // after the target's path
+  };
+  const std::string target_text = "keep";
+  const std::vector<Kind> kinds = {
+      {"absent", false, [](const std::string&) {}, Expect::Written, ""},
+      {"regular", false,
+       [&](const std::string& t) {
+         std::ofstream(t) << target_text;
+         ::chmod(t.c_str(), 0604);
+       },
+       Expect::Written, ""},
+      {"regular of another owner", true,
+       [&](const std::string& t) {
+         std::ofstream(t) << target_text;
+         ::chmod(t.c_str(), 0640);
+         ASSERT_EQ(::chown(t.c_str(), 65534, 65534), 0);
+       },
+       Expect::Written, ""},
+      {"link to a file", false,
+       [&](const std::string& t) {
+         std::ofstream(t + ".file") << target_text;
+         ASSERT_EQ(::symlink((t + ".file").c_str(), t.c_str()), 0);
+       },
+       Expect::Refused, " is a symbolic link: name the file itself"},
+      {"dangling link", false,
+       [](const std::string& t) { ASSERT_EQ(::symlink((t + ".none").c_str(), t.c_str()), 0); },
+       Expect::Refused, " is a symbolic link: name the file itself"},
+      {"FIFO with a reader", false,
+       [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0620), 0); }, Expect::InPlace, ""},
+      {"private null device", true,
+       [](const std::string& t) {
+         ASSERT_EQ(::mknod(t.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+       },
+       Expect::InPlace, ""},
+      {"private full device", true,
+       [](const std::string& t) {
+         ASSERT_EQ(::mknod(t.c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+       },
+       Expect::Fails, ""},
+      {"folder", false, [](const std::string& t) { ASSERT_EQ(::mkdir(t.c_str(), 0750), 0); },
+       Expect::Refused, " is a folder: name a file in it"},
+      {"socket", false,
+       [](const std::string& t) {
+         // Bound, then closed: the node stays.
+         const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(t.size(), sizeof address.sun_path);
+         t.copy(address.sun_path, t.size());
+         ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         ::close(sock);
+       },
+       Expect::Refused, " is a socket: name a file, a device or a FIFO"},
+  };
+  int serial = 0;
+  for (const Option& option : options) {
+    for (const Kind& kind : kinds) {
+      if (kind.needs_root && !root) continue;
+      const std::string where = folder_ / ("out" + std::to_string(++serial));
+      ASSERT_EQ(::mkdir(where.c_str(), 0700), 0);
+      const std::string target = where + "/target";
+      kind.make(target);
+      struct stat before {};
+      const bool existed = ::lstat(target.c_str(), &before) == 0;
+      int reader = -1;
+      if (kind.expect == Expect::InPlace && S_ISFIFO(before.st_mode))
+        reader = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      const Result r = Run(option.args(target));
+      const std::string label = std::string(option.what) + " on " + kind.name;
+      struct stat after {};
+      const bool exists = ::lstat(target.c_str(), &after) == 0;
+      switch (kind.expect) {
+        case Expect::Written:
+          EXPECT_EQ(r.status, 0) << label << ": " << r.err;
+          ASSERT_TRUE(exists) << label;
+          EXPECT_TRUE(S_ISREG(after.st_mode)) << label;
+          EXPECT_NE(ReadFile(target), target_text) << label;
+          if (existed) {
+            EXPECT_EQ(after.st_mode, before.st_mode) << label;
+            EXPECT_EQ(after.st_uid, before.st_uid) << label;
+          }
+          break;
+        case Expect::InPlace:
+        case Expect::Fails:
+          if (kind.expect == Expect::InPlace)
+            EXPECT_EQ(r.status, 0) << label << ": " << r.err;
+          else
+            EXPECT_NE(r.status, 0) << label;
+          if (kind.expect == Expect::Fails) EXPECT_NE(r.err, "") << label;
+          break;
+        case Expect::Refused:
+          EXPECT_NE(r.status, 0) << label;
+          if (option.by_the_product)
+            EXPECT_NE(r.err.find(target + kind.refusal), std::string::npos)
+                << label << ": " << r.err;
+          else
+            EXPECT_EQ(r.err, "Error: " + target + kind.refusal + "\n") << label;
+          break;
+      }
+      if (existed && !S_ISREG(before.st_mode)) {
+        ASSERT_TRUE(exists) << label;
+        EXPECT_EQ(after.st_ino, before.st_ino) << label;
+        EXPECT_EQ(after.st_mode, before.st_mode) << label;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << label;
+        EXPECT_EQ(after.st_uid, before.st_uid) << label;
+      }
+      if (reader >= 0) {
+        char got[4096];
+        EXPECT_GT(::read(reader, got, sizeof got), 0) << label << ": nothing reached the reader";
+        ::close(reader);
+      }
+      if (S_ISLNK(before.st_mode) && ::access((target + ".file").c_str(), F_OK) == 0)
+        EXPECT_EQ(ReadFile(target + ".file"), target_text) << label;
+      // Nothing but the target (and what the case made beside it).
+      for (const std::string& name : List(where))
+        EXPECT_TRUE(name == "target" || name == "target.file") << label << ": " << name;
+    }
+  }
 }
 
 // The application commands against the real halvgard-supervisor, laid out in

@@ -3,17 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QTextStream>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <optional>
-
-#include <QCoreApplication>
-#include <QDebug>
-#include <QFile>
-#include <QTextStream>
 
 #include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
@@ -252,10 +251,11 @@ bool exportEventsHistory(const QString& fileName, const QString& filter) {
     target.emplace(QFile::encodeName(fileName).toStdString(), 0666);
   } catch (const CommonFiles::FolderError& refusal) {
     if (refusal.Refused())
-      qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing:"
-               << refusal.Description();
+      qDebug() << kSignature << ": "
+               << "Failed to open file " << fileName << " for writing:" << refusal.Description();
     else
-      qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing";
+      qDebug() << kSignature << ": "
+               << "Failed to open file " << fileName << " for writing";
     return false;
   }
   QFile file;
@@ -274,11 +274,13 @@ bool exportEventsHistory(const QString& fileName, const QString& filter) {
   try {
     if (written) target->Commit();
   } catch (const CommonFiles::FolderError& failure) {
-    qDebug() << kSignature << ": " << "Failed to write file " << fileName << failure.Description();
+    qDebug() << kSignature << ": "
+             << "Failed to write file " << fileName << failure.Description();
     return false;
   }
   if (!written) {
-    qDebug() << kSignature << ": " << "Failed to write file " << fileName << error;
+    qDebug() << kSignature << ": "
+             << "Failed to write file " << fileName << error;
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "admin_tools/qtgui/src/vigil_manager.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -393,6 +394,42 @@ class VigilManagerTest : public QObject {
     QCOMPARE(debug.lines(),
              QStringList{"bool VigilManager::exportEventsHistory(const QString&, const QString&) :  "
                          "Failed to open file  \"" + name + "\"  for writing"});
+  }
+
+  // The history is saved by the output-file rule: a link under the name is
+  // refused and stays, with what it names; a FIFO with a reader gets the
+  // history in place.
+  void anExportFollowsTheOutputFileRule() {
+    StoreThreeEvents(*product_);
+    const std::string folder = product_->folder.path();
+    const std::string kept = folder + "/kept.txt";
+    std::ofstream(kept) << "kept\n";
+    const QString link = QString::fromStdString(folder + "/link.txt");
+    QCOMPARE(::symlink(kept.c_str(), (folder + "/link.txt").c_str()), 0);
+    {
+      qtgui_testing::DebugLines debug;
+      QVERIFY(!VigilManager::exportEventsHistory(link, ""));
+      QCOMPARE(debug.lines(),
+               QStringList{"bool VigilManager::exportEventsHistory(const QString&, const QString&) :  "
+                           "Failed to open file  \"" + link + "\"  for writing: " +
+                           link + " is a symbolic link: name the file itself"});
+    }
+    QCOMPARE(ReadLines(QString::fromStdString(kept)), QStringList{"kept"});
+    struct stat info;
+    QCOMPARE(::lstat((folder + "/link.txt").c_str(), &info), 0);
+    QVERIFY(S_ISLNK(info.st_mode));
+
+    const std::string fifo = folder + "/history.fifo";
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    QVERIFY(VigilManager::exportEventsHistory(QString::fromStdString(fifo), ""));
+    char got[4096] = {};
+    QVERIFY(::read(reader, got, sizeof got - 1) > 0);
+    QVERIFY2(QString::fromUtf8(got).count('\n') == 3, got);
+    ::close(reader);
+    QCOMPARE(::lstat(fifo.c_str(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
   }
 
   // A set-user-ID client run by an ordinary user: the saved file is the

@@ -57,8 +57,7 @@ PidFile::PidFile(const FolderEntry& entry)
 
 void PidFile::Open() {
   fd_ = entry_.folder->OpenFile(entry_.name, O_RDWR | O_CREAT, 0640);
-  if (!fd_)
-    CF_THROW(CommonFiles::Exception, path_ + " : " + CommonFiles::Util::GetErrnoMsg(errno));
+  if (!fd_) CF_THROW(CommonFiles::Exception, path_ + " : " + CommonFiles::Util::GetErrnoMsg(errno));
   struct stat info {};
   int error = 0;
   if (::fstat(fd_.get(), &info) != 0)
@@ -71,9 +70,7 @@ void PidFile::Open() {
   }
 }
 
-bool PidFile::Remove() const {
-  return entry_.folder->Unlink(entry_.name);
-}
+bool PidFile::Remove() const { return entry_.folder->Unlink(entry_.name); }
 
 PidFile::~PidFile() = default;
 

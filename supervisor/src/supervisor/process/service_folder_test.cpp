@@ -130,8 +130,9 @@ TEST(ServiceFolderTest, FolderOfAFile) {
       PidFile pid(tmp / "link/sv.pid");
       ADD_FAILURE() << "opened through another user's link";
     } catch (const CommonFiles::Exception& e) {
-      EXPECT_EQ(std::string(e.Description()), tmp / "link/sv.pid : " + tmp / "link is a link that " +
-                                                  OwnerName(65534) + " can change");
+      EXPECT_EQ(
+          std::string(e.Description()),
+          tmp / "link/sv.pid : " + tmp / "link is a link that " + OwnerName(65534) + " can change");
     }
   }
   EXPECT_EQ(Refusal([&] { OpenFolderOf(tmp / "shared/pid"); }),
