@@ -61,6 +61,9 @@ class OutputTarget {
 
   int fd() const { return fd_.get(); }
   bool InPlace() const { return in_place_; }
+  // Whether the new file is to replace a regular file (whose mode and owner
+  // it took), rather than take a name that was free.
+  bool ReplacesAFile() const { return !in_place_ && plan_.kind == NodeKind::Regular; }
   const std::string& path() const { return path_; }
 
   // In place: closes it (a late error fails). Otherwise: synced, closed and

@@ -79,8 +79,9 @@ void ReplaceFileWith(const std::string& path, const std::string& name, unsigned 
     throw std::runtime_error(e.Description());
   }
   // The owner and the rights asked for go to a file of ours only, never to
-  // a device or FIFO written in place.
-  if (!out->InPlace()) {
+  // a device or FIFO written in place; a regular file replaced keeps its
+  // own unless an owner is given (a restored file takes its recorded ones).
+  if (!out->InPlace() && (owner || !out->ReplacesAFile())) {
     if (owner && ::fchown(out->fd(), owner->uid, owner->gid) != 0 && errno != EPERM)
       Fail("cannot give away", target, errno);
     ::fchmod(out->fd(), static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask took

@@ -25,7 +25,8 @@ namespace Standins {
 // The file `name` in `folder` replaced by `bytes`, by the output-file rule of
 // CommonFiles::OutputTarget: an absent name or a regular file gets a new
 // file written under a temporary name created exclusively in the folder
-// (mode `mode`, a link never followed), synced and renamed onto `name`; a
+// (mode `mode`, or the mode of the regular file it replaces, a link never
+// followed), synced and renamed onto `name`; a
 // character device or a FIFO is written in place (its owner and mode left
 // alone); a link, a folder, a socket or a block device is refused. Throws
 // std::runtime_error naming the file and the reason; the old file is then
@@ -34,8 +35,9 @@ void ReplaceFile(const std::string& folder, const std::string& name, const std::
                  unsigned mode = 0600);
 // The same with what `write` puts into the temporary file's descriptor
 // (false, errno set, on a failure), and, when given, the owner the file
-// gets before it takes the name (a refusal of that is ignored when this
-// process may not give files away).
+// gets before it takes the name, with exactly `mode` even over a regular
+// file (a refusal of the owner is ignored when this process may not give
+// files away).
 struct FileOwner {
   unsigned uid = 0, gid = 0;
 };
