@@ -9,6 +9,7 @@
 
 #include "Loom/serialize_util/limits.h"
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 
 namespace Loom::SerializeUtil::detail {
 
@@ -23,18 +24,6 @@ auto RetryEintr(F f) -> decltype(f()) {
     if (!(result == -1 && errno == EINTR)) return result;
   }
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { ::close(fd_); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void Fail(const char* what, const std::string& path, int error,
                        const char* function, int line) {
@@ -57,7 +46,7 @@ BinaryBufferP ReadBinaryFile(const std::string& path, const char* function) {
   const int fd =
       RetryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) Fail("Cannot open file ", path, errno, function, __LINE__);
-  FileDescriptor file(fd);
+  const CommonFiles::Descriptor file(fd);
 
   if (RetryEintr([&] { return ::fstat(file.get(), &status); }) != 0)
     Fail("Cannot get file size ", path, errno, function, __LINE__);
