@@ -114,10 +114,8 @@ std::optional<std::string> WalRefusal(const std::string& path) {
   CommonFiles::SplitPath(path, folder, name);
   const bool shm_readable = ::access((path + "-shm").c_str(), R_OK) == 0;
   if (shm_readable || ::access(folder.c_str(), W_OK | X_OK) == 0) return std::nullopt;
-  return (boost::format("Database file %1% is in write-ahead log mode and its file %1%-shm is "
-                        "missing or unreadable; reading it needs the right to write in %2%. Read "
-                        "it as its owner, or have the owner set \"pragma journal_mode = "
-                        "delete\".") %
+  return (boost::format("Database file %1% is in write-ahead log mode and %1%-shm is missing: "
+                        "reading it needs the right to write in %2%.") %
           path % folder)
       .str();
 }

@@ -396,11 +396,9 @@ TEST_F(EventLogCommandTest, AWriteAheadLogDatabaseIsReadOrRefusedWithItsReason) 
   ::close(pipe_fds[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(got, "1 Error: Database file " + db + " is in write-ahead log mode and its file " + db +
-                     "-shm is missing or unreadable; reading it needs the right to write in " +
-                     dir.path() +
-                     ". Read it as its owner, or have the owner set \"pragma journal_mode = "
-                     "delete\".\n");
+  EXPECT_EQ(got, "1 Error: Database file " + db + " is in write-ahead log mode and " + db +
+                     "-shm is missing: reading it needs the right to write in " + dir.path() +
+                     ".\n");
   EXPECT_FALSE(std::filesystem::exists(db + "-shm"));
 }
 

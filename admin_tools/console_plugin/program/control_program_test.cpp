@@ -451,7 +451,8 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
        false},
       {"--export-report",
        [](const std::string& t) {
-         return std::vector<std::string>{"-S", "--app-info", "--export-report", t};
+         return std::vector<std::string>{"-S",  "--app-info",      "--report-type",
+                                         "csv", "--export-report", t};
        },
        false},
       {"--export-settings",

@@ -2,7 +2,10 @@
 // temporary folder: command line, exit statuses and messages, the offline
 // removal, and the start and stop of the supervisor process.
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,13 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "common_files/testing/bounded_wait.h"
 #include "libnet/local_socket.h"
@@ -399,19 +399,24 @@ TEST_F(SvctlTest, UnregisterOfflineOnlyWhenNobodyAnswers) {
   EXPECT_EQ(outcome.err, install.folder / "no/such/pid" + " : No such file or directory\n");
 }
 
-// The pid file's folder is opened once and never through a link: a run
-// folder swapped for one has no pid file made behind it.
+// The pid file's folder is opened once and never through a link that
+// another user can change: a run folder swapped for one has no pid file made
+// behind it. (A link only root or this user could make, as /var/run, is
+// followed.)
 TEST_F(SvctlTest, APidFileFolderThatIsALinkIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
   const std::string victim = install.folder / "victim", run = install.folder / "run";
   ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
   ASSERT_EQ(::symlink(victim.c_str(), run.c_str()), 0);
+  ASSERT_EQ(::lchown(run.c_str(), 65534, 65534), 0);
   Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
                                           install.storage + "\nTraceFileName=/tmp/t\n"
                                           "TraceLevel=Error\nTempFolder=/tmp\nPidFile=" +
                                           run + "/supervisor.pid\n");
   const Outcome outcome = Run({"--unregister-app", "--use-app-id", "6"});
   EXPECT_EQ(outcome.status, 156);
-  EXPECT_EQ(outcome.err, run + "/supervisor.pid : Not a directory\n");
+  EXPECT_EQ(outcome.err, run + "/supervisor.pid : " + run + " is a link that " +
+                             ::getpwuid(65534)->pw_name + " can change\n");
   EXPECT_FALSE(std::filesystem::exists(victim + "/supervisor.pid"));
 }
 
