@@ -105,7 +105,7 @@ OutputStream::OutputStream(const std::optional<std::string>& file, unsigned mode
   } catch (const CommonFiles::FolderError& e) {
     // A kind of node that is not to be written says so; a failure of the
     // system is the command's usual line.
-    if (e.Refused()) throw application_error(e.Description(), APP_ERROR_CONTEXT());
+    if (e.Refused()) throw output_refused(e.Description(), APP_ERROR_CONTEXT());
     Raise(boost::format("Couldn't open for write the file %1%.") % path_, APP_ERROR_CONTEXT());
   }
   buffer_ = std::make_unique<DescriptorBuffer>(output_->fd());
@@ -134,7 +134,7 @@ void OutputStream::Commit() {
     const bool write_failed = !written || output_->InPlace();
     Discard();
     if (refusal && refusal->Refused())
-      throw application_error(refusal->Description(), APP_ERROR_CONTEXT());
+      throw output_refused(refusal->Description(), APP_ERROR_CONTEXT());
     Raise(boost::format(write_failed ? "Couldn't write the file %1%."
                                      : "Couldn't open for write the file %1%.") %
               path_,

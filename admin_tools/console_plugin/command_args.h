@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Loom/serialize_util/data_format.h"
+#include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/ini_operations.h"
 #include "common_files/output_target.h"
 
@@ -91,6 +92,12 @@ class SetSettingsArgs {
 // the standard output." (a full disk, a closed pipe). A new file gets `mode`
 // less the umask (settings output, which may hold a password, passes 0600);
 // a replaced one keeps its mode and owner.
+// A refusal of the output file's kind by OutputStream: the line says why.
+class output_refused : public application_error {
+ public:
+  using application_error::application_error;
+};
+
 class OutputStream {
  public:
   explicit OutputStream(const std::optional<std::string>& file, unsigned mode = 0666);

@@ -107,6 +107,8 @@ ReporterArgs::ReporterArgs(const po::variables_map& options) {
 Reporter::Reporter(const ReporterArgs& args) : args_(args) {
   try {
     stream_ = std::make_unique<OutputStream>(args.file);
+  } catch (const output_refused&) {
+    throw;  // its own line: what kind of node the name is
   } catch (const application_error&) {
     Raise(boost::format("Couldn't open the %1% file for write.") % *args.file, APP_ERROR_CONTEXT());
   }

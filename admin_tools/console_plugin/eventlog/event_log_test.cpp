@@ -359,6 +359,7 @@ TEST_F(EventLogCommandTest, RefusalsAreReportedExactly) {
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), 1) << c.error;
     EXPECT_EQ(err, "Error: " + c.error + "\n");
+    EXPECT_EQ(out, "") << "no count beside the error: " << c.error;
   }
 }
 

@@ -41,6 +41,7 @@
 #include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
+#include "standins/product_operations.h"
 #include "standins/quarantine_service.h"
 #include "standins/scanner.h"
 #include "standins/scripted_answers.h"
@@ -371,7 +372,8 @@ class TaskCommandsProgramTest : public ControlProgramTest {
     tasks_ = std::make_unique<Standins::StandinServer>(
         folder_ / "tasks.sock", std::vector<std::shared_ptr<Standins::IService>>{
                                     std::make_shared<Standins::BLService>(model_), quarantine_,
-                                    statistics_});
+                                    statistics_,
+                                    std::make_shared<Standins::ProductOperationsService>(model_)});
     supervisor_->SetBLAddress(folder_ / "tasks.sock");
   }
   Result Run(std::vector<std::string> args) {
