@@ -178,13 +178,17 @@ run --rollback-av-bases
 shots=${SHOTS_DIR:-$data/gui-screenshots}
 printf '\n$ halvgard-gui (on a private Xvfb, screenshots into %s)\n' "$shots"
 rm -f "$shots/window.png" "$shots/threat.png"
+trial_log=$data/gui-trial.log
 SHOTS=$shots AREA=$area admin_tools/qtgui/testing/gui_on_xvfb.sh --installed \
-  "$build/admin_tools/qtgui/halvgard-gui" "$control"
+  "$build/admin_tools/qtgui/halvgard-gui" "$control" >"$trial_log" 2>&1
 status=$?
 case $status in
   0) echo "screenshots: $(cd "$shots" && printf '%s ' *)" ;;
-  77) failed+=("the desktop client's trial (skipped: Xvfb, trayer, xdotool or ImageMagick missing)") ;;
-  *) failed+=("the desktop client's trial (status $status; what it found is above)") ;;
+  77) failed+=("the desktop client's trial (skipped: Xvfb, trayer, xdotool or ImageMagick missing; see $trial_log)") ;;
+  *)
+    tail -n 20 "$trial_log" >&2
+    failed+=("the desktop client's trial (status $status; its log is $trial_log)")
+    ;;
 esac
 
 if [[ ${#failed[@]} -gt 0 ]]; then
