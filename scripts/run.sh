@@ -50,9 +50,12 @@ data=/var/opt/brimvault/data
 supervisor_command=scripts/run-supervisor.sh
 [[ $build == build/run ]] || supervisor_command="BUILD_DIR=$build $supervisor_command"
 
+started=0
 finish() {
   local status=$?
-  if [[ ${KEEP_RUNNING:-0} == 1 ]]; then
+  if [[ $started == 0 ]]; then
+    exit "$status"
+  elif [[ ${KEEP_RUNNING:-0} == 1 ]]; then
     if [[ -s /var/run/brimvault/supervisor.pid ]]; then
       echo
       echo "The supervisor's tree is running (KEEP_RUNNING=1): $supervisor_command stop"
@@ -78,6 +81,7 @@ trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+started=1
 BUILD_DIR=$build scripts/run-supervisor.sh start ||
   fail "the supervisor or the stand-in product did not start (its output is above; traces: /tmp/supervisor_trace.log_*)"
 
