@@ -1,12 +1,21 @@
 # Checks the documentation. Run as
-#   cmake -DROOT=<source root> [-DCOMMANDS=<path>,<path>...] [-DMAX_LINES=<n>] -P check_docs.cmake
+#   cmake -DROOT=<source root> [-DCOMMANDS=<path>,<path>...] [-DMAX_LINES=<n>]
+#         [-DMAP=ON] [-DTOUR=<path>] -P check_docs.cmake
 # and fails, naming each finding, when
 # - ROOT/README.md has MAX_LINES lines or more (default 400);
 # - a relative link of README.md or docs/*.md (text or image, outside code
 #   blocks and code spans) names a file or folder that does not exist, or a
 #   heading that its Markdown file does not have;
 # - a command of COMMANDS (paths from ROOT) is not named in README.md, or is
-#   not an executable file.
+#   not an executable file;
+# - MAP: a top-level folder has no row in the table of README.md's "## Map"
+#   section (a row whose first cell names `<folder>/` or a folder below it).
+#   Every folder counts but .git and those .gitignore names as /<name>/;
+# - TOUR (a path from ROOT, docs/architecture.md): a source file (*.h, *.cpp)
+#   of the shipped libraries and programs is not named there by its file
+#   name (a header and its source beside it are named by either). Tests
+#   (*_test.*), test-only folders (testing/) and the top-level folders that
+#   ship nothing (kUnshipped below) do not count.
 # Headings are named as GitHub names them: the text without its markup, in
 # lower case, everything but letters, digits, blanks, '-' and '_' dropped,
 # blanks made '-'; a repeated name gets -1, -2, ... Only ASCII letters are
@@ -183,6 +192,95 @@ if(DEFINED COMMANDS AND NOT COMMANDS STREQUAL "")
     endif()
     unset(program)
   endforeach()
+endif()
+
+# The top-level folders that count: all but .git and the build outputs that
+# .gitignore names.
+function(top_folders out)
+  set(ignored .git)
+  if(EXISTS "${ROOT}/.gitignore")
+    file(STRINGS "${ROOT}/.gitignore" patterns REGEX "^/[^/*?]+/$")
+    foreach(pattern IN LISTS patterns)
+      string(REGEX REPLACE "^/(.*)/$" "\\1" pattern "${pattern}")
+      list(APPEND ignored "${pattern}")
+    endforeach()
+  endif()
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*" "${ROOT}/.*")
+  set(folders)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY "${ROOT}/${entry}" AND NOT IS_SYMLINK "${ROOT}/${entry}"
+       AND NOT entry IN_LIST ignored)
+      list(APPEND folders "${entry}")
+    endif()
+  endforeach()
+  list(SORT folders)
+  set(${out} "${folders}" PARENT_SCOPE)
+endfunction()
+
+if(MAP)
+  # The first cells of the map's rows: the code spans in them.
+  read_lines("${readme}" lines)
+  set(in_map FALSE)
+  set(mapped)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^## ")
+      if(line MATCHES "^## Map[ \t]*$")
+        set(in_map TRUE)
+      else()
+        set(in_map FALSE)
+      endif()
+    elseif(in_map AND line MATCHES "^\\|([^|]*)\\|")
+      string(REGEX MATCHALL "`[^`]+`" spans "${CMAKE_MATCH_1}")
+      foreach(span IN LISTS spans)
+        string(REGEX REPLACE "^`(.*)`$" "\\1" span "${span}")
+        list(APPEND mapped "${span}")
+      endforeach()
+    endif()
+  endforeach()
+  top_folders(folders)
+  foreach(folder IN LISTS folders)
+    set(found FALSE)
+    foreach(span IN LISTS mapped)
+      string(FIND "${span}" "${folder}/" at)
+      if(at EQUAL 0)
+        set(found TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT found)
+      list(APPEND findings "README.md's map has no row for ${folder}/")
+    endif()
+  endforeach()
+endif()
+
+if(DEFINED TOUR AND NOT TOUR STREQUAL "")
+  # Top-level folders with nothing shipped: build tooling, checks,
+  # benchmarks, fuzzing, packaging.
+  set(kUnshipped bench cmake debian docs fuzz install scripts)
+  if(NOT EXISTS "${ROOT}/${TOUR}")
+    list(APPEND findings "${TOUR} does not exist")
+  else()
+    file(READ "${ROOT}/${TOUR}" tour)
+    string(REGEX MATCHALL "[A-Za-z0-9_+-]+\\.(h|cpp)" named "${tour}")
+    list(REMOVE_DUPLICATES named)
+    top_folders(folders)
+    list(REMOVE_ITEM folders ${kUnshipped})
+    set(sources)
+    foreach(folder IN LISTS folders)
+      file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+      list(APPEND sources ${found})
+    endforeach()
+    list(FILTER sources EXCLUDE REGEX "(^|/)testing/|_test\\.(h|cpp)$")
+    list(SORT sources)
+    foreach(source IN LISTS sources)
+      get_filename_component(name "${source}" NAME)
+      get_filename_component(stem "${source}" NAME_WE)
+      if(NOT name IN_LIST named AND NOT "${stem}.h" IN_LIST named
+         AND NOT "${stem}.cpp" IN_LIST named)
+        list(APPEND findings "${TOUR} does not name ${source}")
+      endif()
+    endforeach()
+  endif()
 endif()
 
 list(LENGTH checked files)

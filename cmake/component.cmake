@@ -1,10 +1,13 @@
-# halvgard_component(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...])
+# halvgard_component(<name> DIRS <dir>... [DEPS <target>...] [TEST_DEPS <target>...]
+#                    [TSAN])
 #
 # One library per component: every *.cpp in the listed folders (relative to the
 # component's folder, "." for the folder itself) except *_test.cpp. The tests
 # beside the sources form one GoogleTest program, <name>_test, run by ctest.
+# TSAN: the tests start threads, so the ThreadSanitizer check runs them too
+# (halvgard_tsan_program).
 function(halvgard_component name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "" "DIRS;DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(sources)
   set(tests)
   foreach(dir IN LISTS ARG_DIRS)
@@ -45,10 +48,36 @@ function(halvgard_component name)
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS}
                           GTest::gmock GTest::gtest_main)
     set_property(TARGET ${name} PROPERTY HALVGARD_TEST_DEPS ${ARG_TEST_DEPS})
+    set(labels)
+    if(ARG_TSAN)
+      halvgard_tsan_program(${name}_test)
+      set(labels LABELS ${HALVGARD_TSAN_LABEL})
+    endif()
     gtest_discover_tests(${name}_test
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 120)
+      PROPERTIES TIMEOUT 120 ${labels})
+  endif()
+endfunction()
+
+# The ThreadSanitizer check (scripts/test.sh) builds the target
+# tsan_test_programs and runs the tests labelled HALVGARD_TSAN_LABEL: a test
+# program that starts threads is marked once, where it is declared, with
+#   halvgard_tsan_program(<program>)
+# and each of its tests gets the label (the component functions do both for
+# their TSAN components; a program declared by hand labels its tests itself).
+set(HALVGARD_TSAN_LABEL tsan)
+function(halvgard_tsan_program program)
+  set_property(GLOBAL APPEND PROPERTY HALVGARD_TSAN_PROGRAMS ${program})
+endfunction()
+
+# The target tsan_test_programs, over every program marked above. Call it
+# last, when every target is defined.
+function(halvgard_tsan_programs_target)
+  get_property(programs GLOBAL PROPERTY HALVGARD_TSAN_PROGRAMS)
+  add_custom_target(tsan_test_programs)
+  if(programs)
+    add_dependencies(tsan_test_programs ${programs})
   endif()
 endfunction()
 

@@ -12,8 +12,8 @@
 # QTEST_GUILESS_MAIN, its test class declared in the file and closed with
 # #include "<file>.moc"), named <name>_<file> and run by ctest on Qt's
 # offscreen platform, so no display is needed. Tests of threads say TSAN to be
-# registered in the ThreadSanitizer build as well (scripts/test.sh builds the
-# programs it lists there).
+# registered in the ThreadSanitizer build as well, marked for its check
+# (halvgard_tsan_program in component.cmake).
 function(halvgard_qt_component name)
   cmake_parse_arguments(ARG "TSAN" "" "DIRS;QT;DEPS;TEST_DEPS" ${ARGN})
   if(NOT ARG_QT)
@@ -77,5 +77,9 @@ function(halvgard_qt_component name)
     set_tests_properties(${program} PROPERTIES
       ENVIRONMENT "${environment}"
       TIMEOUT 120)
+    if(ARG_TSAN)
+      halvgard_tsan_program(${program})
+      set_tests_properties(${program} PROPERTIES LABELS ${HALVGARD_TSAN_LABEL})
+    endif()
   endforeach()
 endfunction()

@@ -3,9 +3,11 @@
 # checks is run in fresh build folders with a compiler cache of its own that
 # starts empty, and its processor time (user and system, the compiler's, the
 # linker's and the tests' together) is printed with the ten units that took
-# the longest in its build (wall time from Ninja's log).
+# the longest in its build (wall time from Ninja's log). The check "run" is
+# the run command's build (scripts/run-build.sh), measured the same way.
 #   JOBS    parallel build and test jobs (default 2, a small CI machine)
-#   CHECKS  the checks to run, as scripts/test.sh takes them (default: all three)
+#   CHECKS  the checks to run, as scripts/test.sh takes them, and run
+#           (default: the three of the test command)
 #   KEEP=1  keeps the temporary folder (build folders, cache, logs) for a look
 # Everything lives in one temporary folder, removed at the end.
 set -uo pipefail
@@ -16,7 +18,7 @@ jobs=${JOBS:-2}
 read -ra checks <<<"${CHECKS:-sanitized thread_sanitized thread_safety}"
 for check in "${checks[@]}"; do
   case $check in
-    sanitized | thread_sanitized | thread_safety) ;;
+    sanitized | thread_sanitized | thread_safety | run) ;;
     *) echo "build-cost.sh: unknown check '$check' in CHECKS" >&2; exit 2 ;;
   esac
 done
@@ -29,7 +31,7 @@ export CCACHE_DIR=$work/ccache
 export CCACHE_BASEDIR=$root
 export BUILD_DIR=$work/test TSAN_BUILD_DIR=$work/tsan THREAD_SAFETY_BUILD_DIR=$work/thread-safety
 declare -A build_of=([sanitized]=$BUILD_DIR [thread_sanitized]=$TSAN_BUILD_DIR
-                     [thread_safety]=$THREAD_SAFETY_BUILD_DIR)
+                     [thread_safety]=$THREAD_SAFETY_BUILD_DIR [run]=$work/run)
 ccache -C >/dev/null 2>&1
 ccache -z >/dev/null 2>&1
 
@@ -46,7 +48,11 @@ total_user=0 total_sys=0
 for check in "${checks[@]}"; do
   echo "== $check (JOBS=$jobs)"
   TIMEFORMAT='%U %R %S'
-  { time CHECKS=$check JOBS=$jobs scripts/test.sh >"$work/$check.log" 2>&1; } 2>"$work/$check.time"
+  if [[ $check == run ]]; then
+    { time JOBS=$jobs scripts/run-build.sh "${build_of[run]}" >"$work/$check.log" 2>&1; } 2>"$work/$check.time"
+  else
+    { time CHECKS=$check JOBS=$jobs scripts/test.sh >"$work/$check.log" 2>&1; } 2>"$work/$check.time"
+  fi
   result=$?
   [[ $result -eq 0 ]] || status=1
   read -r user real sys <"$work/$check.time"

@@ -10,70 +10,93 @@
 # its main window and a threat's balloon are saved as screenshots in
 # SHOTS_DIR (default /var/opt/brimvault/data/gui-screenshots).
 #
-# Environment: BUILD_DIR (default build/run), SKIP_INSTALL=1 and SKIP_BUILD=1
-# to reuse what is there, KEEP_RUNNING=1 to leave the supervisor running.
-set -euo pipefail
+# Environment: BUILD_DIR (default build/run), JOBS (the build's parallel
+# jobs, default every core), SKIP_INSTALL=1 and SKIP_BUILD=1 to reuse what is
+# there, KEEP_RUNNING=1 to leave the supervisor running.
+#
+# Every failure prints one line "run.sh: ..." saying what failed and where its
+# log is, and the run exits 1; whatever ends it, the supervisor's tree it
+# started is stopped (KEEP_RUNNING=1: the run says that it runs and how to
+# stop it). A product installed at /var/opt/brimvault, /etc/opt/brimvault or
+# /var/run/brimvault by anything else is left alone: the run says so and
+# exits 3 before it builds.
+set -u -o pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 
 build=${BUILD_DIR:-build/run}
+fail() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
 if [[ $(id -u) -ne 0 ]]; then
   echo "run.sh: run as root (it installs the application's files and starts the supervisor)" >&2
   exit 1
 fi
+BUILD_DIR=$build scripts/run-supervisor.sh check || exit
 
 # Its end-to-end run of the desktop client needs the X tools of --tests.
-[[ ${SKIP_INSTALL:-0} == 1 ]] || scripts/install-deps.sh --tests
+if [[ ${SKIP_INSTALL:-0} != 1 ]]; then
+  scripts/install-deps.sh --tests ||
+    fail "installing the missing packages failed (scripts/install-deps.sh --tests; its output is above)"
+fi
 if [[ ${SKIP_BUILD:-0} != 1 ]]; then
-  # The build shows its progress on one line; its whole output stays in a log
-  # that is shown when it fails.
-  mkdir -p "$build"
-  build_log=$build/build.log
-  { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVGARD_TESTS=OFF &&
-    cmake --build "$build" --target halvgard-supervisor halvgard-svctl halvgard-control \
-      halvgard-standin-product halvgard-gui; } >"$build_log" 2>&1 < /dev/null &
-  builder=$!
-  while kill -0 "$builder" 2>/dev/null; do
-    step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$build_log" | tail -n 1)
-    printf '\rbuilding %s ' "${step:-(configuring)}"
-    sleep 1
-  done
-  if ! wait "$builder"; then
-    printf '\n'
-    tail -n 40 "$build_log" >&2
-    echo "run.sh: the build failed; its whole output is in $build_log" >&2
-    exit 1
-  fi
-  warnings=$(grep -c 'warning:' "$build_log" || true)
-  if [[ $warnings -eq 0 ]]; then
-    printf '\rbuilt, without warnings (the build'"'"'s output is in %s)\n' "$build_log"
-  else
-    printf '\rbuilt, with %s compiler warnings: see %s\n' "$warnings" "$build_log"
-  fi
+  # It says itself what failed and where the build's log is.
+  scripts/run-build.sh "$build" || exit 1
 fi
 control=$build/admin_tools/console_plugin/halvgard-control
 data=/var/opt/brimvault/data
+# The command that stops what the run started, as it can be pasted.
+supervisor_command=scripts/run-supervisor.sh
+[[ $build == build/run ]] || supervisor_command="BUILD_DIR=$build $supervisor_command"
 
-BUILD_DIR=$build scripts/run-supervisor.sh start
+started=0
 finish() {
-  if [[ ${KEEP_RUNNING:-0} != 1 ]]; then
-    BUILD_DIR=$build scripts/run-supervisor.sh stop
+  local status=$?
+  if [[ $started == 0 ]]; then
+    exit "$status"
+  elif [[ ${KEEP_RUNNING:-0} == 1 ]]; then
+    if [[ -s /var/run/brimvault/supervisor.pid ]]; then
+      echo
+      echo "The supervisor's tree is running (KEEP_RUNNING=1): $supervisor_command stop"
+      echo "ends it, $supervisor_command purge also removes what it laid out."
+    fi
+  elif ! BUILD_DIR=$build scripts/run-supervisor.sh stop; then
+    echo "run.sh: the supervisor's tree did not stop: $supervisor_command stop tries again" >&2
+    status=1
+  elif [[ $status -eq 0 ]]; then
     echo
     echo "The supervisor's tree has stopped. Left in place: /var/opt/brimvault (the"
     echo "application information file, the supervisor's registry, the stand-in product's"
     echo "data folder /var/opt/brimvault/standin), /etc/opt/brimvault/supervisor.conf and"
-    echo "the trace files /tmp/supervisor_trace.log_*; scripts/run-supervisor.sh purge removes them."
+    echo "the trace files /tmp/supervisor_trace.log_*; $supervisor_command purge removes them."
   else
-    echo
-    echo "The supervisor's tree is running (KEEP_RUNNING=1): scripts/run-supervisor.sh stop"
-    echo "ends it, scripts/run-supervisor.sh purge also removes what it laid out."
+    echo "run.sh: the supervisor's tree it started has stopped" >&2
   fi
+  exit "$status"
 }
+# Set before the supervisor starts, so that no way out of the run leaves its
+# tree running unannounced.
 trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+started=1
+BUILD_DIR=$build scripts/run-supervisor.sh start ||
+  fail "the supervisor or the stand-in product did not start (its output is above; traces: /tmp/supervisor_trace.log_*)"
 
 step() { printf '\n$ halvgard-control %s\n' "$*"; }
-run() { step "$@"; "$control" "$@"; echo "(exit status $?)"; }
-set +e
+# A command of the tour; one that fails is named at the end, and fails the
+# run.
+failed=()
+run() {
+  local status
+  step "$@"
+  "$control" "$@"
+  status=$?
+  echo "(exit status $status)"
+  [[ $status -eq 0 ]] || failed+=("halvgard-control $* (status $status)")
+}
 step --help
 "$control" --help | head -n 12
 run --get-task-list
@@ -87,18 +110,20 @@ run -Q --query all
 run -E --count
 step --wait-events --file "$data/events.xml" "(stopped with SIGINT after 2 s)"
 timeout --preserve-status -s INT 2 "$control" --wait-events --file "$data/events.xml"
-echo "(exit status $?)"
+status=$?
+echo "(exit status $status)"
+[[ $status -eq 0 ]] || failed+=("halvgard-control --wait-events (status $status)")
 head -c 600 "$data/events.xml"; echo
 # A folder to scan: forty plain files and one holding the stand-in's test
 # threat marker.
 area=$data/scan-area
-rm -rf "$area" && mkdir -p "$area"
-for i in $(seq 1 40); do echo "plain file $i" >"$area/file$i.txt"; done
-echo "HALVGARD-TEST-THREAT" >"$area/threat.com"
+{ rm -rf "$area" && mkdir -p "$area" &&
+  for i in $(seq 1 40); do echo "plain file $i" >"$area/file$i.txt"; done &&
+  echo "HALVGARD-TEST-THREAT" >"$area/threat.com"; } || fail "cannot lay out the folder to scan, $area"
 run --scan-file "$area"
 # The on-demand scan task (3) gets that folder as its scan area, then runs
 # with its progress bar, and once more printing its events until it stops.
-cat >"$data/ods.ini" <<EOF
+cat >"$data/ods.ini" <<EOF || fail "cannot write $data/ods.ini"
 ScanPriority="System"
 [ScanScope]
 UseScanArea=yes
@@ -152,14 +177,25 @@ run -E --count
 run -Q --get-stat
 run --rollback-av-bases
 # The desktop client against the same product, on a private X server; it
-# stops everything it started.
+# stops everything it started. Its custom scan (task 15) is given the tour's
+# folder, its test threat put back (the scan on request above removed it).
 shots=${SHOTS_DIR:-$data/gui-screenshots}
 printf '\n$ halvgard-gui (on a private Xvfb, screenshots into %s)\n' "$shots"
-SHOTS=$shots admin_tools/qtgui/testing/gui_on_xvfb.sh --installed \
-  "$build/admin_tools/qtgui/halvgard-gui" "$control"
-case $? in
+rm -f "$shots/window.png" "$shots/threat.png"
+trial_log=$data/gui-trial.log
+SHOTS=$shots AREA=$area admin_tools/qtgui/testing/gui_on_xvfb.sh --installed \
+  "$build/admin_tools/qtgui/halvgard-gui" "$control" >"$trial_log" 2>&1
+status=$?
+case $status in
   0) echo "screenshots: $(cd "$shots" && printf '%s ' *)" ;;
-  77) echo "(skipped: Xvfb, trayer, xdotool or ImageMagick missing)" ;;
-  *) echo "error: the desktop client's run failed" ;;
+  77) failed+=("the desktop client's trial (skipped: Xvfb, trayer, xdotool or ImageMagick missing; see $trial_log)") ;;
+  *)
+    tail -n 20 "$trial_log" >&2
+    failed+=("the desktop client's trial (status $status; its log is $trial_log)")
+    ;;
 esac
-set -e
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+  printf '\n'
+  fail "${#failed[@]} steps of the tour failed: $(printf '%s; ' "${failed[@]}")"
+fi

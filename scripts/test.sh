@@ -39,8 +39,11 @@ sanitized() {
 }
 
 # Every test program that starts threads, the stand-ins' and the control
-# tool's included. Three tests misuse a mutex or a thread on purpose to check
-# the error they get, which ThreadSanitizer reports before they can:
+# tool's included, is marked where CMake declares it (halvgard_tsan_program,
+# cmake/component.cmake): the check builds the target tsan_test_programs and
+# runs the tests labelled "tsan". Three tests misuse a mutex or a thread on
+# purpose to check the error they get, which ThreadSanitizer reports before
+# they can:
 #   CMutexTest.ErrorCheckingMutexReportsRelockAndForeignUnlock  unlocks a mutex another thread holds
 #   CGuardTest.OverRealMutexes                                  unlocks a mutex behind its guard's back
 #   ThreadTest.JoinFromTheThreadItselfFailsAndKeepsTheState     joins a thread from that thread
@@ -48,29 +51,15 @@ sanitized() {
 # which ThreadSanitizer holds back until the wait returns:
 #   SemaphoreTest.ASignalDuringAWaitDoesNotFailIt
 # and the death tests fork a process with threads, which it refuses.
-tsan_tests=(common_files_test fabric_test fabric_opl_test spoor_test libnet_test
-            loom_protocol_test loom_serialize_util_test loom_subscribe_test
-            loom_supervisor_client_test bl_iface_test event_manager_iface_test
-            quarantine_iface_test statistics_iface_test pondix_test
-            sv_protocol_test sv_signals_test sv_storage_test
-            sv_process_test sv_process_manager_test sv_product_test sv_service_test
-            sv_watchdog_test sv_ctl_test sv_entry_test
-            console_plugin_test console_commands_test control_program_test standins_test
-            qtgui_backend_event_thread_test qtgui_backend_event_history_test
-            qtgui_backend_event_messages_test qtgui_backend_privileges_guard_test
-            qtgui_backend_settings_test qtgui_backend_task_wrapper_test
-            qtgui_backend_translations_test qtgui_backend_vigil_manager_test
-            qtgui_client_exit_test)
 tsan_skipped='SemaphoreTest\.ASignalDuringAWaitDoesNotFailIt$|CMutexTest\.ErrorCheckingMutexReportsRelockAndForeignUnlock$|CGuardTest\.OverRealMutexes$|ThreadTest\.JoinFromTheThreadItselfFailsAndKeepsTheState$|DeathTest\.'
 thread_sanitized() {
   local build=${TSAN_BUILD_DIR:-build/tsan}
-  # Only the programs the tests need are built: the others' placeholders
-  # are left out of the run.
+  # Only the marked programs are built; the others' tests carry no label.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVGARD_TSAN=ON \
     -DHALVGARD_TESTS=ON -DHALVGARD_WERROR=ON -DHALVGARD_UNITY=ON &&
-    cmake --build "$build" -j "$jobs" --target "${tsan_tests[@]}" &&
+    cmake --build "$build" -j "$jobs" --target tsan_test_programs &&
     TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1} \
-      ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "_NOT_BUILT|$tsan_skipped"
+      ctest --test-dir "$build" --output-on-failure -j "$jobs" -L '^tsan$' -E "$tsan_skipped"
 }
 
 # Which lock guards which member is checked by the compiler's front end; the

@@ -14,6 +14,8 @@
 # --installed: against the installation that is running (scripts/run.sh):
 # its supervisor and product (registered with --desktop-tasks), its paths.
 #
+# AREA=<folder>: the custom scan's area (default: a folder in the work
+# folder, removed with it); the trial lays its files out there.
 # SHOTS=<folder>: the screenshots of the main window and of the threat's
 # balloon are copied there. Exit status 0 when all checks pass, 1 at the
 # first failure (said on standard error), 77 when the tools are missing.
@@ -71,8 +73,8 @@ wait_for 200 "the product's tasks" control --get-task-state 8
 # Bases: one update run to its end. The custom scan's area: forty plain files
 # and one holding the stand-in's test threat.
 control --start-task 6 --progress || fail "the update did not run"
-area=$work/area
-mkdir -p "$area"
+area=${AREA:-$work/area}
+mkdir -p "$area" || fail "no folder $area"
 for i in $(seq 1 40); do echo "plain file $i" > "$area/file$i.txt"; done
 echo "HALVGARD-TEST-THREAT" > "$area/threat.com"
 printf '%s\n' 'ScanPriority="System"' '[ScanScope]' 'UseScanArea=yes' 'AreaMask="*"' 'AreaDesc=""' \

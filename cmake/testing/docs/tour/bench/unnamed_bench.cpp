@@ -1,0 +1,1 @@
+// bench/unnamed_bench.cpp

@@ -1,0 +1,1 @@
+// lib/testing/helper.h

@@ -1,0 +1,1 @@
+// lib/thing_test.cpp

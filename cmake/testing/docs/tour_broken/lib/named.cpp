@@ -1,0 +1,1 @@
+// lib/named.cpp
