@@ -2,9 +2,10 @@
 
 #include "admin_tools/console_plugin/console_seams.h"
 #include "admin_tools/console_plugin/transp_utils.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 
 void transp_utils_testing::SetAppInfoFile(const std::string& path) {
-  console_detail::AppInfoFilePath() = path.empty() ? std::string(kAppInfoFile) : path;
+  service_road_testing::SetAppInfoFile(path);
 }
 
 void error_report_testing::SetStatvfs(StatvfsFunction function) {

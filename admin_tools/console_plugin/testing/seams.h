@@ -7,8 +7,9 @@
 #include <string>
 
 namespace transp_utils_testing {
-// Reads the application information file from `path` instead; empty puts
-// the installation's path back.
+// Reads the application information file from `path` instead; empty: the
+// test is done with it, and the road never goes back to the installation's
+// file (service_road_testing::SetAppInfoFile, which this is).
 void SetAppInfoFile(const std::string& path);
 }  // namespace transp_utils_testing
 

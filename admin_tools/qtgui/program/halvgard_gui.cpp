@@ -5,11 +5,15 @@
 //
 //   halvgard-gui                          the tray icon and the main window
 //   halvgard-gui --scan-file FILE...      scans the files, shows the results
+//   halvgard-gui --help                   the usage
 //
 // With set-id rights the toolkit gets the program's name only, its plugins
-// come from its installed folders only, and the caller's variables that
-// name plugins, themes, modules or their folders are gone
-// (startup/set_id_run.h); the toolkit's options are refused.
+// come from its installed folders only, the caller's variables that name
+// plugins, themes, modules or their folders are gone and the caller's
+// toolkit configuration is out of the toolkit's sight
+// (startup/set_id_run.h); the toolkit's options are refused. The usage and
+// a display that cannot be reached are settled before the toolkit starts,
+// which needs a display and would abort without one.
 //
 // The testing build of the program (halvgard-gui-testing) also takes
 // HALVGARD_TESTING_APP_INFO (the application information file) and
@@ -27,6 +31,9 @@
 #include "admin_tools/qtgui/src/widgets/client_run.h"
 #include "admin_tools/qtgui/src/widgets/qtgui_application.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
+#include "admin_tools/qtgui/startup/command_line.h"
+#include "admin_tools/qtgui/startup/display_check.h"
+#include "admin_tools/qtgui/startup/program_folder.h"
 #include "admin_tools/qtgui/startup/set_id_run.h"
 #ifdef HALVGARD_GUI_TESTING
 #include "admin_tools/service_road/testing/app_info_file.h"
@@ -45,6 +52,10 @@ int main(int argc, char* argv[]) {
     startup::clearCallerVariables();
     toolkitArgc = argc > 0 ? 1 : 0;
   }
+  if (startup::parseCommandLine(words).form == startup::CommandLine::kHelp) {
+    if (std::fputs(startup::kUsage, stdout) < 0 || std::fflush(stdout) != 0) return 1;
+    return 0;
+  }
   startup::prepareEnvironment(startup::programFolder(argc > 0 ? argv[0] : nullptr));
   utils::registerImages();
   if (!startup::dropSetIdRights()) {
@@ -62,6 +73,12 @@ int main(int argc, char* argv[]) {
     // own.
     QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
     QtguiApplication::setCommandLine(words);
+    startup::hideCallerConfiguration();
+  }
+  const std::string unreachable = startup::unreachableDisplay(words);
+  if (!unreachable.empty()) {
+    std::fprintf(stderr, "halvgard-gui: %s\n", unreachable.c_str());
+    return 1;
   }
   QtguiApplication application(toolkitArgc, argv);
   return runClient();

@@ -25,6 +25,9 @@ TEST(CommandLineTest, FormAndFiles) {
       {"unknown option", {"--scan-files", "/a"}, CommandLine::kUnrecognized, {}},
       {"a file without the option", {"/a"}, CommandLine::kUnrecognized, {}},
       {"an empty first word", {"", "--scan-file"}, CommandLine::kUnrecognized, {}},
+      {"help", {"--help"}, CommandLine::kHelp, {}},
+      // Help takes no other word.
+      {"help and more", {"--help", "/a"}, CommandLine::kUnrecognized, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -102,4 +102,28 @@ void clearCallerVariables() {
   for (const std::string& name : names) ::unsetenv(name.c_str());
 }
 
+namespace {
+bool g_configuration_hidden = false;
+}  // namespace
+
+void hideCallerConfiguration() {
+  // The caller's own value is gone already (an XDG_ variable); without one
+  // the lookup would take $HOME/.config, which the caller owns.
+  ::setenv("XDG_CONFIG_HOME", "/etc/xdg", 1);
+  g_configuration_hidden = true;
+}
+
+void restoreCallerConfiguration() {
+  if (!g_configuration_hidden) return;
+  ::unsetenv("XDG_CONFIG_HOME");
+  g_configuration_hidden = false;
+}
+
+bool dropSetIdRights() {
+  uid_t ruid, euid, suid;
+  gid_t rgid, egid, sgid;
+  if (::getresuid(&ruid, &euid, &suid) != 0 || ::getresgid(&rgid, &egid, &sgid) != 0) return false;
+  return ::seteuid(ruid) == 0 && ::setegid(rgid) == 0;
+}
+
 }  // namespace startup

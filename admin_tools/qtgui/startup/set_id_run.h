@@ -12,7 +12,11 @@
 //   WAYLAND_DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, HOME, LANG, LANGUAGE,
 //   LC_*, ...);
 // - the toolkit loads plugins from its installed folders only (the program
-//   sets that, with the toolkit).
+//   sets that, with the toolkit);
+// - the toolkit reads no configuration of the caller's: its logging rules
+//   (QtProject/qtlogging.ini) are looked up in the user's configuration
+//   folder while the application object is built, so for that time the
+//   lookup is pointed at the system's folder (hideCallerConfiguration).
 #pragma once
 
 #include <string>
@@ -43,5 +47,20 @@ bool isCallerVariable(std::string_view name);
 // Removes every variable of the process's environment for which
 // isCallerVariable holds.
 void clearCallerVariables();
+
+// Points the lookup of the user's configuration folder (XDG_CONFIG_HOME) at
+// the system's, /etc/xdg, until restoreCallerConfiguration: to be called
+// before the application object is built, after clearCallerVariables.
+void hideCallerConfiguration();
+// Ends what hideCallerConfiguration did (nothing when it was not called): to
+// be called once the toolkit's own start is done and before the preferences,
+// which live in the user's folder, are read.
+void restoreCallerConfiguration();
+
+// Gives up the set-id rights (effective user, then group id back to the
+// real ones); the saved ids stay for the privilege guard. What a set-id run
+// takes of its caller's command line and environment is settled before.
+// Returns false when an id could not be dropped (the caller must not go on).
+bool dropSetIdRights();
 
 }  // namespace startup

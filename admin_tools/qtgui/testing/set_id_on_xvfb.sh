@@ -1,5 +1,6 @@
 #!/bin/bash
-# A set-id desktop client loads nothing its caller names. Copies of the
+# A set-id desktop client loads nothing its caller names, and follows no
+# toolkit configuration of the caller's. Copies of the
 # program that the kernel starts with set-user-ID or set-group-ID rights
 # (owned by nobody or the group nogroup, modes 4755 and 2755, started by
 # root: the real ids differ from the effective ones, as for any user starting
@@ -103,4 +104,30 @@ for c in "${cases[@]}"; do
     esac
   done
 done
+
+# The caller's toolkit configuration: logging rules in the caller's home that
+# turn every debug category on. An ordinary run writes the toolkit's debug
+# lines ("qt.<category>: ..."); a set-id run, none.
+mkdir -p "$work/home/.config/QtProject"
+printf '[Rules]\n*.debug=true\n' > "$work/home/.config/QtProject/qtlogging.ini"
+run plain "--" > /dev/null
+if ! grep -q '^qt\.' "$work/run.log"; then
+  echo "an ordinary run with the caller's logging rules writes no debug line: the case shows nothing" >&2
+  sed 's/^/  log: /' "$work/run.log" >&2
+  failed=1
+fi
+for copy in setuid setgid; do
+  run $copy "--" > /dev/null
+  if grep -q '^qt\.' "$work/run.log"; then
+    echo "FAIL: the $copy run followed the caller's logging rules" >&2
+    grep '^qt\.' "$work/run.log" | head -5 | sed 's/^/  log: /' >&2
+    failed=1
+  fi
+  if ! grep -q "Unrecognized command line options" "$work/run.log"; then
+    echo "FAIL: the $copy run with the caller's logging rules did not come up" >&2
+    sed 's/^/  log: /' "$work/run.log" >&2
+    failed=1
+  fi
+done
+rm -f "$work/home/.config/QtProject/qtlogging.ini"
 exit $failed

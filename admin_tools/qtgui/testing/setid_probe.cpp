@@ -17,7 +17,7 @@
 #include <QCoreApplication>
 
 #include "admin_tools/qtgui/src/vigil_manager.h"
-#include "admin_tools/qtgui/src/widgets/qtgui_application.h"
+#include "admin_tools/qtgui/startup/set_id_run.h"
 #include "admin_tools/service_road/testing/app_info_file.h"
 
 int main(int argc, char* argv[]) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,8 @@
 #include "admin_tools/qtgui/src/widgets/utils.h"
 #include "admin_tools/qtgui/startup/command_line.h"
 #include "admin_tools/qtgui/startup/lock_file_suffix.h"
+#include "admin_tools/qtgui/startup/lock_place.h"
+#include "admin_tools/qtgui/startup/set_id_run.h"
 #include "common_files/ipc_mutex.h"
 
 namespace startup {
@@ -38,41 +41,9 @@ namespace startup {
 QString lockFilePath(const QString& folder) {
   const std::optional<std::string> suffix = lockFileSuffix(std::getenv("DISPLAY"));
   if (!suffix) return QString();
+  if (folder.isEmpty())
+    return QString::fromStdString(lockFilePath(std::getenv("XDG_RUNTIME_DIR"), ::getuid(), *suffix));
   return folder + QStringLiteral("/halvgard.lock") + QString::fromStdString(*suffix);
-}
-
-std::string programFolder(const char* argv0) {
-  std::string path;
-  char target[4096];
-  const ssize_t n = ::readlink(("/proc/" + std::to_string(::getpid()) + "/exe").c_str(), target, sizeof target - 1);
-  if (n > 0) path.assign(target, static_cast<std::size_t>(n));
-  if (path.empty() && argv0 != nullptr && argv0[0] != '\0') {
-    path = argv0;
-    if (path[0] != '/' && path[0] != '.') path = "/opt/brimvault/halvgard/bin/" + path;
-  }
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-void prepareEnvironment(const std::string& folder) {
-  const QString fonts = QFileInfo(QString::fromLocal8Bit(folder.c_str()) + QStringLiteral("/../share/fonts"))
-                            .canonicalFilePath();
-  // Only a configuration that is there: fontconfig pointed at a missing
-  // file loads no fonts at all, and the windows would show no text.
-  if (!fonts.isEmpty() && QFileInfo::exists(fonts + QStringLiteral("/fonts.conf")))
-    ::setenv("FONTCONFIG_FILE", (fonts + QStringLiteral("/fonts.conf")).toLocal8Bit().constData(), 0);
-  const bool x11r6 = QFileInfo::exists(QStringLiteral("/usr/X11R6/lib/X11"));
-  const std::string x11 = x11r6 ? "/usr/X11R6/lib/X11" : "/usr/share/X11";
-  ::setenv("XKEYSYMDB", (x11 + "/XKeysymDB").c_str(), 0);
-  ::setenv("XLOCALEDIR", (x11 + "/locale").c_str(), 0);
-  ::setenv("XCURSOR_PATH", "~/.icons:/usr/share/icons:/usr/share/pixmaps:/usr/X11R6/lib/X11/icons", 0);
-}
-
-bool dropSetIdRights() {
-  uid_t ruid, euid, suid;
-  gid_t rgid, egid, sgid;
-  if (::getresuid(&ruid, &euid, &suid) != 0 || ::getresgid(&rgid, &egid, &sgid) != 0) return false;
-  return ::seteuid(ruid) == 0 && ::setegid(rgid) == 0;
 }
 
 InstanceLock::InstanceLock(const QString& path) : path_(path) {
@@ -82,29 +53,36 @@ InstanceLock::InstanceLock(const QString& path) : path_(path) {
     return;
   }
   const QByteArray name = QFile::encodeName(path);
-  int error = 0;
+  bool own = false;
   {
     // The user's own ids: no privileged section runs while this is held.
     GetPrivilegesGuard::Locker own_ids;
-    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    error = errno;
+    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st;
+    own = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+  }
+  if (fd_ >= 0 && !own) {
+    ::close(fd_);
+    fd_ = -1;
   }
   if (fd_ < 0) {
     struct stat st;
     if (::lstat(name.constData(), &st) == 0) {
-      qDebug().noquote() << "Failed to lock file " + path + ": " + QString::fromLocal8Bit(std::strerror(error));
-      outcome_ = Busy;
+      // Not a file of the user's own (a link, another user's file, one the
+      // user may not open): whoever made it must not keep this client from
+      // starting, and its lock would not be this user's anyway.
+      qDebug().noquote() << "Failed to lock file " + path + ": it is not the user's own file";
     } else {
       qDebug().noquote() << "Failed to create lockfile " + path;
-      outcome_ = Unlocked;
     }
+    outcome_ = Unlocked;
     return;
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     outcome_ = Locked;
     return;
   }
-  error = errno;
+  const int error = errno;
   ::close(fd_);
   fd_ = -1;
   if (error == EWOULDBLOCK) {
@@ -137,8 +115,9 @@ InstanceLock::~InstanceLock() {
 
 namespace {
 
+// Empty: the user's own place (startup/lock_place.h).
 QString& LockFolder() {
-  static QString folder = QStringLiteral("/tmp");
+  static QString folder;
   return folder;
 }
 
@@ -186,6 +165,9 @@ void InstallSignalHandler(QObject* parent) {
 }  // namespace
 
 QtguiApplication::QtguiApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The toolkit's own start is done: the preferences live in the user's
+  // configuration folder.
+  startup::restoreCallerConfiguration();
   setOrganizationName(QStringLiteral("brimvault"));
   setOrganizationDomain(QStringLiteral("brimvault.example"));
   setApplicationName(QStringLiteral("halvgard"));
@@ -223,6 +205,10 @@ int QtguiApplication::exec() {
     QStringList files;
     for (const std::string& file : line.files) files << QString::fromStdString(file);
     return scanFiles(files);
+  }
+  if (line.form == startup::CommandLine::kHelp) {
+    std::fputs(startup::kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   if (line.form == startup::CommandLine::kUnrecognized) {
     qDebug() << "Unrecognized command line options";

@@ -4,11 +4,14 @@
 // three forms a run takes (the interactive client, a scan of the files named
 // on the command line, an error exit).
 //
-// The lock file is "/tmp/halvgard.lock" followed by a suffix made from
-// DISPLAY (startup/lock_file_suffix.h). The lock is flock(2)'s on the open
-// file: a client that crashed leaves the file behind, not the lock. A
+// The lock file is "halvgard.lock" followed by a suffix made from DISPLAY
+// (startup/lock_file_suffix.h) in the user's runtime folder, or a name of the
+// user's own in /tmp (startup/lock_place.h). The lock is flock(2)'s on the
+// open file: a client that crashed leaves the file behind, not the lock. A
 // DISPLAY that names no lock file leaves the client without one, as one
-// whose lock file cannot be made does. The file is made, opened (a link is
+// whose lock file cannot be made does, and so does a name that is not the
+// user's own regular file (a link, another user's file): nobody else can
+// keep the user's client from starting. The file is made, opened (a link is
 // never followed) and removed with the user's own ids while the privilege
 // lock is held. The command line is read by startup/command_line.h.
 #pragma once
@@ -27,30 +30,14 @@ class QSessionManager;
 
 namespace startup {
 
-// The process environment the toolkit needs, relative to the program's
-// folder `programFolder`: FONTCONFIG_FILE (the installed share/fonts/
-// fonts.conf, when there is one), XKEYSYMDB, XLOCALEDIR and XCURSOR_PATH,
-// each only when unset.
-void prepareEnvironment(const std::string& programFolder);
-
-// The program's folder from /proc/self/exe, else from `argv0` (a bare name
-// is taken as installed in /opt/brimvault/halvgard/bin).
-std::string programFolder(const char* argv0);
-
-// Gives up the set-id rights (effective user, then group id back to the
-// real ones); the saved ids stay for the privilege guard. What a set-id run
-// takes of its caller's command line and environment is settled before
-// (startup/set_id_run.h). Returns false when an id could not be dropped (the
-// caller must not go on).
-bool dropSetIdRights();
-
 // The single-instance lock of one display.
 class InstanceLock {
  public:
   enum Outcome {
     Locked,     // this client holds the lock
-    Unlocked,   // no lock file (none can be made, or the display names none)
-    Busy,       // another client holds it, or the file cannot be opened
+    Unlocked,   // no lock: none can be made, the display names none, or the
+                // name is not the user's own file
+    Busy,       // another client of the user's holds it
     Failed,     // anything else
   };
 
@@ -74,9 +61,10 @@ class InstanceLock {
   Outcome outcome_ = Unlocked;
 };
 
-// The lock file of the display named by DISPLAY under `folder` ("/tmp"),
-// or empty when DISPLAY names none.
-QString lockFilePath(const QString& folder = QStringLiteral("/tmp"));
+// The lock file of the display named by DISPLAY: "halvgard.lock<suffix>"
+// under `folder`, or, with no folder, in the user's own place
+// (startup/lock_place.h); empty when DISPLAY names none.
+QString lockFilePath(const QString& folder = QString());
 
 }  // namespace startup
 
@@ -99,7 +87,8 @@ class QtguiApplication : public QApplication {
   // none).
   static void setCommandLine(std::vector<std::string> words);
 
-  // Tests only: the lock folder ("/tmp") and the main window's options.
+  // Tests only: the lock folder (empty: the user's own place) and the main
+  // window's options.
   static void setLockFolder(const QString& folder);
   static void setDashBoardOptions(DashBoard::Options options);
 

@@ -44,15 +44,29 @@ class QtguiApplicationTest : public QObject {
     }
     QVERIFY(!QFile::exists(path));
 
+    // A name that is not the user's own file keeps nobody from starting:
+    // the client runs without the lock and leaves the name as it found it.
     const QString target = folder_.filePath("target");
     QFile(target).open(QIODevice::WriteOnly);
     QVERIFY(QFile::link(target, path));
     {
+      qtgui_testing::DebugLines debug;
       startup::InstanceLock linked(path);
-      QCOMPARE(linked.outcome(), startup::InstanceLock::Busy);
+      QCOMPARE(linked.outcome(), startup::InstanceLock::Unlocked);
+      QCOMPARE(debug.lines(), QStringList{"Failed to lock file " + path + ": it is not the user's own file"});
     }
     QVERIFY(QFileInfo(path).isSymLink());
     QFile::remove(path);
+    if (::geteuid() == 0) {
+      QFile(path).open(QIODevice::WriteOnly);
+      QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+      {
+        startup::InstanceLock others(path);
+        QCOMPARE(others.outcome(), startup::InstanceLock::Unlocked);
+      }
+      QVERIFY(QFile::exists(path));
+      QFile::remove(path);
+    }
 
     {
       startup::InstanceLock held(path);
@@ -68,17 +82,6 @@ class QtguiApplicationTest : public QObject {
     startup::InstanceLock none{QString()};
     QCOMPARE(none.outcome(), startup::InstanceLock::Unlocked);
     QCOMPARE(debug.lines().size(), 2);
-  }
-
-  void environmentIsOnlyCompleted() {
-    const QByteArray kept = qgetenv("FONTCONFIG_FILE");
-    ::setenv("FONTCONFIG_FILE", "/mine.conf", 1);
-    ::unsetenv("XCURSOR_PATH");
-    startup::prepareEnvironment(folder_.path().toStdString());
-    QCOMPARE(QString(std::getenv("FONTCONFIG_FILE")), "/mine.conf");
-    QVERIFY(QString(std::getenv("XCURSOR_PATH")).startsWith("~/.icons:"));
-    if (kept.isNull()) ::unsetenv("FONTCONFIG_FILE");
-    else ::setenv("FONTCONFIG_FILE", kept.constData(), 1);
   }
 
   void scanForm() {
