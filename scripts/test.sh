@@ -3,7 +3,9 @@
 # the ones before it, and reports all three (exit status 1 when any failed):
 #   1. every component built by clang with AddressSanitizer and
 #      UndefinedBehaviorSanitizer and every test run (the kept fuzz inputs
-#      included);
+#      included), then the desktop client's and the admin facade's tests
+#      once more with a product laid out at the installation's paths, which
+#      none may reach (scripts/installed-product-check.sh);
 #   2. the test programs that start threads built with ThreadSanitizer and run;
 #   3. the libraries and programs compiled with clang's thread-safety analysis,
 #      its warnings as errors (nothing is run).
@@ -35,7 +37,17 @@ sanitized() {
     cmake --build "$build" -j "$jobs" &&
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-      ctest --test-dir "$build" --output-on-failure -j "$jobs"
+      ctest --test-dir "$build" --output-on-failure -j "$jobs" &&
+    installed_product "$build"
+}
+
+# Skipped (with the script's message) where it cannot run: without root or a
+# private mount namespace.
+installed_product() {
+  JOBS=$jobs scripts/installed-product-check.sh "$1"
+  local status=$?
+  [ "$status" = 77 ] && return 0
+  return "$status"
 }
 
 # Every test program that starts threads, the stand-ins' and the control
