@@ -9,9 +9,9 @@
 // to a file name in front of it for one step.
 #pragma once
 
-#include <list>
 #include <cstddef>
 #include <istream>
+#include <list>
 #include <string>
 #include <typeinfo>
 
