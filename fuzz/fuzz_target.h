@@ -56,6 +56,13 @@ namespace fuzz {
   X(bl_replies)                   \
   X(gui_stored_events)            \
   X(standin_requests)             \
+  X(registry_rows)                \
+  X(supervisor_replies)           \
+  X(event_storage_replies)        \
+  X(parse_error_quote)            \
+  X(event_dispatch)               \
+  X(watchdog_links)               \
+  X(app_info_lookups)             \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

@@ -1,6 +1,9 @@
 #include "admin_tools/console_plugin/exception_mappers.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ext/stdio_filebuf.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -306,23 +309,67 @@ const application_error InvalidIniFileErrorMapper(const fs::ParseError& e,
   }
 
   const unsigned long failing_line = e.ParseLine();
-  std::ifstream file(file_name);
-  if (!file.is_open()) {
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
     throw application_error(Format("Couldn't open the file %1%.", file_name), APP_ERROR_CONTEXT());
   }
+  // Owns the descriptor from here on.
+  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in);
   if (failing_line == 0) {
     throw application_error("An internal error occurred.",
                             application_error::context(__FILE__, __LINE__, nullptr,
                                                        "The line number is incorrect (zero)."));
   }
-  std::string line;
-  for (unsigned long read = 0; !file.eof() && read < failing_line; ++read) {
-    std::getline(file, line);
+  struct stat info {};
+  message << Format("Couldn't parse INI file %1%.", file_name) << ' ';
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    message << Format("An error occurred at line #%1%.", failing_line);
+  } else {
+    std::istream file(&buffer);
+    message << FailingLineDescription(file, failing_line);
   }
-  message << Format("Couldn't parse INI file %1%.", file_name) << ' '
-          << (file.eof() ? std::string("Data were finished prematurely")
-                         : Format("An error occurred at line #%1% (%2%).", failing_line, line));
   throw application_error(message.str(), convert_context(e));
+}
+
+std::string FailingLineDescription(std::istream& file, unsigned long failing_line) {
+  std::streambuf& in = *file.rdbuf();
+  constexpr int kEnd = std::char_traits<char>::eof();
+  std::string line;
+  bool cut = false;
+  bool at_end = false;
+  for (unsigned long read = 0; !at_end && read < failing_line; ++read) {
+    line.clear();
+    cut = false;
+    for (;;) {
+      const int c = in.sbumpc();
+      if (c == kEnd) {
+        at_end = true;
+        break;
+      }
+      if (c == '\n') break;
+      if (line.size() < kQuotedLineLimit)
+        line.push_back(static_cast<char>(c));
+      else
+        cut = true;
+    }
+  }
+  if (at_end) return "Data were finished prematurely";
+  if (cut) {
+    // A character the cut split goes whole: find the last lead byte
+    // (11xxxxxx) behind at most three continuation bytes (10xxxxxx) and
+    // drop it with them when fewer bytes follow it than it announces.
+    std::size_t lead = line.size();
+    while (lead > 0 && line.size() - lead < 3 &&
+           (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80)
+      --lead;
+    if (lead > 0) {
+      const unsigned char first = static_cast<unsigned char>(line[lead - 1]);
+      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+      if (line.size() - (lead - 1) < length) line.resize(lead - 1);
+    }
+    line += "...";
+  }
+  return Format("An error occurred at line #%1% (%2%).", failing_line, line);
 }
 
 CatcherList DefaultCatchers() {

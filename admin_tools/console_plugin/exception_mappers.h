@@ -9,6 +9,8 @@
 // to a file name in front of it for one step.
 #pragma once
 
+#include <cstddef>
+#include <istream>
 #include <list>
 #include <string>
 #include <typeinfo>
@@ -187,6 +189,23 @@ using FabricOplUnexpectedFieldError =
 [[noreturn]] const application_error IniSectionMissingErrorMapper(
     const fabric::Serialization::IniFile::IniSectionMissing& e, const std::string& file_name);
 // Opens the file again to quote the failing line. A file that cannot be
-// opened, or a failing line 0, raises an error of its own instead.
+// opened, or a failing line 0, raises an error of its own instead. Only a
+// regular file is read again: a FIFO or a device would block or never end,
+// and what it gives now is not what was parsed; for any other node the
+// message names the line without quoting it.
 [[noreturn]] const application_error InvalidIniFileErrorMapper(
     const fabric::Serialization::ParseError& e, const std::string& file_name);
+
+// The longest quote of a failing line, in bytes: with the file's name it
+// fits in an application_error's message.
+inline constexpr std::size_t kQuotedLineLimit = 128;
+
+// The second sentence of InvalidIniFileErrorMapper: reads `file` line by line
+// (each line up to its newline) until line `failing_line` (from 1) has been
+// read or the data end. "Data were finished prematurely" when they end
+// first, or while that line is read (a last line without its newline);
+// otherwise "An error occurred at line #<n> (<line>).". A line longer than
+// kQuotedLineLimit bytes is quoted that far, cut before a partial UTF-8
+// character and followed by "...". Holds no more than one quote whatever
+// the lines' length; a read error counts as the end of the data.
+std::string FailingLineDescription(std::istream& file, unsigned long failing_line);

@@ -1,5 +1,7 @@
 #include "admin_tools/console_plugin/exception_mappers.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -256,6 +258,14 @@ class FileBoundMappersTest : public ::testing::Test {
 TEST_F(FileBoundMappersTest, IniFileQuotesTheFailingLine) {
   const std::string path = WriteFile("a.ini", "[s]\nk=1\nbad line\nx=2\ny=3\n");
   const std::string unterminated = WriteFile("b.ini", "[s]\nk=1\nbad");
+  // A quote stops at its limit, before a character the limit splits (é is
+  // two bytes), and the rest of the line is passed over.
+  const std::string cut(kQuotedLineLimit - 1, 'x');
+  const std::string long_line = WriteFile("c.ini", "[s]\n" + cut + "\xC3\xA9" + "tail\nk=2\n");
+  // Read again, a FIFO would wait for a writer and a device might never end:
+  // neither is quoted.
+  const std::string fifo = folder_ / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string file;
     unsigned long line;
@@ -271,6 +281,13 @@ TEST_F(FileBoundMappersTest, IniFileQuotesTheFailingLine) {
            {"", 4, "Couldn't parse the INI file at line #4."},
            {folder_ / "gone.ini", 2, "Couldn't open the file " + (folder_ / "gone.ini") + "."},
            {path, 0, "An internal error occurred."},
+           {long_line, 2,
+            "Couldn't parse INI file " + long_line + ". An error occurred at line #2 (" + cut +
+                "...)."},
+           {long_line, 3,
+            "Couldn't parse INI file " + long_line + ". An error occurred at line #3 (k=2)."},
+           {fifo, 2, "Couldn't parse INI file " + fifo + ". An error occurred at line #2."},
+           {"/dev/zero", 2, "Couldn't parse INI file /dev/zero. An error occurred at line #2."},
        }) {
     const application_error e = Convert([&] { throw fs::ParseError(c.line, "r.cpp", 1); },
                                         With(c.file, &InvalidIniFileErrorMapper));

@@ -82,7 +82,9 @@ void Settings::loadSettings() {
   if (!Lock(locker, "void Settings::loadSettings()")) return;
   QSettings store(QCoreApplication::organizationName(), QCoreApplication::applicationName());
   store.beginGroup(kNotifications);
-  severity = store.value(kSeverity, QStringLiteral("2")).toInt();
+  // Through the text: QVariant's own conversion cuts a number too wide for
+  // an int to its low bits, which would be any threshold at all.
+  severity = store.value(kSeverity, QStringLiteral("2")).toString().toInt();
   fileScanEnabled = store.value(kFileScan, QStringLiteral("true")).toBool();
   updateEnabled = store.value(kUpdate, QStringLiteral("true")).toBool();
   otherEnabled = store.value(kOther, QStringLiteral("true")).toBool();

@@ -12,9 +12,9 @@
 //   notifications/other      boolean (default true)
 //   locale/language          text, one of the language codes (default empty:
 //                            follow the system locale)
-// A severity that is no number reads as 0 (no pop-ups); a language that
-// begins with no code follows the system locale, and English when that is
-// none of the four either.
+// A severity that is no number, or one too wide for an int, reads as 0 (no
+// pop-ups); a language that begins with no code follows the system locale,
+// and English when that is none of the four either.
 //
 // Severity threshold: each test is "severity greater than":
 //   0 nothing pops up, 1 critical, 2 (default) warnings and critical,

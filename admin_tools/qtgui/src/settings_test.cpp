@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,50 @@ class SettingsTest : public QObject {
     QTEST(settings.isFileScanEnabled(), "expectedFileScan");
     QTEST(settings.getLang(), "expectedLanguage");
     QVERIFY(settings.isUpdateEnabled());
+  }
+
+  // The store's file as an editor, a crash or a disk fault may leave it: the
+  // values that cannot be read take their defaults, the rest are read.
+  void aDamagedStoreFileLoadsWhatItCan_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("expectedSeverity");
+    QTest::addColumn<bool>("expectedFileScan");
+    QTest::addColumn<QString>("expectedLanguage");
+    QTest::newRow("binary bytes") << QByteArray("\x00\xff\xfe[[[\x01=\x02\n\x80", 12) << 2 << true
+                                  << "de";
+    QTest::newRow("a number too wide") << QByteArray("[notifications]\nseverity=99999999999\n") << 0
+                                       << true << "de";
+    QTest::newRow("a variant of no known type")
+        << QByteArray("[notifications]\nseverity=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x10junk)\n")
+        << 0 << true << "de";
+    // Without its closing parenthesis it is a text, and a text reads true.
+    QTest::newRow("a cut variant") << QByteArray("[notifications]\nfile_scan=@Variant(\\0\\0\\0\n") << 2
+                                   << true << "de";
+    QTest::newRow("a key before any section")
+        << QByteArray("severity=4\n[locale]\nlanguage=fr\n[notifications]\nseverity=3") << 3 << true
+        << "fr";
+    QTest::newRow("a control character for a language")
+        << QByteArray("[locale]\nlanguage=\"\\x1\"\n[notifications]\nfile_scan=false\n") << 2 << false
+        << "de";
+  }
+  void aDamagedStoreFileLoadsWhatItCan() {
+    QFETCH(QByteArray, text);
+    // A size of its own for each row: the settings cache rereads a file
+    // whose size or time changed.
+    static int row = 0;
+    text += "\n;" + QByteArray(++row * 7, 'x') + "\n";
+    const QString path = Store().fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(file.write(text), text.size());
+    }
+    Settings& settings = Settings::get();
+    settings.loadSettings();
+    QTEST(int(settings.severity), "expectedSeverity");
+    QTEST(settings.isFileScanEnabled(), "expectedFileScan");
+    QTEST(settings.getLang(), "expectedLanguage");
   }
 
   void thresholds() {

@@ -16,6 +16,7 @@
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
+#include "fabric/dblite/dblite.h"
 #include "libnet/poll_loop.h"
 #include "libnet/testing/loop_helpers.h"
 #include "spoor/testing/recording_sink.h"
@@ -138,6 +139,27 @@ TEST_F(ProductManagerTest, RegisteredRowsBecomeStoppedProductsAndOnlyAutostartOn
   } catch (const CommonFiles::Exception& e) {
     EXPECT_STREQ("Product not found", e.Description());
   }
+}
+
+// A registry row damaged on disk costs that product only: the supervisor
+// comes up with the others and starts those with autostart.
+TEST_F(ProductManagerTest, ADamagedRegistryRowLeavesOutItsProductOnly) {
+  storage->CreateProduct(Row(1, true));
+  storage->CreateProduct(Row(2, true));
+  storage->CreateProduct(Row(3, true));
+  {
+    fabric::dblite::connection<char> file(dir / "registry.db", fabric::dblite::off);
+    file.execute("update product_config set bl_params=x'0102' where product_id=2;");
+  }
+  Make();
+  EXPECT_EQ((std::vector<ProductID>{1, 3}), Ids(products->GetProductList()));
+  EXPECT_EQ(1u, Traced("row 2 of product_config left out: product_id=2: bl_params: "));
+
+  AnswerEverything();
+  products->Start();
+  WaitForState(1, Product::Started);
+  WaitForState(3, Product::Started);
+  EXPECT_EQ(2u, watchdog->StartOrders().size());
 }
 
 TEST_F(ProductManagerTest, CreateProductAnswersWithTheProductAndItsStart) {

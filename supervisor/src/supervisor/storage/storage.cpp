@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -110,21 +111,42 @@ std::string ProductDetail(const char* label, long long id) {
                                CommonFiles::bt::Capture());
 }
 
-// Reads every row of the query's snapshot into `list`, sized by a second
-// count of the same query; never writes past that size.
+// Reads every row of the query's snapshot into `list`, never more than a
+// second count of the same query gives. A row that does not read (a value of
+// another storage class) or does not decode (Storage's Translate functions)
+// is traced and left out: a registry damaged by a disk fault or written by
+// another version still loads every other row.
 template <class Unit, class Row, class Translate, class PerRow>
-void ReadAll(const fabric::opl::query<Unit>& query, std::vector<Row>& list, Translate translate,
-             PerRow per_row) {
+void ReadAll(const char* table, const fabric::opl::query<Unit>& query, std::vector<Row>& list,
+             Translate translate, PerRow per_row) {
   fabric::opl::cursor<Unit> cursor = query.all();
-  list.assign(query.count(), Row());
-  for (std::size_t index = 0; index < list.size() && !cursor.at_end(); ++index) {
-    Unit unit;
-    cursor.object(unit);
-    per_row(unit);
-    Row row;
-    translate(unit, row);
-    list[index] = std::move(row);
-    cursor.next();
+  const std::size_t count = query.count();
+  list.clear();
+  for (std::size_t index = 0; list.size() < count && !cursor.at_end(); ++index, cursor.next()) {
+    try {
+      Unit unit;
+      cursor.object(unit);
+      per_row(unit);
+      Row row;
+      translate(unit, row);
+      list.push_back(std::move(row));
+    } catch (const std::exception& e) {
+      SPOOR_TRACE(logger_storage, spoor::TraceLevel::Error)
+          << "row " << index + 1 << " of " << table << " left out: " << e.what();
+    }
+  }
+}
+
+// The enumeration value of a stored number, or the row's decoding error
+// naming the row by `key`, the column and the number.
+template <class Enumeration>
+typename Enumeration::Type StoredEnumeration(long long number, const char* column,
+                                             const char* key, long long id) {
+  try {
+    return Enumeration::CreateType(number);
+  } catch (const CommonFiles::Util::ItemToStringEnumError&) {
+    throw std::runtime_error(std::string(key) + "=" + std::to_string(id) + ": " + column + " " +
+                             std::to_string(number) + " is no " + Enumeration::kEnumName);
   }
 }
 
@@ -196,9 +218,17 @@ Storage::Storage(const std::string& path, ServiceFolderP sockets) : sockets_(std
   trans tran(datasource_, true);
   fabric::opl::cursor<TaskProcessStorageUnit> cursor =
       datasource_.select<TaskProcessStorageUnit>().all();
-  for (; !cursor.at_end(); cursor.next()) {
+  for (std::size_t index = 0; !cursor.at_end(); ++index, cursor.next()) {
     TaskProcessStorageUnit unit;
-    cursor.object(unit);
+    try {
+      cursor.object(unit);
+    } catch (const std::exception& e) {
+      // The lists leave such a row out, and the main supervisor clears the
+      // table before it adds a row: only its id could have mattered.
+      SPOOR_TRACE(logger_storage, spoor::TraceLevel::Error)
+          << "row " << index + 1 << " of task_process left out of the numbering: " << e.what();
+      continue;
+    }
     if (unit.task_process_id > last_task_process_id_) last_task_process_id_ = unit.task_process_id;
   }
   tran.commit();
@@ -212,11 +242,15 @@ Storage::~Storage() {
 }
 
 void Storage::TranslateTask(const TaskProcessStorageUnit& unit, TaskProcessType& row) {
+  const auto type = StoredEnumeration<Loom::Settings::TaskProcessType>(
+      unit.task_process_type, "task_process_type", "task_process_id", unit.task_process_id);
+  const auto state = StoredEnumeration<Loom::Settings::TaskProcessState>(
+      unit.task_process_state, "task_process_state", "task_process_id", unit.task_process_id);
   row.task_process_id = unit.task_process_id;
   row.product_id = unit.product_id;
   row.path = unit.task_process_path;
-  row.type = static_cast<Loom::Settings::TaskProcessType::Type>(unit.task_process_type);
-  row.state = static_cast<Loom::Settings::TaskProcessState::Type>(unit.task_process_state);
+  row.type = type;
+  row.state = state;
 }
 
 void Storage::TranslateBL(const BLStorageUnit& unit, BLType& row) {
@@ -226,16 +260,26 @@ void Storage::TranslateBL(const BLStorageUnit& unit, BLType& row) {
 }
 
 void Storage::TranslateProduct(const ProductRegistrationStorageUnit& unit, ProductType& row) {
+  BLParams params;
+  if (!unit.bl_params.empty()) {
+    try {
+      fabric::Serialization::ConstContainerPtr container =
+          fabric::Serialization::StlDTree::CreateContainer(
+              unit.bl_params.data(), static_cast<unsigned>(unit.bl_params.size()));
+      if (!container) throw std::runtime_error("not a serialized container");
+      fabric::Serialization::Serializer<BLParams>::Deserialize(
+          params, *container, static_cast<const BLParamsStrategy*>(nullptr));
+    } catch (const std::exception& e) {
+      // The container's own errors are CommonFiles exceptions, which the
+      // transaction would pass on untraced: the row's error is ours.
+      throw std::runtime_error("product_id=" + std::to_string(unit.product_id) +
+                               ": bl_params: " + e.what());
+    }
+  }
   row.product_id = unit.product_id;
   row.bl_path = unit.bl_path;
   row.startup_enable = unit.startup_enable;
   if (unit.bl_params.empty()) return;
-  fabric::Serialization::ConstContainerPtr container = fabric::Serialization::StlDTree::CreateContainer(
-      unit.bl_params.data(), static_cast<unsigned>(unit.bl_params.size()));
-  if (!container) throw std::runtime_error("bl_params is not a serialized container");
-  BLParams params;
-  fabric::Serialization::Serializer<BLParams>::Deserialize(
-      params, *container, static_cast<const BLParamsStrategy*>(nullptr));
   row.cmd_line = std::move(params.cmd_line);
   row.env = std::move(params.env);
 }
@@ -314,7 +358,7 @@ void Storage::ReadTaskProcesses(const char* signature, std::vector<TaskProcessTy
           auto query = datasource_.select<TaskProcessStorageUnit>();
           if (product_id)
             query = query.where(KeyIs<TaskProcessStorageUnit>("product_id", *product_id));
-          ReadAll(query, list, &Storage::TranslateTask, trace_row);
+          ReadAll("task_process", query, list, &Storage::TranslateTask, trace_row);
         },
         kNoDetail);
   } catch (...) {
@@ -405,7 +449,7 @@ void Storage::GetProducts(std::vector<ProductType>& list) {
   Transact(
       mutex_, datasource_, signature,
       [&] {
-        ReadAll(datasource_.select<ProductRegistrationStorageUnit>(), list,
+        ReadAll("product_config", datasource_.select<ProductRegistrationStorageUnit>(), list,
                 &Storage::TranslateProduct, [](const ProductRegistrationStorageUnit&) {});
       },
       kNoDetail);
@@ -446,7 +490,7 @@ void Storage::GetBLs(std::vector<BLType>& list) {
   Transact(
       mutex_, datasource_, signature,
       [&] {
-        ReadAll(datasource_.select<BLStorageUnit>(), list, &Storage::TranslateBL,
+        ReadAll("bl_config", datasource_.select<BLStorageUnit>(), list, &Storage::TranslateBL,
                 [](const BLStorageUnit&) {});
       },
       kNoDetail);

@@ -12,7 +12,11 @@
 // Keys are declared "int", so every table keeps its own rowid beside the key.
 // bl_params is the byte form of a binary tree container (big-endian) with
 // tag 1 "cmd_line" and tag 2 "env", each an array of wide strings, and no
-// version entry; an empty byte string is stored as NULL. Opening a file that
+// version entry; an empty byte string is stored as NULL. A row is decoded
+// only when every value is one the row can hold: a number of a storage class
+// other than integer, a type or state number outside its enumeration, or BL
+// parameters that are no such container make the row unreadable (see the
+// Translate functions). Opening a file that
 // holds all three tables creates nothing; one holding none gets them; one
 // holding one or two of them is refused and left as it was.
 #pragma once
@@ -68,7 +72,9 @@ class IStorage {
   virtual void GetTaskProcess(TaskProcessID id, TaskProcessType& task_process) = 0;
   virtual void UpdateTaskProcessState(TaskProcessID id,
                                       Loom::Settings::TaskProcessState::Type state) = 0;
-  // The out list is replaced (emptied when the call fails).
+  // The out list is replaced (emptied when the call fails). The list reads
+  // leave out, with an Error trace, a row whose values cannot be read or
+  // decoded; the single reads fail on it.
   virtual void GetTaskProcesses(ProductID product_id, std::vector<TaskProcessType>& list) = 0;
   virtual void GetTaskProcesses(std::vector<TaskProcessType>& list) = 0;
   virtual void RemoveTaskProcess(TaskProcessID id) = 0;
@@ -133,8 +139,9 @@ class Storage : public IStorage {
   void RemoveBL(ProductID product_id) override;
   void RemoveBLs() override;
 
-  // Storage units: one per table row. Enumerations are held as their 32-bit
-  // numbers; the object id (rowid) is SQLite's own, not the key.
+  // Storage units: one per table row. Enumerations are written as their 32-bit
+  // numbers and read back at full width, so that a wider stored number is
+  // refused rather than cut; the object id (rowid) is SQLite's own, not the key.
   struct TaskProcessStorageUnit : fabric::opl::persistent<TaskProcessStorageUnit> {
     TaskProcessStorageUnit() = default;
     // The state starts as Starting.
@@ -143,8 +150,8 @@ class Storage : public IStorage {
 
     long long task_process_id = 0;
     long long product_id = 0;
-    int task_process_type = 0;
-    int task_process_state = 0;
+    long long task_process_type = 0;
+    long long task_process_state = 0;
     std::wstring task_process_path;
   };
 
@@ -170,6 +177,17 @@ class Storage : public IStorage {
     std::wstring bl_control_address;
   };
 
+  // Row decoding: a unit as read from the file into the row the callers see.
+  // A value the row cannot hold throws std::runtime_error naming the column
+  // and the value (a type or state number outside its enumeration's table,
+  // BL parameters that are no container of the two lists of wide strings);
+  // `row` may then be partly written. The single reads then fail with the
+  // generic failure; the list reads trace the row at level Error and leave
+  // it out, so that one damaged row costs only itself.
+  static void TranslateTask(const TaskProcessStorageUnit& unit, TaskProcessType& row);
+  static void TranslateProduct(const ProductRegistrationStorageUnit& unit, ProductType& row);
+  static void TranslateBL(const BLStorageUnit& unit, BLType& row);
+
   // The three tables, registered in the order task_process, product_config,
   // bl_config. Made once per process by fabric::opl::schema<>::get().
   struct StorageSchema : fabric::opl::schema<StorageSchema> {
@@ -182,9 +200,6 @@ class Storage : public IStorage {
   // Every task process, or those of *product_id; emptied on failure.
   void ReadTaskProcesses(const char* signature, std::vector<TaskProcessType>& list,
                          const ProductID* product_id);
-  static void TranslateTask(const TaskProcessStorageUnit& unit, TaskProcessType& row);
-  static void TranslateProduct(const ProductRegistrationStorageUnit& unit, ProductType& row);
-  static void TranslateBL(const BLStorageUnit& unit, BLType& row);
 
   const ServiceFolderP sockets_;
   CommonFiles::Mutex mutex_;

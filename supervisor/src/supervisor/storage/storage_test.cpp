@@ -243,13 +243,13 @@ TEST_F(StorageTest, TaskProcessListsAreReplacedAndClearedOnFailure) {
   storage.GetTaskProcesses(9, list);
   EXPECT_TRUE(list.empty());
 
-  // A state that is no number cannot be read: the generic failure, an empty list.
-  ASSERT_EQ(Sqlite(db, "update task_process set task_process_state='bad' where product_id=2;"), "");
+  // A table that is gone cannot be read: the generic failure, an empty list.
+  ASSERT_EQ(Sqlite(db, "drop table task_process;"), "");
   list.resize(4);
   ExpectGeneric(Failure([&] { storage.GetTaskProcesses(list); }),
                 "virtual void Loom::Supervisor::Storage::GetTaskProcesses(std::vector<Loom::"
                 "Supervisor::IStorage::TaskProcessType>&)",
-                "wrong internal type",
+                "no such table: task_process",
                 "virtual void Loom::Supervisor::Storage::GetTaskProcesses(std::vector<"
                 "TaskProcessType> &)");
   EXPECT_TRUE(list.empty());
@@ -328,13 +328,121 @@ TEST_F(StorageTest, ProductErrorsLeaveTheFileAsItWas) {
                        "from product_config;"),
             before);
 
-  // A bl_params value that is no container fails the read as a whole.
+  // A bl_params value that is no container fails the single read.
   ASSERT_EQ(Sqlite(db, "update product_config set bl_params=x'0102';"), "");
   ExpectGeneric(Failure([&] { storage.GetProduct(1, got); }),
                 "virtual void Loom::Supervisor::Storage::GetProduct(Loom::Supervisor::ProductID, "
                 "Loom::Supervisor::IStorage::ProductType&)",
-                "bl_params is not a serialized container");
+                "product_id=1: bl_params: not a serialized container");
 }
+
+// A registry whose rows were damaged (a disk fault, another version): the
+// damaged row is traced and left out of the lists, its single read fails with
+// the cause, and the registry opens and loads every other row. Each case
+// damages the middle one of three rows of its table.
+struct Damage {
+  const char* table;
+  const char* sql;
+  const char* cause;
+  bool key_intact;  // the single read still finds the row, and fails on it
+};
+
+class DamagedRegistryTest : public StorageTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedRegistryTest, TheDamagedRowIsLeftOutAndTheOthersLoad) {
+  {
+    Storage storage(db);
+    for (ProductID id : {1, 2, 3}) {
+      storage.AddTaskProcess(id, L"/bin/t" + std::to_wstring(id), TaskProcessType::Task);
+      storage.CreateProduct(Product(id, {L"-a"}, {L"A=1"}, true));
+      storage.AddBL(id, L"/run/bl" + std::to_wstring(id), L"/run/blc" + std::to_wstring(id));
+    }
+  }
+  ASSERT_EQ(Sqlite(db, GetParam().sql), "");
+
+  auto log = std::make_shared<spoor::testing::RecordLog>();
+  spoor::TraceManager::GetInstance().Init(
+      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Error));
+  spoor::TraceManager::Enable();
+  Storage storage(db);
+  const std::string table = GetParam().table;
+
+  std::vector<IStorage::TaskProcessType> tasks;
+  storage.GetTaskProcesses(tasks);
+  std::vector<IStorage::ProductType> products;
+  storage.GetProducts(products);
+  std::vector<IStorage::BLType> bls;
+  storage.GetBLs(bls);
+  std::vector<long long> task_keys, product_keys, bl_keys;
+  for (const auto& row : tasks) task_keys.push_back(row.product_id);
+  for (const auto& row : products) product_keys.push_back(row.product_id);
+  for (const auto& row : bls) bl_keys.push_back(row.product_id);
+  const std::vector<long long> all{1, 2, 3}, rest{1, 3};
+  EXPECT_EQ(task_keys, table == "task_process" ? rest : all);
+  EXPECT_EQ(product_keys, table == "product_config" ? rest : all);
+  EXPECT_EQ(bl_keys, table == "bl_config" ? rest : all);
+  EXPECT_EQ(products.back().cmd_line, std::vector<std::wstring>{L"-a"});
+
+  std::vector<std::string> left_out;
+  for (const std::string& line : log->Lines())
+    if (line.find(" left out: ") != std::string::npos) left_out.push_back(line);
+  ASSERT_EQ(left_out.size(), 1u) << ::testing::PrintToString(log->Lines());
+  EXPECT_EQ(left_out[0].rfind("t/storage:storage:4:row 2 of " + table + " left out: ", 0), 0u)
+      << left_out[0];
+  EXPECT_NE(left_out[0].find(GetParam().cause), std::string::npos) << left_out[0];
+
+  if (GetParam().key_intact) {
+    std::string failure;
+    if (table == "task_process") {
+      IStorage::TaskProcessType row;
+      failure = Failure([&] { storage.GetTaskProcess(2, row); });
+    } else if (table == "product_config") {
+      IStorage::ProductType row;
+      failure = Failure([&] { storage.GetProduct(2, row); });
+    } else {
+      IStorage::BLType row;
+      failure = Failure([&] { storage.GetBL(2, row); });
+    }
+    EXPECT_NE(failure.find(GetParam().cause), std::string::npos) << failure;
+  }
+  // The numbering goes on above every id the file holds, damaged rows' too.
+  EXPECT_EQ(storage.AddTaskProcess(9, L"/bin/next", TaskProcessType::Task), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Storage, DamagedRegistryTest,
+    ::testing::Values(
+        Damage{"task_process", "update task_process set task_process_state=9 where product_id=2;",
+               "task_process_id=2: task_process_state 9 is no TaskProcessState", true},
+        Damage{"task_process", "update task_process set task_process_type=0 where product_id=2;",
+               "task_process_id=2: task_process_type 0 is no TaskProcessType", true},
+        // Cut to 32 bits it would be 3, Started.
+        Damage{"task_process",
+               "update task_process set task_process_state=4294967299 where product_id=2;",
+               "task_process_state 4294967299 is no TaskProcessState", true},
+        Damage{"task_process",
+               "update task_process set task_process_state='bad' where product_id=2;",
+               "wrong internal type", true},
+        Damage{"task_process",
+               "update task_process set task_process_path=x'00ff' where product_id=2;",
+               "wrong internal type", true},
+        Damage{"task_process", "update task_process set task_process_id=2.5 where product_id=2;",
+               "wrong internal type", false},
+        Damage{"product_config", "update product_config set bl_params=x'0102' where product_id=2;",
+               "product_id=2: bl_params: not a serialized container", true},
+        // The container's count says two entries, and the bytes end after one.
+        Damage{"product_config",
+               "update product_config set bl_params=substr(bl_params, 1, 20) where product_id=2;",
+               "product_id=2: bl_params: ", true},
+        Damage{"product_config",
+               "update product_config set startup_enable='yes' where product_id=2;",
+               "wrong internal type", true},
+        // A text column turns a number into its text, but keeps a blob.
+        Damage{"bl_config", "update bl_config set bl_address=x'2f72756e' where product_id=2;",
+               "wrong internal type", true}),
+    [](const ::testing::TestParamInfo<Damage>& info) {
+      return std::string(info.param.table) + "_" + std::to_string(info.index);
+    });
 
 TEST_F(StorageTest, EmptyParametersAreNullAndLeaveTheListsAsTheyWere) {
   { Storage storage(db); }
