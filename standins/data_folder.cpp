@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "common_files/exception.h"
 #include "libnet/detail/syscall.h"
 
 namespace Standins {
@@ -18,7 +19,7 @@ namespace Standins {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+  throw std::runtime_error(what + " " + path + ": " + CommonFiles::Util::GetErrnoMsg(error));
 }
 
 // Closes a descriptor when it goes.
