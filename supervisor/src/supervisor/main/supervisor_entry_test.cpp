@@ -368,7 +368,9 @@ TEST_F(SupervisorEntryTest, TheRegistryFolderIsMadeOrRefused) {
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  }
   const struct {
     std::string folder;  // of the registry
     std::string err;     // empty: the start goes on
