@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 
@@ -86,8 +87,15 @@ Exception::Exception(ExceptionReason::Type reason, const std::string& descriptio
 
 namespace Util {
 
+namespace {
+// Room for any of the C library's texts (the longest are under 60 bytes)
+// and an unknown number's.
+constexpr std::size_t kErrnoTextBytes = 256;
+}  // namespace
+
 std::string GetErrnoMsg(int error) {
-  char buffer[100] = {};
+  char buffer[kErrnoTextBytes] = {};
+  // The GNU strerror_r may return a static text instead of filling buffer.
   return ::strerror_r(error, buffer, sizeof buffer);
 }
 

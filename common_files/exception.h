@@ -109,7 +109,10 @@ class Exception : public SystemException {
 
 namespace Util {
 
-// strerror_r in its GNU form.
+// The system's text for an error number, safe from any thread (strerror_r
+// in its GNU form; strerror's static buffer is not). The one helper of the
+// tree for this text: "Unknown error <n>" for a number the system does not
+// know.
 std::string GetErrnoMsg(int error);
 
 // Errors of the enumeration name tables. `enum_name` names the enumeration

@@ -51,6 +51,20 @@ TEST(ExceptionTest, SystemExceptionAppendsErrnoTextAndNumber) {
   EXPECT_EQ(from_errno.ErrorNumber(), ENOENT);
 }
 
+// The system's own texts, whole, and one for a number it does not know.
+TEST(ErrnoTextTest, SystemTexts) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {{EPIPE, "Broken pipe"},
+               {ENOENT, "No such file or directory"},
+               {ENOTDIR, "Not a directory"},
+               {EOVERFLOW, "Value too large for defined data type"},
+               {123456, "Unknown error 123456"},
+               {-2147483647 - 1, "Unknown error -2147483648"}};
+  for (const auto& c : cases) EXPECT_EQ(Util::GetErrnoMsg(c.error), c.text) << c.error;
+}
+
 TEST(ExceptionTest, IpcExceptionReasons) {
   Ipc::Exception failed("pthread_join", ESRCH, "f", "x.cpp", 1, {});
   EXPECT_EQ(failed.Reason(), Ipc::ExceptionReason::CallFailed);

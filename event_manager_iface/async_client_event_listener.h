@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "common_files/exception.h"
 #include "common_files/unique_file.h"
 #include "event_manager_iface/event_protocol.h"
 #include "libnet/acceptor.h"
@@ -50,7 +51,8 @@ class AsyncClientEventListener {
     if (::chmod(listen_addr_.c_str(), 0600) != 0) {
       const int error = errno;
       ::unlink(listen_addr_.c_str());
-      throw Net::Error("chmod(" + listen_addr_ + "): " + std::strerror(error), error);
+      throw Net::Error(
+          "chmod(" + listen_addr_ + "): " + CommonFiles::Util::GetErrnoMsg(error), error);
     }
     acceptor_ = std::make_shared<Net::Acceptor<Net::LocalSocket>>(
         socket, std::weak_ptr<Net::IPoller>(poller),

@@ -1,5 +1,5 @@
-// The one exception type of the networking library, and the system's error
-// texts.
+// The one exception type of the networking library. The system's text for
+// an error number is CommonFiles::Util::GetErrnoMsg (common_files/exception.h).
 #pragma once
 
 #include <exception>
@@ -20,8 +20,5 @@ class Error : public std::exception {
   std::string message_;
   int errno_;
 };
-
-// The system's text for an error number (strerror_r).
-std::string errno_str(int error_number);
 
 }  // namespace Net

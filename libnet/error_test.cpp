@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace Net {
 namespace {
@@ -14,9 +13,6 @@ TEST(NetErrorTest, MessageAndNumber) {
   EXPECT_EQ(plain.ErrorNumber(), 0);
   Error numbered("refused", ECONNREFUSED);
   EXPECT_EQ(numbered.ErrorNumber(), ECONNREFUSED);
-
-  EXPECT_EQ(errno_str(ECONNREFUSED), std::string(strerror(ECONNREFUSED)));
-  EXPECT_EQ(errno_str(EPIPE), "Broken pipe");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "common_files/exception.h"
 #include "libnet/detail/syscall.h"
 #include "libnet/error.h"
 
@@ -49,7 +50,7 @@ int Fd_IO::RetryOrError() { return errno == EAGAIN || errno == EINTR ? 1 : 4; }
 
 void Fd_IO::fail_with_errno(const std::string& prefix) {
   const int error = errno;
-  last_error_ = prefix + errno_str(error);
+  last_error_ = prefix + CommonFiles::Util::GetErrnoMsg(error);
   errno = error;
   set_errno();
 }

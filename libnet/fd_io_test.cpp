@@ -15,11 +15,14 @@
 #include <string>
 #include <thread>
 
+#include "common_files/exception.h"
 #include "libnet/error.h"
 #include "libnet/local_socket.h"
 
 namespace Net {
 namespace {
+
+using CommonFiles::Util::GetErrnoMsg;
 
 using ::testing::HasSubstr;
 
@@ -55,7 +58,7 @@ TEST(FdIoTest, ReadResults) {
   // Nothing there on a non-blocking descriptor: retry.
   EXPECT_EQ(p.in->Read(buf, sizeof buf, count), 1);
   EXPECT_EQ(p.in->LastErrno(), EAGAIN);
-  EXPECT_EQ(p.in->LastErrStr(), "read(): " + errno_str(EAGAIN));
+  EXPECT_EQ(p.in->LastErrStr(), "read(): " + GetErrnoMsg(EAGAIN));
 
   ASSERT_EQ(write(p.out->get_fd(), "hello", 5), 5);
   EXPECT_EQ(p.in->Read(buf, sizeof buf, count), 0);
@@ -79,7 +82,7 @@ TEST(FdIoTest, ReadResults) {
   Fd_IO none;
   EXPECT_EQ(none.Read(buf, sizeof buf, count), 4);
   EXPECT_EQ(none.LastErrno(), EBADF);
-  EXPECT_EQ(none.LastErrStr(), "read(): " + errno_str(EBADF));
+  EXPECT_EQ(none.LastErrStr(), "read(): " + GetErrnoMsg(EBADF));
 }
 
 TEST(FdIoTest, WriteReportsShortCountsAndFailures) {
@@ -99,7 +102,7 @@ TEST(FdIoTest, WriteReportsShortCountsAndFailures) {
   MemBuff mb(std::string("abc"));
   EXPECT_EQ(s.a->Write(mb, count), 4);
   EXPECT_EQ(s.a->LastErrno(), EPIPE);
-  EXPECT_EQ(s.a->LastErrStr(), "write(): " + errno_str(EPIPE));
+  EXPECT_EQ(s.a->LastErrStr(), "write(): " + GetErrnoMsg(EPIPE));
   EXPECT_EQ(mb.Length(), 3);  // the buffer is left as it was
 }
 
@@ -161,7 +164,7 @@ TEST(FdIoTest, FailedPostWriteDropsThePendingBytes) {
   s.b->Close();
   EXPECT_FALSE(s.a->post_write());
   EXPECT_FALSE(s.a->WriteProgress());
-  EXPECT_EQ(s.a->LastErrStr(), "write():" + errno_str(EPIPE));
+  EXPECT_EQ(s.a->LastErrStr(), "write():" + GetErrnoMsg(EPIPE));
   // Writing is possible again (and fails plainly).
   int count;
   EXPECT_EQ(s.a->Write("x", 1, count), 4);
@@ -185,7 +188,7 @@ TEST(FdIoTest, PollResults) {
   // A closed descriptor fails instead of waiting for nothing forever.
   EXPECT_EQ(s.a->Poll(PollMask::Read, -1), 4);
   EXPECT_EQ(s.a->LastErrno(), EBADF);
-  EXPECT_EQ(s.a->LastErrStr(), errno_str(EBADF));
+  EXPECT_EQ(s.a->LastErrStr(), GetErrnoMsg(EBADF));
 }
 
 TEST(FdIoTest, ModesAndClose) {
@@ -210,7 +213,7 @@ TEST(FdIoTest, ModesAndClose) {
   EXPECT_EQ(none.Block(true), 0);
   EXPECT_TRUE(none.IsBlocking());
   EXPECT_EQ(none.CloseExec(true), 4);
-  EXPECT_EQ(none.LastErrStr(), "fcntl():" + errno_str(EBADF));
+  EXPECT_EQ(none.LastErrStr(), "fcntl():" + GetErrnoMsg(EBADF));
 
   // The constructor applies the mode to a descriptor it is given.
   int fds[2];

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/error.h"
 
 namespace Net {
 namespace {
+
+using CommonFiles::Util::GetErrnoMsg;
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -61,7 +64,7 @@ TEST(FileTest, WriteTruncateAndReadBack) {
   // A write-only file refuses a read with the system's text.
   char buf[8];
   EXPECT_EQ(f.Read(buf, sizeof buf, count), 4);
-  EXPECT_EQ(f.LastErrStr(), "read(): " + errno_str(EBADF));
+  EXPECT_EQ(f.LastErrStr(), "read(): " + GetErrnoMsg(EBADF));
 
   ASSERT_EQ(f.Open(path.c_str(), FileMode::Read, 0), 0);  // reopening closes the first
   ASSERT_EQ(f.Read(buf, sizeof buf, count), 0);
@@ -107,7 +110,7 @@ TEST(FileTest, OpenFailure) {
     ASSERT_EQ(f.Open((dir / "present").c_str(), FileMode::Write | FileMode::Create, 0600), 0);
     EXPECT_EQ(f.Open((dir / c.name).c_str(), c.flags, 0600), 4);
     EXPECT_EQ(f.LastErrno(), c.error);
-    EXPECT_EQ(f.LastErrStr(), "open(): " + errno_str(c.error));
+    EXPECT_EQ(f.LastErrStr(), "open(): " + GetErrnoMsg(c.error));
     EXPECT_EQ(f.get_fd(), -1);
   }
 }

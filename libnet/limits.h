@@ -5,9 +5,6 @@
 
 namespace Net {
 
-// Bytes of the buffer into which errno_str asks strerror_r for a text.
-inline constexpr std::size_t kErrnoTextBufferSize = 1024;
-
 // MemBuff: smallest storage it allocates, and the storage size above which
 // unread bytes are moved to the front once less than half of it is unread.
 inline constexpr int kMemBuffMinStorage = 1024;

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common_files/exception.h"
 #include "libnet/error.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace Net {
 namespace {
+
+using CommonFiles::Util::GetErrnoMsg;
 
 using ::testing::StartsWith;
 
@@ -36,7 +39,7 @@ TEST_F(LocalSocketTest, ConnectWhereNobodyListens) {
     ASSERT_EQ(gone.Listen(Net_addr<1>(Path("gone")), 5), 0);
   }
   EXPECT_EQ(s.Connect(Net_addr<1>(Path("gone"))), 4);
-  EXPECT_EQ(s.LastErrStr(), "connect(): " + errno_str(ECONNREFUSED));
+  EXPECT_EQ(s.LastErrStr(), "connect(): " + GetErrnoMsg(ECONNREFUSED));
   EXPECT_EQ(s.get_fd(), -1);
 }
 
@@ -46,7 +49,7 @@ TEST_F(LocalSocketTest, ListenOnAPathInUse) {
   ASSERT_EQ(first.Listen(Net_addr<1>(path), 5), 0);
   EXPECT_EQ(second.Listen(Net_addr<1>(path), 5), 4);
   EXPECT_EQ(second.LastErrStr(),
-            "Cannot bind to address " + path + " : " + errno_str(EADDRINUSE));
+            "Cannot bind to address " + path + " : " + GetErrnoMsg(EADDRINUSE));
   EXPECT_EQ(second.LastErrno(), EADDRINUSE);
   EXPECT_EQ(second.get_fd(), -1);
 }
@@ -90,7 +93,7 @@ TEST_F(LocalSocketTest, AcceptWithoutListening) {
   ASSERT_EQ(listener.Listen(Net_addr<1>(Path("idle")), 5), 0);
   auto client = std::make_shared<LocalSocket>();
   EXPECT_EQ(listener.Accept(client), 4);
-  EXPECT_EQ(listener.LastErrStr(), "accept():" + errno_str(EAGAIN));
+  EXPECT_EQ(listener.LastErrStr(), "accept():" + GetErrnoMsg(EAGAIN));
   EXPECT_EQ(client->get_fd(), -1);
 }
 
@@ -132,14 +135,14 @@ TEST_F(LocalSocketTest, PeerCredentialsNameTheOtherProcess) {
   LocalSocket unconnected;
   PeerCredentials peer;
   EXPECT_EQ(unconnected.GetPeerCredentials(peer), 4);
-  EXPECT_EQ(unconnected.LastErrStr(), "getsockopt(): " + errno_str(EBADF));
+  EXPECT_EQ(unconnected.LastErrStr(), "getsockopt(): " + GetErrnoMsg(EBADF));
 }
 
 TEST_F(LocalSocketTest, SockNameFailure) {
   LocalSocket s;
   Net_addr<1> addr;
   EXPECT_EQ(s.SockName(addr), 4);
-  EXPECT_EQ(s.LastErrStr(), "getsockname(): " + errno_str(EBADF));
+  EXPECT_EQ(s.LastErrStr(), "getsockname(): " + GetErrnoMsg(EBADF));
 }
 
 TEST_F(LocalSocketTest, WriteToAPeerThatHasGone) {
@@ -153,7 +156,7 @@ TEST_F(LocalSocketTest, WriteToAPeerThatHasGone) {
   }  // closed here
   int count;
   EXPECT_EQ(client.Write("x", 1, count), 4);  // and no SIGPIPE
-  EXPECT_EQ(client.LastErrStr(), "write(): " + errno_str(EPIPE));
+  EXPECT_EQ(client.LastErrStr(), "write(): " + GetErrnoMsg(EPIPE));
 }
 
 TEST_F(LocalSocketTest, ConnectAgainAfterFailure) {

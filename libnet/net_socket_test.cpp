@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "common_files/exception.h"
 #include "libnet/error.h"
 #include "libnet/testing/loopback.h"
 
 namespace Net {
 namespace {
+
+using CommonFiles::Util::GetErrnoMsg;
 
 using testing::Loopback;
 using testing::Port;
@@ -35,11 +38,11 @@ TEST(NetSocketTest, ListenConnectAcceptAndNames) {
   EXPECT_EQ(second.Listen(bound, 5), 4);
   EXPECT_EQ(second.LastErrStr(), "Cannot bind to address 127.0.0.1 : " +
                                      std::to_string(Port(bound)) + " : " +
-                                     errno_str(EADDRINUSE));
+                                     GetErrnoMsg(EADDRINUSE));
 
   NetSocket unconnected;
   EXPECT_EQ(unconnected.PeerName(peer), 4);
-  EXPECT_EQ(unconnected.LastErrStr(), "getpeername(): " + errno_str(EBADF));
+  EXPECT_EQ(unconnected.LastErrStr(), "getpeername(): " + GetErrnoMsg(EBADF));
 
   // The peer has gone: no SIGPIPE.
   accepted->Close();

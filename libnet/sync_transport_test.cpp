@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common_files/exception.h"
 #include "common_files/transport/limits.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
@@ -19,6 +20,8 @@
 
 namespace Net {
 namespace {
+
+using CommonFiles::Util::GetErrnoMsg;
 
 using CommonFiles::Transport::ByteRange;
 using CommonFiles::Transport::SyncTransportP;
@@ -210,7 +213,7 @@ TEST_F(SyncTransportPairTest, WriteFailingMidPacketIsReported) {
     Send(t, "hello world");
     FAIL() << "no exception";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Send error : write(): " + errno_str(EIO));
+    EXPECT_EQ(std::string(e.what()), "Send error : write(): " + GetErrnoMsg(EIO));
     EXPECT_EQ(e.ErrorNumber(), EIO);
   }
 }
@@ -223,7 +226,7 @@ TEST_F(SyncTransportPairTest, SendToAPeerThatHasGone) {
     Send(t, "x");  // no SIGPIPE
     FAIL() << "no exception";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Send error : write(): " + errno_str(EPIPE));
+    EXPECT_EQ(std::string(e.what()), "Send error : write(): " + GetErrnoMsg(EPIPE));
   }
 }
 
@@ -320,7 +323,7 @@ TEST_F(SyncTransportSocketTest, ConnectionErrors) {
     CreateSyncClientTransport(Net_addr<1>(dir_ / "gone"), -1);
     FAIL() << "no exception";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "Connection error : connect(): " + errno_str(ECONNREFUSED));
+    EXPECT_EQ(std::string(e.what()), "Connection error : connect(): " + GetErrnoMsg(ECONNREFUSED));
   }
 }
 

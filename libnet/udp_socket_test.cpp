@@ -6,11 +6,14 @@
 
 #include <string>
 
+#include "common_files/exception.h"
 #include "libnet/error.h"
 #include "libnet/testing/loopback.h"
 
 namespace Net {
 namespace {
+
+using CommonFiles::Util::GetErrnoMsg;
 
 // Every wait of these tests ends; loopback datagrams arrive at once.
 constexpr int kWaitMs = 10000;
@@ -98,7 +101,7 @@ TEST(UdpSocketTest, EmptyDestinationNeedsAConnectedSocket) {
   EXPECT_EQ(sender.AsyncWrite(MemBuff(std::string("x")), Net_addr<2>(), done), 4);
   EXPECT_FALSE(done);
   EXPECT_EQ(sender.LastErrno(), EDESTADDRREQ);
-  EXPECT_EQ(sender.LastErrStr(), "write(): " + errno_str(EDESTADDRREQ));
+  EXPECT_EQ(sender.LastErrStr(), "write(): " + GetErrnoMsg(EDESTADDRREQ));
 
   const Net_addr<2> to = BoundAddress(receiver);
   ASSERT_EQ(connect(sender.get_fd(), to, to.size()), 0);
@@ -132,7 +135,7 @@ TEST(UdpSocketTest, BindFailuresNameTheAddressAndKeepTheSocket) {
     const int fd = socket.get_fd();
     EXPECT_EQ(socket.Bind(c.address), 4);
     EXPECT_EQ(socket.LastErrno(), c.error);
-    EXPECT_EQ(socket.LastErrStr(), c.text + errno_str(c.error));
+    EXPECT_EQ(socket.LastErrStr(), c.text + GetErrnoMsg(c.error));
     EXPECT_EQ(socket.get_fd(), fd);  // stays open
   }
 

@@ -12,6 +12,7 @@
 
 #include "common_files/folder.h"
 #include "common_files/output_target.h"
+#include "common_files/exception.h"
 #include "libnet/detail/syscall.h"
 
 namespace Standins {

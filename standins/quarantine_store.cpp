@@ -14,6 +14,7 @@
 #include "Loom/opl/filter.h"
 #include "common_files/conv.h"
 #include "common_files/folder.h"
+#include "common_files/exception.h"
 #include "fabric/opl/schema.h"
 #include "fabric/opl/trans.h"
 #include "standins/data_folder.h"
@@ -238,12 +239,14 @@ Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& w
       moved = true;
     } else {
       if (errno != EXDEV)
-        return Failed(3, L"cannot move " + Wide(file) + L": " + Wide(std::strerror(errno)));
+        return Failed(3, L"cannot move " + Wide(file) + L": " +
+                             Wide(CommonFiles::Util::GetErrnoMsg(errno)));
       CopyFile(file, contents_, std::to_string(object.ID), 0600);
       if (::unlink(file.c_str()) != 0) {
         const int error = errno;
         ::unlink(target.c_str());
-        return Failed(3, L"cannot remove " + Wide(file) + L": " + Wide(std::strerror(error)));
+        return Failed(3, L"cannot remove " + Wide(file) + L": " +
+                             Wide(CommonFiles::Util::GetErrnoMsg(error)));
       }
       moved = true;
     }

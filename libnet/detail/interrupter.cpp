@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "common_files/exception.h"
 #include "libnet/detail/syscall.h"
 #include "libnet/error.h"
 
@@ -12,7 +13,7 @@ namespace Net {
 
 Interrupter::Interrupter() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw Error(errno_str(errno), errno);
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw Error(CommonFiles::Util::GetErrnoMsg(errno), errno);
   read_fd_ = fds[0];
   write_fd_ = fds[1];
   try {
@@ -33,7 +34,7 @@ Interrupter::~Interrupter() {
 void Interrupter::unblock(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags == -1 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
-    throw Error("fcntl(): " + errno_str(errno), errno);
+    throw Error("fcntl(): " + CommonFiles::Util::GetErrnoMsg(errno), errno);
 }
 
 // The flag is raised before the byte goes out: raised after, a drain that
@@ -52,7 +53,7 @@ void Interrupter::break_() {
     if (errno != EAGAIN) {
       const int error = errno;
       broken_.store(false);
-      throw Error("Interrupter: " + errno_str(error), error);
+      throw Error("Interrupter: " + CommonFiles::Util::GetErrnoMsg(error), error);
     }
   }
 }
@@ -65,7 +66,7 @@ void Interrupter::clear() {
     broken_.store(false);
     return;
   }
-  if (errno != EAGAIN) throw Error("Interrupter: " + errno_str(errno), errno);
+  if (errno != EAGAIN) throw Error("Interrupter: " + CommonFiles::Util::GetErrnoMsg(errno), errno);
 }
 
 std::shared_ptr<NullFd> Interrupter::registration() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "common_files/exception.h"
 #include "libnet/detail/interrupter.h"
 #include "libnet/error.h"
 #include "libnet/loop_clock.h"
@@ -505,7 +506,7 @@ void ManagerImp::Start(bool once) {
     }
     if (stop_.load()) break;
     if (result < 0) {
-      if (poll_errno != EINTR) throw Error(errno_str(poll_errno), poll_errno);
+      if (poll_errno != EINTR) throw Error(CommonFiles::Util::GetErrnoMsg(poll_errno), poll_errno);
       events_->Run(false);
       if (shutdown_.load() && !Busy()) {
         stop_.store(true);

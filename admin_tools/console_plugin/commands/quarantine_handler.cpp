@@ -18,6 +18,7 @@
 #include "admin_tools/console_plugin/opl/mapper.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "include/vigil/file_utils.h"
 #include "include/vigil/time_conv.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
@@ -98,7 +99,8 @@ void CheckFileToAdd(const std::string& path, const std::string& typed) {
   if (Vigil::FileUtils::Stat(path, &record) == 0 && !S_ISREG(record.st_mode))
     Raise(boost::format("'%1%' is not a regular file.") % typed, APP_ERROR_CONTEXT());
   if (Vigil::FileUtils::Access(path, R_OK) != 0)
-    Raise(boost::format("Couldn't access '%1%': %2%.") % typed % std::strerror(errno),
+    Raise(boost::format("Couldn't access '%1%': %2%.") % typed %
+              CommonFiles::Util::GetErrnoMsg(errno),
           APP_ERROR_CONTEXT());
   if (Vigil::FileUtils::getFilesystemType(path.c_str()) == Vigil::FileUtils::SpecialFs)
     Raise(boost::format("Error: couldn't add the %1% file stored in a specific file system.") %

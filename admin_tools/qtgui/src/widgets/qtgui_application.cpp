@@ -34,6 +34,7 @@
 #include "admin_tools/qtgui/startup/lock_file_suffix.h"
 #include "admin_tools/qtgui/startup/lock_place.h"
 #include "admin_tools/qtgui/startup/set_id_run.h"
+#include "common_files/exception.h"
 #include "common_files/ipc_mutex.h"
 
 namespace startup {
@@ -86,7 +87,7 @@ InstanceLock::InstanceLock(const QString& path) : path_(path) {
   ::close(fd_);
   fd_ = -1;
   if (error == EWOULDBLOCK) {
-    qDebug().noquote() << "Failed to lock file " + path + ": " + QString::fromLocal8Bit(std::strerror(error));
+    qDebug().noquote() << "Failed to lock file " + path + ": " + QString::fromLocal8Bit(CommonFiles::Util::GetErrnoMsg(error).c_str());
     outcome_ = Busy;
   } else {
     qDebug().noquote() << "Unexpected error while trying to lock file " + path + ", exiting...";
@@ -146,7 +147,8 @@ void OnTerminationSignal(int) {
 // event loop to end with 0.
 void InstallSignalHandler(QObject* parent) {
   if (g_signal_pipe[0] < 0 && ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    qDebug() << "Failed to install the signal handler:" << std::strerror(errno);
+    qDebug() << "Failed to install the signal handler:"
+             << CommonFiles::Util::GetErrnoMsg(errno).c_str();
     return;
   }
   auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, parent);

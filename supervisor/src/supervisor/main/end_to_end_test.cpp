@@ -5,6 +5,7 @@
 // application information file, the supervisor's configuration,
 // GetBLAddress), a killed business logic brought back, and the Stop command
 // ending everything.
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -36,6 +38,7 @@
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
+#include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/sync_transport.h"
@@ -74,6 +77,25 @@ std::string TailOf(const std::filesystem::path& path, std::streamoff bytes) {
 int RunProgram(const std::vector<std::string>& args) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = -1;
+  WaitFor(args[0], [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// RunProgram with standard output and error into `out` and `err`.
+int RunCapturing(const std::vector<std::string>& args, const std::string& out,
+                 const std::string& err) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -435,6 +457,26 @@ TEST_F(SupervisorEndToEnd, TreeEndsWithItsSmallWatchdog) {
     });
     WaitFor("the pid file to go", [&] { return !std::filesystem::exists(pid_file); });
   }
+}
+
+// A main supervisor that cannot be built tells its launcher why: the start
+// fails with the reason on one line of standard error, naming the path and
+// the system's reason, and nothing on standard output.
+TEST_F(SupervisorEndToEnd, AStartThatFailsSaysWhy) {
+  const std::string registry = tmp / "registry.db";
+  ASSERT_TRUE(std::filesystem::create_directory(registry));  // no file can be opened there
+  const std::string out = tmp / "out", err = tmp / "err";
+  EXPECT_EQ(RunCapturing({HALVGARD_SUPERVISOR, "-a", tmp / "1415"}, out, err), 1);
+  EXPECT_EQ(testing::ReadFile(err), "Supervisor start failed: Cannot open the registry " +
+                                        registry + ":" + CommonFiles::Util::GetErrnoMsg(EISDIR) + ":" +
+                                        std::to_string(EISDIR) + "\n");
+  EXPECT_EQ(testing::ReadFile(out), "");
+  // The service gave up by itself.
+  WaitFor("the tree to end", [&] {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return !std::filesystem::exists(tmp / "supervisor.pid");
+  });
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "supervisor/src/supervisor/process/service_folder.h"
 #include "supervisor/src/supervisor/process/unix_utils.h"
 #include "supervisor/src/supervisor/service/main_supervisor.h"
+#include "supervisor/src/supervisor/service/start_failure.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -35,6 +36,7 @@ namespace {
 // The service's own files: root's, readable by all unless made private.
 constexpr mode_t kServiceUmask = 022;
 constexpr mode_t kRunFolderMode = 0755;
+constexpr mode_t kRegistryFolderMode = 0700;
 // Crash backtraces, under the run folder.
 constexpr char kCrashFolder[] = "crash";
 
@@ -68,13 +70,53 @@ ServiceFolderP PrepareRunFolder(const IAppInfoConfig& appinfo) {
   const std::string folder = Narrow(appinfo.GetSocketsFolder());
   CheckRunFolderParent(folder);
   if (::mkdir(folder.c_str(), kRunFolderMode) != 0 && errno != EEXIST)
-    CF_THROW(CommonFiles::Exception, "Cannot create " + folder + " " + ::strerror(errno));
+    CF_THROW(CommonFiles::Exception,
+             "Cannot create " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
   auto run = std::make_shared<ServiceFolder>(folder);
   if (::fchown(run->fd(), ::geteuid(), ::getegid()) != 0)
-    CF_THROW(CommonFiles::Exception, "chown() " + folder + " " + ::strerror(errno));
+    CF_THROW(CommonFiles::Exception,
+             "chown() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
   if (::fchmod(run->fd(), kRunFolderMode) != 0)
-    CF_THROW(CommonFiles::Exception, "chmod() " + folder + " " + ::strerror(errno));
+    CF_THROW(CommonFiles::Exception,
+             "chmod() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
   return run;
+}
+
+// The registry's folder holds what runs as root: root's alone. A missing one
+// is made (mode 0700) in a folder that only root may change; anywhere else
+// someone else could have made it first, or could swap it for a link, and
+// the start is refused. An existing one is left to the registry's own
+// checks.
+void PrepareRegistryFolder(const std::string& registry) {
+  const std::size_t slash = registry.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return;  // the working folder, or "/"
+  const std::string folder = registry.substr(0, slash);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) == 0) return;
+  if (errno != ENOENT)
+    CF_THROW(CommonFiles::Exception, "Cannot use the registry's folder " + folder + ": " +
+                                         CommonFiles::Util::GetErrnoMsg(errno));
+  const std::size_t up = folder.find_last_of('/');
+  const std::string parent =
+      up == std::string::npos ? "." : (up == 0 ? "/" : folder.substr(0, up));
+  const std::string name = up == std::string::npos ? folder : folder.substr(up + 1);
+  // "Cannot open <parent> <system's text>" when it is not there, or a link.
+  const auto above = std::make_shared<ServiceFolder>(parent);
+  if (::fstat(above->fd(), &info) != 0)
+    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
+                                         parent + ": " + CommonFiles::Util::GetErrnoMsg(errno));
+  if (info.st_uid != ::geteuid())
+    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
+                                         parent + " belongs to " + OwnerName(info.st_uid));
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
+                                         "other users can write in " + parent);
+  int error = EINVAL;  // a path ending in "/", "." or ".." names no new folder
+  if (!name.empty() && name != "." && name != "..")
+    error = ::mkdirat(above->fd(), name.c_str(), kRegistryFolderMode) == 0 ? 0 : errno;
+  if (error != 0)
+    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
+                                         CommonFiles::Util::GetErrnoMsg(error));
 }
 
 // A service already runs on this pid file when the pid it holds is a live
@@ -105,9 +147,7 @@ void load_config(SupervisorConfig& config, const std::string& path) {
   try {
     ReadSupervisorConfig(config, path);
   } catch (const std::exception& e) {
-    const std::string text = "Error reading config " + Describe(e);
-    std::cerr << text << std::endl;
-    throw std::runtime_error(text);
+    throw std::runtime_error("Error reading config " + Describe(e));
   }
 }
 
@@ -170,11 +210,12 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
     const std::string crashes = run->Through(kCrashFolder);
     if (!CommonFiles::bt::OpenCrashFolder(crashes.c_str()))
       std::cerr << "Cannot open " << run->path() << "/" << kCrashFolder << " "
-                << ::strerror(errno) << std::endl;
+                << CommonFiles::Util::GetErrnoMsg(errno) << std::endl;
     if (config_path.empty())
       config_path = Narrow(supervisor::appinfo_config_->GetSupervisorConfig());
     supervisor::svr_config_ = std::make_shared<SupervisorConfig>();
     load_config(*supervisor::svr_config_, config_path);
+    PrepareRegistryFolder(supervisor::svr_config_->PathToStorage);
     // The run folder and the folders of the pid file and of the control
     // socket, opened once for the life of the tree.
     ServiceFiles files;
@@ -183,19 +224,24 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
     files.listen_socket = OpenFolderOf(supervisor::svr_config_->ListenAddress);
     set_service_files(std::move(files));
     if (AlreadyStarted(service_files().pid_file)) {
-      std::cout << "Supervisor already started" << std::endl;
+      std::cerr << "Supervisor already started" << std::endl;
       return 1;
     }
   } catch (const std::exception& e) {
-    std::cout << Describe(e) << std::endl;
+    std::cerr << Describe(e) << std::endl;
     return 1;
   }
+  // Without it the start goes on; a failure then says only that it failed.
+  (void)OpenStartFailureNote();
 
   const int quiet[] = {SIGTERM, SIGQUIT, SIGHUP, SIGINT};
   set_sigaction(quiet, 4, &do_nothing);
 
+  bool detached = false;
   try {
     CommonFiles::Ipc::unix_daemonize();
+    detached = true;
+    KeepStartFailureTeller();
     const SupervisorConfig& config = *supervisor::svr_config_;
     const EntrySeams daemon_seams = seams;
     WatchdogSmall small(
@@ -211,21 +257,30 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
   } catch (int) {
     // The launching process: wait for the service's report.
   } catch (const std::exception& e) {
-    std::cout << Describe(e) << std::endl;
+    // In the detached process the launcher hears of it; before, it is the
+    // launcher.
+    if (detached)
+      TellStartFailure(Describe(e));
+    else
+      std::cerr << Describe(e) << std::endl;
     return 1;
   }
 
   int report = 0;
+  bool reported = true;
   try {
     CommonFiles::Ipc::Pipe::PipeServer* server = start_pipe->GetServer();
     if (server->Read(&report, sizeof report) != sizeof report)
       throw std::runtime_error("short start report");
   } catch (const std::exception&) {
-    return 2;
+    reported = false;
   }
-  if (report == Protocol::ErrorType::Ok) return 0;
-  std::cerr << "Supervisor start failed" << std::endl;
-  return 1;
+  if (reported && report == Protocol::ErrorType::Ok) return 0;
+  // The process that failed told why before it ended, and so before the
+  // report (or the pipe's end) came.
+  const std::string reason = TakeStartFailure();
+  std::cerr << "Supervisor start failed" << (reason.empty() ? "" : ": " + reason) << std::endl;
+  return reported ? 1 : 2;
 }
 
 }  // namespace Supervisor

@@ -5,14 +5,18 @@
 // The launching process reads the command line (getopt "vha:c:C:"; a later
 // option overrides an earlier one; other words are ignored), the
 // application information file and the configuration, prepares the run
-// folder, detaches, and waits on the launcher start pipe for the service's
+// folder and the registry's folder, detaches, and waits on the launcher start pipe for the service's
 // 4-byte start report. The detached process becomes the small watchdog.
+//
+// Every failure is written once, as one line on standard error: an error
+// before the detach as its description (the path and the system's reason),
+// a failed start as "Supervisor start failed", followed by ": <reason>" when
+// the process that failed told it (service/start_failure.h).
 //
 // Exit status of the launching process:
 //   0  -h; or the service reported a successful start (1)
 //   1  a bad option, an error before the detach, a service already running
-//      on the pid file, or a start report of failure ("Supervisor start
-//      failed" on standard error)
+//      on the pid file, or a start report of failure
 //   2  the service closed the start pipe without a report
 #pragma once
 
@@ -55,9 +59,9 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_app_info,
                              std::ostream& out, bool quiet = false);
 
-// Reads the configuration at `path` into `config`. On failure writes "Error
-// reading config <description>" and a newline to standard error and throws
-// std::runtime_error with that text.
+// Reads the configuration at `path` into `config`. On failure throws
+// std::runtime_error "Error reading config <description>" (the caller
+// writes it, once).
 void load_config(SupervisorConfig& config, const std::string& path);
 
 // The process-wide configuration (supervisor::svr_config_, and

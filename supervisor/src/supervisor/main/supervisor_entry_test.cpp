@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 
 #include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
+#include "supervisor/src/supervisor/service/start_failure.h"
 #include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
 
 namespace Loom {
@@ -179,12 +181,22 @@ TEST_F(SupervisorEntryTest, FileErrorsEndBeforeTheDetach) {
   std::ofstream(tmp / "bad.conf") << "ListenAddress=/tmp/x\n";
   Launch launch = Run({"-c", tmp / "bad.conf"});
   EXPECT_EQ(launch.status, 1);
+  // Said once, on standard error.
   EXPECT_THAT(launch.err, StartsWith("Error reading config "));
-  EXPECT_THAT(launch.out, StartsWith("Error reading config "));
+  EXPECT_EQ(std::count(launch.err.begin(), launch.err.end(), '\n'), 1) << launch.err;
+  EXPECT_EQ(launch.out, "");
+
+  launch = Run({"-c", tmp / "nonexistent"});
+  EXPECT_EQ(launch.status, 1);
+  EXPECT_THAT(launch.err, StartsWith("Error reading config "));
+  EXPECT_THAT(launch.err, HasSubstr(tmp / "nonexistent"));
+  EXPECT_EQ(std::count(launch.err.begin(), launch.err.end(), '\n'), 1) << launch.err;
+  EXPECT_EQ(launch.out, "");
 
   launch = Run({"-a", tmp / "missing"});
   EXPECT_EQ(launch.status, 1);
-  EXPECT_THAT(launch.out, StartsWith("Cannot read appinfo file "));
+  EXPECT_EQ(launch.err, "Cannot read appinfo file " + (tmp / "missing") + "\n");
+  EXPECT_EQ(launch.out, "");
   EXPECT_FALSE(std::filesystem::exists(pid_path));
 }
 
@@ -204,7 +216,8 @@ TEST_F(SupervisorEntryTest, StartsReportsAndStops) {
   // A second launch finds it running and leaves it alone.
   const Launch second = Run({});
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.out, "Supervisor already started\n");
+  EXPECT_EQ(second.err, "Supervisor already started\n");
+  EXPECT_EQ(second.out, "");
   EXPECT_EQ(ReadFile(pid_path), pid);
 
   EXPECT_TRUE(StopService());
@@ -223,18 +236,29 @@ TEST_F(SupervisorEntryTest, AFailedStartIsNotASuccess) {
   struct FailCase {
     const char* name;
     std::function<void(MainStandin&)> script;
+    std::string err;
   };
   const FailCase cases[] = {
       // The big watchdog reports 123 and the service ends by itself.
-      {"no init result", [](MainStandin& m) { m.Exit(3); }},
+      {"no init result", [](MainStandin& m) { m.Exit(3); }, "Supervisor start failed\n"},
+      // ...after the main supervisor told why, as it does when it cannot
+      // be built.
+      {"a reason told",
+       [](MainStandin& m) {
+         TellStartFailure("Cannot open the registry /x/sv.db:No such file or directory:2");
+         m.Exit(1);
+       },
+       "Supervisor start failed: Cannot open the registry /x/sv.db:No such file or directory:2\n"},
       // The failure type is reported; the service goes on trying.
-      {"init failure", [](MainStandin& m) { m.Init(Protocol::ErrorType::ExecutionError); }},
+      {"init failure", [](MainStandin& m) { m.Init(Protocol::ErrorType::ExecutionError); },
+       "Supervisor start failed\n"},
   };
   for (const FailCase& c : cases) {
     Main(c.script);
     const Launch launch = Run({});
     EXPECT_EQ(launch.status, 1) << c.name;
-    EXPECT_EQ(launch.err, "Supervisor start failed\n") << c.name;
+    EXPECT_EQ(launch.err, c.err) << c.name;
+    EXPECT_EQ(launch.out, "") << c.name;
     if (std::filesystem::exists(pid_path)) StopService();
   }
 }
@@ -311,7 +335,7 @@ TEST_F(SupervisorEntryTest, APlantedLinkIsNoPidFile) {
   Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
   const Launch launch = Run({});
   EXPECT_EQ(launch.status, 1);
-  EXPECT_THAT(launch.out, HasSubstr(run + "/supervisor.pid : Too many levels of symbolic links"));
+  EXPECT_THAT(launch.err, HasSubstr(run + "/supervisor.pid : Too many levels of symbolic links"));
   EXPECT_EQ(ReadFile(victim), "root's own");
 }
 
@@ -330,9 +354,60 @@ TEST_F(SupervisorEntryTest, ARunFolderOthersCouldSwapIsRefused) {
   Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
   const Launch launch = Run({});
   EXPECT_EQ(launch.status, 1);
-  EXPECT_EQ(launch.out, "Cannot use the run folder " + shared + "/run: " + shared +
+  EXPECT_EQ(launch.err, "Cannot use the run folder " + shared + "/run: " + shared +
                             " belongs to " + user + " and other users can write in it\n");
   EXPECT_FALSE(std::filesystem::exists(shared + "/run"));
+}
+
+// The registry's folder is made root's alone when its parent is a folder
+// only root may change; otherwise the start is refused, saying why, before
+// anything runs.
+TEST_F(SupervisorEntryTest, TheRegistryFolderIsMadeOrRefused) {
+  const std::string shared = tmp / "shared", theirs = tmp / "theirs";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    std::string folder;  // of the registry
+    std::string err;     // empty: the start goes on
+  } cases[] = {
+      {tmp / "data", ""},
+      {shared + "/data",
+       "Cannot create the registry's folder " + shared + "/data: other users can write in " +
+           shared + "\n"},
+      {tmp / "none/data", "Cannot open " + (tmp / "none") + " No such file or directory\n"},
+      {root ? theirs + "/data" : "",
+       "Cannot create the registry's folder " + theirs + "/data: " + theirs + " belongs to " +
+           (::getpwuid(65534) ? ::getpwuid(65534)->pw_name : "65534") + "\n"},
+  };
+  Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
+  for (const auto& c : cases) {
+    if (c.folder.empty()) continue;
+    std::ofstream(tmp / "supervisor.conf", std::ios::trunc)
+        << "ListenAddress=" << (tmp / "sv.sock") << "\nPathToStorage=" << c.folder
+        << "/sv.db\nTraceFileName=" << (tmp / "trace") << "\nTraceLevel=Debug\nTempFolder="
+        << tmp.path() << "\nPidFile=" << pid_path << "\n";
+    const Launch launch = Run({});
+    EXPECT_EQ(launch.err, c.err) << c.folder;
+    EXPECT_EQ(launch.out, "") << c.folder;
+    struct stat info {};
+    if (c.err.empty()) {
+      EXPECT_EQ(launch.status, 0) << c.folder;
+      ASSERT_EQ(::lstat(c.folder.c_str(), &info), 0) << c.folder;
+      EXPECT_TRUE(S_ISDIR(info.st_mode));
+      EXPECT_EQ(info.st_mode & 07777, 0700u);
+      EXPECT_EQ(info.st_uid, ::geteuid());
+      EXPECT_TRUE(StopService());
+    } else {
+      EXPECT_EQ(launch.status, 1) << c.folder;
+      EXPECT_NE(::lstat(c.folder.c_str(), &info), 0) << c.folder << " was made";
+      EXPECT_FALSE(std::filesystem::exists(pid_path));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "libnet/loop_clock.h"
 
@@ -51,6 +52,7 @@ class ControlConnections::Counted : public Transport::IAsyncTransport,
   }
 
   bool IdleSince(long since) const { return waiting_.load() <= 0 && last_.load() <= since; }
+  long LastActive() const { return last_.load(); }
 
  private:
   // An answer leaves: its request no longer waits.
@@ -81,55 +83,80 @@ void ControlConnections::PruneLocked() {
                  entries_.end());
 }
 
-bool ControlConnections::Admit(uid_t uid) {
-  if (uid == 0) return true;
-  CommonFiles::MutexLock lock(mutex_);
-  PruneLocked();
-  std::size_t others = 0, mine = 0;
-  for (const Entry& e : entries_) {
-    if (e.uid == 0) continue;
-    ++others;
+bool ControlConnections::FitsLocked(uid_t uid, std::size_t left_out) const {
+  std::size_t mine = 0, service = 0, others = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (i == left_out || e.closing || e.uid == 0) continue;
     if (e.uid == uid) ++mine;
+    if (e.uid == service_user_)
+      ++service;
+    else
+      ++others;
   }
-  const std::size_t shared = limits_.max > limits_.root_reserve ? limits_.max - limits_.root_reserve : 0;
-  return mine < limits_.per_user && others < shared;
+  if (mine >= limits_.per_user) return false;
+  const std::size_t reserved = limits_.root_reserve + limits_.service_reserve;
+  const std::size_t shared = limits_.max > reserved ? limits_.max - reserved : 0;
+  // The service's user fills its reserve first, then takes from what is
+  // shared like everyone else.
+  const std::size_t used =
+      others + (service > limits_.service_reserve ? service - limits_.service_reserve : 0);
+  if (uid == service_user_ && service < limits_.service_reserve) return true;
+  return used < shared;
 }
 
-Transport::AsyncTransportP ControlConnections::Track(uid_t uid, Transport::AsyncTransportP transport,
-                                                     long now) {
-  auto counted = std::make_shared<Counted>(transport, now);
-  CommonFiles::MutexLock lock(mutex_);
-  PruneLocked();
-  entries_.push_back(Entry{uid, counted});
-  return counted;
-}
-
-std::size_t ControlConnections::CloseIdle(long now) {
-  std::vector<std::shared_ptr<Counted>> idle;
+ControlConnections::Admission ControlConnections::Admit(uid_t uid,
+                                                        Transport::AsyncTransportP transport,
+                                                        long now) {
+  Admission admission;
+  std::shared_ptr<Counted> victim;
   {
     CommonFiles::MutexLock lock(mutex_);
     PruneLocked();
-    for (const Entry& e : entries_)
-      if (auto connection = e.connection.lock())
-        if (connection->IdleSince(now - limits_.idle_seconds)) idle.push_back(connection);
+    if (uid != 0 && !FitsLocked(uid, entries_.size())) {
+      // Short of a slot: the connection silent the longest whose slot would
+      // do, if any has been silent long enough.
+      std::vector<std::pair<long, std::size_t>> idle;
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].closing) continue;
+        if (auto connection = entries_[i].connection.lock())
+          if (connection->IdleSince(now - limits_.idle_seconds))
+            idle.emplace_back(connection->LastActive(), i);
+      }
+      std::sort(idle.begin(), idle.end());
+      for (const auto& [since, i] : idle) {
+        if (!FitsLocked(uid, i)) continue;
+        victim = entries_[i].connection.lock();
+        entries_[i].closing = true;
+        break;
+      }
+      if (!victim) return admission;
+    }
+    auto counted = std::make_shared<Counted>(transport, now);
+    entries_.push_back(Entry{uid, counted});
+    admission.transport = counted;
   }
   // Outside the lock: a shutdown may complete at once and end the
   // connection.
-  for (const auto& connection : idle) connection->Shutdown();
-  return idle.size();
+  if (victim) {
+    victim->Shutdown();
+    admission.closed_idle = 1;
+  }
+  return admission;
 }
 
 std::size_t ControlConnections::Open(uid_t uid) const {
   CommonFiles::MutexLock lock(mutex_);
   return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.uid == uid && !e.connection.expired();
+    return e.uid == uid && !e.closing && !e.connection.expired();
   }));
 }
 
 std::size_t ControlConnections::Open() const {
   CommonFiles::MutexLock lock(mutex_);
-  return static_cast<std::size_t>(std::count_if(
-      entries_.begin(), entries_.end(), [](const Entry& e) { return !e.connection.expired(); }));
+  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
+    return !e.closing && !e.connection.expired();
+  }));
 }
 
 }  // namespace Supervisor

@@ -10,18 +10,20 @@ namespace Supervisor {
 
 // Control connections open at once: more are refused, so that a flood of
 // clients cannot take every descriptor of the process that runs as root.
-// Of them, one user other than root holds at most kPerUserConnections, and
-// all such users together leave kRootConnections to root, so that root is
-// never locked out.
+// Root keeps kRootConnections of them and the service's configured user
+// kServiceConnections, which nobody else may take, so that neither is ever
+// locked out; one other user holds at most kPerUserConnections, and all
+// other users together what the two reserves leave.
 inline constexpr std::size_t kMaxControlConnections = 256;
 inline constexpr std::size_t kRootConnections = 16;
+inline constexpr std::size_t kServiceConnections = 16;
 inline constexpr std::size_t kPerUserConnections = 64;
 
 // Seconds (of the poll loop's clock) a connection with no request in
-// progress may stay silent before it is closed, and between two looks for
-// such connections.
-inline constexpr long kIdleSeconds = 60;
-inline constexpr int kIdleCheckPeriod = 5;
+// progress must have been silent before a newcomer that finds no slot may
+// have it closed. Silence alone closes nothing; this only spares a client
+// that has just connected, or is between two requests of a burst.
+inline constexpr long kIdleSeconds = 10;
 
 // Seconds a control client may stay silent in the middle of a request, or
 // leave its answers unread, before its connection is closed.

@@ -23,6 +23,7 @@
 #include "supervisor/src/supervisor/protocol/watchdog_out.h"
 #include "supervisor/src/supervisor/service/commands_handler.h"
 #include "supervisor/src/supervisor/service/control_limits.h"
+#include "supervisor/src/supervisor/service/start_failure.h"
 #include "supervisor/src/supervisor/service/watchdog_out_handlers.h"
 
 namespace Loom {
@@ -48,26 +49,6 @@ std::string Describe(const std::exception& e) {
   return e.what();
 }
 
-// Closes the idle control connections, every kIdleCheckPeriod seconds of
-// the worker loop's clock.
-class IdleCheck : public Net::Events::Callback {
- public:
-  explicit IdleCheck(std::weak_ptr<ControlConnections> connections)
-      : connections_(std::move(connections)) {}
-  bool Fire(int, void*) override {
-    std::shared_ptr<ControlConnections> connections = connections_.lock();
-    if (!connections) return false;
-    if (const std::size_t closed = connections->CloseIdle(Net::LoopClock::Now())) {
-      SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Debug)
-          << "Closed " << closed << " idle control connections";
-    }
-    return true;
-  }
-
- private:
-  std::weak_ptr<ControlConnections> connections_;
-};
-
 class PingCallback : public Net::Events::Callback {
  public:
   explicit PingCallback(supervisor* owner) : owner_(owner) {}
@@ -87,9 +68,10 @@ CommonFiles::Transport::AsyncTransportP LinkTransport(int fd,
       std::make_shared<Net::LocalSocket>(nullptr, -1, -1, fd, false), loop);
 }
 
-[[noreturn]] void FailListenSocket(const char* what) {
-  SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal)
-      << what << CommonFiles::Util::GetErrnoMsg(errno);
+[[noreturn]] void FailListenSocket(const char* what, const std::string& path) {
+  const std::string reason = CommonFiles::Util::GetErrnoMsg(errno);
+  SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal) << what << reason;
+  TellStartFailure(what + path + ": " + reason);
   ::_exit(1);
 }
 
@@ -133,7 +115,8 @@ supervisor::supervisor(int out_fd, int in_fd)
 
   // The socket's folder was opened once, at the service's start: whatever
   // its path names now, the socket is looked for and made in that folder.
-  const FolderEntry listen = EntryFor(service_files().listen_socket, config.ListenAddress);
+  listen_ = EntryFor(service_files().listen_socket, config.ListenAddress);
+  const FolderEntry& listen = listen_;
   ListenerProbe probe;
   try {
     probe = ProbeListener(listen.folder->Through(listen.name), kProbeTimeout);
@@ -147,8 +130,8 @@ supervisor::supervisor(int out_fd, int in_fd)
   }
 
   control_budget_ = std::make_shared<Net::ServerBudget>(kControlBudget);
-  connections_ = std::make_shared<ControlConnections>(ControlConnections::Limits{
-      kMaxControlConnections, kRootConnections, kPerUserConnections, kIdleSeconds});
+  connections_ = std::make_shared<ControlConnections>(ControlConnections::Limits{},
+                                                      static_cast<uid_t>(appinfo.GetUser()));
   manager_ = std::make_shared<Net::Manager>();
   watchdog_in_ = std::make_shared<WatchdogIn<protocol::AsyncClient>>(LinkTransport(in_fd, manager_));
 
@@ -173,15 +156,7 @@ supervisor::supervisor(int out_fd, int in_fd)
         OnConnect(std::move(socket), std::move(loop), storage);
       },
       [this](const std::string& text) { OnError(text); }, [this] { OnError("unknown"); },
-      kCommandWorkers, kListenBacklog,
-      [connections = std::weak_ptr<ControlConnections>(connections_)](
-          std::weak_ptr<Net::IPoller> loop) {
-        auto manager = std::dynamic_pointer_cast<Net::Manager>(loop.lock());
-        if (!manager) return;
-        if (auto events = manager->GetEvents().lock())
-          events->AddEvent(std::make_shared<IdleCheck>(connections), kIdleCheckPeriod, nullptr);
-      },
-      Net::AcceptorLimits{kMaxControlConnections, 1});
+      kCommandWorkers, kListenBacklog, nullptr, Net::AcceptorLimits{kMaxControlConnections, 1});
 
   // Nothing is accepted before run(): until here the socket has root's
   // owner and the service's umask (0755: only root may connect). A socket
@@ -191,14 +166,15 @@ supervisor::supervisor(int out_fd, int in_fd)
   struct stat made {};
   if (::fstatat(listen.folder->fd(), listen.name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISSOCK(made.st_mode))
-    FailListenSocket("stat() ");
+    FailListenSocket("stat() ", config.ListenAddress);
+  listen_made_ = ListenFile{made.st_dev, made.st_ino};
   if (::fchownat(listen.folder->fd(), listen.name.c_str(), static_cast<uid_t>(appinfo.GetUser()),
                  static_cast<gid_t>(appinfo.GetGroup()), AT_SYMLINK_NOFOLLOW) != 0)
-    FailListenSocket("chown() ");
+    FailListenSocket("chown() ", config.ListenAddress);
   // Not left to the launcher's umask: whoever can connect can have programs
   // started with the service's rights.
   if (::fchmodat(listen.folder->fd(), listen.name.c_str(), kListenSocketMode, 0) != 0)
-    FailListenSocket("chmod() ");
+    FailListenSocket("chmod() ", config.ListenAddress);
 
   watchdog_out_transport_ = LinkTransport(out_fd, manager_);
   WatchdogOut<protocol::AsyncServer>::Start(watchdog_out_transport_,
@@ -216,10 +192,22 @@ supervisor::~supervisor() {
   JoinShutdown();
   watchdog_in_.reset();
   server_.reset();
+  RemoveListenSocket();
   product_manager_.reset();
   storage_.reset();
   manager_.reset();
   stop_handler_.reset();
+}
+
+void supervisor::RemoveListenSocket() {
+  // Only the file this supervisor bound: one that took the place of a
+  // listener that did not answer has its own.
+  if (!listen_made_ || !listen_.folder) return;
+  struct stat now {};
+  if (::fstatat(listen_.folder->fd(), listen_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      now.st_dev == listen_made_->dev && now.st_ino == listen_made_->ino)
+    (void)::unlinkat(listen_.folder->fd(), listen_.name.c_str(), 0);
+  listen_made_.reset();
 }
 
 void supervisor::run(bool) {
@@ -290,20 +278,26 @@ void supervisor::OnConnect(std::shared_ptr<Net::LocalSocket> socket,
         << peer.gid;
     return;
   }
-  if (!connections_->Admit(peer.uid)) {
-    SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Warning)
-        << "Refused control client pid " << peer.pid << " uid " << peer.uid << ": "
-        << connections_->Open(peer.uid) << " connections of that user are open";
-    return;
-  }
-  auto handler = std::make_shared<CommandsHandler>(storage, loop, product_manager_);
   // A request that stops half way, or an answer nobody reads, ends the
   // connection after a while instead of holding its memory for ever.
   socket->SetTimeouts(kStalledRequestSeconds, kStalledRequestSeconds);
   const CommonFiles::Transport::AsyncTransportP transport = Net::CreateAsyncServerTransport(
       socket, loop, Net::ServerLimits{kControlPacketLimit, kControlUnsentLimit, control_budget_});
-  Supervisor<protocol::AsyncServer>::Start(
-      connections_->Track(peer.uid, transport, Net::LoopClock::Now()), handler, peer);
+  const ControlConnections::Admission admitted =
+      connections_->Admit(peer.uid, transport, Net::LoopClock::Now());
+  if (!admitted.transport) {
+    SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Warning)
+        << "Refused control client pid " << peer.pid << " uid " << peer.uid << ": "
+        << connections_->Open(peer.uid) << " connections of that user are open";
+    // Dropping the transport and the socket closes the connection.
+    return;
+  }
+  if (admitted.closed_idle != 0) {
+    SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Debug)
+        << "Closed the longest idle control connection for uid " << peer.uid;
+  }
+  auto handler = std::make_shared<CommandsHandler>(storage, loop, product_manager_);
+  Supervisor<protocol::AsyncServer>::Start(admitted.transport, handler, peer);
 }
 
 void supervisor::OnError(const std::string& text) {
@@ -312,16 +306,23 @@ void supervisor::OnError(const std::string& text) {
 
 void supervisor_main(int out_fd, int in_fd, bool restarted) {
   const SupervisorConfig& config = *supervisor::svr_config_;
-  InitLogger(config.TraceFileName + "_main", config.TraceLevel, config.TraceDestination);
+  try {
+    InitLogger(config.TraceFileName + "_main", config.TraceLevel, config.TraceDestination);
+  } catch (const std::exception& e) {
+    TellStartFailure(Describe(e));
+    throw;
+  }
   SPOOR_TRACE(MainLog, spoor::TraceLevel::Info) << "Started";
   try {
     auto main = std::make_shared<supervisor>(out_fd, in_fd);
     main->run(restarted);
   } catch (const std::exception& e) {
     SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal) << "FatalError:: " << Describe(e);
+    TellStartFailure(Describe(e));
     ::_exit(1);
   } catch (...) {
     SPOOR_TRACE(MainLog, spoor::TraceLevel::Fatal) << "Unknownm fatal Error";
+    TellStartFailure("Unknown fatal error");
     ::_exit(2);
   }
   SPOOR_TRACE(MainLog, spoor::TraceLevel::Info) << "Stopped";

@@ -3,7 +3,8 @@
 // task-process rows of earlier runs), starts the registered products, serves
 // the control commands on one worker thread, reports its start to the big
 // watchdog and pings it every 5 seconds, and on StopSupervisor stops every
-// product, answers the Stop command that asked (if any) and ends.
+// product, answers the Stop command that asked (if any) and ends, removing
+// the control socket's file it made.
 //
 // Links to the big watchdog: two connected local sockets, one per direction.
 // On in_fd the main supervisor sends WatchdogIn events (InitResult, Ping,
@@ -15,17 +16,18 @@
 // user, or members of its configured group (the kernel's record of the
 // peer); the listening socket is given to that user and group with mode
 // 0660. What each may ask is decided per command (service/commands_handler.h).
-// At most 256 control connections are open at once; one user other than
-// root holds at most 64 of them and all such users together at most 240, so
-// that root always finds a slot. A connection whose request stops half way,
-// or that does not read its answers, for 30 s is closed, and so is one with
-// no request in progress that has been silent for 60 s.
+// The control connections are capped, admitted per user with reserves for
+// root and the service's user (service/control_connections.h, limits in
+// service/control_limits.h); a connection whose request stops half way, or
+// that does not read its answers, is closed after a while, an idle one only
+// when a newcomer finds no slot.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,6 +37,7 @@
 #include "libnet/poll_loop.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
 #include "supervisor/src/supervisor/config/supervisor_config.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 #include "supervisor/src/supervisor/process_manager/task_process_manager.h"
 #include "supervisor/src/supervisor/product/product_manager.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
@@ -108,8 +111,18 @@ class supervisor {
 
   void ProcessShutdown(const StopSupervisor::Callback& callback);
   void JoinShutdown();
+  // Removes the control socket's file, when it is still the one bound here.
+  void RemoveListenSocket();
+
+  // The control socket's file as bind made it.
+  struct ListenFile {
+    dev_t dev;
+    ino_t ino;
+  };
 
   std::shared_ptr<StopHandler> stop_handler_;
+  FolderEntry listen_;  // the control socket's folder, opened at the service's start
+  std::optional<ListenFile> listen_made_;
   std::shared_ptr<ControlConnections> connections_;
   std::shared_ptr<Net::ServerBudget> control_budget_;  // what all control connections hold
   std::shared_ptr<Net::Manager> manager_;

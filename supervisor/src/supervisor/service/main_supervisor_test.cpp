@@ -332,42 +332,6 @@ TEST_F(MainSupervisorTest, SocketGoesIntoTheFolderOpenedAtTheStart) {
   EXPECT_EQ(info.st_mode & 07777, 0660u);
 }
 
-// A connection with no request in progress that stays silent for the idle
-// time-out (of the loop's clock) is closed: idle clients do not keep their
-// slots for ever.
-TEST_F(MainSupervisorTest, IdleConnectionsClose) {
-  Net::testing::ManualLoopClock clock(1000);
-  Start();
-  std::vector<int> idle;
-  for (int i = 0; i < 3; ++i) {
-    int raw = -1;
-    ASSERT_NO_FATAL_FAILURE(ConnectBare(&raw));
-    idle.push_back(raw);
-  }
-  // Served after the three were accepted, in the order they came.
-  S::ProductListResultData list;
-  Connect()->Commands().GetProductList(list);
-
-  auto closed = [](int fd) {
-    pollfd ready{fd, POLLIN, 0};
-    char byte;
-    return ::poll(&ready, 1, 0) == 1 && ::read(fd, &byte, 1) == 0;
-  };
-  clock.Advance(kIdleSeconds - 1);
-  Connect()->Commands().GetProductList(list);  // a loop cycle: too early yet
-  for (int fd : idle) EXPECT_FALSE(closed(fd));
-  clock.Advance(1 + kIdleCheckPeriod);
-  // Each request makes the worker's loop run a cycle, in which it looks at
-  // its timers.
-  CommonFiles::testing::PollUntil(
-      [&] {
-        Connect()->Commands().GetProductList(list);
-        return std::all_of(idle.begin(), idle.end(), closed);
-      },
-      "the idle connections to close");
-  for (int fd : idle) ::close(fd);
-}
-
 // A control request is small: a client that announces more than the
 // control socket's packet limit (far below the framing's 64 MiB) has its
 // connection closed before anything of it is kept, and others are served.
@@ -600,6 +564,25 @@ TEST_F(MainSupervisorTest, StopIsAnsweredOnceAndTheSupervisorEnds) {
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 0);
   main_.reset();
+  EXPECT_FALSE(std::filesystem::exists(supervisor::svr_config_->ListenAddress))
+      << "the control socket outlived its supervisor";
+}
+
+// The socket file removed at the end is the one this supervisor bound: a
+// file that took its place meanwhile (another supervisor's, after this one
+// stopped answering) stays.
+TEST_F(MainSupervisorTest, TheEndRemovesOnlyItsOwnControlSocket) {
+  Start();
+  const std::string path = supervisor::svr_config_->ListenAddress;
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  Net::LocalSocket successor;
+  ASSERT_EQ(successor.Listen(Net::Net_addr<1>(path), 1), 0);
+  GetSignalManager()->DispatchSignal(StopSupervisor());
+  Join();
+  main_.reset();
+  struct stat info {};
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0) << "the successor's socket was removed";
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
 }
 
 TEST_F(MainSupervisorTest, StopCommandOfAClient) {
@@ -662,21 +645,24 @@ TEST_F(MainSupervisorTest, ASecondSupervisorFindsTheFirst) {
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The first one's socket is left to it.
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);
+  EXPECT_TRUE(list.error.IsOk());
 }
 
-// Runs `body` on a thread of its own that has taken uid and gid 65534 and
-// returns what it returns; 90 when
-// the account cannot be taken, 91 when `body` throws. The raw system calls
-// change the calling thread's credentials alone (the C library's wrappers
-// change every thread's), and a connection carries those of the thread that
-// made it: no forked copy of a process with threads, where a lock one of
-// them held at the fork would stay held.
-int AsServiceAccount(const std::function<int()>& body) {
+// Runs `body` on a thread of its own that has taken `uid` and `gid` (and
+// no supplementary group) and returns what it returns; 90 when the account
+// cannot be taken, 91 when `body` throws. The raw system calls change the
+// calling thread's credentials alone (the C library's wrappers change every
+// thread's), and a connection carries those of the thread that made it: no
+// forked copy of a process with threads, where a lock one of them held at
+// the fork would stay held.
+int AsUser(uid_t uid, gid_t gid, const std::function<int()>& body) {
   int status = 90;
   std::thread([&] {
-    if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
-        ::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
-        ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0)
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, gid, gid, gid) != 0 ||
+        ::syscall(SYS_setresuid, uid, uid, uid) != 0)
       return;
     try {
       status = body();
@@ -686,6 +672,8 @@ int AsServiceAccount(const std::function<int()>& body) {
   }).join();
   return status;
 }
+
+int AsServiceAccount(const std::function<int()>& body) { return AsUser(65534, 65534, body); }
 
 TEST_F(MainSupervisorTest, RefusesPeersOutsideTheServiceAccount) {
   const bool root = ::getuid() == 0;
@@ -1000,6 +988,9 @@ int TakeTheShare(const sockaddr_un& address, const std::string& request, int* he
 }
 
 TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
+  // The clock stands still: no connection of the share has been idle long
+  // enough to give its slot to the one more.
+  Net::testing::ManualLoopClock clock(1000);
   const bool root = ::getuid() == 0;
   const auto header =
       protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
@@ -1064,6 +1055,120 @@ TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
   reaper.pid = 0;
   EXPECT_TRUE(WIFEXITED(reaper.status) && WEXITSTATUS(reaper.status) == 0) << reaper.status;
   for (int fd : {go[1], filled[0], done[1]}) ::close(fd);
+}
+
+// The accounts of the tests below: the service's configured user, and
+// other users whose group is the service's.
+constexpr uid_t kServiceUser = 54001;
+constexpr gid_t kServiceGroup = 54000;
+constexpr uid_t kGroupMember = 54010;  // and the uids after it
+
+// GetProductList framed for a raw connection.
+std::string ProductListRequest() {
+  const auto header =
+      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
+  return LengthField(static_cast<std::uint32_t>(header.size())) +
+         std::string(header.begin(), header.end());
+}
+
+// Whether the other end closed `fd` (the end of data is waiting).
+bool ClosedByTheServer(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte;
+  return ::poll(&ready, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_PEEK) == 0;
+}
+
+// Served connections of one account, closed with the object.
+struct Held {
+  std::vector<int> fds;
+  ~Held() {
+    for (int fd : fds) ::close(fd);
+  }
+};
+
+class ServiceAccountsTest : public MainSupervisorTest {
+ protected:
+  void SetUp() override {
+    MainSupervisorTest::SetUp();
+    if (::getuid() != 0) return;
+    appinfo_->user = static_cast<int>(kServiceUser);
+    appinfo_->group = static_cast<int>(kServiceGroup);
+    ::chmod(folder.path().c_str(), 0755);  // the other accounts reach the socket
+  }
+  // Connections of `uid` (group kServiceGroup), each served one request,
+  // opened into `held` until one is refused or `most` are open. The count,
+  // or -1 when the account could not be taken.
+  int OpenServed(uid_t uid, std::size_t most, Held& held) {
+    const sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
+    const std::string request = ProductListRequest();
+    std::vector<int> opened;
+    const int status = AsUser(uid, kServiceGroup, [&] {
+      while (opened.size() < most) {
+        const int fd = AskOnANewConnection(address, request);
+        if (fd < 0) break;
+        opened.push_back(fd);
+      }
+      return 0;
+    });
+    held.fds.insert(held.fds.end(), opened.begin(), opened.end());
+    return status == 0 ? static_cast<int>(opened.size()) : -1;
+  }
+};
+
+// Members of the service's group, each holding its share of connections
+// that stay busy, leave the service's configured user its own slots: the
+// shared ones run out for them, not for it (nor for root).
+TEST_F(ServiceAccountsTest, TheServiceUserIsNeverLockedOut) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as other accounts";
+  // The clock stands still: every connection counts as busy, none gives
+  // its slot away.
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  Held members;
+  int taken = 0;
+  for (uid_t member = kGroupMember; member < kGroupMember + 4; ++member) {
+    const int opened = OpenServed(member, kPerUserConnections, members);
+    ASSERT_GE(opened, 0) << "cannot act as uid " << member;
+    taken += opened;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(taken),
+            kMaxControlConnections - kRootConnections - kServiceConnections);
+  Held extra;
+  EXPECT_EQ(OpenServed(kGroupMember + 4, 1, extra), 0) << "a fifth member found a slot";
+
+  Held service;
+  EXPECT_EQ(OpenServed(kServiceUser, kServiceConnections, service),
+            static_cast<int>(kServiceConnections));
+  S::ProductListResultData list;
+  Connect()->Commands().GetProductList(list);  // root, beside them all
+  EXPECT_TRUE(list.error.IsOk());
+}
+
+// Connections are not closed for their silence while slots are free, however
+// long; a newcomer that finds none takes the slot of the connection silent
+// the longest, and only that one is closed.
+TEST_F(ServiceAccountsTest, AnIdleConnectionIsClosedOnlyForANewcomer) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as other accounts";
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  Held share;
+  for (std::size_t i = 0; i < kPerUserConnections; ++i) {
+    clock.Set(1000 + static_cast<long>(i));  // the first is the longest silent
+    ASSERT_EQ(OpenServed(kGroupMember, 1, share), 1) << "connection " << i;
+  }
+
+  // An hour later, with the worker's loop running its cycles (and timers).
+  clock.Set(1000 + 3600);
+  S::ProductListResultData list;
+  for (int i = 0; i < 3; ++i) Connect()->Commands().GetProductList(list);
+  for (int fd : share.fds) ASSERT_FALSE(ClosedByTheServer(fd)) << "closed for its silence";
+
+  Held more;
+  ASSERT_EQ(OpenServed(kGroupMember, 1, more), 1) << "the newcomer was refused";
+  CommonFiles::testing::PollUntil([&] { return ClosedByTheServer(share.fds.front()); },
+                                  "the longest idle connection to close");
+  for (std::size_t i = 1; i < share.fds.size(); ++i)
+    EXPECT_FALSE(ClosedByTheServer(share.fds[i])) << "connection " << i;
 }
 
 }  // namespace

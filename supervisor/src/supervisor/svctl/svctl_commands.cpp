@@ -1,5 +1,7 @@
 #include "supervisor/src/supervisor/svctl/svctl_commands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <iostream>
 #include <thread>
@@ -76,6 +78,18 @@ PidFileP OpenPidFile(const SupervisorConfig& config) {
     std::cerr << e.Description() << std::endl;
     return nullptr;
   }
+}
+
+// Whether `path` certainly names no file: its folder is there, a folder
+// and not a link (through which the pid file is refused anyway), and holds
+// no such name.
+bool NoPidFile(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat info {};
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 // The application removed from the registry file, when no supervisor runs.
@@ -161,21 +175,26 @@ int start_supervisor(const std::string& program, const std::string& config_path,
 }
 
 int stop_supervisor(const std::string& program, const SupervisorConfigP& config) {
+  // Refused (only root stops the supervisor): nothing is signalled. Not
+  // running, or gone before it answered: the pid file decides.
+  auto refused = [&config] {
+    try {
+      S::CommandError reply;
+      Connect(*config)->Commands().Stop(reply);
+      if (reply.IsOk()) return false;
+      std::cerr << "stop supervisor error : " << Failure(reply) << std::endl;
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  // No service made a pid file: nothing to wait for, and none is made here.
+  if (NoPidFile(config->PidFile)) return refused() ? SvctlStatus::StopFailed : SvctlStatus::Ok;
   int pid = -1;
   try {
     PidFileP pid_file = std::make_shared<PidFile>(config->PidFile);
     PidLocker lock(pid_file);
-    try {
-      S::CommandError reply;
-      Connect(*config)->Commands().Stop(reply);
-      if (!reply.IsOk()) {
-        // Refused (only root stops the supervisor): nothing is signalled.
-        std::cerr << "stop supervisor error : " << Failure(reply) << std::endl;
-        return SvctlStatus::StopFailed;
-      }
-    } catch (const std::exception&) {
-      // Not running, or gone before it answered: the pid file decides.
-    }
+    if (refused()) return SvctlStatus::StopFailed;
     pid = pid_file->GetPid();
   } catch (const CommonFiles::Exception& e) {
     std::cerr << e.Description() << std::endl;

@@ -59,7 +59,8 @@ int supervisor_status(const SupervisorConfigP& config);
 int start_supervisor(const std::string& program, const std::string& config_path,
                      const std::string& app_info_path, const SupervisorConfigP& config);
 
-// Sends Stop (ignoring failures) and reads the pid file under its lock, then
+// Sends Stop (ignoring failures) and reads the pid file under its lock (when
+// there is none, it sends Stop alone and makes no file), then
 // stops the named process when it runs `program` (the supervisor program of
 // the application information file): it gets the pause to end by itself,
 // then SIGTERM, then SIGKILL after the grace time. A pid that names another

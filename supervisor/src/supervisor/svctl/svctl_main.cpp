@@ -74,7 +74,12 @@ std::string SvctlHelpText() {
 SvctlCommandLine ParseSvctlCommandLine(const std::vector<std::string>& args) {
   const po::options_description options = BuildOptions();
   po::variables_map values;
-  po::store(po::command_line_parser(args).options(options).run(), values);
+  const po::parsed_options parsed = po::command_line_parser(args).options(options).run();
+  // The tool takes no word that is not an option or an option's value: a
+  // stray one is a mistake, never something to ignore.
+  for (const std::string& word : po::collect_unrecognized(parsed.options, po::include_positional))
+    throw po::error("unexpected word '" + word + "'");
+  po::store(parsed, values);
   po::notify(values);
 
   SvctlCommandLine line;

@@ -37,7 +37,9 @@ std::string SvctlHelpText();
 
 // Parses `args` (without the program name). Throws the option library's
 // error (boost::program_options::error) for an unknown option, a missing or
-// malformed value or an option given twice that takes one value.
+// malformed value, an option given twice that takes one value, or a word
+// that is neither an option nor an option's value ("unexpected word
+// '<word>'").
 SvctlCommandLine ParseSvctlCommandLine(const std::vector<std::string>& args);
 
 // The whole run: reads the application information file and the supervisor's

@@ -110,12 +110,17 @@ class SvctlWithTheSupervisor : public ::testing::Test {
 
 TEST_F(SvctlWithTheSupervisor, StartRegisterControlAndStop) {
   EXPECT_EQ(Svctl({"--supervisor-status"}).status, 153);
+  // Nothing runs: the stop has nothing to do and makes no pid file.
+  Outcome outcome = Svctl({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_FALSE(std::filesystem::exists(install.pid_file));
 
   // Three probes, then the tool becomes halvgard-supervisor, whose launcher
   // returns once the service reported its start.
   // Started under a umask that would make both the run folder and the
   // control socket 0750: their modes are set, not inherited.
-  Outcome outcome = Svctl({"--start-supervisor"}, 027);
+  outcome = Svctl({"--start-supervisor"}, 027);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   struct stat info {};
   ASSERT_EQ(::stat(run_folder.c_str(), &info), 0);
@@ -155,6 +160,13 @@ TEST_F(SvctlWithTheSupervisor, StartRegisterControlAndStop) {
 
   EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);
   EXPECT_EQ(Svctl({"--supervisor-status"}).status, 153);
+  // The stopped service leaves neither its pid file nor its control socket.
+  CommonFiles::testing::PollUntil(
+      [&] {
+        return !std::filesystem::exists(install.socket) &&
+               !std::filesystem::exists(install.pid_file);
+      },
+      "the pid file and the control socket to go");
 
   outcome = Svctl({"--unregister-app", "--use-app-id", "5"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;

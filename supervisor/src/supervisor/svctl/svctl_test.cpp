@@ -129,6 +129,13 @@ TEST_F(SvctlTest, CommandLineWithoutTheSupervisor) {
        "stop application error : Supervisor is not started\n"},
       {{"--register-app", "--use-app-id", "5", "--use-path", "/bin/x"}, 155,
        "Registering application error: Supervisor service is not started\n"},
+      // A word that is neither an option nor an option's value.
+      {{"--get-app-list", "extra-word"}, 150,
+       "unexpected word 'extra-word'. Run --help to view the command list.\n"},
+      {{"stray", "--supervisor-status"}, 150,
+       "unexpected word 'stray'. Run --help to view the command list.\n"},
+      {{"--register-app", "--use-app-id", "5", "--use-path", "/bin/x", "--use-params", "x", "b"},
+       150, "unexpected word 'b'. Run --help to view the command list.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -577,11 +584,25 @@ class Process {
 
 TEST_F(SvctlTest, StopSupervisor) {
   StartSupervisor();
-  // Empty pid file: Stop sent, nothing waited for.
+  // No pid file: Stop sent, nothing waited for, and no file made.
   Outcome outcome = Run({"--stop-supervisor"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(supervisor->Count(Commands::Stop), 1);
+  EXPECT_FALSE(std::filesystem::exists(install.pid_file));
+  // ...and a refused Stop still fails the command.
+  supervisor->refuse[Commands::Stop] = ErrorType::AccessDenied;
+  outcome = Run({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 163);
+  EXPECT_EQ(outcome.err, "stop supervisor error : 4\n");
+  EXPECT_FALSE(std::filesystem::exists(install.pid_file));
+  supervisor->refuse.erase(Commands::Stop);
+  // An empty pid file: the same, the file left as it is.
+  Installation::Write(install.pid_file, "");
+  outcome = Run({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(supervisor->Count(Commands::Stop), 3);
 
   // A stale pid file that names a live process of another program: it is
   // left alone.
@@ -604,7 +625,7 @@ TEST_F(SvctlTest, StopSupervisor) {
   outcome = Run({"--stop-supervisor"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(supervisor_process.EndedBy(), SIGTERM);
-  EXPECT_EQ(supervisor->Count(Commands::Stop), 3);
+  EXPECT_EQ(supervisor->Count(Commands::Stop), 5);
 
   // A refused Stop signals nothing.
   {
