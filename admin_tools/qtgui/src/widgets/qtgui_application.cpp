@@ -35,6 +35,7 @@
 #include "admin_tools/qtgui/startup/lock_place.h"
 #include "admin_tools/qtgui/startup/set_id_run.h"
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 #include "common_files/ipc_mutex.h"
 
 namespace startup {
@@ -48,44 +49,46 @@ QString lockFilePath(const QString& folder) {
 }
 
 InstanceLock::InstanceLock(const QString& path) : path_(path) {
-  if (path.isEmpty()) {
+  const std::string whole = QFile::encodeName(path).toStdString();
+  std::string folder;
+  if (path.isEmpty() || !CommonFiles::SplitPath(whole, folder, name_)) {
     qDebug().noquote() << "Failed to create lockfile " + path;
     outcome_ = Unlocked;
     return;
   }
-  const QByteArray name = QFile::encodeName(path);
   bool own = false;
+  bool named = false;
   {
     // The user's own ids: no privileged section runs while this is held.
     GetPrivilegesGuard::Locker own_ids;
-    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st;
-    own = fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
-  }
-  if (fd_ >= 0 && !own) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (fd_ < 0) {
-    struct stat st;
-    if (::lstat(name.constData(), &st) == 0) {
-      // Not a file of the user's own (a link, another user's file, one the
-      // user may not open): whoever made it must not keep this client from
-      // starting, and its lock would not be this user's anyway.
-      qDebug().noquote() << "Failed to lock file " + path + ": it is not the user's own file";
-    } else {
-      qDebug().noquote() << "Failed to create lockfile " + path;
+    try {
+      folder_ = CommonFiles::Folder::Open(folder);
+      fd_ = folder_.OpenFile(name_, O_RDWR | O_CREAT, 0600);
+      struct stat st;
+      own = fd_ && ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+      named = fd_ || folder_.Stat(name_, st);
+    } catch (const CommonFiles::FolderError&) {
+      named = false;
     }
+  }
+  if (!own) {
+    fd_.reset();
+    // Not a file of the user's own (a link, another user's file, one the
+    // user may not open): whoever made it must not keep this client from
+    // starting, and its lock would not be this user's anyway.
+    if (named)
+      qDebug().noquote() << "Failed to lock file " + path + ": it is not the user's own file";
+    else
+      qDebug().noquote() << "Failed to create lockfile " + path;
     outcome_ = Unlocked;
     return;
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
     outcome_ = Locked;
     return;
   }
   const int error = errno;
-  ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   if (error == EWOULDBLOCK) {
     qDebug().noquote() << "Failed to lock file " + path + ": " + QString::fromLocal8Bit(CommonFiles::Util::GetErrnoMsg(error).c_str());
     outcome_ = Busy;
@@ -96,20 +99,17 @@ InstanceLock::InstanceLock(const QString& path) : path_(path) {
 }
 
 void InstanceLock::removeFile() {
-  if (fd_ < 0) return;
-  const QByteArray name = QFile::encodeName(path_);
+  if (!fd_) return;
   GetPrivilegesGuard::Locker own_ids;
   struct stat held, named;
   // Only the file this client locked: the name may have been replaced.
-  if (::fstat(fd_, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+  if (::fstat(fd_.get(), &held) == 0 && folder_.Stat(name_, named) && held.st_dev == named.st_dev &&
       held.st_ino == named.st_ino)
-    ::unlink(name.constData());
+    folder_.Unlink(name_);
 }
 
 InstanceLock::~InstanceLock() {
-  if (fd_ < 0) return;
   removeFile();
-  ::close(fd_);
 }
 
 }  // namespace startup

@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include "admin_tools/qtgui/src/widgets/dashboard.h"
+#include "common_files/folder.h"
 
 class QSessionManager;
 
@@ -57,7 +58,9 @@ class InstanceLock {
 
  private:
   QString path_;
-  int fd_ = -1;
+  CommonFiles::Folder folder_;  // the lock file's, opened once
+  std::string name_;            // the lock file's name in it
+  CommonFiles::Descriptor fd_;
   Outcome outcome_ = Unlocked;
 };
 
