@@ -35,6 +35,7 @@
 #include "bl_iface/bl_commands.h"
 #include "common_files/testing/temp_folder.h"
 #include "configurator_iface/src/ods_settings.h"
+#include "event_manager_iface/testing/fake_event_sender.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
@@ -232,6 +233,59 @@ TEST_F(ControlProgramTest, ThePeerClosingEndsTheWaitAndTheFileHoldsXml) {
   EXPECT_EQ(run->out(), "");
   EXPECT_NE(run->err().find(file), std::string::npos) << run->err();
   EXPECT_FALSE(std::filesystem::exists(ListenerFolder(run->pid())));
+}
+
+// Malformed packets at the listener, each on a connection of its own while
+// the event manager's delivery stays open: each closes its own connection
+// only (whose end then ends nothing), the wait goes on and prints what the
+// event manager sends next, and nothing of the noise.
+TEST_F(ControlProgramTest, MalformedPacketsDoNotEndTheWait) {
+  using EventManagerIface::testing::FakeEventSender;
+  Deliver(1, false);
+  auto run = Start({"--wait-events"});
+  ASSERT_TRUE(WaitFor([](const EventManagerService& em) {
+    return em.Delivered() == 1 && em.Subscriptions().size() == 1;
+  })) << "the first event";
+  const std::string address = events_->Subscriptions().at(0).info.address;
+
+  // Bytes of no protocol, from a fixed seed, framed as one packet within the
+  // size limit (as random bytes of a bigger length read, see the first case).
+  std::vector<unsigned char> noise(64);
+  unsigned state = 12345;
+  for (auto& byte : noise) byte = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
+  struct Case {
+    const char* name;
+    std::function<void(FakeEventSender&)> send;
+  };
+  const Case cases[] = {
+      {"a length above the limit", [](FakeEventSender& s) { s.SendRaw({0x7F, 0xFF, 0xFF, 0xFF}); }},
+      {"random bytes in a packet", [&](FakeEventSender& s) { s.SendPacket(noise); }},
+      {"an event's header cut short",
+       [](FakeEventSender& s) { s.SendPacket({1, 0, 0, 0, 0x87, 0x05, 0, 0}); }},
+      {"an event whose payload does not decode",
+       [](FakeEventSender& s) {
+         // A threat's event carrying the payload of another event.
+         s.SendEvent(1415, 3, 0, 0, 1,
+                     FakeEventSender::Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEventSender sender(address);
+    c.send(sender);
+    while (sender.Receive()) {
+      // An answer the connection sent before it closed (status 5) is no matter.
+    }
+    EXPECT_TRUE(sender.PeerClosed()) << "the connection stays open";
+  }
+
+  events_->Publish(Standins::ScriptedEvent::Of(2049, Loom::Events::Settings::AVBasesAttachedEventData(), 7));
+  ASSERT_TRUE(WaitFor([](const EventManagerService& em) { return em.Delivered() == 2; }))
+      << "the wait ended before the next event";
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(), 0);
+  EXPECT_EQ(Count(run->out(), "EventType=AVBasesAttached"), 2u) << run->out();
+  EXPECT_EQ(Count(run->out(), "EventType="), 2u) << run->out();
 }
 
 TEST_F(ControlProgramTest, FailuresOnTheRoad) {
