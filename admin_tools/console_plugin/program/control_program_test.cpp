@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
 #include "common_files/conv.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/full_disk.h"
 #include "common_files/testing/processes.h"
 #include "libnet/local_socket.h"
 #include "libnet/sync_transport.h"
@@ -37,6 +39,7 @@
 #include "configurator_iface/src/ods_settings.h"
 #include "event_manager_iface/testing/fake_event_sender.h"
 #include "standins/bl_service.h"
+#include "standins/product.h"
 #include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
@@ -90,6 +93,14 @@ class ProgramRun {
     if (!out_file.empty()) out_ = out_file;
     pid_ = ::fork();
     if (pid_ == 0) {
+      // The program gets the whole disk, whatever the test made of its own
+      // (common_files/testing/full_disk.h).
+      struct rlimit files {};
+      if (::getrlimit(RLIMIT_FSIZE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &files);
+      }
+      ::signal(SIGXFSZ, SIG_DFL);
       if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
       const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -645,7 +656,9 @@ TEST_F(RealSupervisorProgramTest, TheProductKeepsItsStateAcrossARestart) {
     before.push_back(without_runs(r.out));
   }
   EXPECT_NE(before[1].find("Path=\"" + area + "\""), std::string::npos) << before[1];
-  EXPECT_EQ(before[2], "Records found: 3\n") << "started, the threat, stopped";
+  EXPECT_EQ(before[2], "Records found: 5\n")
+      << "the run's start, threat and stop; the scan on request's threat and its move to the "
+         "quarantine";
   EXPECT_EQ(before[3].find("Unknown"), std::string::npos) << before[3];
   EXPECT_EQ(before[4].rfind("Objects returned: 1\n", 0), 0u) << before[4];
   EXPECT_EQ(before[7].rfind("Viruses found: 1\n", 0), 0u) << before[7];
@@ -704,6 +717,86 @@ TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
 // The stand-in product's runs in time, followed by the program: the
 // product's own event manager, statistics and event-storage tasks beside the
 // business-logic service, and its runner at a pace that lets the bar move.
+// scan-file against the whole stand-in product over its data folder, as a
+// user runs it beside a wait-events.
+class ScanFileProgramTest : public ControlProgramTest {
+ protected:
+  ScanFileProgramTest() {
+    Standins::ProductOptions options;
+    options.data = Standins::DataFolder::Open(folder_ / "data");
+    product_ = std::make_unique<Standins::Product>(options);
+    served_ = std::make_unique<Standins::StandinServer>(folder_ / "product.sock",
+                                                        product_->Services());
+    supervisor_->SetBLAddress(folder_ / "product.sock");
+    std::filesystem::create_directories(area_);
+    std::ofstream(area_ + "/clean") << "clean";
+    std::ofstream(area_ + "/infected") << "..." << Standins::kTestThreatMarker << "...";
+  }
+  ~ScanFileProgramTest() override {
+    product_->Close();
+    served_.reset();  // stops serving before the services go
+  }
+
+  const std::string area_ = folder_ / "area";
+  std::unique_ptr<Standins::Product> product_;
+  std::unique_ptr<Standins::StandinServer> served_;
+};
+
+// The detection and the quarantine's event of a scan on request reach a
+// running wait-events, and the event log holds them: its count grows by the
+// threats the statistics count and the object they count as saved.
+TEST_F(ScanFileProgramTest, AScanOnRequestIsHeardAndLogged) {
+  auto waiting = Start({"--wait-events"});
+  ASSERT_TRUE(product_->Events()->WaitFor(
+      [](const EventManagerService& em) { return em.Subscriptions().size() == 1; }, 30s))
+      << "the subscription";
+  auto scan = Start({"--action", "quarantine", "--scan-file", area_});
+  EXPECT_EQ(scan->Wait(), 0) << scan->err();
+  EXPECT_NE(scan->out().find("Threats found:       1\n"), std::string::npos) << scan->out();
+  EXPECT_NE(scan->out().find("Moved to quarantine: 1\n"), std::string::npos) << scan->out();
+  ASSERT_TRUE(product_->Events()->WaitFor(
+      [](const EventManagerService& em) { return em.Delivered() == 2; }, 30s))
+      << "the detection and the move";
+  waiting->Signal(SIGINT);
+  EXPECT_EQ(waiting->Wait(), 0) << waiting->err();
+  const std::string out = waiting->out();
+  EXPECT_EQ(Count(out, "EventType=ThreatDetected\n"), 1u) << out;
+  EXPECT_EQ(Count(out, "EventType=ObjectSavedToQuarantine\n"), 1u) << out;
+  EXPECT_NE(out.find(area_ + "/infected"), std::string::npos) << out;
+
+  auto count = Start({"-E", "--count", "EventType == ThreatDetected"});
+  EXPECT_EQ(count->Wait(), 0) << count->err();
+  EXPECT_EQ(count->out(), "Records found: 1\n");
+  auto stat = Start({"-S", "--top-viruses", "5"});
+  EXPECT_EQ(stat->Wait(), 0) << stat->err();
+  EXPECT_NE(stat->out().find(std::string(Standins::kTestThreatMarker)), std::string::npos)
+      << stat->out();
+}
+
+// The event log on a full disk: the scan is done, but its event is not
+// stored; the log is marked incomplete and the command fails saying so,
+// instead of printing its counters as a success.
+TEST_F(ScanFileProgramTest, AScanWhoseEventsTheLogLosesSaysSo) {
+  std::unique_ptr<ProgramRun> scan;
+  {
+    CommonFiles::testing::FullDisk full;  // the stand-in's, in this process
+    scan = Start({"--scan-file", area_});
+    EXPECT_EQ(scan->Wait(), 2);
+  }
+  EXPECT_EQ(scan->out(), "");
+  const std::string err = scan->err();
+  EXPECT_EQ(err.rfind("Couldn't scan file " + area_ + "\nDescription: The scan is done (objects "
+                      "scanned: 2, threats found: 1, moved to quarantine: 0, removed: 0), but the "
+                      "event log is incomplete: 1 of its events was not stored in it: ", 0),
+            0u)
+      << err;
+  EXPECT_TRUE(product_->EventLog()->Incomplete());
+  auto count = Start({"-E", "--count"});
+  EXPECT_EQ(count->Wait(), 1);
+  EXPECT_EQ(count->err(),
+            "Error: The event log is incomplete: the product could not store some events in it.\n");
+}
+
 class TaskRunProgramTest : public ControlProgramTest {
  protected:
   TaskRunProgramTest() {
