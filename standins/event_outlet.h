@@ -1,9 +1,9 @@
 // Where the stand-in product's events go, whichever part of it raises them
 // (a task's run, a scan on request, the quarantine moving an object): into
-// the event-storage task's log, at the severity of the event table's
-// severity column (event_storage/src/event_severity.h, the one the desktop
-// client shows the event with), then to the event manager's current
-// subscribers whose filter admits them.
+// the event-storage task's log, at the event's severity
+// (event_storage/src/event_severity.h, the one the desktop client shows the
+// event with), then to the event manager's current subscribers whose filter
+// admits them.
 //
 // Stored before it is sent: whoever has seen an event finds it in the log.
 // An event the log does not take (a full disk) is traced on standard error
