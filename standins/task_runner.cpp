@@ -180,11 +180,14 @@ void TaskRunner::Scan(Worker& worker, ProductModel& model) {
     if (object.threat) {
       ++counters.threats;
       counters.threat_names.push_back(TestThreatName());
-      outlet_.Raise<ES::ThreatDetectedEvent>(EventOrigin::Of(run),
-                                             TestThreatDetection(object.path));
     }
     const int percent = static_cast<int>((i + 1) * 100 / objects.size());
+    // Counted first: a threat the run's report (and so the statistics)
+    // missed because a stop came in between must not be in the log either.
     if (!model.Advance(run.runtime_id, percent, counters)) return;
+    if (object.threat)
+      outlet_.Raise<ES::ThreatDetectedEvent>(EventOrigin::Of(run),
+                                             TestThreatDetection(object.path));
   }
   model.Advance(run.runtime_id, 100, counters);
   model.Finish(run.runtime_id, TaskStateReason::Completion);
