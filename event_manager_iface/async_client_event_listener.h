@@ -8,6 +8,10 @@
 // events. The real user, not the effective one: a client that raises its
 // effective ids for a moment (the desktop client's privileged sections) must
 // not accept a different peer meanwhile.
+//
+// Every connection shares the one handler, unless the handler makes one per
+// connection (`ForConnection(transport)`, given the connection's transport
+// weakly), as a handler that closes one connection and not the others does.
 #pragma once
 
 #include <sys/stat.h>
@@ -80,9 +84,15 @@ class AsyncClientEventListener {
     std::shared_ptr<Net::IPoller> strong = poller.lock();
     if (!strong) return;
     auto transport = Net::CreateAsyncServerTransport(socket, std::weak_ptr<Net::IPoller>(strong));
-    Events::event_protocol<Loom::protocol::AsyncServer>::Start(
-        CommonFiles::Transport::AsyncTransportWeakP(transport),
-        std::static_pointer_cast<Events::Ievent_protocolAsyncHandlers>(handler_));
+    const CommonFiles::Transport::AsyncTransportWeakP weak(transport);
+    std::shared_ptr<Events::Ievent_protocolAsyncHandlers> handler;
+    // A handler that tells its connections apart serves each through a
+    // handler of its own, which may close that connection.
+    if constexpr (requires(Handler& h) { h.ForConnection(weak); })
+      handler = handler_->ForConnection(weak);
+    else
+      handler = std::static_pointer_cast<Events::Ievent_protocolAsyncHandlers>(handler_);
+    Events::event_protocol<Loom::protocol::AsyncServer>::Start(weak, handler);
   }
 
  private:

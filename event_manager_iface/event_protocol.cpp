@@ -149,11 +149,15 @@ void event_protocol<AsyncServer>::OnIPCEvent(id_t id, id_t unique_id,
 
 void event_protocol<AsyncServer>::OnError(const Error& error) {
   if (!error.IsError()) return;
-  if (error.Code() == Error::TransportError) {
+  // From the request server, BadMessage means a packet that is no request
+  // at all (its header does not decode, its type is none of the four): the
+  // stream is out of step and whatever follows is noise, as after a failed
+  // stream.
+  if (error.Code() == Error::TransportError || error.Code() == Error::BadMessage) {
     // The stream itself failed (a packet above the limit, a read or write
-    // error): nothing more can be read from it. Only this connection ends;
-    // the handler is not told, so that one broken peer cannot end what the
-    // others deliver.
+    // error) or carries no requests: nothing more can be read from it. Only
+    // this connection ends; the handler is not told, so that one broken peer
+    // cannot end what the others deliver.
     SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Error)
         << "delivery connection closed: " << error.Descr();
     if (auto server = server_.lock()) server->Shutdown();

@@ -20,9 +20,11 @@
 // called; any other command goes to OnUnknownCommand (status 7). IPC requests
 // are answered with status 7.
 // A connection whose stream fails (code 1: a packet above the limit, a read
-// or an answer's write that failed) is closed and traced; the handler hears
-// nothing of it and the listener's other connections go on. The end of a
-// delivery (the peer closed, code 2) and a time-out (3) reach OnError.
+// or an answer's write that failed) or that carries a packet which is no
+// request (code 7 from the request server: a header that does not decode, an
+// unknown request type) is closed and traced; the handler hears nothing of
+// it and the listener's other connections go on. The end of a delivery (the
+// peer closed, code 2) and a time-out (3) reach OnError.
 //
 // Ownership runs one way: the transport's pending read owns the AsyncServer,
 // which owns this server, which owns the handler object; responders own this

@@ -89,7 +89,8 @@ Product::Product(ProductOptions options)
   sources.quarantine = store_;
   statistics_ = StartStatistics(model_, sources);
   bl_ = std::make_shared<BLService>(model_);
-  bl_->Scans().SetOutlets({store_, ledger_});
+  bl_->Scans().SetOutlets({store_, ledger_, std::make_shared<const EventOutlet>(events_, event_log_),
+                           TaskOrigin(*model_, BLIface::Task::TaskClass::Quarantine)});
   operations_ = std::make_shared<ProductOperationsService>(model_);
   runner_ = TaskRunner::Attach(model_, {events_, event_log_}, options.pace);
 

@@ -7,10 +7,13 @@
 // operations (settings export and import), and the tasks that run from the
 // start: the event manager (class 10), the quarantine (258), the statistics
 // (262) and the event storage (259). The product information gives the
-// date of the first start as the installation date (kept in the folder). Every task's run is worked in time
-// (task_runner.h); every run that ends and every scan on request is counted
-// by the statistics ledger. What the product keeps lives in the data folder
-// and is there again at the next start. A new service goes into Services().
+// date of the first start as the installation date (kept in the folder).
+// Every task's run is worked in time (task_runner.h); every run that ends
+// and every scan on request is counted by the statistics ledger, and what
+// either finds is raised as events into the event log and to the
+// subscribers (event_outlet.h). What the product keeps lives in the data
+// folder and is there again at the next start. A new service goes into
+// Services().
 #pragma once
 
 #include <memory>

@@ -173,7 +173,8 @@ TEST_F(ProductTest, KeepsItsStateInTheDataFolder) {
   }
   EXPECT_EQ(quarantined.size(), 1u);
   EXPECT_EQ(counted.ScannedObjects, 8u);
-  EXPECT_EQ(events, 3u) << "started, the threat, stopped";
+  EXPECT_EQ(events, 5u) << "the run's start, threat and stop; the scan on request's threat and "
+                          "its move to the quarantine";
   EXPECT_NE(begin, 0u);
   EXPECT_GE(end, begin);
 
@@ -284,6 +285,45 @@ TEST_F(ProductTest, StatisticsAgreeWithTheScans) {
   statistics->GetQuarantineStatistics(always, quarantine);
   EXPECT_EQ(quarantine.ObjectsInQuarantine, 1u);
   EXPECT_EQ(quarantine.AutoSavedObjects, 0u);
+}
+
+// After a mix of task runs and scans on request the event log holds one
+// ThreatDetected per threat the statistics count, and one
+// ObjectSavedToQuarantine per object they count as saved; every one of them
+// a warning, so the event log's default view (Warnings) shows them all.
+TEST_F(ProductTest, TheEventLogAndTheStatisticsCountTheSameThreats) {
+  Running running(data, socket);
+  ProductModel& model = *running.product->Model();
+  const unsigned long long ods = running.TaskOf(TaskClass::ODS);
+  ASSERT_TRUE(model.SetSettings(ods, ScanOf(Area("area", 3, 2))).IsOk());
+  auto log = running.EventLog();
+  auto statistics = running.Statistics();
+  const St::DateInterval always(0, std::time(nullptr) + 10);
+  const auto counted = [&] {
+    St::AVODSTasksStatistics total;
+    statistics->GetODSTasksStatistics(always, total);
+    St::AVQuarantineStatistics quarantine;
+    statistics->GetQuarantineStatistics(always, quarantine);
+    return std::make_pair(total.ThreatsFound, quarantine.AutoSavedObjects);
+  };
+  const auto logged = [&] {
+    return std::make_pair(static_cast<unsigned long long>(log.Count(L"(ObjectID == i'3')")),
+                          static_cast<unsigned long long>(log.Count(L"(ObjectID == i'5121')")));
+  };
+  EXPECT_EQ(logged(), counted());
+
+  running.RunToItsEnd(ods);
+  EXPECT_TRUE(running.ScanFile({Area("skipped", 1, 1)}, VS::ODS::Action::Skip).Error.IsOk());
+  const VS::ScanResult moved = running.ScanFile({Area("moved", 2, 2)}, VS::ODS::Action::Quarantine);
+  EXPECT_TRUE(moved.Error.IsOk());
+  EXPECT_EQ(moved.Statistics.MovedToQuarantine, 2u);
+  running.RunToItsEnd(ods);
+
+  EXPECT_EQ(counted(), std::make_pair(2ull + 1 + 2 + 2, 2ull));
+  EXPECT_EQ(logged(), counted());
+  EXPECT_EQ(log.Count(L"((ObjectID == i'3') and (TaskId == i'0'))"), 3u) << "the scans on request's";
+  EXPECT_EQ(log.Count(L"(Severity == i'2')"), 7u + 2u);
+  EXPECT_EQ(log.Count(L"(Severity == i'3')"), 0u);
 }
 
 // A scan on request with the quarantine action moves the threat into the

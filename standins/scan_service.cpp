@@ -1,5 +1,6 @@
 #include "standins/scan_service.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "bl_iface/bl_commands.h"
 #include "standins/payload_io.h"
 #include "common_files/conv.h"
+#include "event_storage/src/settings/event_storage_types.h"
+#include "event_storage/src/stored_events.h"
 #include "standins/scanner.h"
 
 namespace Standins {
@@ -17,6 +20,7 @@ namespace {
 
 namespace C = BLIface::Commands;
 namespace VS = Vigil::Settings;
+namespace ES = Vigil::EventStorage;
 
 VS::CommandError FromRefusal(const BLIface::Settings::CommandError& refusal) {
   return VS::CommandError(static_cast<VS::Protocol::ErrorType::Type>(refusal.Type), refusal.Code,
@@ -30,16 +34,29 @@ void ScanService::SetOutlets(Outlets outlets) {
   outlets_ = std::move(outlets);
 }
 
-VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& request) {
+EventOrigin ScanOnRequestOrigin() {
+  return EventOrigin{0, 0, BLIface::Task::TaskClass::ODS, kScanOnRequestTaskName};
+}
+
+VS::ScanResult ScanService::Scan(const VS::ScanRequest& request) {
   using A = VS::ODS::Action;
+  namespace QE = Vigil::Quarantine::Server::Events;
   Outlets outlets;
   {
     CommonFiles::MutexLock lock(mutex_);
     outlets = outlets_;
   }
+  const EventOrigin origin = ScanOnRequestOrigin();
+  // What the log did not store: how many, and the last reason.
+  std::size_t not_stored = 0;
+  std::string reason;
+  const auto told = [&](const std::optional<std::string>& failure) {
+    if (!failure) return;
+    ++not_stored;
+    reason = *failure;
+  };
   const auto action = static_cast<A::Type>(request.Action);
   const std::string marker(kTestThreatMarker);
-  const std::wstring threat_name(marker.begin(), marker.end());
   VS::AVODSTasksStatisticsByTaskId counters;
   std::vector<std::wstring> threats;
   unsigned long long quarantined = 0;
@@ -52,7 +69,9 @@ VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& reques
     if (!object.threat) return true;
     ++counters.ThreatsFound;
     ++counters.InfectedObjects;
-    threats.push_back(threat_name);
+    threats.push_back(TestThreatName());
+    if (outlets.events)
+      told(outlets.events->Raise<ES::ThreatDetectedEvent>(origin, TestThreatDetection(object.path)));
     switch (action) {
       case A::Remove:
         // The walker saw a regular file here; unlink never follows a link.
@@ -61,17 +80,39 @@ VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& reques
         break;
       case A::Quarantine:
       case A::Recommended: {
+        if (!outlets.quarantine) {
+          ++counters.NotCuredObjects;
+          break;
+        }
+        const std::wstring file = CommonFiles::conv::ConvertStringW()(object.path);
+        struct stat before {};
+        const unsigned long long size =
+            ::lstat(object.path.c_str(), &before) == 0 ? static_cast<unsigned long long>(before.st_size)
+                                                       : 0;
         long long id = 0;
         const Vigil::Quarantine::Object detected(
             object.path, Vigil::Events::Quarantine::ObjectType::Infected,
             Loom::Settings::DangerLevel::High, Loom::Settings::VerdictType::Virware,
             Vigil::Events::DetectCertainty::Sure, marker, false);
-        if (outlets.quarantine &&
-            outlets.quarantine->Add(object.path, detected, id) == Vigil::Quarantine::CommandError()) {
+        const Vigil::Quarantine::CommandError added =
+            outlets.quarantine->Add(object.path, detected, id);
+        if (added == Vigil::Quarantine::CommandError()) {
           ++counters.MovedToQuarantine;
           ++quarantined;
+          if (outlets.events)
+            told(outlets.events->Raise<ES::ObjectAddedToQuarantine>(
+                outlets.quarantine_task,
+                QE::AddObject(static_cast<unsigned long long>(id), origin.persistent_id,
+                              origin.runtime_id, file,
+                              Vigil::Events::Quarantine::ObjectType::Infected,
+                              Loom::Settings::DangerLevel::High, Loom::Settings::VerdictType::Virware,
+                              Vigil::Events::DetectCertainty::Sure, size)));
         } else {
           ++counters.NotCuredObjects;
+          if (outlets.events)
+            told(outlets.events->Raise<ES::ObjectAddToQuarantineFailed>(
+                outlets.quarantine_task,
+                QE::AddFailedInfo(origin.persistent_id, file, added.Description)));
         }
         break;
       }
@@ -91,7 +132,22 @@ VS::AVODSTasksStatisticsByTaskId ScanService::Scan(const VS::ScanRequest& reques
       std::fprintf(stderr, "stand-in scan: not counted: %s\n", e.what());
     }
   }
-  return counters;
+  VS::ScanResult result;
+  result.Statistics = counters;
+  if (not_stored > 0) {
+    const std::string text =
+        "The scan is done (objects scanned: " + std::to_string(counters.ScannedObjects) +
+        ", threats found: " + std::to_string(counters.ThreatsFound) +
+        ", moved to quarantine: " + std::to_string(counters.MovedToQuarantine) +
+        ", removed: " + std::to_string(counters.RemovedObjects) +
+        "), but the event log is incomplete: " + std::to_string(not_stored) +
+        (not_stored == 1 ? " of its events was" : " of its events were") +
+        " not stored in it: " + reason;
+    result.Error = VS::CommandError(static_cast<VS::Protocol::ErrorType::Type>(kEventsNotStored),
+                                    ES::ErrorType::LogIncomplete,
+                                    CommonFiles::conv::ConvertStringW()(text));
+  }
+  return result;
 }
 
 std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
@@ -116,7 +172,7 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
   VS::ScanResult answer;
   if (refusal) answer.Error = FromRefusal(*refusal);
   else if (scripted) answer = *scripted;
-  else answer.Statistics = Scan(request);  // outside the lock: a scan may take long
+  else answer = Scan(request);  // outside the lock: a scan may take long
   return Write(answer);
 }
 

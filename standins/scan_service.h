@@ -10,9 +10,24 @@
 // detection (not cured when there is no store or the move fails); Cure
 // counts it as not cured (the stand-in cures nothing). With a ledger, the
 // scan is counted there as a scan on request (task 0), with its threats and
-// what went into the quarantine. A test may script the whole answer instead
-// (ScriptResult), and a scripted refusal of the server's FailureScript
-// answers with that outcome and scans nothing.
+// what went into the quarantine.
+//
+// With an event outlet (event_outlet.h), the scan raises what a task's run
+// raises for what it finds, under the scans on request's own task
+// (ScanOnRequestOrigin: task 0, run 0, of the on-demand class): one
+// ThreatDetected per infected object (scanner.h's TestThreatDetection). The
+// quarantine's events are raised under the quarantine task: an object moved
+// there is ObjectSavedToQuarantine (5121, the scan's task and run in it),
+// one that could not be is ObjectAddToQuarantineFailed (5129, with the
+// store's reason). When the log did not store one of them (it is then
+// incomplete), the scan is still done and counted, but its answer is a
+// failure (type kEventsNotStored, code LogIncomplete) whose description
+// says so beside the counters, so that no client reports a scan with lost
+// events as a plain success.
+//
+// A test may script the whole answer instead (ScriptResult), and a scripted
+// refusal of the server's FailureScript answers with that outcome and scans
+// nothing.
 //
 // BasesRollback answers success, or the scripted refusal with its message.
 #pragma once
@@ -22,11 +37,22 @@
 
 #include "bl_iface/control_types.h"
 #include "common_files/mutex.h"
+#include "standins/event_outlet.h"
 #include "standins/quarantine_store.h"
 #include "standins/standin_server.h"
 #include "standins/statistics_ledger.h"
 
 namespace Standins {
+
+// The scans on request's task in their events: the one the statistics count
+// them under (task 0, run 0), of the on-demand scan class, named
+// kScanOnRequestTaskName.
+inline constexpr const wchar_t* kScanOnRequestTaskName = L"Scan on request";
+EventOrigin ScanOnRequestOrigin();
+
+// The error type of a ScanFile answer whose scan is done but whose events the
+// log did not all store (1 is success).
+inline constexpr int kEventsNotStored = 2;
 
 class ScanService : public IService {
  public:
@@ -42,15 +68,19 @@ class ScanService : public IService {
   std::vector<Vigil::Settings::ScanRequest> ScanRequests() const;
   int Rollbacks() const;
 
-  // Where threats go and scans are counted; either may be empty.
+  // Where threats go, scans are counted and events are raised; any may be
+  // empty.
   struct Outlets {
     std::shared_ptr<QuarantineStore> quarantine;
     std::shared_ptr<StatisticsLedger> ledger;
+    std::shared_ptr<const EventOutlet> events;
+    EventOrigin quarantine_task;  // the quarantine's events are raised under it
   };
   void SetOutlets(Outlets outlets);
 
-  // The counters of a real scan of `request`, acting on threats and counted.
-  Vigil::Settings::AVODSTasksStatisticsByTaskId Scan(const Vigil::Settings::ScanRequest& request);
+  // The answer of a real scan of `request`, acting on threats, counted and
+  // told: its counters, and its error (Ok, or kEventsNotStored).
+  Vigil::Settings::ScanResult Scan(const Vigil::Settings::ScanRequest& request);
 
  private:
   mutable CommonFiles::Mutex mutex_;

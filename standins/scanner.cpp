@@ -8,9 +8,21 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common_files/conv.h"
+
 namespace Standins {
 
 namespace fs = std::filesystem;
+
+std::wstring TestThreatName() { return std::wstring(kTestThreatMarker.begin(), kTestThreatMarker.end()); }
+
+Vigil::Events::ThreatDetectedEventData TestThreatDetection(const std::string& path) {
+  namespace VE = Vigil::Events;
+  const std::wstring name = CommonFiles::conv::ConvertStringW()(path);
+  return VE::ThreatDetectedEventData(VE::ObjectProcessingData(name, VE::ObjectProcessedSource::LocalFile),
+                                     name, TestThreatName(), Loom::Settings::VerdictType::Virware,
+                                     Loom::Settings::DangerLevel::High, VE::DetectCertainty::Sure);
+}
 
 bool FileHoldsMarker(const std::string& path, bool& error) {
   error = false;

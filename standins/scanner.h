@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "event_manager_iface/object_events.h"
+
 namespace Standins {
 
 // A regular file containing this text anywhere is a threat to the stand-in.
@@ -28,6 +30,15 @@ struct ScanObject {
 // what cannot be reached is an object with `error` set.
 void WalkPaths(const std::vector<std::string>& paths,
                const std::function<bool(const ScanObject&)>& each);
+
+// The test threat's name (the marker), as events and counts carry it.
+std::wstring TestThreatName();
+
+// How the stand-in judges a test threat: the ThreatDetected event of the
+// local file at `path` (the object and the file alike), named TestThreatName,
+// a virware of high danger, detected for sure. Scans in a task's run and
+// scans on request raise the same.
+Vigil::Events::ThreatDetectedEventData TestThreatDetection(const std::string& path);
 
 // Whether the regular file at `path` holds kTestThreatMarker; sets `error`
 // when it cannot be read.

@@ -38,10 +38,6 @@ std::vector<std::string> ScanPaths(const Vigil::Settings::ODSSettings& settings)
 
 }  // namespace
 
-std::string NotStoredText(int event_id, const std::string& reason) {
-  return "The event " + std::to_string(event_id) + " was not stored in the event log: " + reason;
-}
-
 std::shared_ptr<TaskRunner> TaskRunner::Attach(std::shared_ptr<ProductModel> model, Outlets outlets,
                                                Pace pace) {
   std::shared_ptr<TaskRunner> runner(new TaskRunner(model, std::move(outlets), pace));
@@ -50,7 +46,9 @@ std::shared_ptr<TaskRunner> TaskRunner::Attach(std::shared_ptr<ProductModel> mod
 }
 
 TaskRunner::TaskRunner(std::shared_ptr<ProductModel> model, Outlets outlets, Pace pace)
-    : model_(std::move(model)), outlets_(std::move(outlets)), pace_(pace) {}
+    : model_(std::move(model)),
+      outlet_(std::move(outlets.events), std::move(outlets.storage)),
+      pace_(pace) {}
 
 TaskRunner::~TaskRunner() { Close(); }
 
@@ -83,54 +81,10 @@ bool TaskRunner::Parked(unsigned long long runtime_id) const {
   return found != workers_.end() && found->second->parked;
 }
 
-// Stored before it is sent: whoever has seen an event finds it in the log.
-// An event the log does not take (a full disk) is still sent, and is
-// followed by the task's error event saying so: the log now misses it, and
-// says so itself to whoever reads it (EventStorageService).
-template <class Stored>
-void TaskRunner::Raise(const RunChange& run, const typename Stored::BoxType::Data& data,
-                       int severity) {
-  std::optional<std::string> not_stored;
-  if (outlets_.storage) {
-    const ES::Metadata header(static_cast<unsigned long long>(std::time(nullptr)),
-                              static_cast<int>(run.persistent_id),
-                              static_cast<int>(run.runtime_id),
-                              ES::Metadata::TaskClass(static_cast<int>(run.task_class)),
-                              run.task_name, static_cast<ES::Metadata::SeverityType>(severity));
-    try {
-      outlets_.storage->Append(Stored(typename Stored::BoxType(header, data)));
-    } catch (const std::exception& e) {
-      // The run goes on: the scan's result stands, only the log misses it.
-      not_stored = e.what();
-      std::fprintf(stderr,
-                   "stand-in event manager: event %d of run %llu not stored in the event log: "
-                   "%s\n",
-                   Stored::kObjectId, static_cast<unsigned long long>(run.runtime_id), e.what());
-    }
-  }
-  if (!outlets_.events) return;
-  const auto publish = [&](int id, const auto& payload) {
-    ScriptedEvent event = ScriptedEvent::Of(id, payload, run.persistent_id);
-    event.runtime_task_id = run.runtime_id;
-    outlets_.events->Publish(event);
-  };
-  publish(Stored::kObjectId, data);
-  if (!not_stored) return;
-  const std::wstring info =
-      CommonFiles::conv::ConvertStringW()(NotStoredText(Stored::kObjectId, *not_stored));
-  if (run.task_class == BLIface::Task::TaskClass::ODS)
-    publish(VE::EventType::etODSTaskErrorEvent,
-            VE::ODSTaskErrorEventData(VE::ODSTaskErrorReason::Unknown, info));
-  else if (run.task_class == BLIface::Task::TaskClass::OAS)
-    publish(VE::EventType::etOASTaskErrorEvent,
-            VE::OASTaskErrorEventData(VE::OASTaskErrorReason::Unknown, info));
-}
-
 void TaskRunner::OnRunChange(const RunChange& change) {
-  Raise<ES::TaskStateChangedEvent>(
-      change,
-      Loom::Events::Settings::TaskStateEventData(change.reason, change.previous, change.state),
-      ES::Severity::Info);
+  outlet_.Raise<ES::TaskStateChangedEvent>(
+      EventOrigin::Of(change),
+      Loom::Events::Settings::TaskStateEventData(change.reason, change.previous, change.state));
 
   const bool worked = change.task_class == BLIface::Task::TaskClass::ODS ||
                       change.task_class == BLIface::Task::TaskClass::Update;
@@ -225,19 +179,15 @@ void TaskRunner::Scan(Worker& worker, ProductModel& model) {
     if (object.error) ++counters.errors;
     if (object.threat) {
       ++counters.threats;
-      const std::wstring name = CommonFiles::conv::ConvertStringW()(object.path);
-      const std::string marker(kTestThreatMarker);
-      counters.threat_names.emplace_back(marker.begin(), marker.end());
-      Raise<ES::ThreatDetectedEvent>(
-          run,
-          VE::ThreatDetectedEventData(
-              VE::ObjectProcessingData(name, VE::ObjectProcessedSource::LocalFile), name,
-              counters.threat_names.back(), Loom::Settings::VerdictType::Virware,
-              Loom::Settings::DangerLevel::High, VE::DetectCertainty::Sure),
-          ES::Severity::Critical);
+      counters.threat_names.push_back(TestThreatName());
     }
     const int percent = static_cast<int>((i + 1) * 100 / objects.size());
+    // Counted first: a threat the run's report (and so the statistics)
+    // missed because a stop came in between must not be in the log either.
     if (!model.Advance(run.runtime_id, percent, counters)) return;
+    if (object.threat)
+      outlet_.Raise<ES::ThreatDetectedEvent>(EventOrigin::Of(run),
+                                             TestThreatDetection(object.path));
   }
   model.Advance(run.runtime_id, 100, counters);
   model.Finish(run.runtime_id, TaskStateReason::Completion);

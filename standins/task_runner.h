@@ -13,12 +13,10 @@
 // parks the worker between two steps, Resume lets it go on, Stop ends it
 // (the model has already ended the run with the reason User).
 //
-// Events go to the event manager's current subscribers (Publish) and into
-// the event-storage task's log, when the runner was given them. An event the
-// log fails to store is traced on standard error and followed, for the
-// subscribers, by the run's task error event (ODSTaskError 6148 of a scan,
-// OASTaskError 6147 of the on-access task; reason Unknown, the text of
-// NotStoredText); the log marks itself incomplete.
+// Events go into the event-storage task's log and to the event manager's
+// current subscribers, when the runner was given them, as event_outlet.h
+// says: at their table's severity, and an event the log fails to store
+// followed by the run's task error event; the log marks itself incomplete.
 #pragma once
 
 #include <chrono>
@@ -29,6 +27,7 @@
 
 #include "common_files/mutex.h"
 #include "standins/event_manager.h"
+#include "standins/event_outlet.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
 
@@ -46,10 +45,6 @@ struct Pace {
 };
 
 inline constexpr int kUpdateSteps = 50;
-
-// The text of the task error event that follows an event the log did not
-// store: "The event <id> was not stored in the event log: <reason>".
-std::string NotStoredText(int event_id, const std::string& reason);
 
 class TaskRunner : public IRunObserver {
  public:
@@ -105,12 +100,8 @@ class TaskRunner : public IRunObserver {
   // Joins the workers whose runs have ended, except the calling thread.
   void Reap();
 
-  // Sends the event to the subscribers and stores it.
-  template <class Stored>
-  void Raise(const RunChange& run, const typename Stored::BoxType::Data& data, int severity);
-
   const std::shared_ptr<ProductModel> model_;
-  const Outlets outlets_;
+  const EventOutlet outlet_;
   mutable CommonFiles::Mutex mutex_;
   CommonFiles::CondVar changed_;
   Pace pace_ GUARDED_BY(mutex_);

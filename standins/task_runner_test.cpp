@@ -28,7 +28,11 @@
 #include "libnet/async_transport.h"
 #include "libnet/poll_loop.h"
 #include "libnet/sync_transport.h"
+#include "bl_iface/bl_commands.h"
+#include "common_files/conv.h"
 #include "standins/bl_service.h"
+#include "standins/event_outlet.h"
+#include "standins/quarantine_store.h"
 #include "standins/quarantine_service.h"
 #include "standins/scanner.h"
 #include "standins/statistics_service.h"
@@ -56,7 +60,9 @@ int Number(const Loom::Settings::enum_value_wrap<E>& value) {
 }
 
 // One event as a subscriber saw it: TaskStateChanged as "state:<state>/<previous>/<reason>",
-// ThreatDetected as "threat:<file>", anything else as "other:<id>".
+// ThreatDetected as "threat:<file>", ObjectSavedToQuarantine as
+// "quarantined:5121:<file> of task <detecting task>", ODSTaskError as
+// "ods-error:<reason>:<text>", anything else as "other:<id>".
 struct Seen {
   Loom::protocol::id_t task_id, runtime_id;
   std::string what;
@@ -91,6 +97,10 @@ class Recorder : public EventManagerIface::Events::Ievent_protocolAsyncHandlers 
              std::to_string(Number(data.TaskStateReason));
     } else if constexpr (std::is_same_v<Payload, Vigil::Events::ThreatDetectedEventData>) {
       return "threat:" + std::string(data.ObjectName.begin(), data.ObjectName.end());
+    } else if constexpr (std::is_same_v<Payload, Vigil::Quarantine::Server::Events::AddObject>) {
+      return "quarantined:" + std::to_string(id) + ":" +
+             std::string(data.FileName.begin(), data.FileName.end()) + " of task " +
+             std::to_string(data.TaskID);
     } else if constexpr (std::is_same_v<Payload, Vigil::Events::ODSTaskErrorEventData>) {
       return "ods-error:" + std::to_string(Number(data.Error)) + ":" +
              std::string(data.Info.begin(), data.Info.end());
@@ -232,8 +242,8 @@ class TaskRunnerTest : public ::testing::Test {
   std::shared_ptr<EventStorageService> storage =
       MakeEventStorageService(*model, folder / "events.db");
   std::shared_ptr<StatisticsService> statistics = StartStatistics(model);
-  StandinServer server{folder / "bl",
-                       {std::make_shared<BLService>(model), events, storage, statistics}};
+  std::shared_ptr<BLService> bl = std::make_shared<BLService>(model);
+  StandinServer server{folder / "bl", {bl, events, storage, statistics}};
   // Declared last: its workers end first.
   std::shared_ptr<TaskRunner> runner =
       TaskRunner::Attach(model, {events, storage}, Pace{std::chrono::milliseconds(2)});
@@ -436,6 +446,86 @@ TEST_F(TaskRunnerTest, EventsTheLogCannotStoreAreSaidAndMarkTheLogIncomplete) {
   EXPECT_EQ(code([&] { client.Count(L""); }), ES::ErrorType::Success);
   EXPECT_FALSE(storage->Incomplete());
   EXPECT_FALSE(std::filesystem::exists(folder / "events.db.incomplete"));
+}
+
+// A scan on request raises what a run raises for what it finds, under the
+// scans on request's own task (0), and the quarantine's events under the
+// quarantine's: a subscriber hears them in the order of the walk, and the
+// log keeps every one of them as a warning.
+TEST_F(TaskRunnerTest, AScanOnRequestRaisesItsDetectionsAndWhatItMoved) {
+  const std::string area = MakeArea(2, true);
+  std::ofstream(area + "/second") << kTestThreatMarker;
+  const unsigned long long quarantine = FirstTaskOfClass(*model, TaskClass::Quarantine);
+  bl->Scans().SetOutlets({std::make_shared<QuarantineStore>(folder / "q.db", folder / "q"), nullptr,
+                          std::make_shared<const EventOutlet>(events, storage),
+                          TaskOrigin(*model, TaskClass::Quarantine)});
+  auto all = Subscribe("all.sock", {}, {});
+  ASSERT_TRUE(all);
+  auto threats_only = Subscribe("threats.sock", {0}, {3});
+  ASSERT_TRUE(threats_only);
+
+  Vigil::Settings::ScanResult result;
+  BLIface::BLTaskCommandsSync(0, 0,
+                              std::make_shared<Loom::protocol::SyncClient>(
+                                  Net::CreateSyncClientTransport(Net::Net_addr<1>(folder / "bl"), -1)))
+      .ScanFile(Vigil::Settings::ScanRequest({area}, Vigil::Settings::ODS::Action::Quarantine), result);
+  EXPECT_TRUE(result.Error.IsOk()) << CommonFiles::conv::ConvertWString()(result.Error.Description);
+  EXPECT_EQ(result.Statistics.ThreatsFound, 2u);
+  EXPECT_EQ(result.Statistics.MovedToQuarantine, 2u);
+
+  ASSERT_TRUE(WaitUntil([&] { return all->Events().size() >= 4 && threats_only->Events().size() >= 2; },
+                        "the scan's events"));
+  const std::vector<std::string> expected = {
+      "threat:" + area + "/second", "quarantined:5121:" + area + "/second of task 0",
+      "threat:" + area + "/threat", "quarantined:5121:" + area + "/threat of task 0"};
+  EXPECT_EQ(all->What(), expected);
+  for (const Seen& seen : all->Events()) {
+    const bool detection = seen.what.rfind("threat:", 0) == 0;
+    EXPECT_EQ(seen.task_id, detection ? 0u : quarantine) << seen.what;
+    EXPECT_EQ(seen.runtime_id, 0u) << seen.what;
+  }
+  EXPECT_EQ(threats_only->What(), (std::vector<std::string>{expected[0], expected[2]}));
+
+  EXPECT_EQ(Logged(), (std::vector<int>{3, 5121, 3, 5121}));
+  EXPECT_EQ(storage->Database().Count(L"(Severity == i'2')"), 4u) << "kept as warnings";
+  EXPECT_EQ(storage->Database().Count(L"((TaskId == i'0') and (TaskName == s'Scan on request'))"),
+            2u);
+  EXPECT_FALSE(storage->Incomplete());
+}
+
+// A scan on request over a full disk: the scan is done and its threat
+// reported, but the log misses its event and says so, and the answer is a
+// failure that says the log is incomplete beside the counters.
+TEST_F(TaskRunnerTest, AScanOnRequestWhoseEventsAreNotStoredSaysSo) {
+  const std::string area = MakeArea(1, true);
+  bl->Scans().SetOutlets({nullptr, nullptr, std::make_shared<const EventOutlet>(events, storage), {}});
+  auto all = Subscribe("all.sock", {}, {});
+  ASSERT_TRUE(all);
+  Vigil::Settings::ScanResult result;
+  {
+    CommonFiles::testing::FullDisk full;
+    BLIface::BLTaskCommandsSync(0, 0,
+                                std::make_shared<Loom::protocol::SyncClient>(Net::CreateSyncClientTransport(
+                                    Net::Net_addr<1>(folder / "bl"), -1)))
+        .ScanFile(Vigil::Settings::ScanRequest({area}), result);
+  }
+  EXPECT_EQ(static_cast<int>(result.Error.Type), kEventsNotStored);
+  EXPECT_EQ(result.Error.ExtendedCode, ES::ErrorType::LogIncomplete);
+  const std::string description = CommonFiles::conv::ConvertWString()(result.Error.Description);
+  EXPECT_EQ(description.rfind("The scan is done (objects scanned: 2, threats found: 1, moved to "
+                              "quarantine: 0, removed: 0), but the event log is incomplete: 1 of "
+                              "its events was not stored in it: ",
+                              0),
+            0u)
+      << description;
+  EXPECT_EQ(result.Statistics.ThreatsFound, 1u);
+  EXPECT_TRUE(storage->Incomplete());
+  EXPECT_TRUE(Logged().empty());
+  ASSERT_TRUE(WaitUntil([&] { return all->Events().size() >= 2; }, "the threat and the error"));
+  const std::vector<std::string> seen = all->What();
+  EXPECT_EQ(seen[0], "threat:" + area + "/threat");
+  EXPECT_EQ(seen[1].rfind("ods-error:0:The event 3 was not stored in the event log: ", 0), 0u)
+      << seen[1];
 }
 
 }  // namespace

@@ -2,6 +2,46 @@
 
 #include <cassert>
 
+namespace {
+
+// One connection's events, handed to the command's handler until the
+// connection delivers an event that does not decode.
+class ConnectionEventHandler
+    : public Vigil::EventNotifierAdaptor<ConnectionEventHandler,
+                                         EventManagerIface::Events::Ievent_protocolAsyncHandlers> {
+ public:
+  ConnectionEventHandler(std::shared_ptr<CallbackEventHandler> handler,
+                         CommonFiles::Transport::AsyncTransportWeakP transport)
+      : handler_(std::move(handler)), transport_(std::move(transport)) {}
+
+  template <class Payload>
+  void HandleEvent(Vigil::Events::EventType::Type id, const Payload& payload,
+                   Loom::protocol::id_t task_id) {
+    if (!closed_) handler_->HandleEvent(id, payload, task_id);
+  }
+
+  void OnError(const Loom::protocol::Error& error) {
+    if (closed_) return;
+    if (error.Code() != Loom::protocol::Error::ProcessingError) return handler_->OnError(error);
+    // The protocol has dropped the event; its connection is closed before
+    // the peer's next packet, and its end is no end of the wait.
+    closed_ = true;
+    if (auto transport = transport_.lock()) transport->Shutdown();
+  }
+
+ private:
+  const std::shared_ptr<CallbackEventHandler> handler_;
+  const CommonFiles::Transport::AsyncTransportWeakP transport_;
+  bool closed_ = false;  // only the loop's thread touches it
+};
+
+}  // namespace
+
+std::shared_ptr<EventManagerIface::Events::Ievent_protocolAsyncHandlers>
+CallbackEventHandler::ForConnection(const CommonFiles::Transport::AsyncTransportWeakP& transport) {
+  return std::make_shared<ConnectionEventHandler>(shared_from_this(), transport);
+}
+
 CallbackEventHandler::CallbackEventHandler(std::function<void()> shutdown, FailFn fail,
                                            const std::string& file_name,
                                            Loom::SerializeUtil::DataFormat::Type format,

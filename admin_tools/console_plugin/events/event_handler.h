@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ class EventNotifierAdaptor : public Interface {
 
 class CallbackEventHandler
     : public Vigil::EventNotifierAdaptor<CallbackEventHandler,
-                                         EventManagerIface::Events::Ievent_protocolAsyncHandlers> {
+                                         EventManagerIface::Events::Ievent_protocolAsyncHandlers>,
+      public std::enable_shared_from_this<CallbackEventHandler> {
  public:
   // `shutdown` and `fail` must not be empty. The output is opened as
   // EventRecordWriter opens it (and fails as it fails); an event the output
@@ -93,6 +95,14 @@ class CallbackEventHandler
   }
 
   void OnError(const Loom::protocol::Error&) { shutdown_(); }
+
+  // The handler of one connection of the listener (AsyncClientEventListener
+  // makes one per connection): it hands this handler what the connection
+  // delivers, except that an event whose payload does not decode (code 5)
+  // closes that connection, which is heard no more: one peer's malformed
+  // packet does not end the wait. The handler must be held by a shared_ptr.
+  std::shared_ptr<EventManagerIface::Events::Ievent_protocolAsyncHandlers> ForConnection(
+      const CommonFiles::Transport::AsyncTransportWeakP& transport);
 
   // Events kept at most; the next one has them all written at once.
   static constexpr std::size_t kMostKeptEvents = 1024;

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -32,12 +33,15 @@
 #include "bl_iface/bl_commands.h"
 #include "common_files/conv.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/full_disk.h"
 #include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
 #include "configurator_iface/src/ods_settings.h"
 #include "libnet/local_socket.h"
 #include "libnet/sync_transport.h"
+#include "event_manager_iface/testing/fake_event_sender.h"
 #include "standins/bl_service.h"
+#include "standins/product.h"
 #include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
@@ -92,6 +96,14 @@ class ProgramRun {
     if (!out_file.empty()) out_ = out_file;
     pid_ = ::fork();
     if (pid_ == 0) {
+      // The program gets the whole disk, whatever the test made of its own
+      // (common_files/testing/full_disk.h).
+      struct rlimit files {};
+      if (::getrlimit(RLIMIT_FSIZE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &files);
+      }
+      ::signal(SIGXFSZ, SIG_DFL);
       if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
       const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -235,6 +247,59 @@ TEST_F(ControlProgramTest, ThePeerClosingEndsTheWaitAndTheFileHoldsXml) {
   EXPECT_EQ(run->out(), "");
   EXPECT_NE(run->err().find(file), std::string::npos) << run->err();
   EXPECT_FALSE(std::filesystem::exists(ListenerFolder(run->pid())));
+}
+
+// Malformed packets at the listener, each on a connection of its own while
+// the event manager's delivery stays open: each closes its own connection
+// only (whose end then ends nothing), the wait goes on and prints what the
+// event manager sends next, and nothing of the noise.
+TEST_F(ControlProgramTest, MalformedPacketsDoNotEndTheWait) {
+  using EventManagerIface::testing::FakeEventSender;
+  Deliver(1, false);
+  auto run = Start({"--wait-events"});
+  ASSERT_TRUE(WaitFor([](const EventManagerService& em) {
+    return em.Delivered() == 1 && em.Subscriptions().size() == 1;
+  })) << "the first event";
+  const std::string address = events_->Subscriptions().at(0).info.address;
+
+  // Bytes of no protocol, from a fixed seed, framed as one packet within the
+  // size limit (as random bytes of a bigger length read, see the first case).
+  std::vector<unsigned char> noise(64);
+  unsigned state = 12345;
+  for (auto& byte : noise) byte = static_cast<unsigned char>((state = state * 1103515245u + 12345u) >> 16);
+  struct Case {
+    const char* name;
+    std::function<void(FakeEventSender&)> send;
+  };
+  const Case cases[] = {
+      {"a length above the limit", [](FakeEventSender& s) { s.SendRaw({0x7F, 0xFF, 0xFF, 0xFF}); }},
+      {"random bytes in a packet", [&](FakeEventSender& s) { s.SendPacket(noise); }},
+      {"an event's header cut short",
+       [](FakeEventSender& s) { s.SendPacket({1, 0, 0, 0, 0x87, 0x05, 0, 0}); }},
+      {"an event whose payload does not decode",
+       [](FakeEventSender& s) {
+         // A threat's event carrying the payload of another event.
+         s.SendEvent(1415, 3, 0, 0, 1,
+                     FakeEventSender::Payload(Loom::Events::Settings::AVBasesAttachedEventData()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEventSender sender(address);
+    c.send(sender);
+    while (sender.Receive()) {
+      // An answer the connection sent before it closed (status 5) is no matter.
+    }
+    EXPECT_TRUE(sender.PeerClosed()) << "the connection stays open";
+  }
+
+  events_->Publish(Standins::ScriptedEvent::Of(2049, Loom::Events::Settings::AVBasesAttachedEventData(), 7));
+  ASSERT_TRUE(WaitFor([](const EventManagerService& em) { return em.Delivered() == 2; }))
+      << "the wait ended before the next event";
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(), 0);
+  EXPECT_EQ(Count(run->out(), "EventType=AVBasesAttached"), 2u) << run->out();
+  EXPECT_EQ(Count(run->out(), "EventType="), 2u) << run->out();
 }
 
 TEST_F(ControlProgramTest, FailuresOnTheRoad) {
@@ -757,7 +822,9 @@ TEST_F(RealSupervisorProgramTest, TheProductKeepsItsStateAcrossARestart) {
     before.push_back(without_runs(r.out));
   }
   EXPECT_NE(before[1].find("Path=\"" + area + "\""), std::string::npos) << before[1];
-  EXPECT_EQ(before[2], "Records found: 3\n") << "started, the threat, stopped";
+  EXPECT_EQ(before[2], "Records found: 5\n")
+      << "the run's start, threat and stop; the scan on request's threat and its move to the "
+         "quarantine";
   EXPECT_EQ(before[3].find("Unknown"), std::string::npos) << before[3];
   EXPECT_EQ(before[4].rfind("Objects returned: 1\n", 0), 0u) << before[4];
   EXPECT_EQ(before[7].rfind("Viruses found: 1\n", 0), 0u) << before[7];
@@ -816,6 +883,86 @@ TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
 // The stand-in product's runs in time, followed by the program: the
 // product's own event manager, statistics and event-storage tasks beside the
 // business-logic service, and its runner at a pace that lets the bar move.
+// scan-file against the whole stand-in product over its data folder, as a
+// user runs it beside a wait-events.
+class ScanFileProgramTest : public ControlProgramTest {
+ protected:
+  ScanFileProgramTest() {
+    Standins::ProductOptions options;
+    options.data = Standins::DataFolder::Open(folder_ / "data");
+    product_ = std::make_unique<Standins::Product>(options);
+    served_ = std::make_unique<Standins::StandinServer>(folder_ / "product.sock",
+                                                        product_->Services());
+    supervisor_->SetBLAddress(folder_ / "product.sock");
+    std::filesystem::create_directories(area_);
+    std::ofstream(area_ + "/clean") << "clean";
+    std::ofstream(area_ + "/infected") << "..." << Standins::kTestThreatMarker << "...";
+  }
+  ~ScanFileProgramTest() override {
+    product_->Close();
+    served_.reset();  // stops serving before the services go
+  }
+
+  const std::string area_ = folder_ / "area";
+  std::unique_ptr<Standins::Product> product_;
+  std::unique_ptr<Standins::StandinServer> served_;
+};
+
+// The detection and the quarantine's event of a scan on request reach a
+// running wait-events, and the event log holds them: its count grows by the
+// threats the statistics count and the object they count as saved.
+TEST_F(ScanFileProgramTest, AScanOnRequestIsHeardAndLogged) {
+  auto waiting = Start({"--wait-events"});
+  ASSERT_TRUE(product_->Events()->WaitFor(
+      [](const EventManagerService& em) { return em.Subscriptions().size() == 1; }, 30s))
+      << "the subscription";
+  auto scan = Start({"--action", "quarantine", "--scan-file", area_});
+  EXPECT_EQ(scan->Wait(), 0) << scan->err();
+  EXPECT_NE(scan->out().find("Threats found:       1\n"), std::string::npos) << scan->out();
+  EXPECT_NE(scan->out().find("Moved to quarantine: 1\n"), std::string::npos) << scan->out();
+  ASSERT_TRUE(product_->Events()->WaitFor(
+      [](const EventManagerService& em) { return em.Delivered() == 2; }, 30s))
+      << "the detection and the move";
+  waiting->Signal(SIGINT);
+  EXPECT_EQ(waiting->Wait(), 0) << waiting->err();
+  const std::string out = waiting->out();
+  EXPECT_EQ(Count(out, "EventType=ThreatDetected\n"), 1u) << out;
+  EXPECT_EQ(Count(out, "EventType=ObjectSavedToQuarantine\n"), 1u) << out;
+  EXPECT_NE(out.find(area_ + "/infected"), std::string::npos) << out;
+
+  auto count = Start({"-E", "--count", "EventType == ThreatDetected"});
+  EXPECT_EQ(count->Wait(), 0) << count->err();
+  EXPECT_EQ(count->out(), "Records found: 1\n");
+  auto stat = Start({"-S", "--top-viruses", "5"});
+  EXPECT_EQ(stat->Wait(), 0) << stat->err();
+  EXPECT_NE(stat->out().find(std::string(Standins::kTestThreatMarker)), std::string::npos)
+      << stat->out();
+}
+
+// The event log on a full disk: the scan is done, but its event is not
+// stored; the log is marked incomplete and the command fails saying so,
+// instead of printing its counters as a success.
+TEST_F(ScanFileProgramTest, AScanWhoseEventsTheLogLosesSaysSo) {
+  std::unique_ptr<ProgramRun> scan;
+  {
+    CommonFiles::testing::FullDisk full;  // the stand-in's, in this process
+    scan = Start({"--scan-file", area_});
+    EXPECT_EQ(scan->Wait(), 2);
+  }
+  EXPECT_EQ(scan->out(), "");
+  const std::string err = scan->err();
+  EXPECT_EQ(err.rfind("Couldn't scan file " + area_ + "\nDescription: The scan is done (objects "
+                      "scanned: 2, threats found: 1, moved to quarantine: 0, removed: 0), but the "
+                      "event log is incomplete: 1 of its events was not stored in it: ", 0),
+            0u)
+      << err;
+  EXPECT_TRUE(product_->EventLog()->Incomplete());
+  auto count = Start({"-E", "--count"});
+  EXPECT_EQ(count->Wait(), 1);
+  EXPECT_EQ(count->err(),
+            "Error: The event log is incomplete: the product could not store some events in it.\n");
+}
+
 class TaskRunProgramTest : public ControlProgramTest {
  protected:
   TaskRunProgramTest() {

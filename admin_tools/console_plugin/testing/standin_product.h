@@ -69,7 +69,7 @@ class StandinProduct {
   // Its scans move threats into its quarantine.
   std::shared_ptr<Standins::BLService> bl = [this] {
     auto service = std::make_shared<Standins::BLService>(model);
-    service->Scans().SetOutlets({quarantine->Store(), nullptr});
+    service->Scans().SetOutlets({quarantine->Store(), nullptr, nullptr, {}});
     return service;
   }();
   Standins::StandinServer server{folder / "bl", {bl, quarantine, statistics}};

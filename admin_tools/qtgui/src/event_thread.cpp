@@ -12,6 +12,7 @@
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "event_manager_iface/event_payloads.h"
+#include "event_storage/src/event_severity.h"
 
 namespace VigilManager {
 
@@ -25,77 +26,85 @@ constexpr unsigned long long kOasTaskId = 8;
 enum class Level { Errors, Warnings, Info, Debug };
 enum class Category { FileScan, Update, Other };
 
-// When an event pops up and as what. The level and the balloon's kind are
-// chosen apart: an event of the debug level may show as a warning.
+// When an event pops up. What it pops up as is chosen apart: an event of the
+// debug level may show as a warning (BalloonOf).
 struct PopupRule {
   Level level;
   Category category;
-  MessagePopupEvent::MesageType type;
 };
+
+// The balloon's kind: how grave the event is, as the product's event log
+// keeps it too.
+constexpr MessagePopupEvent::MesageType BalloonOf(EventTypeEnum::Type id) {
+  using S = Vigil::EventStorage::Severity;
+  switch (Vigil::EventStorage::SeverityOf(id)) {
+    case S::Info: return MessagePopupEvent::Information;
+    case S::Warning: return MessagePopupEvent::Warning;
+    case S::Critical: return MessagePopupEvent::Critical;
+  }
+  return MessagePopupEvent::Information;
+}
 
 constexpr PopupRule RuleOf(EventTypeEnum::Type id) {
   using T = EventTypeEnum;
-  constexpr auto I = MessagePopupEvent::Information;
-  constexpr auto W = MessagePopupEvent::Warning;
-  constexpr auto C = MessagePopupEvent::Critical;
   constexpr auto U = Category::Update;
   constexpr auto F = Category::FileScan;
   constexpr auto O = Category::Other;
   switch (id) {
-    case T::etAVBasesAttachedEvent: return {Level::Info, U, I};
-    case T::etAVBasesAreOutOfDateEvent: return {Level::Warnings, U, W};
-    case T::etAVBasesAreTotallyOutOfDateEvent: return {Level::Errors, U, C};
-    case T::etUpdateSourceSelectedEvent: return {Level::Info, U, I};
-    case T::etUpdateSourceNotSelectedEvent: return {Level::Warnings, U, W};
-    case T::etNothingToUpdateEvent: return {Level::Info, U, I};
-    case T::etModuleDownloadedEvent: return {Level::Info, U, I};
-    case T::etModuleNotDownloadedEvent: return {Level::Warnings, U, W};
-    case T::etAVBasesIntegrityCheckOKEvent: return {Level::Info, U, I};
-    case T::etAVBasesIntegrityCheckFailedEvent: return {Level::Errors, U, C};
-    case T::etModuleRetranslatedEvent: return {Level::Info, U, I};
-    case T::etModuleNotRetranslatedEvent: return {Level::Warnings, U, W};
-    case T::etUpdateErrorEvent: return {Level::Errors, U, C};
-    case T::etRetranslationErrorEvent: return {Level::Errors, U, C};
-    case T::etAVBasesRollbackCompletedEvent: return {Level::Info, U, I};
-    case T::etAVBasesRollbackErrorEvent: return {Level::Errors, U, C};
-    case T::etAVBasesAppliedEvent: return {Level::Info, U, I};
+    case T::etAVBasesAttachedEvent: return {Level::Info, U};
+    case T::etAVBasesAreOutOfDateEvent: return {Level::Warnings, U};
+    case T::etAVBasesAreTotallyOutOfDateEvent: return {Level::Errors, U};
+    case T::etUpdateSourceSelectedEvent: return {Level::Info, U};
+    case T::etUpdateSourceNotSelectedEvent: return {Level::Warnings, U};
+    case T::etNothingToUpdateEvent: return {Level::Info, U};
+    case T::etModuleDownloadedEvent: return {Level::Info, U};
+    case T::etModuleNotDownloadedEvent: return {Level::Warnings, U};
+    case T::etAVBasesIntegrityCheckOKEvent: return {Level::Info, U};
+    case T::etAVBasesIntegrityCheckFailedEvent: return {Level::Errors, U};
+    case T::etModuleRetranslatedEvent: return {Level::Info, U};
+    case T::etModuleNotRetranslatedEvent: return {Level::Warnings, U};
+    case T::etUpdateErrorEvent: return {Level::Errors, U};
+    case T::etRetranslationErrorEvent: return {Level::Errors, U};
+    case T::etAVBasesRollbackCompletedEvent: return {Level::Info, U};
+    case T::etAVBasesRollbackErrorEvent: return {Level::Errors, U};
+    case T::etAVBasesAppliedEvent: return {Level::Info, U};
 
-    case T::etPackedObjectDetectedEvent: return {Level::Debug, F, I};
-    case T::etThreatDetectedEvent: return {Level::Warnings, F, W};
-    case T::etObjectProcessedEvent: return {Level::Debug, F, I};
-    case T::etObjectNotProcessedEvent: return {Level::Debug, F, I};
-    case T::etObjectProcessingErrorEvent: return {Level::Warnings, F, W};
-    case T::etObjectDisinfectedEvent: return {Level::Warnings, F, W};
-    case T::etObjectNotDisinfectedEvent: return {Level::Warnings, F, W};
-    case T::etObjectDeletedEvent: return {Level::Warnings, F, W};
-    case T::etObjectBlockedEvent: return {Level::Warnings, F, W};
-    case T::etObjectActionsCompletedEvent: return {Level::Info, F, I};
-    case T::etObjectAddedToQuarantine: return {Level::Debug, F, W};
-    case T::etObjectAddedToBackup: return {Level::Debug, F, W};
-    case T::etObjectRemovedFromQuarantine: return {Level::Debug, F, W};
-    case T::etObjectRemovedFromBackup: return {Level::Debug, F, W};
-    case T::etObjectRestoredFromQuarantine: return {Level::Debug, F, W};
-    case T::etObjectRestoredFromBackup: return {Level::Debug, F, W};
-    case T::etObjectAddToQuarantineFailed: return {Level::Warnings, F, W};
-    case T::etObjectAddToBackupFailed: return {Level::Warnings, F, W};
-    case T::etThreatDetected: return {Level::Warnings, F, W};
-    case T::etObjectProcessingError: return {Level::Warnings, F, W};
-    case T::etObjectCurable: return {Level::Debug, F, W};
-    case T::etFalseDetect: return {Level::Warnings, F, W};
-    case T::etPasswordProtected: return {Level::Warnings, F, W};
-    case T::etCorrupted: return {Level::Warnings, F, W};
-    case T::etOASTaskErrorEvent: return {Level::Warnings, F, W};
-    case T::etODSTaskErrorEvent: return {Level::Warnings, F, W};
+    case T::etPackedObjectDetectedEvent: return {Level::Debug, F};
+    case T::etThreatDetectedEvent: return {Level::Warnings, F};
+    case T::etObjectProcessedEvent: return {Level::Debug, F};
+    case T::etObjectNotProcessedEvent: return {Level::Debug, F};
+    case T::etObjectProcessingErrorEvent: return {Level::Warnings, F};
+    case T::etObjectDisinfectedEvent: return {Level::Warnings, F};
+    case T::etObjectNotDisinfectedEvent: return {Level::Warnings, F};
+    case T::etObjectDeletedEvent: return {Level::Warnings, F};
+    case T::etObjectBlockedEvent: return {Level::Warnings, F};
+    case T::etObjectActionsCompletedEvent: return {Level::Info, F};
+    case T::etObjectAddedToQuarantine: return {Level::Debug, F};
+    case T::etObjectAddedToBackup: return {Level::Debug, F};
+    case T::etObjectRemovedFromQuarantine: return {Level::Debug, F};
+    case T::etObjectRemovedFromBackup: return {Level::Debug, F};
+    case T::etObjectRestoredFromQuarantine: return {Level::Debug, F};
+    case T::etObjectRestoredFromBackup: return {Level::Debug, F};
+    case T::etObjectAddToQuarantineFailed: return {Level::Warnings, F};
+    case T::etObjectAddToBackupFailed: return {Level::Warnings, F};
+    case T::etThreatDetected: return {Level::Warnings, F};
+    case T::etObjectProcessingError: return {Level::Warnings, F};
+    case T::etObjectCurable: return {Level::Debug, F};
+    case T::etFalseDetect: return {Level::Warnings, F};
+    case T::etPasswordProtected: return {Level::Warnings, F};
+    case T::etCorrupted: return {Level::Warnings, F};
+    case T::etOASTaskErrorEvent: return {Level::Warnings, F};
+    case T::etODSTaskErrorEvent: return {Level::Warnings, F};
 
-    case T::etSizeLimitReached: return {Level::Errors, O, C};
-    case T::etSoftSizeLimitExceeded: return {Level::Warnings, O, W};
-    case T::etTaskSettingsChangedEvent: return {Level::Debug, O, I};
-    case T::etTaskStateChangedEvent: return {Level::Info, O, I};  // and its on-access warning
-    case T::etApplicationStartedEvent: return {Level::Info, O, I};
-    case T::etApplicationShutdownEvent: return {Level::Warnings, O, I};
-    case T::etApplicationSettingsChangedEvent: return {Level::Debug, O, I};
-    case T::etEventsMoved: return {Level::Debug, O, I};
-    case T::etEventsErased: return {Level::Debug, O, I};
+    case T::etSizeLimitReached: return {Level::Errors, O};
+    case T::etSoftSizeLimitExceeded: return {Level::Warnings, O};
+    case T::etTaskSettingsChangedEvent: return {Level::Debug, O};
+    case T::etTaskStateChangedEvent: return {Level::Info, O};  // and its on-access warning
+    case T::etApplicationStartedEvent: return {Level::Info, O};
+    case T::etApplicationShutdownEvent: return {Level::Warnings, O};
+    case T::etApplicationSettingsChangedEvent: return {Level::Debug, O};
+    case T::etEventsMoved: return {Level::Debug, O};
+    case T::etEventsErased: return {Level::Debug, O};
   }
   throw "an event without a pop-up rule";  // fails the constant evaluation below
 }
@@ -161,7 +170,7 @@ void EventThread::EventHandlers::handle(const Payload& data, unsigned long long 
     constexpr PopupRule rule = RuleOf(Id);
     if (!LevelEnabled(rule.level) || !CategoryEnabled(rule.category)) return;
     const QStringList lines = shortenPopupLines(eventMessageOf<Id>(data));
-    post(new MessagePopupEvent(rule.type, lines.join(QLatin1Char('\n'))));
+    post(new MessagePopupEvent(BalloonOf(Id), lines.join(QLatin1Char('\n'))));
   }
 }
 
