@@ -71,7 +71,7 @@ for program in "${programs[@]}"; do
   grep -q ' \.gnu_debuglink' <<< "$sections" || fail "$program has no link to its debug file"
   debug=$work/debug$prefix/bin/.debug/$program.debug
   [ -s "$debug" ] || { fail "--component debug did not install bin/.debug/$program.debug"; continue; }
-  readelf -S -W "$debug" | grep -q ' \.debug_info' || fail "bin/.debug/$program.debug holds no .debug_info"
+  readelf -S -W "$debug" 2> /dev/null | grep -q ' \.debug_info' || fail "bin/.debug/$program.debug holds no .debug_info"
 done
 
 # gdb finds main's file and line in an installed program through the debug

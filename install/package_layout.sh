@@ -82,15 +82,15 @@ if [ -z "$dbgsym" ]; then
 else
   dpkg -x "$dbgsym" "$debug_root" || fail "dpkg -x $dbgsym failed"
   for program in halvgard-control halvgard-supervisor halvgard-svctl halvgard-gui; do
-    id=$(readelf -n "$root$prefix/bin/$program" | sed -n 's/^ *Build ID: //p')
+    id=$(readelf -n "$root$prefix/bin/$program" 2> /dev/null | sed -n 's/^ *Build ID: //p')
     [ -n "$id" ] || { fail "$program has no build id"; continue; }
     debug=$debug_root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
     [ -f "$debug" ] || { fail "no debug file for $program (build id $id)"; continue; }
-    readelf -S -W "$debug" | grep -q ' \.debug_info' || fail "the debug file of $program holds no .debug_info"
+    readelf -S -W "$debug" 2> /dev/null | grep -q ' \.debug_info' || fail "the debug file of $program holds no .debug_info"
   done
   if command -v gdb > /dev/null; then
     for program in halvgard-svctl halvgard-gui; do
-      out=$(gdb -nx -batch -ex "set debug-file-directory $debug_root/usr/lib/debug" \
+      out=$(gdb -nx -batch -iex "set debug-file-directory $debug_root/usr/lib/debug" \
         -ex 'info line main' "$root$prefix/bin/$program" 2>&1)
       grep -qE '^Line [0-9]+ of "[^"]+\.cpp"' <<< "$out" || fail "gdb finds no file and line of main in $program: $out"
     done

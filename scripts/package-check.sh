@@ -45,13 +45,19 @@ scripts/install-deps.sh --tests || fail "installing the build tools failed (scri
 # What is there before: the paths named after the product or the package
 # (the pseudo and scratch file systems left out), and the packages.
 snapshot() {
-  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /work \
-    -o -path "$root" -o -path /var/cache/apt -o -path /var/lib/apt/lists \) -prune -o \
-    \( -iname '*halvgard*' -o -iname '*brimvault*' \) -print 2> /dev/null | LC_ALL=C sort
-  find /run -maxdepth 2 \( -iname '*halvgard*' -o -iname '*brimvault*' \) -print 2> /dev/null | LC_ALL=C sort
+  { find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /tmp -o -path /work \
+      -o -path "$root" -o -path /var/cache/apt -o -path /var/lib/apt/lists -o -path /var/cache/man \) \
+      -prune -o \( -iname '*halvgard*' -o -iname '*brimvault*' \) -print 2> /dev/null
+    find /run -maxdepth 2 \( -iname '*halvgard*' -o -iname '*brimvault*' \) -print 2> /dev/null
+  } | LC_ALL=C sort -u
 }
+# man-db's cache of formatted pages: what the check's own `man` runs (and
+# systemd-analyze's, for the unit's Documentation=) put there, which
+# man-db's daily clean-up would remove once the pages are gone.
+man_cache() { find /var/cache/man -iname '*halvgard*' 2> /dev/null | LC_ALL=C sort; }
 packages() { dpkg-query -W -f='${Package} ${Status}\n' | LC_ALL=C sort; }
 before=$(snapshot)
+man_cache_before=$(man_cache)
 packages_before=$(packages)
 
 start=$(date +%s)
@@ -156,6 +162,11 @@ DEBIAN_FRONTEND=noninteractive apt-get purge -y halvgard > "$work/purge.log" 2>&
   { cat "$work/purge.log" >&2; fail "apt-get purge halvgard failed"; }
 installed=0
 
+formatted=$(comm -13 <(echo "$man_cache_before") <(man_cache) | grep .)
+if [ -n "$formatted" ]; then
+  echo "package-check.sh: removing man-db's cached pages the check made: $(echo "$formatted" | tr '\n' ' ')"
+  echo "$formatted" | xargs rm -f
+fi
 after=$(snapshot)
 left=$(diff <(echo "$before") <(echo "$after"))
 [ -z "$left" ] || fail "the purge left or changed: $left"
