@@ -1,7 +1,8 @@
-# Splits the program PROGRAM into STRIPPED (without its debug sections, with
-# a link to the debug file by name) and DEBUG (the debug sections alone),
-# with OBJCOPY. Run by the install rules (install/CMakeLists.txt), so that an
-# ordinary build pays nothing for it.
+# Splits the program PROGRAM into STRIPPED (without its debug sections and
+# symbol table, with a link to the debug file by name) and DEBUG (the debug
+# sections and the symbol table alone), with OBJCOPY. Run by the install
+# rules (install/CMakeLists.txt), so that an ordinary build pays nothing for
+# it.
 foreach(file "${STRIPPED}" "${DEBUG}")
   get_filename_component(folder "${file}" DIRECTORY)
   file(MAKE_DIRECTORY "${folder}")
@@ -11,9 +12,9 @@ execute_process(COMMAND "${OBJCOPY}" --only-keep-debug "${PROGRAM}" "${DEBUG}"
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "objcopy --only-keep-debug ${PROGRAM}: ${error}")
 endif()
-execute_process(COMMAND "${OBJCOPY}" --strip-debug "--add-gnu-debuglink=${DEBUG}"
+execute_process(COMMAND "${OBJCOPY}" --strip-all "--add-gnu-debuglink=${DEBUG}"
                         "${PROGRAM}" "${STRIPPED}"
                 RESULT_VARIABLE result ERROR_VARIABLE error)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "objcopy --strip-debug ${PROGRAM}: ${error}")
+  message(FATAL_ERROR "objcopy --strip-all ${PROGRAM}: ${error}")
 endif()

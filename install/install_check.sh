@@ -4,21 +4,25 @@
 #   - the installed files are exactly install/installed_files.txt (paths
 #     under the prefix), nothing lands outside the prefix, and the stand-in
 #     product comes only with --component standin;
-#   - the programs carry no debug sections but a link to their debug file,
-#     which --component debug installs;
+#   - the programs carry no debug sections and no symbol table but a link to
+#     their debug file, which --component debug installs with the debug
+#     sections; gdb, given the program and its debug file, finds the file
+#     and line of main;
 #   - each installed program answers --help (or its usage) from its
 #     installed place;
-#   - each manual page formats without a warning (MANWIDTH=80 man --warnings)
-#     and names every option of its program's option table;
+#   - each manual page formats without a warning (MANWIDTH=80 man --warnings),
+#     names every option of its program's option table (the desktop client's
+#     also every toolkit option its set-id run refuses) and carries the
+#     project's version in its footer;
 #   - the desktop entry and its autostart copy pass desktop-file-validate;
 #   - systemd-analyze verify finds nothing to say about the service unit.
 #
-#   install_check.sh <build folder> <source folder> <prefix>
+#   install_check.sh <build folder> <source folder> <prefix> <project version>
 #
 # Exit status 0 when every check passes, 1 otherwise (each failure said on
 # standard error).
 set -u
-build=$1 source=$2 prefix=$3
+build=$1 source=$2 prefix=$3 version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -63,10 +67,26 @@ for program in "${programs[@]}"; do
   [ -x "$file" ] || { fail "$program is not installed"; continue; }
   sections=$(readelf -S -W "$file")
   grep -q ' \.debug_' <<< "$sections" && fail "$program keeps debug sections"
+  grep -q ' \.symtab' <<< "$sections" && fail "$program keeps its symbol table"
   grep -q ' \.gnu_debuglink' <<< "$sections" || fail "$program has no link to its debug file"
-  [ -s "$work/debug$prefix/bin/.debug/$program.debug" ] ||
-    fail "--component debug did not install bin/.debug/$program.debug"
+  debug=$work/debug$prefix/bin/.debug/$program.debug
+  [ -s "$debug" ] || { fail "--component debug did not install bin/.debug/$program.debug"; continue; }
+  readelf -S -W "$debug" 2> /dev/null | grep -q ' \.debug_info' || fail "bin/.debug/$program.debug holds no .debug_info"
 done
+
+# gdb finds main's file and line in an installed program through the debug
+# file its link names (both laid out together, as an install of both
+# components does).
+if command -v gdb > /dev/null; then
+  both=$work/both
+  { install_into "$both" && install_into "$both" --component debug; } || fail "installing both components failed"
+  for program in halvgard-svctl halvgard-control; do
+    out=$(gdb -nx -batch -ex 'info line main' "$both$prefix/bin/$program" 2>&1)
+    grep -qE '^Line [0-9]+ of "[^"]+\.cpp"' <<< "$out" || fail "gdb finds no file and line of main in $program: $out"
+  done
+else
+  fail "gdb is missing (scripts/install-deps.sh --tests installs it)"
+fi
 
 # --help from the installed place: what each prints and its exit status. The
 # client has no help option: it refuses the word with its usage line.
@@ -97,6 +117,9 @@ for program in "${!pages[@]}"; do
   [ -f "$page" ] || { fail "no manual page ${pages[$program]}"; continue; }
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null)
   [ -z "$warnings" ] || fail "man --warnings on ${pages[$program]}: $warnings"
+  footer=$(MANWIDTH=80 man -l "$page" 2> /dev/null | tail -n 1)
+  grep -qF "halvgard $version" <<< "$footer" ||
+    fail "the footer of ${pages[$program]} does not carry \"halvgard $version\": $footer"
 done
 
 # The options each program's own table declares.
@@ -114,7 +137,10 @@ options_of() {
         "$source/supervisor/src/supervisor/main/supervisor_entry.cpp" |
         sed -E 's/.*"([^"]+)".*/\1/' | tr -d ':' | grep -oE '[A-Za-z]' | sed 's/^/-/' ;;
     halvgard-gui)
-      grep -oE '"--[a-z][a-z-]*"' "$source/admin_tools/qtgui/startup/command_line.cpp" | tr -d '"' ;;
+      grep -oE '"--[a-z][a-z-]*"' "$source/admin_tools/qtgui/startup/command_line.cpp" | tr -d '"'
+      # The toolkit's options a set-id run refuses: the words of their table.
+      sed -n '/kToolkitOptions\[\] = {/,/};/p' "$source/admin_tools/qtgui/startup/set_id_run.cpp" |
+        grep -oE '"[a-z]+"' | tr -d '"' | sed 's/^/-/' ;;
   esac
 }
 for program in "${!pages[@]}"; do

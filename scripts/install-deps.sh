@@ -32,6 +32,9 @@ test_packages=(
   # The install check: the desktop entry's validator, the manual pages'
   # formatter.
   desktop-file-utils man-db groff-base
+  # The Debian package's build and checks (install/package_layout.sh,
+  # scripts/package-check.sh), and the debugger that reads its debug files.
+  debhelper dpkg-dev fakeroot lintian gdb
 )
 
 bench_packages=(

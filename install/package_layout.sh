@@ -1,0 +1,107 @@
+#!/bin/bash
+# Builds the Debian package (install/package_build.sh, from a copy of the
+# source tree) and checks what it would lay out, unpacked with `dpkg -x`
+# into a scratch root:
+#   - under the prefix, exactly install/installed_files.txt;
+#   - outside it, exactly what makes the prefix known to the system (the
+#     list below): the unit where systemd looks, the tmpfiles.d entry, the
+#     desktop entries, the manual pages where man looks, the links of the
+#     icons (each reaching its file in the package), the package's
+#     documents;
+#   - the desktop client root's and set-user-ID (4755), the other programs
+#     0755, none carrying debug sections or a symbol table;
+#   - the debug symbols' package holds, for each program, the debug file
+#     under /usr/lib/debug/.build-id/ named by the program's build id, with
+#     its DWARF; gdb given that folder finds the file and line of main.
+#
+#   package_layout.sh <source folder> <work folder> <prefix>
+#
+# Exit status 0 when every check passes, 1 otherwise, 77 (skipped) when the
+# package's build tools are missing.
+set -u
+source=$1 work=$2 prefix=$3
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+"$source/install/package_build.sh" "$source" "$work"
+status=$?
+[ $status = 0 ] || exit $status
+deb=$(ls "$work"/halvgard_*.deb) dbgsym=$(ls "$work"/halvgard-dbgsym_*.deb 2> /dev/null)
+root=$work/root debug_root=$work/debug-root
+rm -rf "$root" "$debug_root"
+dpkg -x "$deb" "$root" || { fail "dpkg -x $deb failed"; exit 1; }
+
+all=$(cd "$root" && find . -mindepth 1 \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
+under=$(grep "^${prefix#/}/" <<< "$all" | sed "s|^${prefix#/}/||")
+expected=$(grep -v '^#' "$source/install/installed_files.txt" | LC_ALL=C sort)
+diff -u <(echo "$expected") <(echo "$under") > "$work/prefix.diff" ||
+  { fail "the package's files under $prefix differ from install/installed_files.txt (- expected, + packaged):"; cat "$work/prefix.diff" >&2; }
+
+outside=(
+  etc/xdg/autostart/halvgard-gui.desktop
+  lib/systemd/system/halvgard-supervisor.service
+  usr/lib/tmpfiles.d/halvgard.conf
+  usr/share/applications/halvgard-gui.desktop
+  usr/share/doc/halvgard/README.Debian
+  usr/share/doc/halvgard/changelog.gz
+  usr/share/doc/halvgard/copyright
+  usr/share/icons/hicolor/256x256/apps/halvgard-gui.png
+  usr/share/icons/hicolor/48x48/apps/halvgard-gui.png
+  usr/share/lintian/overrides/halvgard
+  usr/share/man/man1/halvgard-control.1.gz
+  usr/share/man/man1/halvgard-gui.1.gz
+  usr/share/man/man8/halvgard-supervisor.8.gz
+  usr/share/man/man8/halvgard-svctl.8.gz
+)
+diff -u <(printf '%s\n' "${outside[@]}" | LC_ALL=C sort) <(grep -v "^${prefix#/}/" <<< "$all") > "$work/outside.diff" ||
+  { fail "the package's files outside $prefix differ (- expected, + packaged):"; cat "$work/outside.diff" >&2; }
+# The links reach their files inside the package.
+while read -r link; do
+  target=$(readlink "$root/$link")
+  case $target in /*) resolved=$root$target ;; *) resolved=$(dirname "$root/$link")/$target ;; esac
+  [ -f "$resolved" ] || fail "the link $link leads to $target, which the package does not hold"
+done < <(cd "$root" && find . -type l | sed 's|^\./||')
+
+# Owners and modes as dpkg will lay them out.
+listing=$(dpkg-deb -c "$deb")
+grep -qE "^-rwsr-xr-x root/root .* \./${prefix#/}/bin/halvgard-gui$" <<< "$listing" ||
+  fail "halvgard-gui is not root's with mode 4755: $(grep 'bin/halvgard-gui' <<< "$listing")"
+for program in halvgard-control halvgard-supervisor halvgard-svctl halvgard-gui; do
+  file=$root$prefix/bin/$program
+  [ "$program" = halvgard-gui ] ||
+    grep -qE "^-rwxr-xr-x root/root .* \./${prefix#/}/bin/$program$" <<< "$listing" ||
+    fail "$program is not root's with mode 0755"
+  sections=$(readelf -S -W "$file")
+  grep -q ' \.debug_' <<< "$sections" && fail "the packaged $program keeps debug sections"
+  grep -q ' \.symtab' <<< "$sections" && fail "the packaged $program keeps its symbol table"
+done
+
+# The debug symbols.
+if [ -z "$dbgsym" ]; then
+  fail "no debug symbols' package beside $deb"
+else
+  dpkg -x "$dbgsym" "$debug_root" || fail "dpkg -x $dbgsym failed"
+  for program in halvgard-control halvgard-supervisor halvgard-svctl halvgard-gui; do
+    id=$(readelf -n "$root$prefix/bin/$program" 2> /dev/null | sed -n 's/^ *Build ID: //p')
+    [ -n "$id" ] || { fail "$program has no build id"; continue; }
+    debug=$debug_root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    [ -f "$debug" ] || { fail "no debug file for $program (build id $id)"; continue; }
+    readelf -S -W "$debug" 2> /dev/null | grep -q ' \.debug_info' || fail "the debug file of $program holds no .debug_info"
+  done
+  if command -v gdb > /dev/null; then
+    for program in halvgard-svctl halvgard-gui; do
+      out=$(gdb -nx -batch -iex "set debug-file-directory $debug_root/usr/lib/debug" \
+        -ex 'info line main' "$root$prefix/bin/$program" 2>&1)
+      grep -qE '^Line [0-9]+ of "[^"]+\.cpp"' <<< "$out" || fail "gdb finds no file and line of main in $program: $out"
+    done
+  else
+    fail "gdb is missing (scripts/install-deps.sh --tests installs it)"
+  fi
+fi
+
+if [ $failures = 0 ]; then
+  echo "package layout: all checks passed ($(basename "$deb"), $(basename "$dbgsym"))"
+  exit 0
+fi
+echo "package layout: $failures checks failed" >&2
+exit 1
