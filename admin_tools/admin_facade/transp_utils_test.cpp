@@ -1,8 +1,6 @@
 #include "admin_tools/admin_facade/transp_utils.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +15,7 @@
 
 #include "libnet/testing/request_deadline.h"
 
+#include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "libnet/error.h"
@@ -25,6 +24,7 @@
 namespace Vigil {
 namespace {
 
+using admin_facade_testing::SilentService;
 using admin_facade_testing::StandinProduct;
 
 template <class F>
@@ -144,14 +144,8 @@ TEST_F(DiscoveryTest, EveryFailureOfTheRoadHasItsMessage) {
 // A service that takes the connection and never answers: the request fails
 // once the deadline has passed, in words that say so.
 TEST_F(DiscoveryTest, AServiceThatDoesNotAnswerFailsTheRequestAtTheDeadline) {
-  const std::string silent = Path("silent.sock");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  silent.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
+  const SilentService service(Path("silent.sock"));
+  const std::string& silent = service.path();
   product_.supervisor.SetBLAddress(silent);
   Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(50));
 
@@ -165,30 +159,10 @@ TEST_F(DiscoveryTest, AServiceThatDoesNotAnswerFailsTheRequestAtTheDeadline) {
     EXPECT_EQ(std::string(e.what()),
               "The service at " + silent + " did not answer within 50 ms");
   }
-  ::close(listener);
   EXPECT_STREQ(TranspUtils::DeadlineError("/x", 30000).what(),
                "The service at /x did not answer within 30 s");
 }
 
-// A socket that takes connections and never answers, in the test's folder.
-class SilentService {
- public:
-  explicit SilentService(const std::string& path) : path_(path) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 4) != 0)
-      throw std::runtime_error("no silent service at " + path);
-  }
-  ~SilentService() { ::close(listener_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  int listener_ = -1;
-};
 
 // The thread's call bound ends the wait long before the request deadline, in
 // the bound's words; the connection is then out of step and refuses every

@@ -1,8 +1,6 @@
 #include "admin_tools/qtgui/src/vigil_manager.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include <QTest>
 
 #include "admin_tools/admin_facade/admin_facade.h"
+#include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/event_messages.h"
@@ -223,21 +222,15 @@ class VigilManagerTest : public QObject {
   // once, without a request, a discovery or a line, until a probe gets an
   // answer. A long operation the user asked for still asks.
   void aHungServiceIsAskedOnceThenOnlyProbed() {
-    const std::string silent = product_->folder / "silent.sock";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    QVERIFY(listener >= 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    silent.copy(address.sun_path, sizeof address.sun_path - 1);
-    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    QCOMPARE(::listen(listener, 4), 0);
+    auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
+    const std::string silent = listener->path();
     product_->supervisor.SetBLAddress(silent);
     // Every bound at most this: the short one included.
     Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
     qtgui_testing::DebugLines debug;
     VigilManager::AVProductInfo info;
     QVERIFY(!VigilManager::getProductInfo(info));
-    ::close(listener);
+    listener.reset();
     QVERIFY(!VigilManager::servicesAnswering());
     QCOMPARE(debug.lines(),
              QStringList{"bool VigilManager::getProductInfo(VigilManager::AVProductInfo&): The service at " +
@@ -264,20 +257,15 @@ class VigilManagerTest : public QObject {
 
   // The probe asks also while nobody answers, and its answer ends the state.
   void aProbeEndsTheNotAnsweringState() {
-    const std::string silent = product_->folder / "silent.sock";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    silent.copy(address.sun_path, sizeof address.sun_path - 1);
-    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    QCOMPARE(::listen(listener, 4), 0);
+    auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
+    const std::string silent = listener->path();
     product_->supervisor.SetBLAddress(silent);
     Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
     qtgui_testing::DebugLines debug;
     QVERIFY(!VigilManager::probeServices());
     QVERIFY(!VigilManager::probeServices());  // asked again: a second line
     QCOMPARE(debug.lines().size(), 2);
-    ::close(listener);
+    listener.reset();
     product_->supervisor.SetBLAddress(product_->folder / "bl");
     QVERIFY(!VigilManager::servicesAnswering());
     QVERIFY(VigilManager::probeServices());

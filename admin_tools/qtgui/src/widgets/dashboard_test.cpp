@@ -4,10 +4,6 @@
 // a refresh that gives way to an open file dialog.
 #include "admin_tools/qtgui/src/widgets/dashboard.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 
@@ -16,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
@@ -130,13 +127,8 @@ class DashBoardTest : public QObject {
     QCOMPARE(board.avStateLabel->text(), QString("Your computer is protected"));
     const int rows = board.avTab->taskTree->topLevelItemCount();
 
-    const std::string silent = product_->folder / "silent.sock";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    silent.copy(address.sun_path, sizeof address.sun_path - 1);
-    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    QCOMPARE(::listen(listener, 4), 0);
+    auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
+    const std::string silent = listener->path();
     Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
     product_->supervisor.SetBLAddress(silent);
     Vigil::AdminFacade::get()->resetClients();  // as after a restart of the product
@@ -154,7 +146,7 @@ class DashBoardTest : public QObject {
     QCOMPARE(board.avStateLabel->text(), QString("Anti-Virus service does not answer"));
 
     product_->supervisor.SetBLAddress(product_->folder / "bl");
-    ::close(listener);
+    listener.reset();
     QTRY_COMPARE_WITH_TIMEOUT(board.avStateLabel->text(), QString("Your computer is protected"), 20000);
     QCOMPARE(Colour(board.bubbleFrameTop), QString("green"));
     QVERIFY(!board.probeTimer().isActive());
