@@ -9,8 +9,9 @@
 //
 // Counters per refresh: service_calls, the requests the product received;
 // discoveries, the business-logic addresses asked of the supervisor (the
-// facade keeps its clients between calls, so a healthy refresh asks none).
-// The refresh must stay far below the 5 s period.
+// facade finds the address once and keeps its clients and their connections
+// while they work, so a healthy refresh asks none). The bare round trip
+// reports the same counters. The refresh must stay far below the 5 s period.
 #include <memory>
 
 #include <QApplication>
@@ -73,12 +74,12 @@ void BM_MainWindowRefresh(benchmark::State& state) {
   options.trayAvailable = [] { return false; };
   options.waitASecond = [] {};
   DashBoard board(options);
-  board.update(true);
+  board.refresh(true);
   if (board.avStateLabel->text() != "Your computer is protected" || board.avTab->taskTree->topLevelItemCount() != 1)
     state.SkipWithError("the refresh did not read the product");
   const std::size_t calls = product.Received();
   const int discoveries = product.supervisor.BLAddressRequests();
-  for (auto _ : state) board.update(true);
+  for (auto _ : state) board.refresh(true);
   state.counters["service_calls"] = benchmark::Counter(
       double(product.Received() - calls), benchmark::Counter::kAvgIterations);
   state.counters["discoveries"] = benchmark::Counter(
@@ -87,10 +88,16 @@ void BM_MainWindowRefresh(benchmark::State& state) {
 }
 
 void BM_BareRoundTrip(benchmark::State& state) {
-  Product();
+  admin_facade_testing::StandinProduct& product = Product();
   VigilManager::AVProductInfo info;
+  const std::size_t calls = product.Received();
+  const int discoveries = product.supervisor.BLAddressRequests();
   for (auto _ : state)
     if (!VigilManager::getProductInfo(info)) state.SkipWithError("no product information");
+  state.counters["service_calls"] = benchmark::Counter(
+      double(product.Received() - calls), benchmark::Counter::kAvgIterations);
+  state.counters["discoveries"] = benchmark::Counter(
+      double(product.supervisor.BLAddressRequests() - discoveries), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_MainWindowRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -91,7 +91,7 @@ void Fill(benchmark::State& state, int pageIndex, int rows) {
   double longest = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    tab.update();
+    tab.refresh();
     longest = std::max(longest, std::chrono::duration<double, std::milli>(
                                     std::chrono::steady_clock::now() - start).count());
     if (tab.logTree->rowCount() != rows) std::abort();

@@ -32,7 +32,8 @@ std::shared_ptr<AdminFacade> AdminFacade::get() {
 }
 
 CommonFiles::Transport::SyncTransportP AdminFacade::getBLTransport() {
-  transport_ = TranspUtils::get_bl_transport();
+  if (bl_address_.empty()) bl_address_ = TranspUtils::discover_bl_address();
+  transport_ = TranspUtils::connect_bl(bl_address_);
   return transport_;
 }
 
@@ -42,14 +43,16 @@ CommonFiles::Transport::AsyncTransportP AdminFacade::getAsyncBLTransport(
 }
 
 std::shared_ptr<BLIface::Proxy::ISettingsManagerSync> AdminFacade::getSettingsManager() {
-  settings_manager_ = std::make_shared<BLIface::Proxy::SettingsManagerSync>(
-      BLIface::Proxy::CreateBLSyncClient(getBLTransport()));
+  if (!settings_manager_)
+    settings_manager_ = std::make_shared<BLIface::Proxy::SettingsManagerSync>(
+        BLIface::Proxy::CreateBLSyncClient(getBLTransport()));
   return settings_manager_;
 }
 
 std::shared_ptr<BLIface::Proxy::ITaskManagerSync> AdminFacade::getTaskManager() {
-  task_manager_ = std::make_shared<BLIface::Proxy::TaskManagerSync>(
-      BLIface::Proxy::CreateBLSyncClient(getBLTransport()));
+  if (!task_manager_)
+    task_manager_ = std::make_shared<BLIface::Proxy::TaskManagerSync>(
+        BLIface::Proxy::CreateBLSyncClient(getBLTransport()));
   return task_manager_;
 }
 
@@ -97,6 +100,9 @@ std::shared_ptr<AdminFacade::EventStorageClient> AdminFacade::getEventStorageCli
 }
 
 void AdminFacade::resetClients() {
+  bl_address_.clear();
+  settings_manager_.reset();
+  task_manager_.reset();
   event_storage_.reset();
   statistics_.reset();
   quarantine_.reset();

@@ -10,11 +10,13 @@
 // (TranspUtils::DeadlineError), after which the service API drops the cached
 // clients, whose connection is out of step.
 //
-// Clients. The settings and task managers are built anew, on a new
-// connection, for every call that uses them (the previous ones stay held until
-// then). The quarantine, statistics and event-storage clients and the
-// business-logic task-commands client are built on first use and kept until
-// resetClients(). Failures of discovery, connection or protocol propagate
+// Clients. The business-logic address is found once (the two files, then
+// the supervisor: transp_utils.h) and kept with every client built on it: the
+// settings and task managers, the quarantine, statistics and event-storage
+// clients and the business-logic task-commands client are built on first use,
+// each on a connection of its own, and kept until resetClients(), which the
+// service API calls after any failed call: only a failure makes a new
+// discovery. Failures of discovery, connection or protocol propagate
 // unchanged and leave the cached clients as they were.
 //
 // Threads: the facade has no lock of its own. Its callers (the service API,
@@ -182,7 +184,8 @@ class AdminFacade {
   virtual ~AdminFacade() = default;
 
   // ---- Clients ----
-  // A new connection to the business-logic service, kept as the current one.
+  // A new connection to the business-logic service, kept as the current one,
+  // at the address found by the first call since resetClients().
   virtual CommonFiles::Transport::SyncTransportP getBLTransport();
   // A new asynchronous connection driven by `poller`; nothing is kept.
   virtual CommonFiles::Transport::AsyncTransportP getAsyncBLTransport(
@@ -193,12 +196,12 @@ class AdminFacade {
   virtual std::shared_ptr<QuaClient> getQuaClient();
   virtual std::shared_ptr<StatClient> getStatClient();
   virtual std::shared_ptr<EventStorageClient> getEventStorageClient();
-  // New on every call, on a new connection.
+  // Built on first use, on a new connection, and kept.
   virtual std::shared_ptr<BLIface::Proxy::ISettingsManagerSync> getSettingsManager();
   virtual std::shared_ptr<BLIface::Proxy::ITaskManagerSync> getTaskManager();
   // Built on first use (identifiers 0 and 0) and kept.
   virtual std::shared_ptr<BLIface::BLTaskCommandsSync> getBLTaskCommands();
-  // Drops the cached task-bound clients and the task-commands client.
+  // Drops every cached client and the business-logic address.
   virtual void resetClients();
 
   // Start (resume = false) or resume the task unless it is Started or
@@ -253,6 +256,7 @@ class AdminFacade {
 
  private:
   std::shared_ptr<QuaClient> quarantine_;
+  std::string bl_address_;  // empty: not found since the last reset
   CommonFiles::Transport::SyncTransportP transport_;
   std::shared_ptr<BLIface::Proxy::ISettingsManagerSync> settings_manager_;
   std::shared_ptr<BLIface::Proxy::ITaskManagerSync> task_manager_;

@@ -88,14 +88,14 @@ class AdminFacadeTest : public ::testing::Test {
 
 TEST_F(AdminFacadeTest, TaskClientIsBuiltOnceAndKeptUntilReset) {
   const auto first = facade_.getQuaClient();
-  // One look-up of the task list, one discovery per connection (the
+  // One look-up of the task list, one discovery for both connections (the
   // settings manager's, the client's own).
   EXPECT_EQ(Sent(C::Get_Task_List), 1u);
-  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 2);
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 1);
   const std::size_t received = product_.Received();
   EXPECT_EQ(facade_.getQuaClient(), first);
   EXPECT_EQ(product_.Received(), received);
-  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 2);
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 1);
 
   facade_.resetClients();
   const auto second = facade_.getQuaClient();
@@ -153,14 +153,45 @@ TEST_F(AdminFacadeTest, TaskIdentifiersOf32BitsOrMoreAreRefused) {
   EXPECT_EQ(facade_.quaInfo(L"").ObjectCount, 0u);  // the real task, next time
 }
 
-TEST_F(AdminFacadeTest, EveryManagerCallHasItsOwnConnection) {
-  const auto first = facade_.getSettingsManager();
-  const auto second = facade_.getSettingsManager();
-  EXPECT_NE(first, second);
-  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 2);
+// The address is found once and the managers keep their connections until a
+// reset, which is what a failed call brings: then both are found anew.
+TEST_F(AdminFacadeTest, ManagersAndTheAddressAreKeptUntilReset) {
+  const auto settings = facade_.getSettingsManager();
+  const auto tasks_manager = facade_.getTaskManager();
+  EXPECT_EQ(facade_.getSettingsManager(), settings);
+  EXPECT_EQ(facade_.getTaskManager(), tasks_manager);
   std::vector<AdminFacade::TaskP> tasks;
-  first->GetTaskList(tasks);  // the first proxy still works where its holder keeps it
+  for (int round = 0; round < 3; ++round) {
+    tasks.clear();
+    facade_.getTaskList(tasks);
+    facade_.getTask(static_cast<std::int64_t>(product_.TaskOf(TaskClass::Quarantine)));
+  }
   EXPECT_EQ(tasks.size(), 12u);
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 1);
+
+  facade_.resetClients();
+  const auto again = facade_.getSettingsManager();
+  EXPECT_NE(again, settings);
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 2);
+  tasks.clear();
+  settings->GetTaskList(tasks);  // the first proxy still works where its holder keeps it
+  EXPECT_EQ(tasks.size(), 12u);
+}
+
+// A business-logic service that moved: the connection to the kept address
+// fails, and the reset after that failure finds the new one.
+TEST_F(AdminFacadeTest, AFailedConnectionBringsANewDiscovery) {
+  facade_.getSettingsManager();
+  facade_.resetClients();
+  product_.supervisor.SetBLAddress(product_.folder / "moved.sock");
+  EXPECT_THROW(facade_.getSettingsManager(), std::exception);
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 2);
+  product_.supervisor.SetBLAddress(product_.folder / "bl");
+  EXPECT_THROW(facade_.getSettingsManager(), std::exception);  // still the kept, wrong address
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 2);
+  facade_.resetClients();
+  EXPECT_TRUE(facade_.getSettingsManager());
+  EXPECT_EQ(product_.supervisor.BLAddressRequests(), 3);
 }
 
 TEST_F(AdminFacadeTest, StartAndResumeSendOnlyWhatTheStateAllows) {

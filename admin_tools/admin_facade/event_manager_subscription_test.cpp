@@ -161,6 +161,9 @@ TEST_F(EventManagerSubscriptionTest, AFailedSubscriptionLeavesNothingBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service_road_testing::SetAppInfoFile(product.folder / "1415");
+    // As the service API does after each failed call: the address is found
+    // anew.
+    facade.resetClients();
     c.arrange();
     try {
       Subscribe();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -11,7 +12,9 @@
 #include "common_files/exception.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
+#include "libnet/fd_io.h"
 #include "libnet/request_deadline.h"
+#include "libnet/sync_transport.h"
 
 namespace Vigil {
 namespace TranspUtils {
@@ -34,43 +37,112 @@ class GuiWording : public Road::Wording {
   }
 };
 
-// Reports a request past the deadline in the desktop client's words; the
-// proxies pass a std::runtime_error on unchanged, where they would fold a
-// Net::Error into an error without text.
+std::atomic<bool> g_answering{true};
+
+thread_local std::chrono::milliseconds t_bound{0};  // 0: the request deadline
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
+// Bounds each wait for an answer by the calling thread's CallBound, and
+// reports a request past it in the desktop client's words; the proxies pass
+// a std::runtime_error on unchanged, where they would fold a Net::Error into
+// an error without text. The inner transport keeps the request deadline, the
+// longest bound: the wait here is for the answer's first bytes, on the
+// socket, before the inner transport reads it (one request has exactly one
+// answer, so nothing of the next one can wait in the inner buffer). A
+// connection whose answer did not come in time, or was given up, is out of
+// step: every later use of it fails at once.
 class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
  public:
-  DeadlineTransport(CommonFiles::Transport::SyncTransportP inner, std::string path, int deadline_ms)
-      : inner_(std::move(inner)), path_(std::move(path)), deadline_ms_(deadline_ms) {}
+  DeadlineTransport(CommonFiles::Transport::SyncTransportP inner,
+                    std::shared_ptr<Net::Fd_IO> socket, std::string path)
+      : inner_(std::move(inner)), socket_(std::move(socket)), path_(std::move(path)) {}
 
   void Send(CommonFiles::Transport::ByteRange payload) override {
+    RefuseIfBroken();
     try {
       inner_->Send(payload);
     } catch (const Net::Error& error) {
-      Reraise(error);
+      Reraise(error, Net::RequestDeadline());
     }
   }
   CommonFiles::Transport::ByteRange Recv() override {
+    std::shared_ptr<const void> keep;
+    return RecvKept(keep);
+  }
+  CommonFiles::Transport::ByteRange RecvKept(std::shared_ptr<const void>& keep) override {
+    RefuseIfBroken();
+    AwaitAnswer();
     try {
-      return inner_->Recv();
+      const CommonFiles::Transport::ByteRange answer = inner_->RecvKept(keep);
+      g_answering.store(true);
+      return answer;
     } catch (const Net::Error& error) {
-      Reraise(error);
+      Reraise(error, Net::RequestDeadline());
     }
   }
 
  private:
-  [[noreturn]] void Reraise(const Net::Error& error) const {
-    if (error.ErrorNumber() == ETIMEDOUT) throw DeadlineError(path_, deadline_ms_);
+  void RefuseIfBroken() const {
+    if (broken_)
+      throw std::runtime_error("The connection to " + path_ +
+                               " was dropped after a request that got no answer");
+  }
+
+  // Returns once the socket has something to read (or a hang-up or error,
+  // which the inner read reports) within the bound.
+  void AwaitAnswer() {
+    const std::chrono::milliseconds bound = CallBound::Current();
+    const std::atomic<bool>* cancel = CallBound::CurrentCancel();
+    if (cancel == nullptr && bound >= Net::RequestDeadline()) return;  // the inner wait alone
+    // A raised flag is seen within this slice.
+    constexpr std::chrono::milliseconds kCancelSlice{100};
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      if (cancel != nullptr && cancel->load()) {
+        broken_ = true;
+        throw CancelledError(path_);
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) Late(bound);
+      const auto slice = cancel != nullptr ? std::min(left, kCancelSlice) : left;
+      if (socket_->Poll(Net::PollMask::Read, static_cast<int>(slice.count())) !=
+          Net::IoResult::Timeout)
+        return;
+    }
+  }
+
+  [[noreturn]] void Late(std::chrono::milliseconds bound) {
+    broken_ = true;
+    g_answering.store(false);
+    throw DeadlineError(path_, static_cast<int>(bound.count()));
+  }
+
+  [[noreturn]] void Reraise(const Net::Error& error, std::chrono::milliseconds bound) {
+    if (error.ErrorNumber() == ETIMEDOUT) Late(bound);
+    broken_ = true;
     throw;
   }
 
   CommonFiles::Transport::SyncTransportP inner_;
+  std::shared_ptr<Net::Fd_IO> socket_;
   std::string path_;
-  int deadline_ms_;
+  // The GUI thread and the event thread may share a client; its own lock
+  // orders their exchanges, and a flag read late only delays the refusal.
+  std::atomic<bool> broken_{false};
 };
 
 CommonFiles::Transport::SyncTransportP Connect(const std::string& path) {
-  return std::make_shared<DeadlineTransport>(Road::ConnectTrusted(path), path,
-      static_cast<int>(Net::RequestDeadline().count()));
+  std::shared_ptr<Net::Fd_IO> socket;
+  try {
+    socket = Road::ConnectTrustedSocket(path);
+  } catch (const Net::Error&) {
+    // Refused at once: nobody hangs there, the service is gone.
+    g_answering.store(true);
+    throw;
+  }
+  auto inner = Net::CreateSyncServerTransport(socket, Net::RequestDeadline());
+  return std::make_shared<DeadlineTransport>(std::move(inner), std::move(socket), path);
 }
 
 std::string DeadlineText(const std::string& path, int deadline_ms) {
@@ -87,7 +159,9 @@ std::string SupervisorAddress() {
   return address;
 }
 
-std::string BusinessLogicAddress() {
+}  // namespace
+
+std::string discover_bl_address() {
   const std::string supervisor = SupervisorAddress();
   const std::string address = get_bl_address(supervisor);
   if (address.empty())
@@ -97,10 +171,35 @@ std::string BusinessLogicAddress() {
   return address;
 }
 
-}  // namespace
-
 DeadlineError::DeadlineError(const std::string& path, int deadline_ms)
     : std::runtime_error(DeadlineText(path, deadline_ms)) {}
+
+CancelledError::CancelledError(const std::string& path)
+    : std::runtime_error("The request to " + path + " was cancelled") {}
+
+CallBound::CallBound(std::chrono::milliseconds bound, const std::atomic<bool>* cancel)
+    : previous_(t_bound), previous_cancel_(t_cancel) {
+  t_bound = bound;
+  t_cancel = cancel;
+}
+
+CallBound::~CallBound() {
+  t_bound = previous_;
+  t_cancel = previous_cancel_;
+}
+
+std::chrono::milliseconds CallBound::Current() {
+  const std::chrono::milliseconds deadline = Net::RequestDeadline();
+  return t_bound.count() > 0 && t_bound < deadline ? t_bound : deadline;
+}
+
+const std::atomic<bool>* CallBound::CurrentCancel() { return t_cancel; }
+
+bool ServicesAnswering() { return g_answering.load(); }
+
+CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address) {
+  return Connect(address);
+}
 
 void check_file_access(const std::string& path, int mode) {
   if (::access(path.c_str(), mode) != 0) {
@@ -134,12 +233,12 @@ std::string get_bl_address(const std::string& supervisor_path) {
 }
 
 CommonFiles::Transport::SyncTransportP get_bl_transport() {
-  return Connect(BusinessLogicAddress());
+  return Connect(discover_bl_address());
 }
 
 CommonFiles::Transport::AsyncTransportP get_async_bl_transport(
     std::weak_ptr<Net::IPoller> poller) {
-  return Net::CreateAsyncServerTransport(Road::ConnectTrustedSocket(BusinessLogicAddress()),
+  return Net::CreateAsyncServerTransport(Road::ConnectTrustedSocket(discover_bl_address()),
                                          std::move(poller));
 }
 

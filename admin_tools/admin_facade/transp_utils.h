@@ -1,13 +1,16 @@
 // The desktop client's road to the product's services (the road itself:
 // admin_tools/service_road/), in the desktop client's own words. Nothing is
-// cached: every call reads the application information file and the
-// supervisor's configuration and asks the supervisor again. Failures are
+// cached here: every discovery reads the application information file and the
+// supervisor's configuration and asks the supervisor again (the admin facade
+// keeps what it found while it works). Failures are
 // std::runtime_error with the texts below, Net::Error from a connection that
 // cannot be made, DeadlineError from a request past its deadline (on every
 // synchronous transport made here), and the request protocol's errors from
 // the exchange with the supervisor.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +31,48 @@ class DeadlineError : public std::runtime_error {
  public:
   DeadlineError(const std::string& path, int deadline_ms);
 };
+
+// A request that the caller gave up (its cancel flag was raised) before the
+// answer came: "The request to <path> was cancelled". Its connection is out
+// of step like a late one's.
+class CancelledError : public std::runtime_error {
+ public:
+  explicit CancelledError(const std::string& path);
+};
+
+// How long the calling thread waits for each answer on the synchronous
+// transports made here, and what may cut the wait short. A scope sets both
+// for its thread and restores the previous ones when it ends; without one a
+// thread waits the request deadline (libnet/request_deadline.h), which is
+// also the longest any bound can be. The desktop client's windows give their
+// refresh and status calls a short bound, so that a hung service costs a
+// click at most that; the long operations a user asked for keep the request
+// deadline and a cancel flag. `cancel`, when not null, must outlive the scope;
+// any thread may raise it.
+class CallBound {
+ public:
+  explicit CallBound(std::chrono::milliseconds bound,
+                     const std::atomic<bool>* cancel = nullptr);
+  ~CallBound();
+  CallBound(const CallBound&) = delete;
+  CallBound& operator=(const CallBound&) = delete;
+
+  // The calling thread's bound now (at most the request deadline) and cancel
+  // flag (null: none).
+  static std::chrono::milliseconds Current();
+  static const std::atomic<bool>* CurrentCancel();
+
+ private:
+  std::chrono::milliseconds previous_;
+  const std::atomic<bool>* previous_cancel_;
+};
+
+// Whether the product's services answered the last request sent on a
+// transport made here: false from a request that went past its bound until
+// an answer arrives on any transport again, or a connection is refused (a
+// service that is gone does not hang). Any thread. The service API reads it
+// to spare a hung service every call but one probe.
+bool ServicesAnswering();
 
 // Returns when `path` is accessible in `mode` (as for access(2)) and, when it
 // exists, is a regular file; throws std::runtime_error "Could't access to the
@@ -51,6 +96,14 @@ std::string get_supervisor_addr_from_config();
 // The business-logic address of application 1415 as the supervisor at
 // `supervisor_path` gives it (empty when it knows none).
 std::string get_bl_address(const std::string& supervisor_path);
+
+// The business-logic address of application 1415, found anew (the two
+// files, then the supervisor). The two failures of get_bl_transport below.
+std::string discover_bl_address();
+
+// A new connection to the business-logic service at `address` (found by
+// discover_bl_address), every answer on it bounded by CallBound.
+CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address);
 
 // A new connection to the business-logic service. "Couldn't read
 // configuration file or Supervisor address was not set." for an empty

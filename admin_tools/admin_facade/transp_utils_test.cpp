@@ -1,25 +1,30 @@
 #include "admin_tools/admin_facade/transp_utils.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "libnet/testing/request_deadline.h"
 
+#include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "libnet/error.h"
+#include "libnet/request_deadline.h"
 
 namespace Vigil {
 namespace {
 
+using admin_facade_testing::SilentService;
 using admin_facade_testing::StandinProduct;
 
 template <class F>
@@ -139,14 +144,8 @@ TEST_F(DiscoveryTest, EveryFailureOfTheRoadHasItsMessage) {
 // A service that takes the connection and never answers: the request fails
 // once the deadline has passed, in words that say so.
 TEST_F(DiscoveryTest, AServiceThatDoesNotAnswerFailsTheRequestAtTheDeadline) {
-  const std::string silent = Path("silent.sock");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  silent.copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
+  const SilentService service(Path("silent.sock"));
+  const std::string& silent = service.path();
   product_.supervisor.SetBLAddress(silent);
   Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(50));
 
@@ -160,9 +159,95 @@ TEST_F(DiscoveryTest, AServiceThatDoesNotAnswerFailsTheRequestAtTheDeadline) {
     EXPECT_EQ(std::string(e.what()),
               "The service at " + silent + " did not answer within 50 ms");
   }
-  ::close(listener);
   EXPECT_STREQ(TranspUtils::DeadlineError("/x", 30000).what(),
                "The service at /x did not answer within 30 s");
+}
+
+
+// The thread's call bound ends the wait long before the request deadline, in
+// the bound's words; the connection is then out of step and refuses every
+// later use at once, and the services count as not answering until an answer
+// arrives on any connection again.
+TEST_F(DiscoveryTest, TheCallBoundEndsTheWaitAndMarksTheServicesNotAnswering) {
+  const SilentService silent(Path("silent.sock"));
+  auto transport = TranspUtils::connect_bl(silent.path());
+  BLIface::Proxy::SettingsManagerSync manager(BLIface::Proxy::CreateBLSyncClient(transport));
+  std::vector<BLIface::Proxy::TaskP> tasks;
+  {
+    const TranspUtils::CallBound bound(std::chrono::milliseconds(50));
+    EXPECT_EQ(TranspUtils::CallBound::Current(), std::chrono::milliseconds(50));
+    EXPECT_EQ(Outcome([&] { manager.GetTaskList(tasks); return std::string(); }),
+              "The service at " + silent.path() + " did not answer within 50 ms");
+  }
+  EXPECT_FALSE(TranspUtils::ServicesAnswering());
+  // Outside the scope the thread waits the request deadline again; the
+  // broken connection does not wait at all.
+  EXPECT_EQ(TranspUtils::CallBound::Current(), Net::RequestDeadline());
+  EXPECT_EQ(Outcome([&] { manager.GetTaskList(tasks); return std::string(); }),
+            "The connection to " + silent.path() + " was dropped after a request that got no answer");
+  EXPECT_FALSE(TranspUtils::ServicesAnswering());
+
+  BLIface::Proxy::SettingsManagerSync healthy(
+      BLIface::Proxy::CreateBLSyncClient(TranspUtils::get_bl_transport()));
+  healthy.GetTaskList(tasks);
+  EXPECT_EQ(tasks.size(), 12u);
+  EXPECT_TRUE(TranspUtils::ServicesAnswering());
+}
+
+// A bound is never longer than the request deadline.
+TEST_F(DiscoveryTest, NoBoundOutlastsTheRequestDeadline) {
+  Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(40));
+  const TranspUtils::CallBound bound(std::chrono::seconds(5));
+  EXPECT_EQ(TranspUtils::CallBound::Current(), std::chrono::milliseconds(40));
+  const SilentService silent(Path("silent.sock"));
+  BLIface::Proxy::SettingsManagerSync manager(
+      BLIface::Proxy::CreateBLSyncClient(TranspUtils::connect_bl(silent.path())));
+  std::vector<BLIface::Proxy::TaskP> tasks;
+  EXPECT_EQ(Outcome([&] { manager.GetTaskList(tasks); return std::string(); }),
+            "The service at " + silent.path() + " did not answer within 40 ms");
+  EXPECT_FALSE(TranspUtils::ServicesAnswering());
+  BLIface::Proxy::SettingsManagerSync(BLIface::Proxy::CreateBLSyncClient(TranspUtils::get_bl_transport()))
+      .GetTaskList(tasks);
+  EXPECT_TRUE(TranspUtils::ServicesAnswering());
+}
+
+// A refused connection is no hang: a service that is gone ends the state.
+TEST_F(DiscoveryTest, ARefusedConnectionEndsTheNotAnsweringState) {
+  const SilentService silent(Path("silent.sock"));
+  BLIface::Proxy::SettingsManagerSync manager(
+      BLIface::Proxy::CreateBLSyncClient(TranspUtils::connect_bl(silent.path())));
+  std::vector<BLIface::Proxy::TaskP> tasks;
+  const TranspUtils::CallBound bound(std::chrono::milliseconds(30));
+  EXPECT_THROW(manager.GetTaskList(tasks), TranspUtils::DeadlineError);
+  EXPECT_FALSE(TranspUtils::ServicesAnswering());
+  EXPECT_THROW(TranspUtils::connect_bl(Path("nobody.sock")), Net::Error);
+  EXPECT_TRUE(TranspUtils::ServicesAnswering());
+}
+
+// A raised cancel flag ends a wait that the request deadline would let last
+// 30 s, whether it was raised before the request or from another thread
+// during the wait; the connection is then out of step.
+TEST_F(DiscoveryTest, ACancelFlagEndsTheWait) {
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "raised before" : "raised during the wait");
+    const SilentService silent(Path(before ? "before.sock" : "during.sock"));
+    BLIface::Proxy::SettingsManagerSync manager(
+        BLIface::Proxy::CreateBLSyncClient(TranspUtils::connect_bl(silent.path())));
+    std::atomic<bool> cancel{before};
+    std::thread raiser;
+    if (!before) raiser = std::thread([&cancel] { cancel.store(true); });
+    std::vector<BLIface::Proxy::TaskP> tasks;
+    {
+      const TranspUtils::CallBound bound(Net::RequestDeadline(), &cancel);
+      EXPECT_EQ(TranspUtils::CallBound::CurrentCancel(), &cancel);
+      EXPECT_EQ(Outcome([&] { manager.GetTaskList(tasks); return std::string(); }),
+                "The request to " + silent.path() + " was cancelled");
+    }
+    if (raiser.joinable()) raiser.join();
+    EXPECT_EQ(TranspUtils::CallBound::CurrentCancel(), nullptr);
+    EXPECT_EQ(Outcome([&] { manager.GetTaskList(tasks); return std::string(); }),
+              "The connection to " + silent.path() + " was dropped after a request that got no answer");
+  }
 }
 
 TEST_F(DiscoveryTest, ParameterOfTheApplicationInformationFile) {

@@ -8,9 +8,11 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
+#include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/qtgui/src/event_messages.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
+#include "admin_tools/qtgui/src/vigil_manager.h"
 #include "event_manager_iface/event_payloads.h"
 #include "event_storage/src/event_severity.h"
 
@@ -315,6 +317,9 @@ void EventThread::eventLoop() {
     // privileged section of the process with the GUI thread's calls. The
     // poll calls, and every handler in them, run outside it.
     GetPrivilegesGuard privileged;
+    // Bounded as the windows' calls are: the GUI thread may wait for this
+    // section, and a hung service must not hold it for long.
+    const Vigil::TranspUtils::CallBound bound(kShortBound);
     subscription = services_.subscribe(
         QDir::tempPath().toStdString(),
         std::static_pointer_cast<EventManagerIface::Events::IEventHandlers>(handlers_));

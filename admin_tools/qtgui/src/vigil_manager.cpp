@@ -14,10 +14,14 @@
 #include <limits>
 #include <optional>
 
+#include <QThread>
+
 #include "admin_tools/admin_facade/admin_facade.h"
+#include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "common_files/conv.h"
 #include "common_files/output_target.h"
+#include "libnet/request_deadline.h"
 
 namespace VigilManager {
 
@@ -42,13 +46,33 @@ bool Enter(std::optional<GetPrivilegesGuard>& guard, const char* signature,
   }
 }
 
+std::atomic<int> g_long_operations{0};
+
+bool OnGuiThread() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+enum class Kind { Short, Probe, Long };
+
+// Whether a call of `kind` goes to the services now (see the header).
+bool MayCall(Kind kind) {
+  if (kind != Kind::Short) return true;
+  if (!Vigil::TranspUtils::ServicesAnswering()) return false;
+  return !(g_long_operations.load() > 0 && OnGuiThread());
+}
+
 // The pattern of every service call: `body` runs on the facade inside the
-// privileged section; what it throws becomes false, a line and dropped
-// clients.
+// privileged section, each answer bounded as `kind` says; what it throws
+// becomes false, a line and dropped clients.
 template <class Body>
-bool Call(const char* signature, Body&& body) {
+bool Call(const char* signature, Body&& body, Kind kind = Kind::Short,
+          const std::atomic<bool>* cancel = nullptr) {
+  if (!MayCall(kind)) return false;
   std::optional<GetPrivilegesGuard> guard;
   if (!Enter(guard, signature)) return false;
+  const Vigil::TranspUtils::CallBound bound(
+      kind == Kind::Long ? Net::RequestDeadline() : kShortBound, cancel);
   const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
   try {
     body(*facade);
@@ -76,7 +100,36 @@ std::optional<std::string> Scannable(const std::string& name) {
   return std::string(resolved);
 }
 
+bool ReadEventsHistory(std::uint32_t offset, std::uint32_t limit,
+                       std::vector<EventHistoryEntry>& entries, const QString& filter, Kind kind,
+                       const std::atomic<bool>* cancel) {
+  entries.clear();
+  EventHistoryNotifier notifier(&entries);
+  return Call(
+      "bool VigilManager::getEventsHistory(uint32_t, uint32_t, "
+      "std::vector<VigilManager::EventHistoryEntry, "
+      "std::allocator<VigilManager::EventHistoryEntry> >&, const QString&)",
+      [&](Vigil::AdminFacade& facade) {
+        facade.eventStorageSearch(filter.toStdWString(), limit, offset, notifier);
+      },
+      kind, cancel);
+}
+
 }  // namespace
+
+bool servicesAnswering() { return Vigil::TranspUtils::ServicesAnswering(); }
+
+bool longOperationRunning() { return g_long_operations.load() > 0; }
+
+LongOperation::LongOperation() { g_long_operations.fetch_add(1); }
+
+LongOperation::~LongOperation() { g_long_operations.fetch_sub(1); }
+
+bool probeServices() {
+  AVProductInfo info;
+  return Call("bool VigilManager::probeServices()",
+              [&](Vigil::AdminFacade& facade) { facade.getProductInfo(info); }, Kind::Probe);
+}
 
 bool getTaskList(std::vector<TaskPWrapper>& tasks) {
   tasks.clear();
@@ -216,22 +269,18 @@ std::uint64_t getEventsHistorySize(QString filter) {
 
 bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
                       std::vector<EventHistoryEntry>& entries, const QString& filter) {
-  entries.clear();
-  EventHistoryNotifier notifier(&entries);
-  return Call(
-      "bool VigilManager::getEventsHistory(uint32_t, uint32_t, "
-      "std::vector<VigilManager::EventHistoryEntry, "
-      "std::allocator<VigilManager::EventHistoryEntry> >&, const QString&)",
-      [&](Vigil::AdminFacade& facade) {
-        facade.eventStorageSearch(filter.toStdWString(), limit, offset, notifier);
-      });
+  return ReadEventsHistory(offset, limit, entries, filter, Kind::Short, nullptr);
 }
 
-bool exportEventsHistory(const QString& fileName, const QString& filter) {
+bool exportEventsHistory(const QString& fileName, const QString& filter,
+                         const std::atomic<bool>* cancel) {
   static const char kSignature[] =
       "bool VigilManager::exportEventsHistory(const QString&, const QString&)";
+  const LongOperation running;
   std::vector<EventHistoryEntry> entries;
-  if (!getEventsHistory(0, std::numeric_limits<std::int32_t>::max(), entries, filter)) return false;
+  if (!ReadEventsHistory(0, std::numeric_limits<std::int32_t>::max(), entries, filter, Kind::Long,
+                         cancel))
+    return false;
 
   // The file is the user's: no privileged section may be open while it is
   // made, whatever thread would open one.
@@ -286,7 +335,8 @@ bool exportEventsHistory(const QString& fileName, const QString& filter) {
   return true;
 }
 
-bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error) {
+bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error,
+               const std::atomic<bool>* cancel) {
   static const char kSignature[] =
       "bool VigilManager::scanFiles(const std::vector<std::string>&, VigilManager::ScanStat&, "
       "QString&)";
@@ -306,8 +356,10 @@ bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& 
     return false;
   }
 
+  const LongOperation running;
   std::optional<GetPrivilegesGuard> guard;
   if (!Enter(guard, kSignature, &error)) return false;
+  const Vigil::TranspUtils::CallBound bound(Net::RequestDeadline(), cancel);
   const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
   try {
     facade->scanFile(Vigil::Settings::ScanRequest(scannable, Vigil::Settings::ODS::Action::Recommended),

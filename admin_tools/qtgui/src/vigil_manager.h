@@ -10,10 +10,22 @@
 // tries again later. Out-parameters are written as far as the call got.
 //
 // Calls run on the GUI thread (getTask also on the event thread); the guard
-// serialises them with each other and with the event thread's subscription,
-// and each waits for a service at most the facade's request deadline.
+// serialises them with each other and with the event thread's subscription.
+//
+// How long a call waits (Vigil::TranspUtils::CallBound): every call waits
+// for each answer at most kShortBound (a healthy answer takes a few
+// milliseconds), so that a hung service costs a window that much and no
+// more; the two operations a user asked for and waits for, scanFiles and
+// exportEventsHistory, keep the request deadline and may be cancelled. A
+// call past its bound marks the services not answering (servicesAnswering);
+// until an answer comes again, every short call fails at once, without a
+// call or a line, and only probeServices asks. Short calls of the GUI thread
+// also fail at once while a long operation runs on another thread
+// (longOperationRunning): they would wait for its privileged section.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +56,28 @@ struct QuarantineSize {
   std::uint64_t usedSize = 0;
   std::uint64_t sizeLimit = 0;
   std::uint64_t softSizeLimit = 0;
+};
+
+inline constexpr std::chrono::milliseconds kShortBound{1000};
+
+// False from a call that went past its bound until a service answers again
+// (any thread).
+bool servicesAnswering();
+// One quick call (the product information) with the short bound, made also
+// while the services do not answer: true when it was answered.
+bool probeServices();
+// Whether a long operation (scanFiles, exportEventsHistory) is under way on
+// some thread.
+bool longOperationRunning();
+// A long operation for the life of the scope: the two calls open one of
+// their own; a window that hands one to another thread opens one first, so
+// that its short calls spare the services from the start.
+class LongOperation {
+ public:
+  LongOperation();
+  ~LongOperation();
+  LongOperation(const LongOperation&) = delete;
+  LongOperation& operator=(const LongOperation&) = delete;
 };
 
 // Every configured task, in the service's order; the vector is emptied first
@@ -88,15 +122,20 @@ bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
 // events are read first; a failed read leaves the file untouched.
 // The file is opened and written with the user's own ids (under the
 // privileges' Locker), so it belongs to the user. False, with a debug line,
-// when the file cannot be opened or written.
-bool exportEventsHistory(const QString& fileName, const QString& filter);
+// when the file cannot be opened or written. `cancel` (may be null; any
+// thread may raise it) gives up the read: false, the file untouched.
+bool exportEventsHistory(const QString& fileName, const QString& filter,
+                         const std::atomic<bool>* cancel = nullptr);
 // Scans the files with the action Recommended and fills the counters. Only
 // regular files that the user who runs the program may read (with the real
 // ids) are sent; each other name gets the debug line "Invalid file path
 // '<name>' - exluded from scan list". False with `error` set to the scan
 // reply's description (the clients then kept), to the failure's message, to
 // "Unknown error", or to "No files found to scan" when no name is left.
-bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error);
+// `cancel` (may be null; any thread may raise it) gives up the wait for the
+// answer: false with the cancellation's message.
+bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error,
+               const std::atomic<bool>* cancel = nullptr);
 
 // A scan area of the factory on-demand settings with `path` as its path.
 // Reaches no service; its failures propagate.

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <QTest>
 
 #include "admin_tools/admin_facade/admin_facade.h"
+#include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/event_messages.h"
@@ -23,6 +26,7 @@
 #include "admin_tools/qtgui/src/testing/debug_lines.h"
 #include "admin_tools/qtgui/src/testing/event_log_copies.h"
 #include "event_manager_iface/event_payloads.h"
+#include "libnet/testing/request_deadline.h"
 
 namespace BLS = BLIface::Settings;
 namespace C = BLIface::Commands;
@@ -212,6 +216,81 @@ class VigilManagerTest : public QObject {
     const std::size_t lists = product_->Count(C::kInterface, C::Get_Task_List);
     QCOMPARE(VigilManager::getEventsHistorySize("EventId > 0"), quint64{0});
     QCOMPARE(product_->Count(C::kInterface, C::Get_Task_List), lists + 1);  // bound again
+  }
+
+  // A service that takes connections and never answers: the first call
+  // waits its bound and fails with the line; every later short call fails at
+  // once, without a request, a discovery or a line, until a probe gets an
+  // answer. A long operation the user asked for still asks.
+  void aHungServiceIsAskedOnceThenOnlyProbed() {
+    auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
+    const std::string silent = listener->path();
+    product_->supervisor.SetBLAddress(silent);
+    // Every bound at most this: the short one included.
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
+    qtgui_testing::DebugLines debug;
+    VigilManager::AVProductInfo info;
+    QVERIFY(!VigilManager::getProductInfo(info));
+    listener.reset();
+    QVERIFY(!VigilManager::servicesAnswering());
+    QCOMPARE(debug.lines(),
+             QStringList{"bool VigilManager::getProductInfo(VigilManager::AVProductInfo&): The service at " +
+                         QString::fromStdString(silent) + " did not answer within 100 ms"});
+
+    product_->supervisor.SetBLAddress(product_->folder / "bl");
+    const std::size_t received = product_->Received();
+    const int discoveries = product_->supervisor.BLAddressRequests();
+    std::vector<VigilManager::TaskPWrapper> tasks;
+    VigilManager::UpdateStat update;
+    QVERIFY(!VigilManager::getTaskList(tasks));
+    QVERIFY(!VigilManager::getUpdateStat(update));
+    QVERIFY(!VigilManager::getProductInfo(info));
+    QCOMPARE(product_->Received(), received);
+    QCOMPARE(product_->supervisor.BLAddressRequests(), discoveries);
+    QCOMPARE(debug.lines().size(), 1);
+
+    const QString file = QString::fromStdString(product_->folder / "log.txt");
+    QVERIFY(VigilManager::exportEventsHistory(file, QString()));
+    QVERIFY(VigilManager::servicesAnswering());
+    QVERIFY(VigilManager::getTaskList(tasks));
+    QCOMPARE(tasks.size(), std::size_t{12});
+  }
+
+  // The probe asks also while nobody answers, and its answer ends the state.
+  void aProbeEndsTheNotAnsweringState() {
+    auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
+    const std::string silent = listener->path();
+    product_->supervisor.SetBLAddress(silent);
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
+    qtgui_testing::DebugLines debug;
+    QVERIFY(!VigilManager::probeServices());
+    QVERIFY(!VigilManager::probeServices());  // asked again: a second line
+    QCOMPARE(debug.lines().size(), 2);
+    listener.reset();
+    product_->supervisor.SetBLAddress(product_->folder / "bl");
+    QVERIFY(!VigilManager::servicesAnswering());
+    QVERIFY(VigilManager::probeServices());
+    QVERIFY(VigilManager::servicesAnswering());
+  }
+
+  // While a long operation runs the GUI thread's calls would wait for its
+  // privileged section: they fail at once; another thread's still go.
+  void windowCallsSpareTheServicesWhileALongOperationRuns() {
+    std::vector<VigilManager::TaskPWrapper> tasks;
+    QVERIFY(!VigilManager::longOperationRunning());
+    {
+      const VigilManager::LongOperation running;
+      QVERIFY(VigilManager::longOperationRunning());
+      const std::size_t received = product_->Received();
+      QVERIFY(!VigilManager::getTaskList(tasks));
+      QCOMPARE(product_->Received(), received);
+      bool listed = false;
+      std::thread other([&] { listed = VigilManager::getTaskList(tasks); });
+      other.join();
+      QVERIFY(listed);
+    }
+    QVERIFY(!VigilManager::longOperationRunning());
+    QVERIFY(VigilManager::getTaskList(tasks));
   }
 
   // A privileged section asked for on the thread that holds the lock (a file

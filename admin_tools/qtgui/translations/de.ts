@@ -147,6 +147,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <translation>Der Echtzeitschutz ist angehalten</translation>
     </message>
     <message>
+        <source>Anti-Virus service does not answer</source>
+        <translation>Der Virenschutzdienst antwortet nicht</translation>
+    </message>
+    <message>
         <source>Anti-Virus is not started</source>
         <translation>Der Virenschutz ist nicht gestartet</translation>
     </message>
@@ -238,6 +242,14 @@ Copyright © Brimvault. All rights reserved.</source>
 </context>
 <context>
     <name>LogTab</name>
+    <message>
+        <source>Saving the event log…</source>
+        <translation>Das Ereignisprotokoll wird gespeichert…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
     <message>
         <source>Records %1 - %2 of %3</source>
         <translation>Einträge %1 - %2 von %3</translation>

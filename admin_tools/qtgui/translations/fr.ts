@@ -147,6 +147,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <translation>La protection permanente est suspendue</translation>
     </message>
     <message>
+        <source>Anti-Virus service does not answer</source>
+        <translation>Le service antivirus ne répond pas</translation>
+    </message>
+    <message>
         <source>Anti-Virus is not started</source>
         <translation>L&apos;antivirus n&apos;est pas démarré</translation>
     </message>
@@ -238,6 +242,14 @@ Copyright © Brimvault. All rights reserved.</source>
 </context>
 <context>
     <name>LogTab</name>
+    <message>
+        <source>Saving the event log…</source>
+        <translation>Enregistrement du journal des événements…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
     <message>
         <source>Records %1 - %2 of %3</source>
         <translation>Enregistrements %1 - %2 sur %3</translation>

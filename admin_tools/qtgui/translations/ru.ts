@@ -149,6 +149,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <translation>Постоянная защита приостановлена</translation>
     </message>
     <message>
+        <source>Anti-Virus service does not answer</source>
+        <translation>Служба антивируса не отвечает</translation>
+    </message>
+    <message>
         <source>Anti-Virus is not started</source>
         <translation>Антивирус не запущен</translation>
     </message>
@@ -240,6 +244,14 @@ Copyright © Brimvault. All rights reserved.</source>
 </context>
 <context>
     <name>LogTab</name>
+    <message>
+        <source>Saving the event log…</source>
+        <translation>Сохранение журнала событий…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
     <message>
         <source>Records %1 - %2 of %3</source>
         <translation>Записи %1 - %2 из %3</translation>

@@ -41,6 +41,8 @@ DashBoard::DashBoard(Options options) : QMainWindow(nullptr) {
   }
   timer_.setInterval(kRefreshInterval);
   connect(&timer_, &QTimer::timeout, this, &DashBoard::timeoutHandler);
+  probe_.setSingleShot(true);
+  connect(&probe_, &QTimer::timeout, this, &DashBoard::probeHandler);
   connect(tabWidget, &QTabWidget::currentChanged, this, &DashBoard::tabChangedHandler);
   connect(avTab, &ProtectionTab::showTaskThreats, this, &DashBoard::showTaskThreats);
   settingsDialog_ = new SettingsDialog(this);
@@ -84,7 +86,7 @@ void DashBoard::iconActionHandler(TrayIcon::IconAction action) {
     case TrayIcon::MessageClicked:
       break;
     case TrayIcon::StateUpdated:
-      if (isVisible()) update(false);
+      if (isVisible()) refresh(false);
       break;
   }
 }
@@ -94,7 +96,14 @@ void DashBoard::showAbout() {
   dialog.exec();
 }
 
-void DashBoard::update(bool full) {
+void DashBoard::refresh(bool full) {
+  // Another thread's long operation holds the privileged section; the lock's
+  // probe below would wait for it.
+  if (VigilManager::longOperationRunning()) return;
+  if (!VigilManager::servicesAnswering()) {
+    showNotAnswering();
+    return;
+  }
   try {
     // A file dialog of this thread holds the lock: every call would fail
     // and the status would read "not started". Try again at the next tick.
@@ -103,21 +112,45 @@ void DashBoard::update(bool full) {
     return;
   }
   if (!VigilManager::getProductInfo(appInfo_)) appInfo_ = {};
-  updateBubbleStatus();
+  if (VigilManager::servicesAnswering()) updateBubbleStatus();
+  // What the tabs show stays while nobody answers.
+  if (!VigilManager::servicesAnswering()) {
+    showNotAnswering();
+    return;
+  }
   switch (tabWidget->currentIndex()) {
     case 0:
       avTab->setAppInfo(appInfo_);
-      avTab->update();
+      avTab->refresh();
       break;
     case 1:
-      statTab->update();
+      statTab->refresh();
       break;
     case 2:
-      if (full) logTab->update();
+      if (full) logTab->refresh();
       break;
     default:
       break;
   }
+  if (!VigilManager::servicesAnswering()) showNotAnswering();
+}
+
+void DashBoard::showNotAnswering() {
+  setStatus(tr("Anti-Virus service does not answer"), Qt::red);
+  // The window stays usable: the tabs keep the last contents they read.
+  tabWidget->setEnabled(true);
+  if (!probe_.isActive()) probe_.start(probePause_);
+}
+
+void DashBoard::probeHandler() {
+  if (!VigilManager::probeServices()) {
+    probePause_ = std::min(probePause_ * 2, kLongestProbePause);
+    probe_.start(probePause_);
+    return;
+  }
+  probePause_ = kFirstProbePause;
+  if (isVisible()) refresh(true);
+  if (trayIcon_) trayIcon_->updateState();
 }
 
 void DashBoard::setStatus(const QString& text, Qt::GlobalColor colour) {
@@ -167,15 +200,15 @@ void DashBoard::updateBubbleStatus() {
 
 void DashBoard::showTaskThreats(VigilManager::TaskId runtimeTaskId) {
   logTab->setLogFilter(QString::fromLatin1(kThreatsFilter).arg(runtimeTaskId).arg(3).arg(11));
-  if (tabWidget->currentIndex() == 2) update(true);
+  if (tabWidget->currentIndex() == 2) refresh(true);
   else tabWidget->setCurrentIndex(2);
 }
 
-void DashBoard::timeoutHandler() { update(false); }
+void DashBoard::timeoutHandler() { refresh(false); }
 
 void DashBoard::tabChangedHandler() {
   if (tabWidget->currentIndex() != 2) logTab->setLogFilter(QString());
-  update(true);
+  refresh(true);
 }
 
 void DashBoard::on_helpLink_linkActivated(const QString&) {
@@ -223,7 +256,7 @@ void DashBoard::closeEvent(QCloseEvent* event) {
 
 void DashBoard::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  update(true);
+  refresh(true);
   if (geometry_.isValid()) setGeometry(geometry_);
   timer_.start();
 }
@@ -242,7 +275,7 @@ void DashBoard::changeEvent(QEvent* event) {
   retranslateUi(this);
   utils::localizeWidgetImages(Header);
   fitTabBar();
-  if (isVisible()) update(false);
+  if (isVisible()) refresh(false);
 }
 
 void DashBoard::fitTabBar() {

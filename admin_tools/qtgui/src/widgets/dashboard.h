@@ -26,6 +26,11 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
  public:
   static constexpr int kRefreshInterval = 5000;  // ms, while shown
   static constexpr int kTrayTries = 30;          // one a second
+  // The pauses between probes of services that do not answer (ms): short at
+  // first, so that a service back soon shows soon; at most a few seconds, so
+  // that the window shows a resumed service within twice that.
+  static constexpr int kFirstProbePause = 500;
+  static constexpr int kLongestProbePause = 4000;
   // Where the tab bar stands from the tab widget's left edge, right of the
   // status line; less where a language's tab titles need the room.
   static constexpr int kTabBarOffset = 420;
@@ -56,8 +61,14 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
 
   // Reads the product information, the status and the current tab again;
   // the event log only when `full`. Skipped while this thread holds the
-  // privilege lock (a file dialog is open).
-  void update(bool full);
+  // privilege lock (a file dialog is open) or a long operation runs. While
+  // the services do not answer (VigilManager::servicesAnswering) the status
+  // says so, the tabs keep what they show and nothing is asked: the probe
+  // timer asks one quick question after kFirstProbePause, then after pauses
+  // that double up to kLongestProbePause, and the first answer brings a full
+  // refresh (and the tray icon's state).
+  void refresh(bool full);
+  const QTimer& probeTimer() const { return probe_; }
   void setVisible(bool visible) override;
 
  public slots:
@@ -79,6 +90,9 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
 
  private:
   void updateBubbleStatus();
+  // The status of services that do not answer; the probe armed.
+  void showNotAnswering();
+  void probeHandler();
   // Moves the tab bar kTabBarOffset px right, or as far as its tabs leave
   // room for: no tab is cut or scrolled out of sight.
   void fitTabBar();
@@ -88,6 +102,8 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
   TrayIcon* trayIcon_ = nullptr;
   SettingsDialog* settingsDialog_ = nullptr;
   QTimer timer_;
+  QTimer probe_;
+  int probePause_ = kFirstProbePause;
   QRect geometry_;
   VigilManager::AVProductInfo appInfo_;
 };

@@ -4,6 +4,7 @@
 // a refresh that gives way to an open file dialog.
 #include "admin_tools/qtgui/src/widgets/dashboard.h"
 
+#include <chrono>
 #include <memory>
 
 #include <QCloseEvent>
@@ -11,11 +12,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
 #include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
+#include "libnet/testing/request_deadline.h"
 
 using TS = Loom::Settings::TaskState;
 
@@ -105,7 +108,7 @@ class DashBoardTest : public QObject {
     }
     DashBoard board(NoTrayNoWait());
     board.tabWidget->setCurrentIndex(1);
-    board.update(false);
+    board.refresh(false);
     QCOMPARE(board.avStateLabel->text(), text);
     QCOMPARE(Colour(board.bubbleFrameTop), colour);
     QCOMPARE(Colour(board.bubbleFrameBottom), colour);
@@ -114,11 +117,47 @@ class DashBoardTest : public QObject {
     board.hide();
   }
 
+  // A product that takes connections and never answers: one refresh waits
+  // one call's bound, says so in red, keeps the tabs usable with what they
+  // showed, and asks nothing more on a tab change; the probe finds the
+  // product once it answers again and the window shows its state.
+  void aServiceThatDoesNotAnswer() {
+    DashBoard board(NoTrayNoWait());
+    board.refresh(true);
+    QCOMPARE(board.avStateLabel->text(), QString("Your computer is protected"));
+    const int rows = board.avTab->taskTree->topLevelItemCount();
+
+    auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
+    const std::string silent = listener->path();
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
+    product_->supervisor.SetBLAddress(silent);
+    Vigil::AdminFacade::get()->resetClients();  // as after a restart of the product
+    board.refresh(false);
+    QCOMPARE(board.avStateLabel->text(), QString("Anti-Virus service does not answer"));
+    QCOMPARE(Colour(board.bubbleFrameTop), QString("red"));
+    QVERIFY(board.tabWidget->isEnabled());
+    QCOMPARE(board.avTab->taskTree->topLevelItemCount(), rows);
+    QVERIFY(board.probeTimer().isActive());
+
+    const int discoveries = product_->supervisor.BLAddressRequests();
+    board.tabWidget->setCurrentIndex(1);
+    board.tabWidget->setCurrentIndex(0);
+    QCOMPARE(product_->supervisor.BLAddressRequests(), discoveries);
+    QCOMPARE(board.avStateLabel->text(), QString("Anti-Virus service does not answer"));
+
+    product_->supervisor.SetBLAddress(product_->folder / "bl");
+    listener.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(board.avStateLabel->text(), QString("Your computer is protected"), 20000);
+    QCOMPARE(Colour(board.bubbleFrameTop), QString("green"));
+    QVERIFY(!board.probeTimer().isActive());
+    board.hide();
+  }
+
   // The status ball is one picture drawn through two frames: down the column
   // through its middle, the ball's colour makes one run, not one per frame.
   void oneBallThroughBothFrames() {
     DashBoard board(NoTrayNoWait());
-    board.update(false);
+    board.refresh(false);
     QCOMPARE(Colour(board.bubbleFrameTop), QString("green"));
     const QImage shot = board.grab().toImage();
     const int x = board.bubbleFrameTop->geometry().center().x();
@@ -207,7 +246,7 @@ class DashBoardTest : public QObject {
     const std::size_t before = product_->Received();
     {
       GetPrivilegesGuard::Locker dialogOpen;
-      board.update(true);
+      board.refresh(true);
     }
     QCOMPARE(product_->Received(), before);
     QCOMPARE(board.avStateLabel->text(), "Your computer is protected");

@@ -19,6 +19,7 @@
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
+#include "admin_tools/qtgui/src/widgets/cancellable_call.h"
 #include "admin_tools/qtgui/src/widgets/sortable_items.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
 #include "admin_tools/qtgui/src/widgets/wait_cursor.h"
@@ -28,6 +29,9 @@ namespace {
 // The rows selected at the table's last selection change, tall enough for
 // their whole text; one set for the process.
 std::set<int> expandedRows;
+
+constexpr int kTaskColumn = 2;
+constexpr int kEventColumn = 3;
 
 qint64 LocalMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); }
 
@@ -121,7 +125,7 @@ void LogTab::fixLogPages(int count) {
   pageButton5->setText(QString::number(std::max(std::min(page + 3, last + 1), 5)));
 }
 
-void LogTab::update() {
+void LogTab::refresh() {
   WaitCursor wait;
   const QString filter = effectiveFilter();
   const int count = static_cast<int>(
@@ -144,7 +148,14 @@ void LogTab::update() {
   logTree->setSortingEnabled(false);
   logTree->setRowCount(static_cast<int>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) fillRow(static_cast<int>(i), entries[i]);
+  // The date, the task and the event as wide as their texts (a task name
+  // without bound would crowd out the rest: a third of the table at most);
+  // the information, the stretched last column, takes what is left.
   logTree->resizeColumnToContents(0);
+  for (int column : {kTaskColumn, kEventColumn}) {
+    logTree->resizeColumnToContents(column);
+    logTree->setColumnWidth(column, std::min(logTree->columnWidth(column), logTree->viewport()->width() / 3));
+  }
   logTree->setSortingEnabled(sorting);
   // With the sort mark back: short dates, or none, under a long title.
   utils::fitHeaderSections(logTree->horizontalHeader());
@@ -194,24 +205,24 @@ void LogTab::setLogFilter(const QString& filter) {
 
 void LogTab::refreshHandler() {
   setLogFilter(QString());
-  update();
+  refresh();
 }
 
 void LogTab::on_eventsFilter_currentIndexChanged(int index) {
   if (index < 0 || !isVisible()) return;
   setLogFilter(QString());
-  update();
+  refresh();
 }
 
 void LogTab::on_periodFilter_currentIndexChanged(int index) {
   if (index < 0 || !isVisible()) return;
   setLogFilter(QString());
-  update();
+  refresh();
 }
 
 void LogTab::on_recordsPerPage_currentIndexChanged(int index) {
   if (index < 0 || !isVisible()) return;
-  update();
+  refresh();
 }
 
 void LogTab::on_logTree_itemSelectionChanged() {
@@ -228,7 +239,7 @@ void LogTab::on_logTree_itemSelectionChanged() {
 
 void LogTab::showPage(int page) {
   currentPage = page;
-  update();
+  refresh();
 }
 
 void LogTab::on_prevPageButton_clicked() { showPage(currentPage - 1); }
@@ -259,12 +270,15 @@ void LogTab::saveLogToFile() {
   }
   if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString name = dialog.selectedFiles().first();
-  bool saved = false;
-  {
-    WaitCursor wait;
-    saved = VigilManager::exportEventsHistory(name, VigilManager::newestFirst(effectiveFilter()));
-  }
-  if (!saved)
+  const QString filter = VigilManager::newestFirst(effectiveFilter());
+  bool cancelled = false;
+  const bool saved = runCancellable(
+      this, tr("Saving the event log…"), tr("Cancel"),
+      [&](const std::atomic<bool>& cancel) {
+        return VigilManager::exportEventsHistory(name, filter, &cancel);
+      },
+      &cancelled);
+  if (!saved && !cancelled)
     QMessageBox::critical(this, tr("Error"), tr("Couldn't save log to file %1").arg(name),
                           QMessageBox::Ok);
 }
@@ -286,5 +300,5 @@ void LogTab::changeEvent(QEvent* event) {
     recordsPerPage->setCurrentIndex(records);
   }
   utils::fitHeaderSections(logTree->horizontalHeader());
-  if (isVisible()) update();
+  if (isVisible()) refresh();
 }

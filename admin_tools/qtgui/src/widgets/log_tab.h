@@ -4,7 +4,7 @@
 // page of all (the service layer gives at most 10000 per call). The table's
 // rows can be copied; saving writes every matching event (up to 10000) to a
 // file in the event history's export format. Loads only when asked: a call
-// of update(), a control of the tab, a language change while shown.
+// of refresh(), a control of the tab, a language change while shown.
 #pragma once
 
 #include <QDate>
@@ -28,13 +28,13 @@ class LogTab : public QWidget, public Ui::LogTabUI {
 
   // Loads and shows the current page (clamped to the pages there are) of the
   // effective filter: the main window's while it set one, else the combo
-  // boxes'. Hides QWidget::update().
-  void update();
+  // boxes'.
+  void refresh();
 
   // The main window's filter in place of the combo boxes, which are blanked
   // and disabled while it holds; an empty text restores and enables them.
   // The filter selects, it does not sort (the tab asks for newest first).
-  // Loads nothing: the caller calls update().
+  // Loads nothing: the caller calls refresh().
   void setLogFilter(const QString& filter);
 
   // The filter the combo boxes make, with today's local date.

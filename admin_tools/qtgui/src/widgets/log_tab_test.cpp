@@ -1,6 +1,7 @@
 // The event log tab and its table over the stand-in product's event log.
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
@@ -190,7 +191,7 @@ class LogTabTest : public QObject {
     StoreWarnings(*product_, 250);
     LogTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     QCOMPARE(tab.logTree->rowCount(), 100);
     QCOMPARE(tab.logRecordsLabel->text(), QString("Records 1 - 100 of 250"));
     tab.nextPageButton->click();
@@ -221,7 +222,7 @@ class LogTabTest : public QObject {
     StoreWarnings(*product_, 10500);
     LogTab tab;
     tab.recordsPerPage->setCurrentIndex(3);
-    tab.update();
+    tab.refresh();
     QCOMPARE(tab.logTree->rowCount(), 10000);
     QCOMPARE(tab.logRecordsLabel->text(), QString("Records 1 - 10500 of 10500"));
     QVERIFY(!tab.nextPageButton->isVisibleTo(&tab));
@@ -236,7 +237,7 @@ class LogTabTest : public QObject {
     StoreTaskStopped(*product_, 1700000000, ES::Severity::Critical);  // id 3
     LogTab tab;
     tab.eventsFilter->setCurrentIndex(0);
-    tab.update();
+    tab.refresh();
     QCOMPARE(tab.logTree->rowCount(), 3);
     const auto key = [&](int row) {
       return tab.logTree->item(row, 0)->data(SortableItems::kSortKeyRole).toULongLong();
@@ -270,7 +271,7 @@ class LogTabTest : public QObject {
   void copyingTwoBlocks() {
     for (int i = 0; i < 4; ++i) StoreNothingToUpdate(*product_, 1700000000 + i);
     LogTab tab;
-    tab.update();
+    tab.refresh();
     LogTableWidget& table = *tab.logTree;
     table.setRangeSelected(QTableWidgetSelectionRange(2, 0, 3, 4), true);
     table.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 4), true);
@@ -297,7 +298,7 @@ class LogTabTest : public QObject {
     QSignalSpy refreshes(&table, &LogTableWidget::refresh);
     QTest::keyClick(&table, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(saves.count(), 0);  // no rows
-    tab.update();
+    tab.refresh();
     QTest::keyClick(&table, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(saves.count(), 1);
     QTest::keyClick(&table, Qt::Key_F5);
@@ -317,7 +318,7 @@ class LogTabTest : public QObject {
     for (int i = 0; i < 3; ++i) StoreNothingToUpdate(*product_, 1700000000 + i);
     LogTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     LogTableWidget& table = *tab.logTree;
     table.selectRow(0);
     const QPoint third = table.visualItemRect(table.item(2, 2)).center();
@@ -334,7 +335,7 @@ class LogTabTest : public QObject {
     for (int i = 0; i < 3; ++i) StoreTaskStopped(*product_, 1700000000 + i, ES::Severity::Warning);
     LogTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     LogTableWidget& table = *tab.logTree;
     table.setColumnWidth(3, 60);  // the long lines wrap
     QCOMPARE(table.rowHeight(0), 15);
@@ -363,7 +364,7 @@ class LogTabTest : public QObject {
     for (int i = 0; i < rows; ++i) StoreNothingToUpdate(*product_, 1700000000 + i);
     LogTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     if (select) tab.logTree->selectRow(1);
     QString seen;
     bool ran = false;
@@ -389,7 +390,7 @@ class LogTabTest : public QObject {
     QCOMPARE(tab.eventsFilter->currentIndex(), -1);
     QVERIFY(!tab.eventsFilter->isEnabled() && !tab.periodFilter->isEnabled());
     QCOMPARE(tab.effectiveFilter(), QString("( (RuntimeTaskId == i'1010') )"));
-    tab.update();
+    tab.refresh();
     QCOMPARE(product_->events->Extractions().size(), std::size_t{0});  // counted, nothing to fetch
     tab.setLogFilter(QString());
     QCOMPARE(tab.periodFilter->currentIndex(), 1);
@@ -404,7 +405,7 @@ class LogTabTest : public QObject {
     StoreNothingToUpdate(*product_, 1700000050);
     LogTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     const QString name = folder_.filePath("saved.txt");
     bool ran = false;
     bool serviceCallDuringDialog = true;
@@ -429,7 +430,7 @@ class LogTabTest : public QObject {
     StoreWarnings(*product_, 1);
     LogTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     const QString name = folder_.filePath("missing/saved.txt");
     bool chosen = false, told = false;
     QString text;
@@ -450,13 +451,42 @@ class LogTabTest : public QObject {
     StoreWarnings(*product_, 1);
     LogTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     const std::size_t extractions = product_->events->Extractions().size();
     bool ran = false;
     OnNext<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); }, &ran);
     emit tab.logTree->save();
     QVERIFY(ran);
     QCOMPARE(product_->events->Extractions().size(), extractions);
+  }
+
+  // In every language the task and event columns are as wide as their
+  // texts and titles; the information column, stretched, takes the rest.
+  void taskAndEventColumnsShowTheirTextsWhole() {
+    StoreWarnings(*product_, 3);
+    StoreNothingToUpdate(*product_, 1700000050);
+    LogTab tab;
+    tab.resize(775, 419);
+    tab.show();
+    tab.eventsFilter->setCurrentIndex(0);  // every event
+    QVERIFY(tab.logTree->horizontalHeader()->stretchLastSection());
+    for (int language = 0; language < Settings::kLangCount; ++language) {
+      Settings::get().langIndex = language;
+      Settings::get().setupLanguage();
+      QCoreApplication::processEvents();  // the language change reloads the shown tab
+      QCOMPARE(tab.logTree->rowCount(), 4);
+      const QAbstractItemView* view = tab.logTree;
+      for (int column : {2, 3}) {
+        const int need = std::max(view->sizeHintForColumn(column),
+                                  tab.logTree->horizontalHeader()->sectionSizeHint(column));
+        QVERIFY2(tab.logTree->columnWidth(column) >= need,
+                 qPrintable(QString("%1: column %2 is %3 of %4").arg(Settings::langCodes[language]).arg(column)
+                                .arg(tab.logTree->columnWidth(column)).arg(need)));
+      }
+    }
+    Settings::get().langIndex = 0;
+    Settings::get().setupLanguage();
+    QCoreApplication::processEvents();
   }
 
   void theLanguageChangesInPlace() {

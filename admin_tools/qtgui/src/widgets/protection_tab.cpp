@@ -28,6 +28,8 @@ namespace {
 constexpr int kTaskStateChanged = 6146;
 // The class of the quarantine scan.
 constexpr int kQuarantineScanClass = 263;
+// What a wrapped frame title leaves free above it, inside the frame.
+constexpr int kTitleTopMargin = 2;
 
 bool IsRunningState(TaskState::Type state) {
   return state == TaskState::Started || state == TaskState::Resumed || state == TaskState::Suspended;
@@ -65,7 +67,7 @@ bool ProtectionTab::isUserTask(const TaskPWrapper& task) {
          task.getTaskName() == QLatin1String("Temporary scanner");
 }
 
-void ProtectionTab::update() {
+void ProtectionTab::refresh() {
   QList<QTreeWidgetItem*> rows;
   QTreeWidgetItem* reselect = nullptr;
   QTreeWidgetItem* restarted = nullptr;
@@ -126,6 +128,7 @@ void ProtectionTab::update() {
   taskTree->clear();
   taskTree->addTopLevelItems(rows);
   taskTree->sortItems(0, Qt::AscendingOrder);
+  utils::fitFirstColumn(taskTree);
   if (restarted) taskTree->setCurrentItem(restarted);
   else if (reselect) taskTree->setCurrentItem(reselect);
 }
@@ -196,6 +199,8 @@ void ProtectionTab::updateScanBar(TaskId id) {
     TaskPWrapper task;
     VigilManager::getTask(id, task);
     utils::setFittedText(last, tr("%1% completed").arg(task.getTaskProgressPercent()));
+    // The status below keeps the last completed run's result.
+    if (h.completedRuntimeTaskId != 0) h.runtimeTaskId = h.completedRuntimeTaskId;
   } else if (h.lastCompletion > h.lastFailure && h.lastCompletion > h.lastStop &&
              h.lastCompletion > h.lastSuspension) {
     utils::setFittedText(last, tr("Completed <a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%1</a> ago").arg(since(h.lastCompletion)));
@@ -269,6 +274,7 @@ bool ProtectionTab::updateTaskHistory(TaskId id, TaskHistory* history) {
       Raise(history->lastStart, date);
     } else if (state == TaskState::Stopped && reason == Loom::Settings::TaskStateReason::Completion) {
       Raise(history->lastCompletion, date);
+      history->completedRuntimeTaskId = static_cast<TaskId>(runtime);
       break;
     } else if (state == TaskState::Stopped) {
       Raise(history->lastStop, date);
@@ -334,7 +340,7 @@ void ProtectionTab::restartTask(TaskId id) {
       break;
   }
   restartedTaskId = id;
-  update();
+  refresh();
 }
 
 void ProtectionTab::updateTaskButtons() {
@@ -397,17 +403,17 @@ void ProtectionTab::on_selectedCheckStatus_linkActivated(const QString&) {
 
 void ProtectionTab::on_checkCompFrame_clicked() {
   restartTask(kFullScanTask);
-  update();
+  refresh();
 }
 
 void ProtectionTab::on_checkSelectedFrame_clicked() {
   restartTask(kCustomScanTask);
-  update();
+  refresh();
 }
 
 void ProtectionTab::on_updateBasesFrame_clicked() {
   restartTask(kUpdateTask);
-  update();
+  refresh();
 }
 
 void ProtectionTab::changeEvent(QEvent* event) {
@@ -417,9 +423,11 @@ void ProtectionTab::changeEvent(QEvent* event) {
   }
   retranslateUi(this);
   fitTitles();
-  if (isVisible()) update();
+  if (isVisible()) refresh();
 }
 
 void ProtectionTab::fitTitles() {
-  for (QLabel* title : {checkCompLabel, checkSelectedLabel, updateLabel}) utils::setFittedText(title, title->text());
+  // Room up to the frame's top edge for a second line.
+  for (QLabel* title : {checkCompLabel, checkSelectedLabel, updateLabel})
+    utils::setFittedTitle(title, title->text(), title->y() - kTitleTopMargin);
 }

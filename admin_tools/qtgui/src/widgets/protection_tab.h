@@ -39,6 +39,9 @@ class ProtectionTab : public QWidget, public Ui::ProtectionTabUI {
     std::time_t lastStop = 0;        // latest Stopped for another reason
     std::time_t lastSuspension = 0;  // latest Suspended
     VigilManager::TaskId runtimeTaskId = 0;  // the run described; 0: none known
+    // The run of the latest completion read; a running scan's frame keeps
+    // describing it (its result stays in view until the new one is there).
+    VigilManager::TaskId completedRuntimeTaskId = 0;
     VigilManager::ScanStat statistics;
   };
 
@@ -50,7 +53,7 @@ class ProtectionTab : public QWidget, public Ui::ProtectionTabUI {
   void setAppInfo(const VigilManager::AVProductInfo& info) { appInfo = info; }
 
   // Reads the task list and the three frames again.
-  void update();
+  void refresh();
   // The frame's action for the task with the persistent identifier `id`
   // (also the tray's full scan, 9, and update, 6): starts a stopped task,
   // resumes or restarts a suspended one, only tells how long a running one
@@ -98,8 +101,8 @@ class ProtectionTab : public QWidget, public Ui::ProtectionTabUI {
   void showScanResults(const TaskHistory& history, const QLabel* title);
   void critical(const QString& text);
   VigilManager::TaskPWrapper currentTask() const;
-  // The frames' titles, cut at a word with the whole title as the tooltip
-  // where a language's does not fit.
+  // The frames' titles whole: on two lines, in a smaller font where a
+  // language's needs it (utils::setFittedTitle).
   void fitTitles();
 
   ScanAreaDialog* scanAreaDialog;

@@ -77,7 +77,7 @@ class ProtectionTabTest : public QObject {
   void withoutProductInformation() {
     tab_->setAppInfo({});
     product_->model->SetSchedule(9, Rule(StartRuleType::PS));
-    tab_->update();
+    tab_->refresh();
     QCOMPARE(tab_->taskTree->topLevelItemCount(), 0);
     for (QPushButton* frame : {tab_->checkCompFrame, tab_->checkSelectedFrame, tab_->updateBasesFrame}) {
       QVERIFY(!frame->isEnabled());
@@ -105,7 +105,7 @@ class ProtectionTabTest : public QObject {
     QVERIFY(product_->model->Start(temporary.TaskId.Id, run).IsOk());
     QVERIFY(product_->model->Suspend(run).IsOk());
     QVERIFY(product_->model->Start(6, update).IsOk());
-    tab_->update();
+    tab_->refresh();
 
     QStringList rows;
     for (int i = 0; i < tab_->taskTree->topLevelItemCount(); ++i) {
@@ -140,7 +140,7 @@ class ProtectionTabTest : public QObject {
     // The row stays selected across a refresh; a narrow column gets tool tips.
     tab_->taskTree->header()->setStretchLastSection(false);
     tab_->taskTree->setColumnWidth(2, 40);
-    tab_->update();
+    tab_->refresh();
     QCOMPARE(tab_->taskTree->currentItem()->text(0), "Entire system scan");
     QCOMPARE(tab_->taskTree->currentItem()->toolTip(2), "Start on Anti-Virus startup");
   }
@@ -221,17 +221,42 @@ class ProtectionTabTest : public QObject {
                                 .arg(task)));
   }
 
+  // A scan that runs again shows that it runs, and its frame keeps the last
+  // completed run's result: the counters asked for are that run's.
+  void aRunningScanKeepsTheLastResult() {
+    for (int task : {9, 15}) {
+      Log(task, 77, TS::Started, TSR::User, 900);
+      Log(task, 77, TS::Stopped, TSR::Completion, 800);
+      Log(task, 88, TS::Started, TSR::User, 60);
+    }
+    auto replies = product_->statistics->Get();
+    replies.ods_task.ThreatsFound = 3;
+    product_->statistics->Set(replies);
+    for (int task : {9, 15}) {
+      tab_->updateTaskBar(task);
+      const bool full = task == 9;
+      QCOMPARE((full ? tab_->lastCheckLabel : tab_->lastSelectedCheckLabel)->text(), QString("0% completed"));
+      QCOMPARE((full ? tab_->checkStatus : tab_->selectedCheckStatus)->text(),
+               kLink + "3 threat(s)</a> has been detected during the last scan");
+      QCOMPARE((full ? tab_->fullScanHistory() : tab_->customScanHistory()).runtimeTaskId, 77);
+      QCOMPARE(product_->statistics->Requests().back().task, 77ull);
+    }
+  }
+
   // The services cannot be reached: blank, red, disabled frames and an
   // empty tree; the history keeps what it had.
   void unreachableServices() {
     Log(9, 77, TS::Stopped, TSR::Completion, 60);
     product_->model->SetSchedule(9, Rule(StartRuleType::PS));
-    tab_->update();
+    tab_->refresh();
     QCOMPARE(tab_->fullScanHistory().runtimeTaskId, 77);
     QCOMPARE(Colour(tab_->checkCompFrame), "green");
     QCOMPARE(tab_->taskTree->topLevelItemCount(), 1);
+    // Kept connections would still reach the product: gone too, as when the
+    // product went away.
     ::unlink((product_->folder / "1415").c_str());
-    tab_->update();
+    Vigil::AdminFacade::get()->resetClients();
+    tab_->refresh();
     QCOMPARE(tab_->taskTree->topLevelItemCount(), 0);
     QVERIFY(!tab_->checkCompFrame->isEnabled());
     QCOMPARE(Colour(tab_->checkCompFrame), "red");
@@ -349,7 +374,7 @@ class ProtectionTabTest : public QObject {
     replies.ods_task.ThreatsFound = 2;
     replies.ods_task.ScannedObjects = 17;
     product_->statistics->Set(replies);
-    tab_->update();
+    tab_->refresh();
     QSignalSpy threats(tab_.get(), &ProtectionTab::showTaskThreats);
     emit tab_->checkStatus->linkActivated("#");
     QCOMPARE(threats.size(), 1);

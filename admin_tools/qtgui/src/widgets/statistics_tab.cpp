@@ -67,7 +67,7 @@ StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
   statTree->expandAll();
 }
 
-void StatisticsTab::update() {
+void StatisticsTab::refresh() {
   VigilManager::ScanStat counters;
   VigilManager::getProductStat(counters);
   QTreeWidgetItem* const group = statTree->topLevelItem(0);
@@ -112,7 +112,7 @@ void StatisticsTab::update() {
 void StatisticsTab::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     retranslateUi(this);
-    if (isVisible()) update();
+    if (isVisible()) refresh();
     return;
   }
   QWidget::changeEvent(event);

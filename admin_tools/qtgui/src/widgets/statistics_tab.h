@@ -39,7 +39,7 @@ class StatisticsTab : public QWidget, public Ui::StatisticsTabUI {
   // Reads the counters and the top threats again and shows them. The font
   // of the tree shrinks (12, 11, 10 px) as the top list grows past 7 and 9
   // rows; it is set again only when the number of rows changed.
-  void update();
+  void refresh();
 
  protected:
   void changeEvent(QEvent* event) override;

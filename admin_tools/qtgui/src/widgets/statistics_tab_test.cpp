@@ -97,7 +97,7 @@ class StatisticsTabTest : public QObject {
     p.CorruptedObjects = 12;
     product_->statistics->Set(replies);
     StatisticsTab tab;
-    tab.update();
+    tab.refresh();
     QTreeWidgetItem* counters = tab.statTree->topLevelItem(0);
     QCOMPARE(counters->child(0)->text(1), QString("5000000000"));
     for (int row = 1; row < 12; ++row) QCOMPARE(counters->child(row)->text(1), QString::number(row + 1));
@@ -110,10 +110,10 @@ class StatisticsTabTest : public QObject {
     replies.top = Top(3);
     product_->statistics->Set(replies);
     StatisticsTab tab;
-    tab.update();
+    tab.refresh();
     QCOMPARE(tab.statTree->topLevelItem(1)->childCount(), 3);
     product_.reset();  // the product is gone
-    tab.update();
+    tab.refresh();
     QCOMPARE(tab.statTree->topLevelItem(0)->child(6)->text(1), QString("0"));
     QTreeWidgetItem* threats = tab.statTree->topLevelItem(1);
     QCOMPARE(threats->childCount(), 1);
@@ -133,12 +133,12 @@ class StatisticsTabTest : public QObject {
       auto replies = product_->statistics->Get();
       replies.top = Top(step.threats);
       product_->statistics->Set(replies);
-      tab.update();
+      tab.refresh();
       QCOMPARE(tab.statTree->topLevelItem(1)->childCount(), std::max(step.threats, 1));
       QVERIFY2(FontPixels(*tab.statTree) == step.pixels, qPrintable(QString::number(step.threats)));
     }
     tab.statTree->setStyleSheet(tab.statTree->styleSheet().replace("10px", "14px"));
-    tab.update();  // ten again: untouched
+    tab.refresh();  // ten again: untouched
     QCOMPARE(FontPixels(*tab.statTree), 14);
   }
 
@@ -147,7 +147,7 @@ class StatisticsTabTest : public QObject {
     replies.top = Top(3);
     product_->statistics->Set(replies);
     StatisticsTab tab;
-    tab.update();
+    tab.refresh();
     QTreeWidgetItem* threats = tab.statTree->topLevelItem(1);
     QCOMPARE(threats->child(0)->text(0), QString("Threat.0"));
     QCOMPARE(threats->child(1)->text(1), QString("150"));
@@ -164,7 +164,7 @@ class StatisticsTabTest : public QObject {
   void theLanguageChangesInPlace() {
     StatisticsTab tab;
     tab.show();
-    tab.update();
+    tab.refresh();
     auto replies = product_->statistics->Get();
     replies.product.ScannedObjects = 77;
     product_->statistics->Set(replies);

@@ -2,7 +2,8 @@
 // (its style, its application style sheet, the stand-in product behind the
 // tabs): no label, button, tab or header text is wider than the room its
 // widget gives it, measured with the widget's own font, unless it is cut
-// with "…" and shows whole in its tooltip. The protection tab is saved as a
+// with "…" and shows whole in its tooltip; the frames' titles and the task
+// list's names are never cut. The protection tab is saved as a
 // screenshot per language, into $SHOTS or else screenshots/ in the test's
 // working folder.
 #include <ctime>
@@ -20,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QToolButton>
 
 #include "admin_tools/admin_facade/testing/standin_product.h"
@@ -61,6 +63,20 @@ class Misfits {
       else if (auto* list = qobject_cast<QComboBox*>(widget)) checkComboBox(list);
       else if (auto* bar = qobject_cast<QTabBar*>(widget)) checkTabBar(bar);
       else if (auto* header = qobject_cast<QHeaderView*>(widget)) checkHeader(header);
+      if (auto* tree = qobject_cast<QTreeWidget*>(widget)) checkFirstColumn(tree);
+    }
+  }
+
+  // A list's first column shows every row's name whole: the view's own
+  // measure of its rows (indentation, icon, text, margins) within the column.
+  void checkFirstColumn(const QTreeWidget* tree) {
+    if (tree->topLevelItemCount() == 0) return;
+    const QAbstractItemView* view = tree;
+    const int need = view->sizeHintForColumn(0);
+    if (need > tree->columnWidth(0)) {
+      QStringList names;
+      for (int row = 0; row < tree->topLevelItemCount(); ++row) names << tree->topLevelItem(row)->text(0);
+      add(tree, names.join(", "), QString("%1 in a column of %2").arg(need).arg(tree->columnWidth(0)));
     }
   }
 
@@ -188,6 +204,8 @@ class TextsFitTest : public QObject {
     product_ = qtgui_testing::FreshProduct(true);
     unsigned long long run = 0;
     QVERIFY(qtgui_testing::MakeProtected(*product_, run));
+    // The user's tasks running, so that the task list names each of them.
+    for (unsigned long long task : {9ull, 15ull, 6ull}) QVERIFY(product_->model->Start(task, run).IsOk());
   }
   void cleanupTestCase() {
     SetLanguage(0);
@@ -283,10 +301,16 @@ class TextsFitTest : public QObject {
           nullptr, threats);
 
     Misfits misfits;
+    // Every title whole, on one line or two: never cut.
     for (QLabel* title : {tab.checkCompLabel, tab.checkSelectedLabel, tab.updateLabel}) {
       misfits.checkLabel(title);
       QVERIFY(!utils::fullText(title).isEmpty());
-      if (title->text() != utils::fullText(title)) QCOMPARE(title->toolTip(), utils::fullText(title));
+      QVERIFY2(title->text() == utils::fullText(title) && !title->text().contains(kEllipsis),
+               qPrintable(title->text() + " of " + utils::fullText(title)));
+      // Inside the frame; on two lines clear of the line below it.
+      QVERIFY(title->parentWidget()->rect().contains(title->geometry()));
+      if (title->wordWrap())
+        QVERIFY2(title->geometry().bottom() < tab.lastCheckLabel->geometry().top(), qPrintable(title->text()));
     }
     for (QLabel* label : std::initializer_list<QLabel*>{tab.lastCheckLabel, tab.lastSelectedCheckLabel, tab.lastUpdateLabel})
       for (const QString& text : lastRun) {

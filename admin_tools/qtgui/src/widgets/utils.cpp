@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTextDocument>
+#include <QTreeWidget>
 #include <QtMath>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -220,6 +221,94 @@ void setFittedText(QLabel* label, const QString& text) {
 QString fullText(const QLabel* label) {
   const QVariant whole = label->property(kFullTextProperty);
   return whole.isValid() ? whole.toString() : label->text();
+}
+
+namespace {
+
+constexpr char kDesignedRectProperty[] = "designedRect";
+constexpr char kDesignedSheetProperty[] = "designedSheet";
+constexpr char kDesignedWidthsProperty[] = "designedWidths";
+
+// The sheet with every font size in pixels set to `px`.
+QString WithFontPx(const QString& sheet, int px) {
+  static const QRegularExpression size(QStringLiteral("font-size:\\s*\\d+px;"));
+  return QString(sheet).replace(size, QStringLiteral("font-size: %1px;").arg(px));
+}
+
+int FontPx(const QString& sheet, int fallback) {
+  static const QRegularExpression size(QStringLiteral("font-size:\\s*(\\d+)px;"));
+  const QRegularExpressionMatch found = size.match(sheet);
+  return found.hasMatch() ? found.captured(1).toInt() : fallback;
+}
+
+void SetSheet(QLabel* label, const QString& sheet) {
+  if (label->styleSheet() != sheet) label->setStyleSheet(sheet);
+  label->ensurePolished();
+}
+
+}  // namespace
+
+void setFittedTitle(QLabel* label, const QString& text, int above) {
+  if (!label->property(kDesignedRectProperty).isValid()) {
+    label->setProperty(kDesignedRectProperty, label->geometry());
+    label->setProperty(kDesignedSheetProperty, label->styleSheet());
+  }
+  const QRect designed = label->property(kDesignedRectProperty).toRect();
+  const QString sheet = label->property(kDesignedSheetProperty).toString();
+  label->setProperty(kFullTextProperty, text);
+  label->setWordWrap(false);
+  label->setGeometry(designed);
+  SetSheet(label, sheet);
+  if (Fits(label, text)) {
+    label->setText(text);
+    label->setToolTip(QString());
+    return;
+  }
+  const int top = std::max(0, designed.top() - above);
+  label->setGeometry(QRect(designed.left(), top, designed.width(),
+                           designed.bottom() - kTitleBottomInset - top + 1));
+  label->setWordWrap(true);
+  for (int px = FontPx(sheet, label->font().pixelSize()); px >= kSmallestTitlePx; --px) {
+    SetSheet(label, WithFontPx(sheet, px));
+    if (Fits(label, text)) {
+      label->setText(text);
+      label->setToolTip(QString());
+      return;
+    }
+  }
+  setFittedText(label, text);
+}
+
+void fitFirstColumn(QTreeWidget* tree) {
+  QHeaderView* header = tree->header();
+  header->ensurePolished();
+  if (tree->columnCount() < 2) return;
+  if (!tree->property(kDesignedWidthsProperty).isValid())
+    tree->setProperty(kDesignedWidthsProperty,
+                      QVariantList{tree->columnWidth(0), tree->columnWidth(1)});
+  const QVariantList widths = tree->property(kDesignedWidthsProperty).toList();
+  int first = widths.at(0).toInt();
+  int second = widths.at(1).toInt();
+  // The view's own measure of its rows (the tree's indentation and icons
+  // included), public on the base class.
+  const QAbstractItemView* view = tree;
+  const int needFirst = std::max(view->sizeHintForColumn(0), header->sectionSizeHint(0));
+  const int needSecond = std::max(view->sizeHintForColumn(1), header->sectionSizeHint(1));
+  if (needFirst > first) {
+    const int grow = std::min(needFirst - first, std::max(0, second - needSecond));
+    first += grow;
+    second -= grow;
+  }
+  tree->setColumnWidth(1, second);
+  // What the next column could not give comes from a stretched last one,
+  // down to its title's width (its longer texts have their tooltips).
+  const int last = header->count() - 1;
+  if (first < needFirst && last > 1 && header->stretchLastSection()) {
+    tree->setColumnWidth(0, first);
+    const int spare = header->sectionSize(last) - header->sectionSizeHint(last);
+    first += std::min(needFirst - first, std::max(0, spare));
+  }
+  tree->setColumnWidth(0, first);
 }
 
 void fitHeaderSections(QHeaderView* header) {

@@ -19,6 +19,7 @@
 
 class QHeaderView;
 class QLabel;
+class QTreeWidget;
 class QWidget;
 
 namespace utils {
@@ -53,8 +54,28 @@ QSize neededSize(const QLabel* label, const QString& text);
 // cut where it must). In rich text a link that is cut stays a link. A text
 // that fits clears the tooltip.
 void setFittedText(QLabel* label, const QString& text);
-// The whole text last given to setFittedText, or the label's text.
+// The whole text last given to setFittedText or setFittedTitle, or the
+// label's text.
 QString fullText(const QLabel* label);
+
+// A title's text on `label` whole where it can be: on one line in the
+// label's designed font and place (as the form made them) when it fits;
+// otherwise wrapped onto more lines in a room grown upward to the top of
+// `above` px over the designed place and shrunk to end titleBottomInset px
+// above its designed bottom (the label below keeps its own room), the font
+// stepped down a pixel at a time to kSmallestTitlePx until it fits; only a
+// title that fits nowhere is cut as setFittedText cuts, at the smallest size,
+// with the tooltip.
+inline constexpr int kSmallestTitlePx = 12;
+inline constexpr int kTitleBottomInset = 5;
+void setFittedTitle(QLabel* label, const QString& text, int above);
+
+// Widens the first column of `tree` to what its rows and title need, taking
+// the width from the next column as far as that column's own rows and title
+// leave spare, then from a stretched last column down to its title's width;
+// other columns keep their widths. The designed widths (those of the first
+// call) are the start each time, so a shorter language gets them back.
+void fitFirstColumn(QTreeWidget* tree);
 
 // Widens every shown section of `header` that is narrower than its title
 // needs (the header's own size hint: text, margins, sort mark); wider ones
