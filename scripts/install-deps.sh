@@ -17,6 +17,9 @@ packages=(
   # libxml2; the statistics reports' tests read the HTML with libxml2 too.
   libxml2-dev libxslt1-dev
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
+  # The desktop client asks the X server whether its display answers before
+  # Qt starts.
+  libxcb1-dev
   # Qt's own texts (buttons, file dialogs) in the desktop client's languages.
   qt6-translations-l10n
 )
@@ -29,6 +32,9 @@ test_packages=(
   # The desktop client's end-to-end tests: a virtual X display with a tray,
   # synthetic input and screenshots.
   xvfb xauth trayer xdotool imagemagick
+  # The hung-service trial reads the screen's pixels back over its own X
+  # connection.
+  libx11-dev
   # The install check: the desktop entry's validator, the manual pages'
   # formatter.
   desktop-file-utils man-db groff-base
