@@ -812,6 +812,14 @@ Copyright © Brimvault. All rights reserved.</source>
 <context>
     <name>QtguiApplication</name>
     <message>
+        <source>Scanning the selected files...</source>
+        <translation>Analyse des fichiers sélectionnés...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
         <source>Info</source>
         <translation>Information</translation>
     </message>

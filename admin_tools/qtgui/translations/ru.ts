@@ -815,6 +815,14 @@ Copyright © Brimvault. All rights reserved.</source>
 <context>
     <name>QtguiApplication</name>
     <message>
+        <source>Scanning the selected files...</source>
+        <translation>Проверка выбранных файлов...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
         <source>Info</source>
         <translation>Информация</translation>
     </message>

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
+#include "admin_tools/qtgui/src/widgets/cancellable_call.h"
 #include "admin_tools/qtgui/src/widgets/qtgui_style.h"
 #include "admin_tools/qtgui/src/widgets/scan_results_dialog.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
@@ -263,7 +265,19 @@ int QtguiApplication::scanFiles(const QStringList& files) {
   }
   VigilManager::ScanStat stats;
   QString error;
-  if (!VigilManager::scanFiles(existing, stats, error)) {
+  // The scan runs as long as the files take: the user sees it go on and may
+  // give it up, and the program stays responsive meanwhile.
+  bool cancelled = false;
+  const bool scanned = runCancellable(
+      nullptr, QCoreApplication::translate("QtguiApplication", "Scanning the selected files..."),
+      QCoreApplication::translate("QtguiApplication", "Cancel"),
+      [&](const std::atomic<bool>& cancel) { return VigilManager::scanFiles(existing, stats, error, &cancel); },
+      &cancelled);
+  if (!scanned && cancelled) {
+    qDebug() << "The scan of the selected files was cancelled";
+    return 1;
+  }
+  if (!scanned) {
     QMessageBox::critical(nullptr, QCoreApplication::translate("QtguiApplication", "Scan error"),
                           QCoreApplication::translate("QtguiApplication", "Selected files scan failed: %1").arg(error),
                           QMessageBox::Ok);

@@ -94,13 +94,18 @@ class QtguiApplicationTest : public QObject {
     }
     const QString file = folder_.filePath("scanned.txt");
     QFile(file).open(QIODevice::WriteOnly);
+    // The scan runs behind its cancellable box first: the results dialog
+    // comes once it is done.
     QString caption;
-    QTimer::singleShot(0, [&caption] {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&caption, &watch] {
       auto* dialog = qobject_cast<ScanResultsDialog*>(QApplication::activeModalWidget());
-      if (!dialog) qFatal("no results dialog");
+      if (!dialog) return;
+      watch.stop();
       caption = dialog->resultsLabel->text();
       dialog->accept();
     });
+    watch.start(10);
     QCOMPARE(QtguiApplication::scanFiles({file}), 0);
     QVERIFY(caption.startsWith("Scan results for "));
 
