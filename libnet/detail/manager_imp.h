@@ -162,8 +162,8 @@ class ManagerImp {
   int poll_result_ = 0;
   bool handled_ = false;
   bool timeouts_present_ = false;
-  std::shared_ptr<Interrupter> interrupter_;       // registration changes
-  std::shared_ptr<Interrupter> stop_interrupter_;  // Stop and Shutdown
+  // Wakes the loop for registration changes, Stop and Shutdown.
+  std::shared_ptr<Interrupter> interrupter_;
 
   // Loop thread only.
   std::vector<FdList::iterator> pass_listens_;
