@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,7 +25,9 @@
 #define HALVGARD_SANITIZER_HEAP 1
 #endif
 #ifdef HALVGARD_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtimes define it (sanitizer/allocator_interface.h, which
+// not every compiler installs).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace Net {
