@@ -246,6 +246,7 @@ void ManagerImp::wake_locked() {
 // the flag raised when it looks again before it waits.
 void ManagerImp::Stop() {
   stop_.store(true);
+  stop_woken_.store(true);
   interrupter_->break_();
 }
 
@@ -274,6 +275,7 @@ void ManagerImp::Shutdown() {
   }
   events_->Shutdown();
   shutdown_.store(true);
+  stop_woken_.store(true);
   interrupter_->break_();
 }
 
@@ -468,26 +470,23 @@ void ManagerImp::Start(bool once) {
       timeouts_present_ = true;
     }
     // Wake-ups of other threads up to now are in the poll set: drain them
-    // (no system call when there were none); later ones wake the poll. A
-    // stop or shutdown whose wake-up the drain took is seen below.
+    // (no system call when there were none); later ones wake the poll.
     interrupter_->clear();
     // With idle work waiting the loop only looks: it waits once that ran.
     const bool idle_first = !idle_.empty();
     data.unlock();
     if (stop_.load()) break;
-    if (shutdown_.load() && !Busy()) {
-      stop_.store(true);
-      break;
-    }
+    // A stop or shutdown ends the wait it comes in; the drain above may have
+    // taken its wake-up, and then this wait only looks.
+    const bool stop_woken = stop_woken_.exchange(false);
 
     const int result = ::poll(poll_set_.data(), static_cast<nfds_t>(fill.count),
-                              idle_first ? 0 : PollMilliseconds(wait));
+                              idle_first || stop_woken ? 0 : PollMilliseconds(wait));
     const int poll_errno = errno;
 
     FdList dropped;
     data.lock();
     poll_result_ = result;
-    interrupter_->clear();
     for (auto it = listens_.begin(); it != listens_.end();) {
       auto next = std::next(it);
       if (empty(*it)) dropped.splice(dropped.end(), listens_, it);

@@ -156,6 +156,8 @@ class ManagerImp {
   std::vector<pollfd> poll_set_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> shutdown_{false};
+  // Stop or Shutdown came since the loop last looked before a wait.
+  std::atomic<bool> stop_woken_{false};
   // The thread inside Start, or none.
   std::atomic<std::thread::id> loop_thread_{};
   std::shared_ptr<EventsImp> events_;
