@@ -33,6 +33,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -162,7 +163,7 @@ void BM_StartupBesideS6Svstat(benchmark::State& state) {
     std::vector<std::string> args;
     int status = 0;  // its exit status when it works as it should
   };
-  const std::vector<Program> programs = {
+  std::vector<Program> programs = {
       {"s6-svstat", {"/usr/bin/s6-svstat", s6.service}},
       {"svctl_status", svctl.Args()},
       {"svctl_unreachable", unreachable.Args(), 153},
@@ -170,6 +171,18 @@ void BM_StartupBesideS6Svstat(benchmark::State& state) {
       {"control_count", {HALVGARD_CONTROL_PATH, "-E", "--count", "TaskId == 5", "--db", log.path}},
       {"true", {"/bin/true"}},
   };
+  // Another link of the same programs, in the same rounds: the build folder
+  // of a configuration with -DHALVGARD_STATIC_RUNTIME=OFF, say.
+  if (const char* other = std::getenv("HALVGARD_BENCH_OTHER_LINK")) {
+    const std::string svctl_other = std::string(other) + "/supervisor/src/supervisor/halvgard-svctl";
+    const std::string control_other = std::string(other) + "/admin_tools/console_plugin/halvgard-control";
+    std::vector<std::string> status = svctl.Args();
+    status[0] = svctl_other;
+    programs.push_back({"other_svctl_status", status});
+    programs.push_back({"other_control_help", {control_other, "--help"}});
+    programs.push_back(
+        {"other_control_count", {control_other, "-E", "--count", "TaskId == 5", "--db", log.path}});
+  }
   std::map<std::string, std::vector<double>> times, ratios;
   for (auto _ : state) {
     std::vector<double> round;

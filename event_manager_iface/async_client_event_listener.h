@@ -83,7 +83,12 @@ class AsyncClientEventListener {
     if (peer.uid != 0 && peer.uid != ::getuid()) return;
     std::shared_ptr<Net::IPoller> strong = poller.lock();
     if (!strong) return;
-    auto transport = Net::CreateAsyncServerTransport(socket, std::weak_ptr<Net::IPoller>(strong));
+    // A server's bound: a peer that sends events without reading their
+    // acknowledgements is read no further once they hold that much.
+    Net::ServerLimits limits;
+    limits.max_unsent = Net::kServerUnsentLimit;
+    auto transport =
+        Net::CreateAsyncServerTransport(socket, std::weak_ptr<Net::IPoller>(strong), limits);
     const CommonFiles::Transport::AsyncTransportWeakP weak(transport);
     std::shared_ptr<Events::Ievent_protocolAsyncHandlers> handler;
     // A handler that tells its connections apart serves each through a

@@ -20,7 +20,9 @@
 
 #include "common_files/testing/temp_folder.h"
 #include "event_manager_iface/testing/fake_event_sender.h"
+#include "libnet/limits.h"
 #include "libnet/poll_loop.h"
+#include "libnet/testing/unread_flood.h"
 
 namespace EventManagerIface {
 namespace {
@@ -273,6 +275,29 @@ TEST_F(EventListenerClientTest, AnOversizedPacketClosesItsConnectionAndTheListen
   EXPECT_TRUE(failures.empty()) << failures.front();
   ASSERT_EQ(handlers->Calls().size(), 1u);
   EXPECT_EQ(handlers->Calls().back().operation, "OnThreatDetectedEvent");
+}
+
+// A sender that pipelines events and never reads their acknowledgements is
+// read no further once the unread ones reach the server's bound: the
+// listener's memory stays near it, and another sender is answered.
+TEST_F(EventListenerClientTest, ASenderThatNeverReadsIsHeldAtTheBound) {
+  Listen();
+  const std::vector<unsigned char> message = FakeEventSender::Request(
+      1, 1415, 3, 1, 0, 7, FakeEventSender::Payload(Vigil::Events::ThreatDetectedEventData()));
+  const auto n = static_cast<std::uint32_t>(message.size());
+  std::string request{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                      static_cast<char>(n >> 8), static_cast<char>(n)};
+  request.append(message.begin(), message.end());
+  const std::string path = client->GetListenAddr();
+  Net::testing::RoundTrip(path, request);
+
+  const Net::testing::FloodOutcome flood = Net::testing::FloodUnread(
+      path, request, 100000, [&] { EXPECT_GT(Net::testing::RoundTrip(path, request).size(), 4u); });
+  EXPECT_TRUE(flood.stalled) << "all " << flood.sent << " events were read, none answer read";
+  // The bound, a read's worth of events, what the handlers recorded of them
+  // and what the allocator keeps beside.
+  EXPECT_LE(flood.most_held, Net::kServerUnsentLimit + Net::kAsyncReadChunk + 4 * 1024 * 1024)
+      << "after " << flood.sent << " events";
 }
 
 TEST_F(EventListenerClientTest, OnlyRootAndTheRealUserMayDeliver) {

@@ -165,7 +165,10 @@ AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const i
   std::size_t copied_total = 0;
   for (int i = 0; i < copied; ++i) copied_total += vectors[i].iov_len;
   MemBuff rest;
-  if (copied_total > written) rest.Impl().PreAlloc(static_cast<int>(copied_total - written));
+  // Exactly what is left: a peer that reads nothing makes a server queue
+  // many small answers, each of which would otherwise take a buffer's
+  // smallest storage.
+  if (copied_total > written) rest.Impl().ReserveExact(static_cast<int>(copied_total - written));
   const std::size_t pieces_before = write_queue_.size();
   for (int i = 0; i < count; ++i) {
     const std::size_t length = vectors[i].iov_len;

@@ -33,7 +33,8 @@ struct ServerLimits {
   // limit). A peer that announces more fails the receive, at once, and the
   // connection ends: its bytes are never buffered.
   std::uint32_t max_packet = CommonFiles::Transport::kMaxPacketLength;
-  // Bytes of answers queued and not yet taken by the peer above which no
+  // Bytes of answers queued and not yet taken by the peer (each counted
+  // with what its queue entry holds, kQueuedSendOverhead) above which no
   // further request of it is handed out or read, until it has read enough:
   // a peer that sends requests without reading their answers holds at most
   // this much (and one read's worth of requests). No bound by default: a

@@ -29,5 +29,11 @@ inline constexpr int kAsyncKeptPieces = 3;
 // read them, above which none of its further requests is read until it has
 // read enough (ServerLimits in libnet/async_transport.h).
 inline constexpr std::size_t kServerUnsentLimit = 4 * 1024 * 1024;
+// What a queued answer holds besides its bytes (its completion, its entries
+// in the transport's and the descriptor's queues, its buffer's bookkeeping,
+// and the allocator's headers of each): counted with the bytes against the
+// limits above, so that a peer that never reads its many small answers is
+// held to the memory it costs, not to their payload.
+inline constexpr std::size_t kQueuedSendOverhead = 384;
 
 }  // namespace Net

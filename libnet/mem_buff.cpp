@@ -68,6 +68,14 @@ void MemBuffImpl::Resize(int n) {
   storage_.swap(bigger);
 }
 
+void MemBuffImpl::ReserveExact(int n) {
+  assert(n >= 0);
+  Own();
+  if (!storage_.empty() || Length() > 0) return PreAlloc(n);
+  // From empty, the vector allocates exactly what it is resized to.
+  storage_.resize(static_cast<std::size_t>(n));
+}
+
 void MemBuffImpl::Append(const char* data, int length) {
   assert(length >= 0);
   if (length == 0) return;

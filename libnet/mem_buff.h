@@ -74,6 +74,10 @@ class MemBuffImpl {
 
   // Room for n more bytes at Data() + Length().
   void PreAlloc(int n) { Resize(n + Length()); }
+  // Storage of exactly n bytes for a buffer that has none yet (filled once
+  // and never appended to again: it holds no more than it carries); as
+  // PreAlloc(n) otherwise.
+  void ReserveExact(int n);
   // Counts n bytes placed at Data() + Length() as appended.
   void LengthPost(int n);
   // Makes the storage hold at least n bytes from the read position on. Large,

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "libnet/error.h"
 #include "libnet/limits.h"
 #include "libnet/local_socket.h"
+#include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace Net {
@@ -277,7 +282,8 @@ TEST_F(SyncTransportPairTest, TransportMakesItsSocketBlocking) {
 TEST_F(SyncTransportPairTest, ADeadlineBoundsEachCall) {
   auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, false);
   auto t = CreateSyncServerTransport(socket, std::chrono::milliseconds(100));
-  EXPECT_TRUE(fcntl(near_fd_, F_GETFL) & O_NONBLOCK);
+  // The socket's own time-outs keep the deadline: its reads and writes block.
+  EXPECT_FALSE(fcntl(near_fd_, F_GETFL) & O_NONBLOCK);
   try {
     t->Recv();
     FAIL() << "answered";
@@ -300,6 +306,53 @@ TEST_F(SyncTransportPairTest, ADeadlineBoundsEachCall) {
     EXPECT_STREQ(e.what(), "Send() error : the peer took no more within 100 ms");
     EXPECT_EQ(e.ErrorNumber(), ETIMEDOUT);
   }
+}
+
+// Reads of another thread of this process, from /proc.
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+long VoluntarySwitches(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return -1;
+}
+
+// The wake-up that a receive waiting in read costs: a client asleep in its
+// read for the answer is woken when the server takes the request (the
+// kernel reports write space on the queue the reader sleeps on) and goes to
+// sleep again. The transport accepts it (it measured cheaper than a poll
+// before every read); this shows that it is real, and that the answer
+// still arrives whole after it.
+TEST_F(SyncTransportPairTest, AReaderAsleepIsWokenWhenThePeerTakesTheRequest) {
+  auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, false);
+  auto t = CreateSyncServerTransport(socket, std::chrono::seconds(30));
+  std::atomic<pid_t> client_tid{0};
+  std::string answer;
+  std::thread client([&] {
+    client_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    Send(t, "request");
+    answer = Recv(t);
+  });
+  CommonFiles::testing::PollUntil(
+      [&] {
+        pollfd ready{far_, POLLIN, 0};
+        return client_tid != 0 && ::poll(&ready, 1, 0) == 1 && ThreadState(client_tid) == 'S';
+      },
+      "the client asleep with its request sent");
+  const long asleep = VoluntarySwitches(client_tid);
+  EXPECT_EQ(ReadRaw(far_, 4 + 7), std::string("\x00\x00\x00\x07request", 11));
+  CommonFiles::testing::PollUntil(
+      [&] { return VoluntarySwitches(client_tid) > asleep && ThreadState(client_tid) == 'S'; },
+      "the client woken by the request's reading, and asleep again");
+  WriteRaw(far_, std::string("\x00\x00\x00\x06" "answer", 10));
+  client.join();
+  EXPECT_EQ(answer, "answer");
 }
 
 class SyncTransportSocketTest : public ::testing::Test {

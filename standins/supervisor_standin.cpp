@@ -4,6 +4,7 @@
 
 #include "common_files/conv.h"
 #include "libnet/async_transport.h"
+#include "standins/local_serving_loop.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
 
 namespace Standins {
@@ -147,12 +148,17 @@ SupervisorStandin::SupervisorStandin(const std::string& path, const std::string&
   if (listener_->Listen(Net::Net_addr<1>(path), 16) != 0)
     throw std::runtime_error("cannot listen on " + path + ": " + listener_->LastErrStr());
   auto state = state_;
+  // The product's own server limits: a client that reads no answers is held
+  // at the bound of unread answers.
+  Net::ServerLimits limits;
+  limits.max_unsent = Net::kServerUnsentLimit;
+  limits.budget = std::make_shared<Net::ServerBudget>(LocalServingLoop::kBudget);
   acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
       listener_, manager_,
-      [state](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+      [state, limits](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
         Net::PeerCredentials peer;
         if (socket->GetPeerCredentials(peer) != 0) return;
-        auto transport = Net::CreateAsyncServerTransport(socket, poller);
+        auto transport = Net::CreateAsyncServerTransport(socket, poller, limits);
         SV::Supervisor<Loom::protocol::AsyncServer>::Start(
             transport, std::make_shared<Handler>(state), peer);
       });

@@ -86,6 +86,21 @@ class FakeEventSender {
     Put64(message, unique_id);
     SendPacket(message);
   }
+  // The message of an event (type 1) or command (type 0), unframed.
+  static std::vector<unsigned char> Request(std::uint32_t type, std::uint64_t protocol,
+                                            std::uint64_t id, std::uint64_t task,
+                                            std::uint64_t runtime_task, std::uint64_t unique_id,
+                                            const std::vector<unsigned char>& payload) {
+    std::vector<unsigned char> message;
+    Put32(message, type);
+    Put64(message, protocol);
+    Put64(message, task);
+    Put64(message, runtime_task);
+    Put64(message, id);
+    Put64(message, unique_id);
+    message.insert(message.end(), payload.begin(), payload.end());
+    return message;
+  }
   // Bytes as they are, no framing added.
   void SendRaw(const std::vector<unsigned char>& bytes) {
     std::size_t done = 0;
@@ -144,15 +159,7 @@ class FakeEventSender {
   void SendRequest(std::uint32_t type, std::uint64_t protocol, std::uint64_t id, std::uint64_t task,
                    std::uint64_t runtime_task, std::uint64_t unique_id,
                    const std::vector<unsigned char>& payload) {
-    std::vector<unsigned char> message;
-    Put32(message, type);
-    Put64(message, protocol);
-    Put64(message, task);
-    Put64(message, runtime_task);
-    Put64(message, id);
-    Put64(message, unique_id);
-    message.insert(message.end(), payload.begin(), payload.end());
-    SendPacket(message);
+    SendPacket(Request(type, protocol, id, task, runtime_task, unique_id, payload));
   }
 
   bool ReadExactly(std::vector<unsigned char>& out, std::chrono::milliseconds deadline) {

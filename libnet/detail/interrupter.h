@@ -1,4 +1,5 @@
-// The self-pipe through which other threads wake a waiting poll loop.
+// The event counter (eventfd) through which other threads wake a waiting
+// poll loop.
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,7 @@
 
 namespace Net {
 
-// The registration of an interrupter's read end with its loop. It is
+// The registration of an interrupter's descriptor with its loop. It is
 // registered again whenever the loop no longer watches it (after every
 // wake-up, since a read event clears the read interest).
 class NullFd : public Fd {
@@ -27,11 +28,11 @@ class NullFd : public Fd {
   int fd_;
 };
 
-// A non-blocking pipe with a "broken" flag meaning "a wake-up byte is
+// A non-blocking event counter with a "broken" flag meaning "a wake-up is
 // pending". break_ may be called from any thread; clear and set only by the
 // loop's thread. The flag keeps every break_ after the first of a cycle, and
-// every clear without a pending byte, free of system calls. Failures throw Net::Error: "fcntl(): " or "Interrupter: "
-// followed by the system's text.
+// every clear without a pending wake-up, free of system calls. Failures throw
+// Net::Error "Interrupter: " followed by the system's text.
 class Interrupter : public NullHandler, public std::enable_shared_from_this<Interrupter> {
  public:
   Interrupter();
@@ -39,11 +40,12 @@ class Interrupter : public NullHandler, public std::enable_shared_from_this<Inte
   Interrupter(const Interrupter&) = delete;
   Interrupter& operator=(const Interrupter&) = delete;
 
-  // Makes the read end readable (once: nothing more while a byte is pending).
+  // Makes the descriptor readable (once: nothing more while a wake-up is
+  // pending).
   void break_();
-  // Drains the pipe when a byte is pending.
+  // Takes the pending wake-up, when there is one.
   void clear();
-  // The registration of the read end, made on first use; the owner
+  // The registration of the descriptor, made on first use; the owner
   // registers it for reading whenever it no longer watches it.
   std::shared_ptr<NullFd> registration();
 
@@ -52,13 +54,11 @@ class Interrupter : public NullHandler, public std::enable_shared_from_this<Inte
   // Throws Net::Error "Interrupter: WriteReady()": nobody asks to write here.
   void WriteReady(int) override;
 
-  int read_end() const { return read_fd_; }
+  // The descriptor the loop polls for reading.
+  int read_end() const { return fd_; }
 
  private:
-  static void unblock(int fd);
-
-  int read_fd_ = -1;
-  int write_fd_ = -1;
+  const int fd_;
   // Kept by the owner's descriptor list while registered; the loop's thread
   // only.
   std::weak_ptr<NullFd> registration_;

@@ -90,8 +90,7 @@ bool ManagerImp::timeout::expired(long now) const {
 
 ManagerImp::ManagerImp()
     : events_(std::make_shared<EventsImp>()),
-      interrupter_(std::make_shared<Interrupter>()),
-      stop_interrupter_(std::make_shared<Interrupter>()) {}
+      interrupter_(std::make_shared<Interrupter>()) {}
 
 ManagerImp::~ManagerImp() = default;
 
@@ -113,7 +112,9 @@ int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
   slot.fd = e.fd->get_fd();
   slot.events = 0;
   slot.revents = 0;
-  if (e.mask & kRead) slot.events |= POLLRDNORM;
+  // POLLIN as well: an event counter (the loop's wake-up) reports no
+  // POLLRDNORM.
+  if (e.mask & kRead) slot.events |= POLLIN | POLLRDNORM;
   if (e.mask & kAnyWrite) slot.events |= POLLWRNORM;
 
   const long now = LoopClock::Now();
@@ -242,9 +243,12 @@ void ManagerImp::wake_locked() {
     interrupter_->break_();
 }
 
+// The flag before the wake-up: a loop whose drain took this wake-up finds
+// the flag raised when it looks again before it waits.
 void ManagerImp::Stop() {
   stop_.store(true);
-  stop_interrupter_->break_();
+  stop_woken_.store(true);
+  interrupter_->break_();
 }
 
 std::vector<FdP> ManagerImp::live_fds() {
@@ -272,7 +276,8 @@ void ManagerImp::Shutdown() {
   }
   events_->Shutdown();
   shutdown_.store(true);
-  stop_interrupter_->break_();
+  stop_woken_.store(true);
+  interrupter_->break_();
 }
 
 void ManagerImp::remove_empty(FdList::iterator it) {
@@ -435,7 +440,6 @@ void ManagerImp::Start(bool once) {
     Locker data(data_lock_);
     loop_thread_.store(std::this_thread::get_id());
     interrupter_->clear();
-    stop_interrupter_->clear();
   }
 
   while (!stop_.load()) {
@@ -456,7 +460,6 @@ void ManagerImp::Start(bool once) {
     }
     UpdateTime();
     arm_locked(*interrupter_);
-    arm_locked(*stop_interrupter_);
     for (auto& e : fds_) fill_poll(e, poll_set_, fill);
 
     // Asked under the data lock: a timed event added after this answer wakes
@@ -473,15 +476,18 @@ void ManagerImp::Start(bool once) {
     // With idle work waiting the loop only looks: it waits once that ran.
     const bool idle_first = !idle_.empty();
     data.unlock();
+    if (stop_.load()) break;
+    // A stop or shutdown ends the wait it comes in; the drain above may have
+    // taken its wake-up, and then this wait only looks.
+    const bool stop_woken = stop_woken_.exchange(false);
 
     const int result = ::poll(poll_set_.data(), static_cast<nfds_t>(fill.count),
-                              idle_first ? 0 : PollMilliseconds(wait));
+                              idle_first || stop_woken ? 0 : PollMilliseconds(wait));
     const int poll_errno = errno;
 
     FdList dropped;
     data.lock();
     poll_result_ = result;
-    stop_interrupter_->clear();
     for (auto it = listens_.begin(); it != listens_.end();) {
       auto next = std::next(it);
       if (empty(*it)) dropped.splice(dropped.end(), listens_, it);

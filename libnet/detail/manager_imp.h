@@ -156,14 +156,16 @@ class ManagerImp {
   std::vector<pollfd> poll_set_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> shutdown_{false};
+  // Stop or Shutdown came since the loop last looked before a wait.
+  std::atomic<bool> stop_woken_{false};
   // The thread inside Start, or none.
   std::atomic<std::thread::id> loop_thread_{};
   std::shared_ptr<EventsImp> events_;
   int poll_result_ = 0;
   bool handled_ = false;
   bool timeouts_present_ = false;
-  std::shared_ptr<Interrupter> interrupter_;       // registration changes
-  std::shared_ptr<Interrupter> stop_interrupter_;  // Stop and Shutdown
+  // Wakes the loop for registration changes, Stop and Shutdown.
+  std::shared_ptr<Interrupter> interrupter_;
 
   // Loop thread only.
   std::vector<FdList::iterator> pass_listens_;

@@ -186,12 +186,14 @@ void Transport_Libnet_async::send_vectors(iovec* vectors, int count,
     // caller's bytes to the socket.
     std::shared_ptr<AsyncFdDef> fd = current_or_new();
     switch (fd->WriteNow(vectors, count, std::move(keep), kept)) {
-      case AsyncFdHandlerDef::WriteNowResult::Queued:
+      case AsyncFdHandlerDef::WriteNowResult::Queued: {
+        const std::size_t held = length + sizeof field + kQueuedSendOverhead;
         send_callbacks_.push_back(std::move(done));
-        queued_sizes_.push_back(length + sizeof field);
-        unsent_ += length + sizeof field;
+        queued_sizes_.push_back(held);
+        unsent_ += held;
         account_locked();
         return;
+      }
       case AsyncFdHandlerDef::WriteNowResult::Written:
         guard.unlock();
         if (done) done(Error());
@@ -209,7 +211,8 @@ void Transport_Libnet_async::send_vectors(iovec* vectors, int count,
 
 void Transport_Libnet_async::AsyncSend(MemBuff packet, SendCallback done) {
   Guard guard(lock_);
-  const auto size = static_cast<std::size_t>(packet.Length());
+  const auto size = std::max(static_cast<std::size_t>(packet.Length()), packet.Capacity()) +
+                    kQueuedSendOverhead;
   send_callbacks_.push_back(std::move(done));
   queued_sizes_.push_back(size);
   unsent_ += size;

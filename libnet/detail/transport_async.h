@@ -134,7 +134,8 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   const ServerLimits limits_;
   mutable Lock lock_;
   std::list<SendCallback> send_callbacks_ GUARDED_BY(lock_);
-  // The bytes of each send in send_callbacks_, and their sum.
+  // What each send in send_callbacks_ holds (its bytes and
+  // kQueuedSendOverhead), and their sum.
   std::list<std::size_t> queued_sizes_ GUARDED_BY(lock_);
   std::size_t unsent_ GUARDED_BY(lock_) = 0;
   // A receive waits for the peer to read its answers (recv_callback_ holds it).

@@ -1,5 +1,7 @@
 #include "libnet/detail/transport_sync.h"
 
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 
 #include <cerrno>
@@ -16,11 +18,47 @@ namespace detail {
 
 using CommonFiles::Transport::ByteRange;
 
+namespace {
+
+// Sets a socket's receive or send time-out; false when the descriptor is no
+// socket (or takes none).
+bool SetSocketTimeout(int fd, int option, std::chrono::microseconds limit) {
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(limit.count() / 1000000);
+  value.tv_usec = static_cast<suseconds_t>(limit.count() % 1000000);
+  return ::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) == 0;
+}
+
+}  // namespace
+
 Transport_Libnet_sync::Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd,
                                              std::chrono::milliseconds deadline)
     : deadline_(deadline), fd_(fd), reader_(buffer_) {
   if (!fd_) throw Error("Transport over no descriptor");
-  fd_->Block(deadline_.count() <= 0);
+  if (deadline_.count() > 0) {
+    const int socket = fd_->get_fd();
+    socket_timed_ = SetSocketTimeout(socket, SO_RCVTIMEO, deadline_) &&
+                    SetSocketTimeout(socket, SO_SNDTIMEO, deadline_);
+    receive_limit_ = send_limit_ = deadline_;
+  }
+  fd_->Block(deadline_.count() <= 0 || socket_timed_);
+}
+
+bool Transport_Libnet_sync::Bound(int option, std::chrono::microseconds& current,
+                                  Clock::time_point until) {
+  if (deadline_.count() <= 0) return true;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+  if (left.count() <= 0) return false;
+  // Set again only when the socket's limit is a millisecond off what is
+  // left: once per call that needs more than one read or write, and not on
+  // the next call, which starts with about the whole deadline left.
+  const auto off = current > left ? current - left : left - current;
+  if (off > std::chrono::milliseconds(1)) {
+    if (!SetSocketTimeout(fd_->get_fd(), option, left))
+      throw Error("setsockopt() : " + CommonFiles::Util::GetErrnoMsg(errno), errno);
+    current = left;
+  }
+  return true;
 }
 
 Transport_Libnet_sync::Clock::time_point Transport_Libnet_sync::Until() const {
@@ -61,10 +99,15 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
   const Clock::time_point until = Until();
   while (count > 0) {
     std::size_t written = 0;
+    if (socket_timed_ && !Bound(SO_SNDTIMEO, send_limit_, until))
+      throw Error("Send() error : the peer took no more within " +
+                      std::to_string(deadline_.count()) + " ms",
+                  ETIMEDOUT);
     const int result = fd_->WriteV(next, count, written);
     if (result == IoResult::Retry) {
-      // The peer takes no more now: wait until it does, within the deadline.
-      if (!Wait(PollMask::Write, until, "Send() error : "))
+      // The peer takes no more now: wait until it does, within the deadline
+      // (a socket with a time-out has waited in the write already).
+      if (!socket_timed_ && !Wait(PollMask::Write, until, "Send() error : "))
         throw Error("Send() error : the peer took no more within " +
                         std::to_string(deadline_.count()) + " ms",
                     ETIMEDOUT);
@@ -129,15 +172,19 @@ ByteRange Transport_Libnet_sync::receive_locked() {
       if (missing > want) want = static_cast<unsigned int>(missing);
     }
     for (;;) {
-      // The wait is a poll for input, also on a blocking descriptor, and the
-      // read follows once there is something to read. A reader asleep in
-      // read on a local stream socket is woken whenever the peer takes bytes
-      // that this side sent (the kernel signals write space on the same
-      // queue, whatever the sleeper waits for): in an exchange of request and
-      // answer the peer's reading of the request would wake this side for
-      // nothing, a context switch on both sides each time. A poll for input
-      // sleeps through that.
-      if (!Wait(PollMask::Read, until, "Recv() error in poll : "))
+      // The wait is the read itself, bounded by the socket's receive
+      // time-out: one system call per answer. A reader asleep in read on a
+      // local stream socket is also woken when the peer takes the request
+      // this side sent (the kernel signals write space on the same queue,
+      // whatever the sleeper waits for) and goes back to sleep; a poll for
+      // input would sleep through that, but costs a system call of its own
+      // on every answer, which measured dearer than the extra wake-up
+      // (docs/performance.md). A descriptor that is no socket waits in poll.
+      const bool waited = socket_timed_ ? Bound(SO_RCVTIMEO, receive_limit_, until)
+                          : deadline_.count() > 0
+                              ? Wait(PollMask::Read, until, "Recv() error in poll : ")
+                              : true;
+      if (!waited)
         throw Error("Recv() error : no answer within " + std::to_string(deadline_.count()) +
                         " ms",
                     ETIMEDOUT);

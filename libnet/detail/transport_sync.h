@@ -17,16 +17,17 @@ namespace detail {
 // from another thread waits while a Recv blocks. Both throw Net::Error; a
 // failure leaves the socket open and what was buffered stays buffered.
 //
-// A Recv that has no whole packet buffered waits in poll for input before
-// each read. Without a deadline the descriptor is blocking and a Send's
-// write waits by itself. With one, the descriptor is non-blocking and every
-// wait is a poll bounded by what is left of the call's deadline: a Send that
+// The descriptor is blocking, and every wait is in the read or write
+// itself. With a `deadline` a socket's receive and send time-outs bound each
+// read and write by what is left of the call's deadline (a descriptor that
+// is no socket is made non-blocking instead and waits in poll): a Send that
 // cannot write all of its packet, or a Recv that has no whole packet, within
 // the deadline throws Net::Error with ETIMEDOUT.
 class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
  public:
-  // Switches the descriptor to blocking mode, or to non-blocking mode when a
-  // `deadline` (above 0) bounds each call. Throws Net::Error for a null
+  // Switches the descriptor to blocking mode (non-blocking when a
+  // `deadline` above 0 bounds each call and it is no socket), and sets a
+  // socket's time-outs to the deadline. Throws Net::Error for a null
   // descriptor.
   explicit Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd,
                                  std::chrono::milliseconds deadline = std::chrono::milliseconds(0));
@@ -57,10 +58,19 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
   // false when the deadline passed first; throws `prefix` + the error text
   // when the wait fails.
   bool Wait(short mask, Clock::time_point until, const char* prefix);
+  // Brings the socket's `option` time-out (SO_RCVTIMEO, SO_SNDTIMEO), now
+  // `current`, to what is left until `until` when it is a millisecond off.
+  // False when nothing is left; throws "setsockopt() : " + text.
+  bool Bound(int option, std::chrono::microseconds& current, Clock::time_point until);
   CommonFiles::Transport::ByteRange receive_locked() REQUIRES(lock_);
 
   std::chrono::milliseconds deadline_;
   std::shared_ptr<Fd_IO> fd_;
+  // The deadline is kept by the socket's own time-outs (a blocking read or
+  // write returns when they pass), which are now these.
+  bool socket_timed_ = false;
+  std::chrono::microseconds receive_limit_{0};
+  std::chrono::microseconds send_limit_{0};
   // Nothing under it calls out.
   Lock lock_;
   TransportBuffer_Libnet buffer_ GUARDED_BY(lock_);

@@ -43,6 +43,7 @@
 #include "libnet/sync_transport.h"
 #include "libnet/testing/loop_helpers.h"
 #include "libnet/testing/manual_loop_clock.h"
+#include "libnet/testing/unread_flood.h"
 #include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 #include "supervisor/src/supervisor/process/service_folder.h"
@@ -415,6 +416,26 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
   EXPECT_EQ(answers, kRequests);
   EXPECT_TRUE(buffer.empty());
   EXPECT_LE(held.peak.load(), kControlUnsentLimit + 2 * Net::kAsyncReadChunk);
+}
+
+// The same peer measured by what the supervisor's allocator holds rather
+// than by what the transports count: many small answers cost more than their
+// bytes, and the bound must hold for what they cost. Another client is
+// answered throughout.
+TEST_F(MainSupervisorTest, APeerThatNeverReadsCostsTheSupervisorAtMostItsBound) {
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  const auto header =
+      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
+  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
+                              std::string(header.begin(), header.end());
+  const std::string path = supervisor::svr_config_->ListenAddress;
+  Net::testing::RoundTrip(path, request);
+  const Net::testing::FloodOutcome flood = Net::testing::FloodUnread(
+      path, request, 100000, [&] { EXPECT_GT(Net::testing::RoundTrip(path, request).size(), 4u); });
+  EXPECT_TRUE(flood.stalled) << "all " << flood.sent << " requests were read, none answer read";
+  EXPECT_LE(flood.most_held, kControlUnsentLimit + Net::kAsyncReadChunk + 4 * 1024 * 1024)
+      << "after " << flood.sent << " requests";
 }
 
 // Clients that announce requests as big as the control socket takes and
