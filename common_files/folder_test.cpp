@@ -191,7 +191,9 @@ TEST(FolderTest, CheckPrivate) {
     if (c.other_owner && !root) continue;
     TempFolder dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), c.mode), 0);
-    if (c.other_owner) ASSERT_EQ(::chown(dir.path().c_str(), kOtherUid, kOtherGid), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(dir.path().c_str(), kOtherUid, kOtherGid), 0);
+    }
     Folder folder = Folder::Open(dir.path());
     bool refused = false;
     try {

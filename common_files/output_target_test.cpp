@@ -105,7 +105,9 @@ TEST(OutputTargetTest, EveryKindOfTarget) {
     EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
     EXPECT_EQ(after.st_rdev, before.st_rdev) << c.name;
     EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
-    if (!S_ISREG(before.st_mode)) EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    if (!S_ISREG(before.st_mode)) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    }
   }
   EXPECT_EQ(TargetText(dir / "absent"), "result");
   EXPECT_EQ(TargetText(dir / "file"), "result");
@@ -133,7 +135,9 @@ TEST(OutputTargetTest, ModeAndOwnerOfAReplacedFile) {
   EXPECT_EQ(info.st_mode & 07777, 0644u);
   std::ofstream(dir / "kept") << "old";
   ASSERT_EQ(::chmod((dir / "kept").c_str(), 0604), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown((dir / "kept").c_str(), 65534, 65534), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((dir / "kept").c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(::stat((dir / "kept").c_str(), &info), 0);
   EXPECT_EQ(WriteResult(dir / "kept", "new", 0600), "");
   struct stat after {};

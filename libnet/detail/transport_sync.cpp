@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common_files/exception.h"
 #include "libnet/detail/packet_limit.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"

@@ -622,7 +622,9 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
             EXPECT_EQ(r.status, 0) << label << ": " << r.err;
           else
             EXPECT_NE(r.status, 0) << label;
-          if (kind.expect == Expect::Fails) EXPECT_NE(r.err, "") << label;
+          if (kind.expect == Expect::Fails) {
+            EXPECT_NE(r.err, "") << label;
+          }
           break;
         case Expect::Refused:
           EXPECT_NE(r.status, 0) << label;
