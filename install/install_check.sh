@@ -94,7 +94,7 @@ help_cases=(
   "halvgard-control|--help|0|--scan-file"
   "halvgard-svctl|--help|150|--stop-supervisor"
   "halvgard-supervisor|-h|0|set config file"
-  "halvgard-gui|--help|1|Unrecognized command line options"
+  "halvgard-gui|--help|0|--scan-file"
 )
 # Qt's runtime folder in the work folder (else Qt makes one in /tmp).
 mkdir -m 0700 "$work/runtime"

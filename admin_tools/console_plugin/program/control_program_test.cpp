@@ -434,10 +434,11 @@ class TaskCommandsProgramTest : public ControlProgramTest {
   TaskCommandsProgramTest() {
     quarantine_ = Standins::StartQuarantine(*model_, folder_ / "store");
     statistics_ = Standins::StartStatistics(*model_);
+    event_log_ = Standins::MakeEventStorageService(*model_, folder_ / "events.db");
     tasks_ = std::make_unique<Standins::StandinServer>(
         folder_ / "tasks.sock", std::vector<std::shared_ptr<Standins::IService>>{
                                     std::make_shared<Standins::BLService>(model_), quarantine_,
-                                    statistics_,
+                                    statistics_, event_log_,
                                     std::make_shared<Standins::ProductOperationsService>(model_)});
     supervisor_->SetBLAddress(folder_ / "tasks.sock");
   }
@@ -449,6 +450,7 @@ class TaskCommandsProgramTest : public ControlProgramTest {
 
   std::shared_ptr<Standins::QuarantineService> quarantine_;
   std::shared_ptr<Standins::StatisticsService> statistics_;
+  std::shared_ptr<Standins::EventStorageService> event_log_;
   std::unique_ptr<Standins::StandinServer> tasks_;
 };
 
@@ -500,6 +502,10 @@ TEST_F(TaskCommandsProgramTest, QuarantineRoundTrip) {
 // numbers, owner and mode; nothing is left beside it.
 TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
   const bool root = ::geteuid() == 0;
+  // A record in the event log, so that its query has something to write.
+  Vigil::EventStorage::ThreatDetectedEventBox box;
+  box.Header.TaskName = L"kept";
+  event_log_->Append(Vigil::EventStorage::ThreatDetectedEvent(box));
   struct Option {
     const char* what;
     std::function<std::vector<std::string>(const std::string&)> args;
@@ -527,6 +533,11 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
          return std::vector<std::string>{"--export-settings", "--file", t};
        },
        true},
+      {"-E --query --file",
+       [](const std::string& t) {
+         return std::vector<std::string>{"-E", "--query", "--file", t};
+       },
+       false},
   };
   enum class Expect { Written, InPlace, Refused, Fails };
   struct Kind {
@@ -618,21 +629,23 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
           break;
         case Expect::InPlace:
         case Expect::Fails:
-          if (kind.expect == Expect::InPlace)
+          if (kind.expect == Expect::InPlace) {
             EXPECT_EQ(r.status, 0) << label << ": " << r.err;
-          else
+          } else {
             EXPECT_NE(r.status, 0) << label;
+          }
           if (kind.expect == Expect::Fails) {
             EXPECT_NE(r.err, "") << label;
           }
           break;
         case Expect::Refused:
           EXPECT_NE(r.status, 0) << label;
-          if (option.by_the_product)
+          if (option.by_the_product) {
             EXPECT_NE(r.err.find(target + kind.refusal), std::string::npos)
                 << label << ": " << r.err;
-          else
+          } else {
             EXPECT_EQ(r.err, "Error: " + target + kind.refusal + "\n") << label;
+          }
           break;
       }
       if (existed && !S_ISREG(before.st_mode)) {
@@ -647,8 +660,9 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
         EXPECT_GT(::read(reader, got, sizeof got), 0) << label << ": nothing reached the reader";
         ::close(reader);
       }
-      if (S_ISLNK(before.st_mode) && ::access((target + ".file").c_str(), F_OK) == 0)
+      if (S_ISLNK(before.st_mode) && ::access((target + ".file").c_str(), F_OK) == 0) {
         EXPECT_EQ(ReadFile(target + ".file"), target_text) << label;
+      }
       // Nothing but the target (and what the case made beside it).
       for (const std::string& name : List(where))
         EXPECT_TRUE(name == "target" || name == "target.file") << label << ": " << name;
