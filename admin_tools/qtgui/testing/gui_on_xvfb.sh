@@ -160,6 +160,17 @@ fi
 # A second client on the display says so and ends with 0; the first keeps
 # its lock.
 lock=$lock_dir/halvgard.lock.${DISPLAY#:}
+if [ $installed = 1 ]; then
+  # The installed client's own place: the session's runtime folder when the
+  # user alone controls it, else a name of the user's own in /tmp.
+  runtime=${XDG_RUNTIME_DIR:-}
+  if [ -n "$runtime" ] && [ -d "$runtime" ] && [ ! -L "$runtime" ] &&
+     [ "$(stat -c %u "$runtime")" = "$(id -u)" ] && (( (8#$(stat -c %a "$runtime") & 8#22) == 0 )); then
+    lock=$runtime/halvgard.lock.${DISPLAY#:}
+  else
+    lock=/tmp/halvgard-$(id -u).lock.${DISPLAY#:}
+  fi
+fi
 [ -e "$lock" ] || fail "no lock file $lock"
 HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$gui" > "$work/second.log" 2>&1 &
 second=$!
