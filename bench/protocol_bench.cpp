@@ -25,9 +25,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -48,13 +50,26 @@ constexpr std::size_t kLargeAnswer = 10 * 1024 * 1024;
 // Bytes of the blob that makes the request's framed size about 100.
 constexpr std::size_t kRequestBlob = 48;
 
+// The run's folder of sockets, removed when the program ends: the handler is
+// registered before the services are made, so it runs after they are gone.
+std::string& BenchFolder() {
+  static std::string folder;
+  return folder;
+}
+
 std::string TempPath(const std::string& name) {
-  static const std::string folder = [] {
+  static const bool made = [] {
     std::string pattern = "/tmp/halvgard_bench_XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
+    BenchFolder() = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(BenchFolder(), ignored);
+    });
+    return true;
   }();
-  return folder + "/" + name;
+  (void)made;
+  return BenchFolder() + "/" + name;
 }
 
 // ---- The protocol path --------------------------------------------------
