@@ -1,34 +1,14 @@
 #include "admin_tools/qtgui/startup/display_check.h"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/environment.h"
+
 namespace startup {
 namespace display_check_test {
-
-// Sets the variables of a case and puts the old values back.
-class Variables {
- public:
-  void Set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~Variables() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else ::unsetenv(it->first.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // No X server answers at a display number this high on a test machine's
 // socket folder, nor at an unset DISPLAY; the check stands aside wherever
@@ -56,7 +36,7 @@ TEST(DisplayCheckTest, SaysWhichDisplayIsOutOfReachAndOnlyForTheXPlatform) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Variables variables;
+    CommonFiles::testing::ScopedVariables variables;
     variables.Set("DISPLAY", c.display);
     variables.Set("QT_QPA_PLATFORM", c.platform);
     variables.Set("WAYLAND_DISPLAY", c.wayland);

@@ -5,28 +5,15 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common_files/testing/environment.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace startup {
 namespace program_folder_test {
-
-// Saves a variable and puts it back.
-struct Kept {
-  explicit Kept(const char* n) : name(n) {
-    if (const char* v = std::getenv(n)) value = v;
-  }
-  ~Kept() {
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  const char* name;
-  std::optional<std::string> value;
-};
 
 TEST(ProgramFolderTest, TheRunningProgramsFolder) {
   const std::string folder = programFolder(nullptr);
@@ -40,14 +27,14 @@ TEST(ProgramFolderTest, TheRunningProgramsFolder) {
 // Only what is unset is completed, and fontconfig is pointed only at a
 // configuration that is there.
 TEST(ProgramFolderTest, TheEnvironmentIsOnlyCompleted) {
-  Kept fonts("FONTCONFIG_FILE"), cursors("XCURSOR_PATH"), keys("XKEYSYMDB");
+  CommonFiles::testing::ScopedVariables variables;
   CommonFiles::testing::TempFolder folder;
   const std::string bin = folder / "bin";
   ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
 
-  ::unsetenv("FONTCONFIG_FILE");
-  ::unsetenv("XCURSOR_PATH");
-  ::setenv("XKEYSYMDB", "/mine", 1);
+  variables.Set("FONTCONFIG_FILE", nullptr);
+  variables.Set("XCURSOR_PATH", nullptr);
+  variables.Set("XKEYSYMDB", "/mine");
   prepareEnvironment(bin);
   EXPECT_EQ(std::getenv("FONTCONFIG_FILE"), nullptr);  // no share/fonts/fonts.conf
   EXPECT_EQ(std::string(std::getenv("XKEYSYMDB")), "/mine");
@@ -62,7 +49,7 @@ TEST(ProgramFolderTest, TheEnvironmentIsOnlyCompleted) {
   EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), real);
   std::free(real);
 
-  ::setenv("FONTCONFIG_FILE", "/mine.conf", 1);
+  variables.Set("FONTCONFIG_FILE", "/mine.conf");
   prepareEnvironment(bin);
   EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), "/mine.conf");
 }
