@@ -1,5 +1,8 @@
 #include "event_storage/src/db_storage.h"
 
+#include <exception>
+#include <utility>
+
 #include "Loom/opl/filter.h"
 #include "event_storage/src/column_map.h"
 #include "event_storage/src/global_table.h"
@@ -111,12 +114,26 @@ DBStorage::DBStorage(const std::string& path, Access access)
 
 DBStorage::~DBStorage() { impl_->CloseQuietly(); }
 
+// Count and Extract run on the read connection, which the storage holds
+// open: a connection of their own would open the file and read its schema
+// (the table and its 30 indexes) once more for every call.
 std::size_t DBStorage::Count(const std::wstring& filter) {
   EVENT_STORAGE_CONVERT_ERRORS(
       opl::query<GlobalTable> query = MakeQuery(filter, impl_->read);
       if (impl_->no_table) return 0;
-      return query.count();)
+      return query.count(impl_->read.connection());)
 }
+
+namespace {
+
+// What the notifier is handed of one row.
+struct PageRow {
+  ID_t object_id;
+  ID_t instance_id;
+  BinaryBuffer_t record;
+};
+
+}  // namespace
 
 std::size_t DBStorage::Extract(IObjectNotifier& notifier, const std::wstring& filter,
                                std::size_t offset, std::size_t limit) {
@@ -126,16 +143,35 @@ std::size_t DBStorage::Extract(IObjectNotifier& notifier, const std::wstring& fi
       // returns 0 and calls the notifier for nothing, as an empty count
       // would, without walking every selected row of a large log.
       if (impl_->no_table) return 0;
-      opl::cursor<GlobalTable> cursor =
-          query.all(static_cast<unsigned>(offset), static_cast<unsigned>(limit));
-      // What the notifier is handed; the other columns are only checked.
-      cursor.read_only({"ObjectID", "InstanceID", "Instance"});
-      GlobalTable row;
-      for (; !cursor.at_end(); cursor.next()) {
-        cursor.object(row);
-        CallNotifier(notifier, row.ObjectID, row.InstanceID, row.Instance);
+      // The page is copied whole before the notifier sees a row: its one
+      // select reads the file as one read transaction (a consistent page
+      // while the service goes on writing), and that transaction has ended
+      // before the first notifier call, so a slow sink (a pipe nobody
+      // reads) never holds the file's lock against the service's writes.
+      // The copy is the three columns handed on; the others are checked.
+      std::vector<PageRow> page;
+      // A row that does not read fails the page after the rows before it
+      // are handed on, as reading a snapshot row by row does; a failure to
+      // read the file itself hands on nothing, as a failed snapshot did.
+      std::exception_ptr bad_row;
+      {
+        opl::cursor<GlobalTable> cursor = query.page(
+            impl_->read.connection(), static_cast<unsigned>(offset), static_cast<unsigned>(limit));
+        cursor.read_only({"ObjectID", "InstanceID", "Instance"});
+        GlobalTable row;
+        for (; !cursor.at_end(); cursor.next()) {
+          try {
+            cursor.object(row);
+          } catch (const fabric::Error&) {
+            bad_row = std::current_exception();
+            break;
+          }
+          page.push_back({row.ObjectID, row.InstanceID, std::move(row.Instance)});
+        }
       }
-      return cursor.size();)
+      for (const PageRow& r : page) CallNotifier(notifier, r.object_id, r.instance_id, r.record);
+      if (bad_row) std::rethrow_exception(bad_row);
+      return page.size();)
 }
 
 std::size_t DBStorage::Extract(IObjectNotifier& notifier, int id) {

@@ -1,6 +1,7 @@
 #include "event_storage/src/db_storage.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -265,6 +266,45 @@ TEST_F(DBStorageTest, ExtractDeliversPagesNewestFirstEachRowOnce) {
   db_.Extract(r, L"(rowid == i'" + std::to_wstring(ids_[4]) + L"')", 0, 1);
   ASSERT_EQ(r.records.size(), 1u);
   EXPECT_EQ(r.records[0], (BinaryBuffer_t{4, 0xee}));
+}
+
+// The event-storage service goes on writing while a page is printed: the
+// page is read whole before the sink sees a row, so a write made meanwhile
+// neither waits for the sink (in rollback-journal mode a reader's lock keeps
+// a writer from committing) nor shows in that page; the next count and page,
+// on the same open storage, see it.
+TEST_F(DBStorageTest, APageIsTakenWholeBeforeTheSinkSeesARow) {
+  struct WritingSink : IObjectNotifier {
+    void Receive(ID_t, ID_t instance_id, const BinaryBuffer_t&) override {
+      seen.push_back(instance_id);
+      if (seen.size() == 1) written = write();
+    }
+    std::function<long long()> write;
+    std::vector<long long> seen;
+    long long written = 0;
+  };
+  std::vector<long long> ids = ids_;  // oldest first
+  for (const DBStorage::Access access : {DBStorage::Access::ReadWrite, DBStorage::Access::ReadOnly}) {
+    SCOPED_TRACE(access == DBStorage::Access::ReadOnly ? "read-only" : "read-write");
+    DBStorage reader(path_, access);
+    const std::size_t rows = reader.Count(L"");
+    WritingSink sink;
+    sink.write = [this] {
+      GlobalTable row;
+      row.ObjectID = 3;
+      row.Instance = {1};
+      return db_.InsertGlobalTableRow(row);  // the writer's own connection
+    };
+    ASSERT_EQ(reader.Extract(sink, L"{rowid,d}", 0, 5), 5u);
+    ASSERT_GT(sink.written, sink.seen.front()) << "the write was made during the page";
+    const std::vector<long long> expected(ids.rbegin(), ids.rbegin() + 5);
+    EXPECT_EQ(sink.seen, expected) << "the page was read before the write";
+    EXPECT_EQ(reader.Count(L""), rows + 1);
+    Recorder next;
+    ASSERT_EQ(reader.Extract(next, L"{rowid,d}", 0, 1), 1u);
+    EXPECT_EQ(next.rows[0], Row(3, static_cast<ID_t>(sink.written)));
+    ids.push_back(sink.written);
+  }
 }
 
 TEST_F(DBStorageTest, ExtractByIdentifierDeliversThatRow) {

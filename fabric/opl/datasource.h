@@ -4,13 +4,16 @@
 // optional condition and an optional order, and reads one row, counts rows,
 // or returns a cursor over an in-memory snapshot of the matching rows (all,
 // or one page). Each one(), count() and all() opens a connection of its own
-// on the file, so a query may outlive its datasource.
+// on the file, so a query may outlive its datasource; count(connection) and
+// page(connection, ...) run on a connection the caller holds instead, page
+// without a snapshot.
 //
 // SQL texts (T the table, W the WHERE part, O the order text):
 //   one    select *, rowid as rowid from T W O limit 1 offset 0;
 //   count  select count(*) from T W;
 //   all    create table inmem.snapshot as select *, rowid as rowid from T W O
 //          [ limit L offset F];   (then read back from inmem.snapshot)
+//   page   select *, rowid as rowid from T W O limit L offset F;
 //   remove delete from T where <condition or 1>;
 // Values are always bound as parameters.
 #pragma once
@@ -273,7 +276,8 @@ class makeup_query : public typed_link<R>, public value_extractor<makeup_query<R
 
 }  // namespace detail
 
-// Walks the rows of a snapshot; it stands on the first row when made.
+// Walks the rows of a snapshot, or those of a page's running select (see
+// query::page); it stands on the first row when made.
 template <class R>
 class cursor {
  public:
@@ -309,7 +313,7 @@ class cursor {
     if (!reader_) reader_ = std::make_unique<detail::makeup_object<R>>(rs_, &record, &positions_);
     reader_->read(*fields_, &record);
   }
-  // Rows in the snapshot when it was made.
+  // Rows in the snapshot when it was made; 0 for a page walked straight.
   unsigned size() const { return size_; }
   // From now on object() reads only these fields (by their names) into the
   // record and leaves its other members as they are; it still raises for a
@@ -379,6 +383,12 @@ class query {
 
   unsigned count() const {
     dblite::connection<char> conn(db_name_.c_str(), dblite::off);
+    return count(conn);
+  }
+  // The same count on `conn`, an open connection to this query's file that
+  // the caller holds (a datasource's): the file is opened, and its schema
+  // read, once for the caller's work instead of once more for the count.
+  unsigned count(const dblite::connection<char>& conn) const {
     dblite::command<char> cmd(conn, std::string("select count(*) from ") + table_->name() + " " +
                                         where_text(condition_.get(), where_text_) + ";");
     bind(cmd);
@@ -388,7 +398,21 @@ class query {
 
   cursor<R> all() const { return snapshot(""); }
   cursor<R> all(unsigned offset, unsigned limit) const {
-    return snapshot(" limit " + std::to_string(limit) + " offset " + std::to_string(offset));
+    return snapshot(page_text(offset, limit));
+  }
+  // One page read straight from the table on `conn` (an open connection to
+  // this query's file that the caller holds), without a snapshot: the cursor
+  // walks the page's select itself. That one statement reads the file as
+  // one read transaction, so the page is consistent, but the transaction
+  // (and SQLite's lock on the file, which keeps writers from committing in
+  // rollback-journal mode) lasts until the walk passes the last row or the
+  // cursor goes. A caller that does more than copy the rows should copy
+  // them first and then work on the copy. size() is 0: the page's size is
+  // known only once it is walked.
+  cursor<R> page(const dblite::connection<char>& conn, unsigned offset, unsigned limit) const {
+    dblite::command<char> select(conn, select_text(page_text(offset, limit)));
+    bind(select);
+    return cursor<R>(&table_->fields(), select.execute(), 0);
   }
 
   static unsigned get_cursor_size(const dblite::connection<char>& conn) {
@@ -407,6 +431,10 @@ class query {
   const std::string& order_text() const { return order_text_; }
 
  private:
+  static std::string page_text(unsigned offset, unsigned limit) {
+    return " limit " + std::to_string(limit) + " offset " + std::to_string(offset);
+  }
+
   void bind(dblite::command<char>& cmd) const {
     if (!condition_) return;
     detail::makeup_query<R> binder(cmd, nullptr);

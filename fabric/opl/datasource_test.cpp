@@ -169,6 +169,40 @@ TEST_F(DatasourceTest, QueriesBindTheirConditionAndOrder) {
   EXPECT_EQ(q.where(text).count(), 5u) << "like ignores case";
 }
 
+// A page or a count on a connection the caller holds selects what the
+// query's own connection would: the condition bound, the order and the page
+// applied.
+TEST_F(DatasourceTest, PagesAndCountsOnAHeldConnectionSelectAsTheQueryDoes) {
+  Fill({5, 1, 4, 2, 3, 6});
+  great_eq<long long> from(M::field("a"), 2);
+  const query<Row> q = ds_.select<Row>().where(from).order_by({true, &M::field("a")});
+  fabric::dblite::connection<char> held(path(), fabric::dblite::off);
+  EXPECT_EQ(q.count(held), 5u);
+  EXPECT_EQ(q.count(held), q.count());
+  const struct {
+    unsigned offset, limit;
+    std::vector<int> rows;
+  } cases[] = {
+      {0, 10, {6, 5, 4, 3, 2}},
+      {1, 2, {5, 4}},
+      {4, 10, {2}},
+      {5, 10, {}},
+      {0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    cursor<Row> page = q.page(held, c.offset, c.limit);
+    EXPECT_EQ(page.size(), 0u) << "a page walked straight has no size before the walk";
+    EXPECT_EQ(Read(std::move(page)), c.rows) << c.offset << ", " << c.limit;
+    EXPECT_EQ(Read(q.all(c.offset, c.limit)), c.rows) << c.offset << ", " << c.limit;
+  }
+  // The page reads the row's ouid as the snapshot does.
+  cursor<Row> newest = q.page(ds_.connection(), 0, 1);
+  Row r;
+  newest.object(r);
+  EXPECT_EQ(r.a, 6);
+  EXPECT_EQ(ouid(r), 6);
+}
+
 TEST_F(DatasourceTest, WhereText) {
   equal<long long> c(M::field("a"), 1);
   const std::string cond = c.eval();
