@@ -163,6 +163,7 @@ void PayloadContainer::Adopt(std::vector<unsigned char>&& stream) {
   canonical_ = true;
   appending_ = false;
   tree_.reset();
+  has_tree_.store(false);
 }
 
 std::vector<unsigned char>& PayloadContainer::Room(std::size_t entry) {
@@ -193,10 +194,9 @@ void PayloadContainer::Appended(const Tag& tag) {
 }
 
 bool PayloadContainer::Appendable(const Tag& tag) const {
-  {
-    CommonFiles::MutexLock guard(mutex_);
-    if (tree_) return false;
-  }
+  // A writer has the container to itself; a tree built by a reader before
+  // this write is seen through the flag.
+  if (has_tree_.load()) return false;
   return !written_ && (!has_stream_ || (appending_ && tag.Id() > last_tag_));
 }
 
@@ -256,6 +256,7 @@ const ContainerPtr& PayloadContainer::Tree() const {
     // The tree is this container's own: nobody else holds it as const.
     tree_ = parsed ? std::const_pointer_cast<fabric::Serialization::Container>(parsed)
                    : fabric::Serialization::StlDTree::CreateContainer();
+    has_tree_.store(true);
   }
   return tree_;
 }

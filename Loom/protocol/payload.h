@@ -2,6 +2,7 @@
 // in the binary container's byte form, which follows the message header.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -125,6 +126,8 @@ class PayloadContainer final : public fabric::Serialization::Container {
   bool written_ = false;
   mutable CommonFiles::Mutex mutex_;  // readers on several threads may build the tree at once
   mutable fabric::Serialization::ContainerPtr tree_ GUARDED_BY(mutex_);
+  // tree_ is set: raised under the mutex, read by writers without it.
+  mutable std::atomic<bool> has_tree_{false};
 };
 
 // A new, empty container for a request or result structure.

@@ -91,7 +91,8 @@ bool ManagerImp::timeout::expired(long now) const {
 
 ManagerImp::ManagerImp()
     : events_(std::make_shared<EventsImp>()),
-      interrupter_(std::make_shared<Interrupter>()) {}
+      interrupter_(std::make_shared<Interrupter>()),
+      wake_fd_(interrupter_->registration()) {}
 
 ManagerImp::~ManagerImp() = default;
 
@@ -275,9 +276,8 @@ void ManagerImp::set_poll_locked(const FdP& fd, unsigned mask) {
   }
 }
 
-void ManagerImp::arm_locked(Interrupter& interrupter) {
-  std::shared_ptr<NullFd> registration = interrupter.registration();
-  if (!watches_locked(registration)) set_poll_locked(registration, PollMask::Read);
+void ManagerImp::arm_locked() {
+  if (!watches_locked(wake_fd_)) set_poll_locked(wake_fd_, PollMask::Read);
 }
 
 void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
@@ -579,7 +579,7 @@ void ManagerImp::Start(bool once) {
     poll_result_ = 0;
     timeouts_present_ = false;
     UpdateTime();
-    arm_locked(*interrupter_);
+    arm_locked();
     update_set_locked(fill, dropped);
     // Entries emptied since the last pass go now, outside a pass.
     if (erase_due_) dropped.splice(dropped.end(), take_erased());

@@ -110,11 +110,9 @@ class ManagerImp {
   bool watches_locked(const FdP& fd) REQUIRES(data_lock_);
   // SetPoll of a checked descriptor and mask, without the wake-up.
   void set_poll_locked(const FdP& fd, unsigned mask) REQUIRES(data_lock_);
-  // Registers the interrupter's read end for reading unless it is watched
-  // still. Asked of the entries rather than read from the registration's
-  // expiry: whoever looks at the descriptors (Busy, Shutdown) may hold the
-  // old registration for a moment after the loop dropped it.
-  void arm_locked(Interrupter& interrupter) REQUIRES(data_lock_);
+  // Registers the interrupter's read end (wake_fd_) for reading unless it
+  // is watched still, as its entry tells.
+  void arm_locked() REQUIRES(data_lock_);
   // Puts the entry into the next slot of `set`; returns the slot.
   int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
   // The shortest time-out of the entry's interest into `fill`.
@@ -199,6 +197,8 @@ class ManagerImp {
   bool timeouts_present_ = false;
   // Wakes the loop for registration changes, Stop and Shutdown.
   std::shared_ptr<Interrupter> interrupter_;
+  // Its registration, made once: asked for on every cycle.
+  const FdP wake_fd_;
 
   // Loop thread only.
   std::vector<FdList::iterator> pass_fds_;
