@@ -45,8 +45,8 @@ int PollMilliseconds(long seconds) {
 }  // namespace
 
 // On every way out of Start (a handler or timer event may throw): erase the
-// entries queued for removal, which no longer have an index record, drop
-// the idle work not run, and forget the pass snapshots.
+// emptied entries and those queued for removal, which no longer have an
+// index record, drop the idle work not run, and forget the pass snapshots.
 class ManagerImp::StartExit {
  public:
   explicit StartExit(ManagerImp& m) : m_(m) {}
@@ -55,6 +55,9 @@ class ManagerImp::StartExit {
     std::vector<std::function<void()>> idle;
     Locker data(m_.data_lock_);
     m_.loop_thread_.store(std::thread::id());
+    // A pass left by a throw has not dropped what its handlers emptied.
+    for (auto it : m_.changes_)
+      if (empty(*it)) m_.drop_locked(it);
     dropped = m_.take_erased();
     idle.swap(m_.idle_);
     m_.pass_fds_.clear();
@@ -167,8 +170,7 @@ void ManagerImp::update_slot_locked(FdList::iterator it) {
     e.index = -1;
     // Dropped now, unless it is queued for erasure already.
     if (!e.listening) {
-      auto found = index_.find(e.fd.get());
-      if (found != index_.end() && found->second == it) remove_empty(it);
+      drop_locked(it);
     }
     return;
   }
@@ -379,31 +381,43 @@ void ManagerImp::remove_empty(FdList::iterator it) {
   if (found == index_.end() || found->second != it) throw Error("remove_empty() : Wrong descriptor");
   removal_.push_back(it);
   index_.erase(found);
+  it->erasing = true;
   erase_due_ = true;
+}
+
+void ManagerImp::drop_locked(FdList::iterator it) {
+  if (!it->erasing) remove_empty(it);
 }
 
 ManagerImp::FdList ManagerImp::take_erased() {
   FdList dropped;
+  bool changed = false;
   for (auto it : removal_) {
     if (it->index >= 0) free_slot_locked(it->index);
     it->index = -1;
-    if (it->changed) changes_.erase(std::find(changes_.begin(), changes_.end(), it));
-    dropped.splice(dropped.end(), fds_, it);
+    changed = changed || it->changed;
   }
+  // One walk of the change list, however many of them go.
+  if (changed)
+    changes_.erase(std::remove_if(changes_.begin(), changes_.end(),
+                                  [](FdList::iterator it) { return it->erasing; }),
+                   changes_.end());
+  for (auto it : removal_) dropped.splice(dropped.end(), fds_, it);
   removal_.clear();
   erase_due_ = false;
   return dropped;
 }
 
 void ManagerImp::erase_removed() {
-  // Only this thread queues entries for erasure: a pass that queued none
-  // leaves the lock alone.
-  if (!erase_due_) return;
+  // Declared first, so that the descriptors (and whatever they own) go
+  // after the lock is released.
   FdList dropped;
   Locker data(data_lock_);
-  dropped = take_erased();
+  // The entries the pass's handlers left empty are in the change list.
+  for (auto it : changes_)
+    if (empty(*it)) drop_locked(it);
+  if (erase_due_) dropped = take_erased();
   data.unlock();
-  // The descriptors (and whatever they own) go here, without the lock.
 }
 
 template <class Call>
@@ -442,8 +456,7 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
   if (!out && !in) return;
   Locker data(data_lock_);
   if (empty(*it)) {
-    auto found = index_.find(it->fd.get());
-    if (found != index_.end() && found->second == it) remove_empty(it);
+    drop_locked(it);
   }
 }
 
@@ -458,8 +471,7 @@ void ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
     fd_type& e = *it;
     if (empty(e)) {
       if (bound) {
-        auto found = index_.find(e.fd.get());
-        if (found != index_.end() && found->second == it) remove_empty(it);
+        drop_locked(it);
       }
       return;
     }
@@ -480,14 +492,9 @@ void ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
     in = take_read(it, revents);
   }
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in(w); });
-
-  if (!bound || !(out || in)) return;
-  Locker data(data_lock_);
-  if (empty(*it)) {
-    auto found = index_.find(it->fd.get());
-    if (found != index_.end() && found->second == it) remove_empty(it);
-  }
-  handled_ = true;
+  // An entry the handler left empty is in the change list: the pass drops
+  // it when it ends.
+  if (bound && (out || in)) handled_ = true;
 }
 
 bool ManagerImp::take_read(FdList::iterator it, short revents) {

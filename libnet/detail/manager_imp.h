@@ -68,6 +68,7 @@ class ManagerImp {
     timeout read_timeout;
     timeout write_timeout;
     bool changed = false;  // queued in the change list
+    bool erasing = false;  // queued for erasure
   };
   typedef std::list<fd_type> FdList;
 
@@ -117,7 +118,7 @@ class ManagerImp {
   int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
   // The shortest time-out of the entry's interest into `fill`.
   static void take_timeouts(const fd_type& e, long now, Fill& fill);
-  void set_timeouts(fd_type& e);
+  void set_timeouts(fd_type& e) REQUIRES(data_lock_);
   // Queues a descriptor entry for the next update of its slot (a listening
   // entry makes the whole set be filled again).
   void changed_locked(FdList::iterator it) REQUIRES(data_lock_);
@@ -140,10 +141,14 @@ class ManagerImp {
   std::vector<FdP> live_fds() EXCLUDES(data_lock_);
   // Queues an empty entry for erasure; the index must know it.
   void remove_empty(FdList::iterator it) REQUIRES(data_lock_);
+  // remove_empty unless it is queued already.
+  void drop_locked(FdList::iterator it) REQUIRES(data_lock_);
   // Moves the queued entries out of the descriptor list (under the data
   // lock); the caller lets them go after releasing it, since a descriptor's
   // destructor may reach anything.
   FdList take_erased() REQUIRES(data_lock_);
+  // After a pass: queues the emptied entries of the change list and erases
+  // the queued ones, under one taking of the data lock.
   void erase_removed() EXCLUDES(data_lock_);
   // Takes the idle work out under the data lock and runs it without.
   void run_idle() EXCLUDES(data_lock_);
