@@ -13,7 +13,8 @@
 //
 // Latencies are those of single round trips, measured one by one; the
 // 16-client figures come from one run of 16 threads, not from wall time
-// divided by iterations.
+// divided by iterations. switches_per_rt counts the process's context
+// switches (both ends) per timed round trip.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>

@@ -104,8 +104,8 @@ class ManagerImp {
 
   static bool empty(const fd_type& e);
   // Under the data lock: breaks the registration interrupter unless the
-  // caller is the loop's thread, which fills its poll set again before it
-  // waits.
+  // caller is the loop's thread, which brings its poll set up to date before
+  // it waits.
   void wake_locked() REQUIRES(data_lock_);
   // Whether the descriptor has a live entry with read interest.
   bool watches_locked(const FdP& fd) REQUIRES(data_lock_);
