@@ -106,9 +106,8 @@ class PayloadContainer final : public fabric::Serialization::Container {
   bool Append(const Tag& tag, const K& value);
   void Keep(std::shared_ptr<const void> keep, const unsigned char* data, std::size_t size);
   // Makes the container in one block with a copy of the bytes behind it.
-  friend fabric::Serialization::ConstContainerPtr create_container(const unsigned char* first,
-                                                                   const unsigned char* last,
-                                                                   std::shared_ptr<const void> keep);
+  friend fabric::Serialization::ConstContainerPtr create_container(
+      const unsigned char* first, const unsigned char* last, std::shared_ptr<const void> keep);
   // Room for `entry` more bytes after the kept ones, in storage nobody else
   // reads; a shared blob is copied in first. Starts an empty byte form.
   std::vector<unsigned char>& Room(std::size_t entry);

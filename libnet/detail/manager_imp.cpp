@@ -523,7 +523,8 @@ void ManagerImp::handle_listens() {
   // An interrupted check is simply skipped; the next cycle polls them anyway.
   if (::poll(scratch_set_.data(), static_cast<nfds_t>(fill.count), 0) <= 0) return;
   for (std::size_t i = 0; i < scratch_listens_.size(); ++i)
-    if (scratch_set_[i].revents) handle_fd(scratch_listens_[i], scratch_set_, static_cast<int>(i), false);
+    if (scratch_set_[i].revents)
+      handle_fd(scratch_listens_[i], scratch_set_, static_cast<int>(i), false);
 }
 
 void ManagerImp::check_timeouts() {

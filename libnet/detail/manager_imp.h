@@ -2,14 +2,15 @@
 //
 // Locking. Lock order: run lock, then data lock, then the timer queue's
 // lock; no lock of the loop is held while a handler or timer event runs. The
-// run lock keeps one Start at a time. The data lock guards both lists, the removal list, the index and
-// the flags; the loop holds it while it fills the poll set and erases
-// entries, never while it waits, and never while it calls a handler or a
-// timer event. So a handler may take its own locks and then register
-// through SetPoll from any thread without meeting the loop in the opposite
-// order. The one nesting the loop does itself is data lock, then the timer
-// queue's lock (for Timeout); the queue runs its events without its lock, so
-// that lock is always the innermost one.
+// run lock keeps one Start at a time. The data lock guards both lists, the
+// removal and change lists, the index and the flags; the loop holds it while
+// it brings the poll set up to date and erases entries, never while it
+// waits, and never while it calls a handler or a timer event. So a handler
+// may take its own locks and then register through SetPoll from any thread
+// without meeting the loop in the opposite order. The one nesting the loop
+// does itself is data lock, then the timer queue's lock (for Timeout); the
+// queue runs its events without its lock, so that lock is always the
+// innermost one.
 //
 // The poll set is kept from one cycle to the next: each live entry owns a
 // slot in it. A registration, a removal or an event that clears an interest
