@@ -13,9 +13,11 @@
 //
 // Latencies are those of single round trips, measured one by one; the
 // 16-client figures come from one run of 16 threads, not from wall time
-// divided by iterations.
+// divided by iterations. switches_per_rt counts the process's context
+// switches (both ends) per timed round trip.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -277,6 +279,15 @@ double Percentile(std::vector<double>& samples, double p) {
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
+// Context switches of the whole process (every thread, both ends of the
+// connection), voluntary and forced: on one processor each costs about as
+// much as a round trip's own work.
+double ContextSwitches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
 void Report(benchmark::State& state, std::vector<double>& latencies) {
   state.counters["p50_us"] = Percentile(latencies, 0.50);
   state.counters["p99_us"] = Percentile(latencies, 0.99);
@@ -290,11 +301,14 @@ void OneClient(benchmark::State& state, Client& client) {
   for (int i = 0; i < 1000; ++i) client.RoundTrip();  // warm up
   std::vector<double> latencies;
   latencies.reserve(1 << 20);
+  const double switches = ContextSwitches();
   for (auto _ : state) {
     const auto start = Clock::now();
     client.RoundTrip();
     latencies.push_back(Micros(Clock::now() - start));
   }
+  state.counters["switches_per_rt"] =
+      (ContextSwitches() - switches) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations());
   Report(state, latencies);
 }
@@ -306,6 +320,7 @@ template <class MakeClient>
 void ManyClients(benchmark::State& state, MakeClient make) {
   std::vector<double> latencies;
   double requests_per_second = 0;
+  double switches = 0;
   for (auto _ : state) {
     std::vector<std::vector<double>> per_client(kClients);
     std::vector<std::thread> threads;
@@ -327,14 +342,17 @@ void ManyClients(benchmark::State& state, MakeClient make) {
       });
     }
     while (ready.load() < kClients) std::this_thread::yield();
+    const double before = ContextSwitches();
     start = Clock::now();
     go.store(true);
     for (auto& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     requests_per_second = kClients * kRequestsPerClient / seconds;
+    switches = (ContextSwitches() - before) / (kClients * kRequestsPerClient);
     for (auto& v : per_client) latencies.insert(latencies.end(), v.begin(), v.end());
   }
   state.counters["req_per_s"] = requests_per_second;
+  state.counters["switches_per_rt"] = switches;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kClients * kRequestsPerClient);
   Report(state, latencies);
 }

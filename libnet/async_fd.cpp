@@ -309,23 +309,25 @@ AsyncFdDef::AsyncFd(std::weak_ptr<IPoller> poller, std::shared_ptr<AsyncFdProtoD
   typed_->owner_.store(this);
 }
 
-std::shared_ptr<AsyncFdHandlerDef> AsyncFdDef::typed_handler() const {
+// A reference, not a copy: this descriptor holds its handler for the call
+// (a read or write is armed once per request).
+AsyncFdHandlerDef& AsyncFdDef::typed_handler() const {
   if (!typed_) throw Error("AsyncFd: no asynchronous handler");
-  return typed_;
+  return *typed_;
 }
 
 void AsyncFdDef::AsyncRead(MemBuff buffer, unsigned int n) {
-  typed_handler()->AsyncRead(shared_from_this(), buffer, n);
+  typed_handler().AsyncRead(shared_from_this(), buffer, n);
 }
 
 void AsyncFdDef::AsyncWrite(MemBuff buffer) {
-  typed_handler()->AsyncWrite(shared_from_this(), buffer);
+  typed_handler().AsyncWrite(shared_from_this(), buffer);
 }
 
 AsyncFdHandlerDef::WriteNowResult AsyncFdDef::WriteNow(const iovec* vectors, int count,
                                                        std::shared_ptr<const void> keep,
                                                        int kept) {
-  return typed_handler()->WriteNow(shared_from_this(), vectors, count, std::move(keep), kept);
+  return typed_handler().WriteNow(shared_from_this(), vectors, count, std::move(keep), kept);
 }
 
 int AsyncFdDef::writev(const iovec* vectors, int count, std::size_t& written) {

@@ -225,7 +225,7 @@ class AsyncFd<Fd_IO, true, PROTO_DEF> : public Fd, public std::enable_shared_fro
   int LastErrno() const;
 
  private:
-  std::shared_ptr<AsyncFdHandlerDef> typed_handler() const;
+  AsyncFdHandlerDef& typed_handler() const;
   // The handler no longer belongs to this descriptor (unless it belongs to
   // another one already).
   void disown() {

@@ -11,7 +11,9 @@
 //
 // Registrations, removals and wake-ups from other threads wake a waiting
 // loop; those of the loop's own thread (its handlers and timer events) cost
-// no wake-up, since the loop builds its poll set again before it waits.
+// no wake-up, since the loop brings its poll set up to date before it waits.
+// The poll set is kept between cycles: what changed is updated, and a Wake
+// has the whole set filled again from the descriptors.
 //
 // Time-outs count whole seconds of the loop clock (libnet/loop_clock.h) and
 // start when the interest is registered; each is reported once, and clears
@@ -57,8 +59,9 @@ class Manager : public IPoller {
   // Drops all interest of a descriptor or a listening socket; unknown or
   // closed descriptors are ignored.
   void RemovePoll(std::weak_ptr<Fd> fd) override;
-  // Wakes a waiting loop unless called from the loop's own thread, which
-  // builds its poll set again before it waits.
+  // Has the loop fill its poll set again from the descriptors before its
+  // next wait, and wakes a waiting loop unless called from the loop's own
+  // thread.
   void Wake() override;
 
   // Runs the loop on the calling thread until it is stopped. With `once`,

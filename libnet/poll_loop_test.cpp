@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,6 +152,49 @@ TEST_F(PollLoopTest, RemovePollThenSetPollRevivesTheEntry) {
   EXPECT_EQ(h->in, 0);
   EXPECT_FALSE(Held(pair.near));
   manager_->RemovePoll(std::weak_ptr<Fd>(pair.near));  // unknown: nothing happens
+}
+
+// The poll set is kept from one cycle to the next: a descriptor that leaves
+// it gives its place to another, which must go on hearing its own events,
+// and one registered again from another thread comes back. One Start
+// throughout (a new Start fills its set afresh).
+TEST_F(PollLoopTest, DescriptorsLeavingTheSetLeaveTheOthersTheirOwnEvents) {
+  constexpr int kPairs = 6;
+  Waiter waiter;
+  auto cycles = std::make_shared<CycleCounter>(waiter);
+  manager_->GetEvents().lock()->AddEvent(cycles, nullptr);
+  std::vector<std::shared_ptr<CountingHandler>> handlers;
+  std::vector<std::unique_ptr<SocketPair>> pairs;
+  for (int i = 0; i < kPairs; ++i) {
+    handlers.push_back(std::make_shared<CountingHandler>());
+    pairs.push_back(std::make_unique<SocketPair>(handlers.back()));
+    manager_->SetPoll(std::weak_ptr<Fd>(pairs.back()->near), PollMask::Read);
+  }
+  auto reads = [&] {
+    std::string counts;
+    for (const auto& h : handlers) counts += std::to_string(h->in.load());
+    return counts;
+  };
+  auto await = [&](const std::string& counts) {
+    waiter.Wait([&] { return reads() == counts; }, "reads " + counts);
+  };
+  LoopThread loop(manager_);
+  StopWhenLeaving stop{manager_};
+
+  pairs[0]->WriteFar("x");  // the first and one in the middle leave
+  pairs[2]->WriteFar("x");
+  await("101000");
+  pairs[5]->WriteFar("x");  // the last, moved into a freed place
+  await("101001");
+  pairs[3]->WriteFar("x");
+  pairs[1]->WriteFar("x");
+  await("111101");
+  manager_->SetPoll(std::weak_ptr<Fd>(pairs[2]->near), PollMask::Read);
+  pairs[4]->WriteFar("x");
+  await("112111");
+  manager_->Stop();
+  loop.Join();
+  EXPECT_EQ(reads(), "112111");  // readable still, but no longer registered
 }
 
 struct TimeoutCase {

@@ -33,6 +33,7 @@ int EventsImp::AddEvent(std::shared_ptr<Callback> callback, int seconds, void* a
   if (seconds < 0) throw Error("AddEvent with a negative period");
   event_type event{id, LoopClock::Now() + seconds, seconds, std::move(callback), arg, false};
   if (shutdown_) throw Error("AddEvent after shutdown call");
+  queued_.store(true);
   if (running_) {
     pending_timed_.push_back(std::move(event));
     return id;
@@ -52,6 +53,7 @@ int EventsImp::AddEvent(std::shared_ptr<Callback1> callback, void* arg) {
   const int id = next_id_++;
   if (!callback) throw Error("AddEvent with no callback");
   event_type1 event{id, std::move(callback), arg, false};
+  queued_.store(true);
   (running_ ? pending_cycle_ : cycle_).push_back(std::move(event));
   return id;
 }
@@ -72,6 +74,9 @@ void EventsImp::RemoveEvent(int id) {
 }
 
 void EventsImp::Run(bool before) {
+  // An event queued by another thread just after this look is found by the
+  // next cycle, as it would be had it come just after the lock's release.
+  if (!queued_.load()) return;
   Locker guard(lock_);
   // The callbacks run without the lock (they send, register with the loop,
   // take their owners' locks), so the lists are walked by one Run at a time:
@@ -81,8 +86,10 @@ void EventsImp::Run(bool before) {
   if (running_) return;
   // A loop without events asks twice per cycle: nothing to walk, nothing to
   // sort.
-  if (cycle_.empty() && timed_.empty() && pending_cycle_.empty() && pending_timed_.empty())
+  if (cycle_.empty() && timed_.empty() && pending_cycle_.empty() && pending_timed_.empty()) {
+    queued_.store(false);
     return;
+  }
   running_ = true;
   std::exception_ptr failure = run_cycle_locked(before);
   if (!failure && !timed_.empty())
@@ -168,6 +175,7 @@ void EventsImp::finish_run_locked() {
 }
 
 long EventsImp::Timeout() {
+  if (!queued_.load()) return -1;
   Locker guard(lock_);
   if (timed_.empty()) return -1;
   const long left = timed_.front().due - LoopClock::Now();

@@ -4,6 +4,7 @@
 // loop calls once before and once after every wait.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <list>
@@ -122,6 +123,9 @@ class EventsImp : public Events {
   void Wake() EXCLUDES(lock_);
 
   Lock lock_;
+  // Some event may be queued: false only while every list is empty, so that
+  // a loop without events asks without the lock. Raised under the lock.
+  std::atomic<bool> queued_{false};
   TimedList timed_ GUARDED_BY(lock_);
   TimedList pending_timed_ GUARDED_BY(lock_);
   CycleList cycle_ GUARDED_BY(lock_);

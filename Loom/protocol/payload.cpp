@@ -62,6 +62,30 @@ void CountSmall() {
   }
 }
 
+// The allocator with which a received container is made in one block with
+// the copy of its bytes: the bytes follow the object, and live and go with
+// it. The block's size is asked for once per allocation.
+template <class T>
+struct WithBytesBehind {
+  using value_type = T;
+  std::size_t bytes;
+  unsigned char** behind;  // where the bytes begin, once allocated
+
+  WithBytesBehind(std::size_t n, unsigned char** at) : bytes(n), behind(at) {}
+  template <class U>
+  WithBytesBehind(const WithBytesBehind<U>& other) : bytes(other.bytes), behind(other.behind) {}
+  T* allocate(std::size_t n) {
+    void* block = ::operator new(n * sizeof(T) + bytes);
+    *behind = static_cast<unsigned char*>(block) + n * sizeof(T);
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* p, std::size_t) { ::operator delete(p); }
+  template <class U>
+  bool operator==(const WithBytesBehind<U>&) const {
+    return true;
+  }
+};
+
 // An empty buffer with room for `capacity` bytes.
 std::shared_ptr<Bytes> NewStream(std::size_t capacity) {
   if (capacity < kKeptStreamMin) {
@@ -106,14 +130,17 @@ ConstContainerPtr create_container(const unsigned char* first, const unsigned ch
   if (!Form::ValidStream(first, size)) return nullptr;
   if (keep) return std::make_shared<PayloadContainer>(std::move(keep), first, size);
   if (size < kKeptStreamMin) {
-    // A received byte form is read, rarely grown: its copy takes one block
-    // instead of a buffer and the vector around it. A container that grows
-    // copies it into a buffer of its own then.
+    // A received byte form is read, rarely grown: its copy lies in the
+    // container's own block, behind it. A container that grows copies it
+    // into a buffer of its own then; the bytes are never shared out (only a
+    // byte form this side wrote is), so they need no keeper of their own.
     CountSmall();
-    std::shared_ptr<unsigned char[]> copy = std::make_shared_for_overwrite<unsigned char[]>(size);
-    std::memcpy(copy.get(), first, size);
-    const unsigned char* data = copy.get();
-    return std::make_shared<PayloadContainer>(std::move(copy), data, size);
+    unsigned char* copy = nullptr;
+    auto container = std::allocate_shared<PayloadContainer>(
+        WithBytesBehind<PayloadContainer>(size, &copy));
+    std::memcpy(copy, first, size);
+    container->Keep(nullptr, copy, size);
+    return container;
   }
   return std::make_shared<PayloadContainer>(first, size);
 }
@@ -163,6 +190,7 @@ void PayloadContainer::Adopt(std::vector<unsigned char>&& stream) {
   canonical_ = true;
   appending_ = false;
   tree_.reset();
+  has_tree_.store(false);
 }
 
 std::vector<unsigned char>& PayloadContainer::Room(std::size_t entry) {
@@ -193,10 +221,9 @@ void PayloadContainer::Appended(const Tag& tag) {
 }
 
 bool PayloadContainer::Appendable(const Tag& tag) const {
-  {
-    CommonFiles::MutexLock guard(mutex_);
-    if (tree_) return false;
-  }
+  // A writer has the container to itself; a tree built by a reader before
+  // this write is seen through the flag.
+  if (has_tree_.load()) return false;
   return !written_ && (!has_stream_ || (appending_ && tag.Id() > last_tag_));
 }
 
@@ -256,6 +283,7 @@ const ContainerPtr& PayloadContainer::Tree() const {
     // The tree is this container's own: nobody else holds it as const.
     tree_ = parsed ? std::const_pointer_cast<fabric::Serialization::Container>(parsed)
                    : fabric::Serialization::StlDTree::CreateContainer();
+    has_tree_.store(true);
   }
   return tree_;
 }

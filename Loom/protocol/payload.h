@@ -2,6 +2,7 @@
 // in the binary container's byte form, which follows the message header.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,6 +105,9 @@ class PayloadContainer final : public fabric::Serialization::Container {
   template <class K>
   bool Append(const Tag& tag, const K& value);
   void Keep(std::shared_ptr<const void> keep, const unsigned char* data, std::size_t size);
+  // Makes the container in one block with a copy of the bytes behind it.
+  friend fabric::Serialization::ConstContainerPtr create_container(
+      const unsigned char* first, const unsigned char* last, std::shared_ptr<const void> keep);
   // Room for `entry` more bytes after the kept ones, in storage nobody else
   // reads; a shared blob is copied in first. Starts an empty byte form.
   std::vector<unsigned char>& Room(std::size_t entry);
@@ -125,6 +129,8 @@ class PayloadContainer final : public fabric::Serialization::Container {
   bool written_ = false;
   mutable CommonFiles::Mutex mutex_;  // readers on several threads may build the tree at once
   mutable fabric::Serialization::ContainerPtr tree_ GUARDED_BY(mutex_);
+  // tree_ is set: raised under the mutex, read by writers without it.
+  mutable std::atomic<bool> has_tree_{false};
 };
 
 // A new, empty container for a request or result structure.

@@ -45,8 +45,8 @@ int PollMilliseconds(long seconds) {
 }  // namespace
 
 // On every way out of Start (a handler or timer event may throw): erase the
-// entries queued for removal, which no longer have an index record, drop
-// the idle work not run, and forget the pass snapshots.
+// emptied entries and those queued for removal, which no longer have an
+// index record, drop the idle work not run, and forget the pass snapshots.
 class ManagerImp::StartExit {
  public:
   explicit StartExit(ManagerImp& m) : m_(m) {}
@@ -55,11 +55,15 @@ class ManagerImp::StartExit {
     std::vector<std::function<void()>> idle;
     Locker data(m_.data_lock_);
     m_.loop_thread_.store(std::thread::id());
+    // A pass left by a throw has not dropped what its handlers emptied.
+    for (auto it : m_.changes_)
+      if (empty(*it)) m_.drop_locked(it);
     dropped = m_.take_erased();
     idle.swap(m_.idle_);
-    m_.pass_listens_.clear();
     m_.pass_fds_.clear();
     m_.scratch_listens_.clear();
+    // The next Start fills its poll set afresh.
+    m_.refill_.store(true);
     data.unlock();
   }
   StartExit(const StartExit&) = delete;
@@ -90,7 +94,8 @@ bool ManagerImp::timeout::expired(long now) const {
 
 ManagerImp::ManagerImp()
     : events_(std::make_shared<EventsImp>()),
-      interrupter_(std::make_shared<Interrupter>()) {}
+      interrupter_(std::make_shared<Interrupter>()),
+      wake_fd_(interrupter_->registration()) {}
 
 ManagerImp::~ManagerImp() = default;
 
@@ -104,6 +109,7 @@ void ManagerImp::AddListener(std::shared_ptr<ListenSocket> listener) {
   if (!listener) throw Error("Invalid fd number");
   Locker data(data_lock_);
   listens_.push_back(fd_type{listener, kRead, -1, false, true, {}, {}});
+  refill_.store(true);
 }
 
 int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
@@ -117,7 +123,10 @@ int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
   if (e.mask & kRead) slot.events |= POLLIN | POLLRDNORM;
   if (e.mask & kAnyWrite) slot.events |= POLLWRNORM;
 
-  const long now = LoopClock::Now();
+  return fill.count++;
+}
+
+void ManagerImp::take_timeouts(const fd_type& e, long now, Fill& fill) {
   auto take = [&](const timeout& t) {
     if (!t()) return;
     long left = t.get(now);
@@ -126,22 +135,101 @@ int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
   };
   if (e.mask & kAnyWrite) take(e.write_timeout);
   if (e.mask & kRead) take(e.read_timeout);
-  return fill.count++;
-}
-
-void ManagerImp::fill_poll(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
-  // An entry skipped now must not keep the slot of an earlier cycle: if it
-  // is revived during this pass it would read another descriptor's events.
-  if (empty(e)) {
-    e.index = -1;
-    return;
-  }
-  e.index = place(e, set, fill);
 }
 
 void ManagerImp::set_timeouts(fd_type& e) {
   if (e.mask & kRead) e.read_timeout = e.fd->get_read_timeout();
   if (e.mask & kAnyWrite) e.write_timeout = e.fd->get_write_timeout();
+  if (e.read_timeout.length > 0 || e.write_timeout.length > 0) timeouts_possible_ = true;
+}
+
+void ManagerImp::changed_locked(FdList::iterator it) {
+  if (it->listening) {
+    refill_.store(true);
+    return;
+  }
+  if (it->changed) return;
+  it->changed = true;
+  changes_.push_back(it);
+}
+
+void ManagerImp::free_slot_locked(int slot) {
+  const int last = slots_ - 1;
+  if (slot != last) {
+    poll_set_[slot] = poll_set_[last];
+    slot_entry_[slot] = slot_entry_[last];
+    slot_entry_[slot]->index = slot;
+  }
+  --slots_;
+}
+
+void ManagerImp::update_slot_locked(FdList::iterator it) {
+  fd_type& e = *it;
+  if (empty(e)) {
+    if (e.index >= 0) free_slot_locked(e.index);
+    e.index = -1;
+    // Dropped now, unless it is queued for erasure already.
+    if (!e.listening) {
+      drop_locked(it);
+    }
+    return;
+  }
+  if (e.index < 0) {
+    if (poll_set_.size() <= static_cast<std::size_t>(slots_)) {
+      poll_set_.resize(poll_set_.size() + kPollSetStep);
+      slot_entry_.resize(poll_set_.size());
+    }
+    e.index = slots_++;
+    slot_entry_[e.index] = it;
+  }
+  pollfd& slot = poll_set_[e.index];
+  slot.fd = e.fd->get_fd();
+  // POLLIN as well: an event counter (the loop's wake-up) reports no
+  // POLLRDNORM.
+  slot.events = 0;
+  if (e.mask & kRead) slot.events |= POLLIN | POLLRDNORM;
+  if (e.mask & kAnyWrite) slot.events |= POLLWRNORM;
+  slot.revents = 0;
+}
+
+void ManagerImp::refill_locked(FdList& dropped) {
+  slots_ = 0;
+  for (auto it : changes_) it->changed = false;
+  changes_.clear();
+  for (auto it = listens_.begin(); it != listens_.end();) {
+    auto next = std::next(it);
+    it->index = -1;
+    if (empty(*it))
+      dropped.splice(dropped.end(), listens_, it);
+    else if (!shutdown_.load())  // after a shutdown they are no longer watched
+      update_slot_locked(it);
+    it = next;
+  }
+  for (auto& e : fds_) e.index = -1;
+  for (auto it = fds_.begin(); it != fds_.end(); ++it) update_slot_locked(it);
+}
+
+void ManagerImp::update_set_locked(Fill& fill, FdList& dropped) {
+  if (refill_.exchange(false)) {
+    refill_locked(dropped);
+  } else {
+    for (auto it : changes_) {
+      it->changed = false;
+      update_slot_locked(it);
+    }
+    changes_.clear();
+  }
+  fill.count = slots_;
+  if (!timeouts_possible_) return;
+  const long now = LoopClock::Now();
+  bool any = false;
+  for (int slot = 0; slot < slots_; ++slot) {
+    const fd_type& e = *slot_entry_[slot];
+    any = any || e.read_timeout.length > 0 || e.write_timeout.length > 0;
+    take_timeouts(e, now, fill);
+  }
+  // None left: the next registration with a time-out says so again.
+  if (!any) timeouts_possible_ = false;
 }
 
 void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {
@@ -158,6 +246,7 @@ void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {
     found->removed = false;
     found->mask = kRead;
   }
+  refill_.store(true);
   wake_locked();
 }
 
@@ -179,17 +268,18 @@ void ManagerImp::set_poll_locked(const FdP& fd, unsigned mask) {
     e.removed = false;
     e.mask |= mask;
     set_timeouts(e);
+    changed_locked(found->second);
   } else {
     fds_.push_back(fd_type{fd, mask, -1, false, false, {}, {}});
     auto it = std::prev(fds_.end());
     index_[fd.get()] = it;
     set_timeouts(*it);
+    changed_locked(it);
   }
 }
 
-void ManagerImp::arm_locked(Interrupter& interrupter) {
-  std::shared_ptr<NullFd> registration = interrupter.registration();
-  if (!watches_locked(registration)) set_poll_locked(registration, PollMask::Read);
+void ManagerImp::arm_locked() {
+  if (!watches_locked(wake_fd_)) set_poll_locked(wake_fd_, PollMask::Read);
 }
 
 void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
@@ -203,11 +293,13 @@ void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
     if (found == listens_.end()) return;
     found->removed = true;
     found->mask = 0;
+    changed_locked(found);
   } else {
     auto found = index_.find(strong.get());
     if (found == index_.end()) return;
     found->second->removed = true;
     found->second->mask = 0;
+    changed_locked(found->second);
   }
   wake_locked();
 }
@@ -218,6 +310,9 @@ bool ManagerImp::watches_locked(const FdP& fd) {
 }
 
 void ManagerImp::Wake() {
+  // A descriptor may have been closed, its number left in the set: the set
+  // is filled again from the descriptors before the next wait.
+  refill_.store(true);
   if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed)) return;
   Locker data(data_lock_);
   interrupter_->break_();
@@ -276,6 +371,7 @@ void ManagerImp::Shutdown() {
   }
   events_->Shutdown();
   shutdown_.store(true);
+  refill_.store(true);  // without the listening sockets
   stop_woken_.store(true);
   interrupter_->break_();
 }
@@ -285,11 +381,27 @@ void ManagerImp::remove_empty(FdList::iterator it) {
   if (found == index_.end() || found->second != it) throw Error("remove_empty() : Wrong descriptor");
   removal_.push_back(it);
   index_.erase(found);
+  it->erasing = true;
   erase_due_ = true;
+}
+
+void ManagerImp::drop_locked(FdList::iterator it) {
+  if (!it->erasing) remove_empty(it);
 }
 
 ManagerImp::FdList ManagerImp::take_erased() {
   FdList dropped;
+  bool changed = false;
+  for (auto it : removal_) {
+    if (it->index >= 0) free_slot_locked(it->index);
+    it->index = -1;
+    changed = changed || it->changed;
+  }
+  // One walk of the change list, however many of them go.
+  if (changed)
+    changes_.erase(std::remove_if(changes_.begin(), changes_.end(),
+                                  [](FdList::iterator it) { return it->erasing; }),
+                   changes_.end());
   for (auto it : removal_) dropped.splice(dropped.end(), fds_, it);
   removal_.clear();
   erase_due_ = false;
@@ -297,14 +409,15 @@ ManagerImp::FdList ManagerImp::take_erased() {
 }
 
 void ManagerImp::erase_removed() {
-  // Only this thread queues entries for erasure: a pass that queued none
-  // leaves the lock alone.
-  if (!erase_due_) return;
+  // Declared first, so that the descriptors (and whatever they own) go
+  // after the lock is released.
   FdList dropped;
   Locker data(data_lock_);
-  dropped = take_erased();
+  // The entries the pass's handlers left empty are in the change list.
+  for (auto it : changes_)
+    if (empty(*it)) drop_locked(it);
+  if (erase_due_) dropped = take_erased();
   data.unlock();
-  // The descriptors (and whatever they own) go here, without the lock.
 }
 
 template <class Call>
@@ -324,6 +437,7 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
     fd = e.fd;
     if ((e.mask & kAnyWrite) && e.write_timeout.expired(now)) {
       clear_write(e);
+      changed_locked(it);
       out = true;
     }
   }
@@ -334,63 +448,63 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
     fd_type& e = *it;
     if (!empty(e) && (e.mask & kRead) && e.read_timeout.expired(now)) {
       e.mask &= ~kRead;
+      changed_locked(it);
       in = true;
     }
   }
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in_timeout(w); });
+  if (!out && !in) return;
+  Locker data(data_lock_);
+  if (empty(*it)) {
+    drop_locked(it);
+  }
 }
 
-bool ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot,
+void ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot,
                            bool bound) {
-  if (bound && timeouts_present_) handle_timeout(it);
-
   FdP fd;
-  short revents = 0;
+  const short revents = set[slot].revents;
   bool out = false;
   bool in = false;
   {
     Locker data(data_lock_);
     fd_type& e = *it;
-    if (slot == kEntrySlot) slot = e.index;
-    if (slot < 0 || empty(e)) {
-      if (bound && empty(e)) remove_empty(it);
-      return false;
+    if (empty(e)) {
+      if (bound) {
+        drop_locked(it);
+      }
+      return;
     }
-    revents = set[slot].revents;
-    // Most entries of a pass are not ready: one look under the lock, which
-    // also tells that the entry is live, is all they cost.
-    if (revents == 0) return false;
     fd = e.fd;
     if ((revents & kWriteReady) && (e.mask & kAnyWrite)) {
       if (e.write_timeout()) e.write_timeout.update();
       clear_write(e);
+      changed_locked(it);
       out = true;
     } else {
       // No handler runs before the read's turn: the same look decides it.
-      in = take_read(e, revents);
+      in = take_read(it, revents);
     }
   }
   if (out) {
     call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_out(w); });
     Locker data(data_lock_);
-    in = take_read(*it, revents);
+    in = take_read(it, revents);
   }
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in(w); });
-
-  // Nothing ran: the entry is as live as it was a moment ago and nothing
-  // was handled.
-  if (!bound || !(out || in)) return false;
-  Locker data(data_lock_);
-  if (empty(*it)) remove_empty(it);
-  handled_ = true;
-  ++pass_handled_;
-  return !timeouts_present_ && pass_handled_ >= poll_result_;
+  // An entry the handler left empty is in the change list: the pass drops
+  // it when it ends.
+  if (bound && (out || in)) handled_ = true;
 }
 
-bool ManagerImp::take_read(fd_type& e, short revents) {
+bool ManagerImp::take_read(FdList::iterator it, short revents) {
+  fd_type& e = *it;
   if (empty(e) || !(revents & kReadReady) || !(e.mask & kRead)) return false;
   if (e.read_timeout()) e.read_timeout.update();
-  if (!e.listening) e.mask &= ~kRead;
+  if (!e.listening) {
+    e.mask &= ~kRead;
+    changed_locked(it);
+  }
   return true;
 }
 
@@ -409,28 +523,44 @@ void ManagerImp::handle_listens() {
   // An interrupted check is simply skipped; the next cycle polls them anyway.
   if (::poll(scratch_set_.data(), static_cast<nfds_t>(fill.count), 0) <= 0) return;
   for (std::size_t i = 0; i < scratch_listens_.size(); ++i)
-    handle_fd(scratch_listens_[i], scratch_set_, static_cast<int>(i), false);
+    if (scratch_set_[i].revents)
+      handle_fd(scratch_listens_[i], scratch_set_, static_cast<int>(i), false);
+}
+
+void ManagerImp::check_timeouts() {
+  const long now = LoopClock::Now();
+  if (now == timeouts_checked_) return;
+  timeouts_checked_ = now;
+  {
+    Locker data(data_lock_);
+    pass_fds_.clear();
+    for (auto it = fds_.begin(); it != fds_.end(); ++it)
+      if (it->read_timeout.length > 0 || it->write_timeout.length > 0) pass_fds_.push_back(it);
+  }
+  // Entries are erased only by this thread, after the pass.
+  for (auto it : pass_fds_) handle_timeout(it);
+  pass_fds_.clear();
 }
 
 void ManagerImp::dispatch_pass(bool listeners) {
-  {
-    Locker data(data_lock_);
-    pass_listens_.clear();
-    if (listeners)
-      for (auto it = listens_.begin(); it != listens_.end(); ++it) pass_listens_.push_back(it);
-    pass_fds_.clear();
-    for (auto it = fds_.begin(); it != fds_.end(); ++it) pass_fds_.push_back(it);
-    pass_handled_ = 0;
-  }
-  for (auto it : pass_listens_) handle_fd(it, poll_set_, kEntrySlot, false);
+  if (timeouts_present_) check_timeouts();
+  // The slots are the poll's, in order; they change owner only between
+  // passes. A slot's owner may have been emptied meanwhile: handle_fd
+  // looks under the lock.
+  int ready = 0;
   int visited = 0;
-  for (auto it : pass_fds_) {
+  for (int slot = 0; slot < polled_ && ready < poll_result_; ++slot) {
+    if (poll_set_[slot].revents == 0) continue;
+    ++ready;
+    const FdList::iterator it = slot_entry_[slot];
+    if (it->listening) {
+      if (listeners) handle_fd(it, poll_set_, slot, false);
+      continue;
+    }
     // After a shutdown listening sockets are left alone here as in the poll.
     if (++visited % kListenCheckEvery == 0 && !shutdown_.load()) handle_listens();
-    if (handle_fd(it, poll_set_, kEntrySlot, true)) break;
+    handle_fd(it, poll_set_, slot, true);
   }
-  pass_listens_.clear();
-  pass_fds_.clear();
 }
 
 void ManagerImp::Start(bool once) {
@@ -441,6 +571,8 @@ void ManagerImp::Start(bool once) {
     loop_thread_.store(std::this_thread::get_id());
     interrupter_->clear();
   }
+  refill_.store(true);
+  timeouts_checked_ = -1;
 
   while (!stop_.load()) {
     if (shutdown_.load() && !Busy()) {
@@ -450,17 +582,15 @@ void ManagerImp::Start(bool once) {
     events_->Run(true);
 
     Fill fill;
+    FdList dropped;
     Locker data(data_lock_);
     poll_result_ = 0;
     timeouts_present_ = false;
-    if (!shutdown_.load()) {
-      for (auto& e : listens_) fill_poll(e, poll_set_, fill);
-    } else {
-      for (auto& e : listens_) e.index = -1;
-    }
     UpdateTime();
-    arm_locked(*interrupter_);
-    for (auto& e : fds_) fill_poll(e, poll_set_, fill);
+    arm_locked();
+    update_set_locked(fill, dropped);
+    // Entries emptied since the last pass go now, outside a pass.
+    if (erase_due_) dropped.splice(dropped.end(), take_erased());
 
     // Asked under the data lock: a timed event added after this answer wakes
     // the loop through the interrupter, which is drained just below.
@@ -476,30 +606,24 @@ void ManagerImp::Start(bool once) {
     // With idle work waiting the loop only looks: it waits once that ran.
     const bool idle_first = !idle_.empty();
     data.unlock();
+    // The descriptors (and whatever they own) go here, without the lock.
+    dropped.clear();
     if (stop_.load()) break;
     // A stop or shutdown ends the wait it comes in; the drain above may have
     // taken its wake-up, and then this wait only looks.
     const bool stop_woken = stop_woken_.exchange(false);
 
+    polled_ = fill.count;
     const int result = ::poll(poll_set_.data(), static_cast<nfds_t>(fill.count),
                               idle_first || stop_woken ? 0 : PollMilliseconds(wait));
     const int poll_errno = errno;
-
-    FdList dropped;
-    data.lock();
+    // Read by this thread only, which alone writes it.
     poll_result_ = result;
-    for (auto it = listens_.begin(); it != listens_.end();) {
-      auto next = std::next(it);
-      if (empty(*it)) dropped.splice(dropped.end(), listens_, it);
-      it = next;
-    }
     UpdateTime();
-    data.unlock();
-    dropped.clear();
 
     if (result == 0) {
       if (timeouts_present_) {
-        dispatch_pass(false);
+        check_timeouts();
         erase_removed();
       }
       events_->Run(false);

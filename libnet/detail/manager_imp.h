@@ -2,20 +2,27 @@
 //
 // Locking. Lock order: run lock, then data lock, then the timer queue's
 // lock; no lock of the loop is held while a handler or timer event runs. The
-// run lock keeps one Start at a time. The data lock guards both lists, the removal list, the index and
-// the flags; the loop holds it while it fills the poll set and erases
-// entries, never while it waits, and never while it calls a handler or a
-// timer event. So a handler may take its own locks and then register
-// through SetPoll from any thread without meeting the loop in the opposite
-// order. The one nesting the loop does itself is data lock, then the timer
-// queue's lock (for Timeout); the queue runs its events without its lock, so
-// that lock is always the innermost one.
+// run lock keeps one Start at a time. The data lock guards both lists, the
+// removal and change lists, the index and the flags; the loop holds it while
+// it brings the poll set up to date and erases entries, never while it
+// waits, and never while it calls a handler or a timer event. So a handler
+// may take its own locks and then register through SetPoll from any thread
+// without meeting the loop in the opposite order. The one nesting the loop
+// does itself is data lock, then the timer queue's lock (for Timeout); the
+// queue runs its events without its lock, so that lock is always the
+// innermost one.
 //
-// A dispatch pass works on a snapshot of list positions taken under the data
-// lock: other threads append descriptor entries and put listening entries in
-// front meanwhile, and entries are erased only by the loop's thread outside a
-// pass. Entry fields are read and changed under the data lock; handlers are
-// called after it is released.
+// The poll set is kept from one cycle to the next: each live entry owns a
+// slot in it. A registration, a removal or an event that clears an interest
+// marks its entry changed, and before it waits the loop brings the slots of
+// the changed entries up to date (a changed listening socket, a shutdown, a
+// Wake or a new Start fills the whole set again). A dispatch pass walks the
+// slots that the poll reported and reaches their entries through the slots'
+// owners; slots change owner only on the loop's thread outside a pass, and
+// entries are erased only by the loop's thread outside a pass, so the
+// owners stay valid through it while other threads add entries meanwhile.
+// Entry fields are read and changed under the data lock; handlers are called
+// after it is released.
 #pragma once
 
 #include <poll.h>
@@ -56,11 +63,13 @@ class ManagerImp {
   struct fd_type {
     FdP fd;
     unsigned mask;
-    int index;  // slot in this cycle's poll set, -1 when not placed
+    int index;  // slot in the poll set, -1 when not placed
     bool removed;
     bool listening;
     timeout read_timeout;
     timeout write_timeout;
+    bool changed = false;  // queued in the change list
+    bool erasing = false;  // queued for erasure
   };
   typedef std::list<fd_type> FdList;
 
@@ -94,49 +103,66 @@ class ManagerImp {
     long timeout = -1;
   };
 
-  // handle_fd reads the slot from the entry's own index.
-  static constexpr int kEntrySlot = -2;
-
   static bool empty(const fd_type& e);
   // Under the data lock: breaks the registration interrupter unless the
-  // caller is the loop's thread, which fills its poll set again before it
-  // waits.
+  // caller is the loop's thread, which brings its poll set up to date before
+  // it waits.
   void wake_locked() REQUIRES(data_lock_);
   // Whether the descriptor has a live entry with read interest.
   bool watches_locked(const FdP& fd) REQUIRES(data_lock_);
   // SetPoll of a checked descriptor and mask, without the wake-up.
   void set_poll_locked(const FdP& fd, unsigned mask) REQUIRES(data_lock_);
-  // Registers the interrupter's read end for reading unless it is watched
-  // still. Asked of the entries rather than read from the registration's
-  // expiry: whoever looks at the descriptors (Busy, Shutdown) may hold the
-  // old registration for a moment after the loop dropped it.
-  void arm_locked(Interrupter& interrupter) REQUIRES(data_lock_);
+  // Registers the interrupter's read end (wake_fd_) for reading unless it
+  // is watched still, as its entry tells.
+  void arm_locked() REQUIRES(data_lock_);
   // Puts the entry into the next slot of `set`; returns the slot.
   int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
-  // place, and remember the slot in the entry (-1 when skipped).
-  void fill_poll(fd_type& e, std::vector<pollfd>& set, Fill& fill);
-  void set_timeouts(fd_type& e);
+  // The shortest time-out of the entry's interest into `fill`.
+  static void take_timeouts(const fd_type& e, long now, Fill& fill);
+  void set_timeouts(fd_type& e) REQUIRES(data_lock_);
+  // Queues a descriptor entry for the next update of its slot (a listening
+  // entry makes the whole set be filled again).
+  void changed_locked(FdList::iterator it) REQUIRES(data_lock_);
+  // Brings the poll set up to date before a wait: every slot again after
+  // `refill_`, else the changed entries' (an emptied entry is queued for
+  // erasure). Fills in the wait's time-out from the entries' time-outs.
+  // Empty listening entries leave the list into `dropped`.
+  void update_set_locked(Fill& fill, FdList& dropped) REQUIRES(data_lock_);
+  void refill_locked(FdList& dropped) REQUIRES(data_lock_);
+  // Gives the entry a slot, or updates the one it has; one without
+  // interest loses its slot.
+  void update_slot_locked(FdList::iterator it) REQUIRES(data_lock_);
+  // Frees a slot; the last slot's entry moves into it. Outside a pass only.
+  void free_slot_locked(int slot) REQUIRES(data_lock_);
+  // Reports the expired time-outs of every entry, once per loop-clock
+  // second (no time-out can expire between two readings of the same
+  // second).
+  void check_timeouts() EXCLUDES(data_lock_);
   // The descriptors of the non-empty entries.
   std::vector<FdP> live_fds() EXCLUDES(data_lock_);
   // Queues an empty entry for erasure; the index must know it.
   void remove_empty(FdList::iterator it) REQUIRES(data_lock_);
+  // remove_empty unless it is queued already.
+  void drop_locked(FdList::iterator it) REQUIRES(data_lock_);
   // Moves the queued entries out of the descriptor list (under the data
   // lock); the caller lets them go after releasing it, since a descriptor's
   // destructor may reach anything.
   FdList take_erased() REQUIRES(data_lock_);
+  // After a pass: queues the emptied entries of the change list and erases
+  // the queued ones, under one taking of the data lock.
   void erase_removed() EXCLUDES(data_lock_);
   // Takes the idle work out under the data lock and runs it without.
   void run_idle() EXCLUDES(data_lock_);
-  // Dispatches the listening snapshot and then the descriptor snapshot.
+  // Dispatches the ready slots of the last wait (listening sockets only
+  // with `listeners`), after the time-outs when there may be any.
   void dispatch_pass(bool listeners) EXCLUDES(data_lock_);
   // Dispatches one entry from slot `slot` of `set`. Bound: the descriptor
-  // pass, which checks time-outs, removes emptied entries and counts; returns
-  // true when enough was done.
-  bool handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot, bool bound)
+  // pass, which removes emptied entries and counts what it handled.
+  void handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot, bool bound)
       EXCLUDES(data_lock_);
   // Read readiness of a live entry with read interest: restarts its read
   // time-out and clears the interest (a listening entry keeps it).
-  bool take_read(fd_type& e, short revents) REQUIRES(data_lock_);
+  bool take_read(FdList::iterator it, short revents) REQUIRES(data_lock_);
   void handle_timeout(FdList::iterator it) EXCLUDES(data_lock_);
   // Every 100 descriptors of a pass: serves listening sockets that are ready.
   void handle_listens() EXCLUDES(data_lock_);
@@ -153,7 +179,18 @@ class ManagerImp {
   // Looked up on every registration, which a served connection makes per
   // request: hashed, as nothing walks it in order.
   std::unordered_map<Fd*, FdList::iterator> index_ GUARDED_BY(data_lock_);
+  // Descriptor entries whose slot is to be updated before the next wait.
+  std::vector<FdList::iterator> changes_ GUARDED_BY(data_lock_);
+  // The whole poll set is to be filled again before the next wait.
+  std::atomic<bool> refill_{true};
+  // An entry may have a time-out: the waits and the passes look at them.
+  bool timeouts_possible_ GUARDED_BY(data_lock_) = false;
+  // The poll set, its slots' entries and how many slots are used: changed
+  // under the data lock by the loop's thread only, read by it without.
   std::vector<pollfd> poll_set_;
+  std::vector<FdList::iterator> slot_entry_;
+  int slots_ = 0;
+  int polled_ = 0;  // slots of the last wait
   std::atomic<bool> stop_{false};
   std::atomic<bool> shutdown_{false};
   // Stop or Shutdown came since the loop last looked before a wait.
@@ -166,11 +203,12 @@ class ManagerImp {
   bool timeouts_present_ = false;
   // Wakes the loop for registration changes, Stop and Shutdown.
   std::shared_ptr<Interrupter> interrupter_;
+  // Its registration, made once: asked for on every cycle.
+  const FdP wake_fd_;
 
   // Loop thread only.
-  std::vector<FdList::iterator> pass_listens_;
   std::vector<FdList::iterator> pass_fds_;
-  int pass_handled_ = 0;
+  long timeouts_checked_ = -1;  // the loop-clock second of the last check
   bool erase_due_ = false;  // the removal list has entries
   std::vector<pollfd> scratch_set_;
   std::vector<FdList::iterator> scratch_listens_;
