@@ -364,6 +364,10 @@ TEST_F(BigWatchdogTest, ChildrenEndWithTheBigWatchdog) {
 TEST_F(BigWatchdogTest, PingsTheSmallWatchdog) {
   clock.emplace(1000);
   const Outcome outcome = Run([&](MainStandin& m, int, bool) {
+    // The watchdog arms its ping timer after the fork, before its loop runs:
+    // an answered ping shows the timer armed, so the clock moved next does
+    // not go by before the timer reads it.
+    m.Ping();
     m.AdvanceClock(times.ping_period);
     m.Init(Protocol::ErrorType::Ok);
     m.Exit(0);
