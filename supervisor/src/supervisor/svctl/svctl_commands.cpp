@@ -99,8 +99,8 @@ bool NoPidFile(const std::string& path) {
 }
 
 // The application removed from the registry file, when no supervisor runs,
-// by halvgard-svctl-unregister (offline_unregister.h): its exit status is the
-// command's, its messages its own.
+// by halvgard-svctl-unregister (offline_unregister.h), which says what went
+// wrong itself.
 int UnregisterOffline(int app_id, const SupervisorConfig& config) {
   const std::string self = ExecutableOf(::getpid());
   const std::size_t slash = self.find_last_of('/');
@@ -131,7 +131,14 @@ int UnregisterOffline(int app_id, const SupervisorConfig& config) {
                 << std::strerror(errno) << std::endl;
       return SvctlStatus::UnregisterFailed;
     }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFEXITED(status)) {
+    // Its own statuses pass; anything else (the loader's, say) is a failure
+    // whose cause the program or the loader has already said.
+    const int code = WEXITSTATUS(status);
+    return code == SvctlStatus::Ok || code == SvctlStatus::AppNotFound
+               ? code
+               : static_cast<int>(SvctlStatus::UnregisterFailed);
+  }
   std::cerr << "Unregistering application error : " << program << " ended by signal "
             << WTERMSIG(status) << std::endl;
   return SvctlStatus::UnregisterFailed;
