@@ -9,7 +9,7 @@
 #     sections; gdb, given the program and its debug file, finds the file
 #     and line of main;
 #   - each installed program answers --help (or its usage) from its
-#     installed place;
+#     installed place; halvgard-svctl starts its registry removal from there;
 #   - each manual page formats without a warning (MANWIDTH=80 man --warnings),
 #     names every option of its program's option table (the desktop client's
 #     also every toolkit option its set-id run refuses) and carries the
@@ -61,17 +61,19 @@ install_into "$work/standin" --component standin || fail "--component standin fa
   fail "--component standin did not install bin/halvgard-standin-product"
 install_into "$work/debug" --component debug || fail "--component debug failed"
 
-programs=(halvgard-control halvgard-supervisor halvgard-svctl halvgard-gui)
-for program in "${programs[@]}"; do
-  file=$base/bin/$program
+programs=(bin/halvgard-control bin/halvgard-supervisor bin/halvgard-svctl bin/halvgard-gui
+          libexec/halvgard-svctl-unregister)
+for path in "${programs[@]}"; do
+  program=${path##*/} folder=${path%/*}
+  file=$base/$path
   [ -x "$file" ] || { fail "$program is not installed"; continue; }
   sections=$(readelf -S -W "$file")
   grep -q ' \.debug_' <<< "$sections" && fail "$program keeps debug sections"
   grep -q ' \.symtab' <<< "$sections" && fail "$program keeps its symbol table"
   grep -q ' \.gnu_debuglink' <<< "$sections" || fail "$program has no link to its debug file"
-  debug=$work/debug$prefix/bin/.debug/$program.debug
-  [ -s "$debug" ] || { fail "--component debug did not install bin/.debug/$program.debug"; continue; }
-  readelf -S -W "$debug" 2> /dev/null | grep -q ' \.debug_info' || fail "bin/.debug/$program.debug holds no .debug_info"
+  debug=$work/debug$prefix/$folder/.debug/$program.debug
+  [ -s "$debug" ] || { fail "--component debug did not install $folder/.debug/$program.debug"; continue; }
+  readelf -S -W "$debug" 2> /dev/null | grep -q ' \.debug_info' || fail "$folder/.debug/$program.debug holds no .debug_info"
 done
 
 # gdb finds main's file and line in an installed program through the debug
@@ -105,6 +107,23 @@ for row in "${help_cases[@]}"; do
   [ "$got" = "$status" ] || fail "$program $option ended with $got, not $status: $out"
   grep -qF -- "$text" <<< "$out" || fail "$program $option does not say \"$text\": $out"
 done
+
+# The installed halvgard-svctl finds the program it starts to remove an
+# application from the registry file when no supervisor runs: over an empty
+# registry the removal itself answers, "object not found" (exit status 161).
+offline=$work/offline
+mkdir -m 0700 "$offline"
+printf '[supervisor]\nconf=%s\nbin=%s\n[paths]\nrun=%s\n[credentials]\nuser=%s\ngroup=%s\n' \
+  "$offline/supervisor.conf" "$base/bin/halvgard-supervisor" "$offline" "$(id -un)" "$(id -gn)" \
+  > "$offline/app-info"
+printf 'ListenAddress=%s\nPathToStorage=%s\nTraceFileName=%s\nTraceLevel=Error\nTempFolder=%s\nPidFile=%s\n' \
+  "$offline/sv.sock" "$offline/registry.db" "$offline/trace" "$offline" "$offline/sv.pid" \
+  > "$offline/supervisor.conf"
+out=$(cd / && "$base/bin/halvgard-svctl" --use-app-info "$offline/app-info" --unregister-app \
+  --use-app-id 5 2>&1)
+got=$?
+{ [ "$got" = 161 ] && grep -qF "object not found" <<< "$out"; } ||
+  fail "halvgard-svctl --unregister-app without a supervisor ended with $got, not 161 and \"object not found\": $out"
 
 # The manual pages: formatted without warnings, and every option of the
 # program's table named. A page's text with roff's escapes taken out.

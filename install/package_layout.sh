@@ -66,10 +66,13 @@ done < <(cd "$root" && find . -type l | sed 's|^\./||')
 listing=$(dpkg-deb -c "$deb")
 grep -qE "^-rwsr-xr-x root/root .* \./${prefix#/}/bin/halvgard-gui$" <<< "$listing" ||
   fail "halvgard-gui is not root's with mode 4755: $(grep 'bin/halvgard-gui' <<< "$listing")"
-for program in halvgard-control halvgard-supervisor halvgard-svctl halvgard-gui; do
-  file=$root$prefix/bin/$program
+programs=(bin/halvgard-control bin/halvgard-supervisor bin/halvgard-svctl bin/halvgard-gui
+          libexec/halvgard-svctl-unregister)
+for path in "${programs[@]}"; do
+  program=${path##*/}
+  file=$root$prefix/$path
   [ "$program" = halvgard-gui ] ||
-    grep -qE "^-rwxr-xr-x root/root .* \./${prefix#/}/bin/$program$" <<< "$listing" ||
+    grep -qE "^-rwxr-xr-x root/root .* \./${prefix#/}/$path$" <<< "$listing" ||
     fail "$program is not root's with mode 0755"
   sections=$(readelf -S -W "$file")
   grep -q ' \.debug_' <<< "$sections" && fail "the packaged $program keeps debug sections"
@@ -81,8 +84,9 @@ if [ -z "$dbgsym" ]; then
   fail "no debug symbols' package beside $deb"
 else
   dpkg -x "$dbgsym" "$debug_root" || fail "dpkg -x $dbgsym failed"
-  for program in halvgard-control halvgard-supervisor halvgard-svctl halvgard-gui; do
-    id=$(readelf -n "$root$prefix/bin/$program" 2> /dev/null | sed -n 's/^ *Build ID: //p')
+  for path in "${programs[@]}"; do
+    program=${path##*/}
+    id=$(readelf -n "$root$prefix/$path" 2> /dev/null | sed -n 's/^ *Build ID: //p')
     [ -n "$id" ] || { fail "$program has no build id"; continue; }
     debug=$debug_root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
     [ -f "$debug" ] || { fail "no debug file for $program (build id $id)"; continue; }

@@ -3,19 +3,10 @@
 #include "common_files/exception.h"
 #include "fabric/serialization/ini_container.h"
 #include "fabric/serialization/ini_reader.h"
-#include "fabric/serialization/xml_container.h"
 
 namespace Loom::SerializeUtil {
 
 namespace fs = fabric::Serialization;
-
-fs::ContainerPtr ContainerSelector<DataFormat::Xml>::Create() {
-  return fs::ExpatXml::CreateContainer("root");
-}
-
-fs::ConstContainerPtr ContainerSelector<DataFormat::Xml>::Create(const std::string& text) {
-  return fs::ExpatXml::CreateContainerFromXml(text);
-}
 
 fs::ContainerPtr ContainerSelector<DataFormat::Ini>::Create() {
   return fs::IniFile::CreateContainer();

@@ -4,18 +4,17 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
-#include <boost/format.hpp>
 #include <boost/program_options/parsers.hpp>
 #include <boost/program_options/variables_map.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/cmdline/cmdline_options.h"
+#include "admin_tools/console_plugin/cmdline/help_layout.h"
 
 namespace po = boost::program_options;
 
@@ -24,20 +23,22 @@ namespace {
 // Width of every printed group.
 constexpr unsigned kLineLength = 80;
 
-// The help is gathered in memory and written in one piece: the option
-// library writes its columns a character at a time, and into the standard
-// output, kept in step with the C library's, every character is a call and a
-// lock of its own.
-void WriteAtOnce(const std::ostringstream& text) {
-  const std::string bytes = text.str();
-  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// The help is gathered in memory (help_layout.h) and written in one piece.
+void WriteAtOnce(const std::string& text) {
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-po::options_description Group(const char* title, std::initializer_list<Opt> entries) {
-  po::options_description group(title, kLineLength);
+// A printed group: its title and its entries of the table.
+struct Group {
+  const char* title;
+  std::vector<Opt> entries;
+};
+
+void AppendGroup(std::string& text, const Group& group) {
   const CmdlineOptions& table = CmdlineOptions::Instance();
-  for (Opt entry : entries) group.add(table[entry]);
-  return group;
+  HelpOptions options;
+  for (Opt entry : group.entries) options.push_back(table[entry]);
+  AppendHelpGroup(text, group.title, options, kLineLength);
 }
 
 // The printed groups.
@@ -46,44 +47,44 @@ enum class Section {
   EventManager, Statistics, Log,
 };
 
-po::options_description BuildSection(Section section) {
+Group BuildSection(Section section) {
   switch (section) {
     case Section::AdminOptions:
-      return Group("Options", {Opt::AdminHelp});
+      return Group{"Options", {Opt::AdminHelp}};
     case Section::UserOptions:
-      return Group("Options", {Opt::Help});
+      return Group{"Options", {Opt::Help}};
     case Section::Utility:
-      return Group("Utility options", {Opt::Debug});
+      return Group{"Utility options", {Opt::Debug}};
     case Section::General:
-      return Group("General application commands", {Opt::StartApp, Opt::RestartApp, Opt::StopApp});
+      return Group{"General application commands", {Opt::StartApp, Opt::RestartApp, Opt::StopApp}};
     case Section::Supervisor:
-      return Group("Supervisor commands", {Opt::RegisterApp, Opt::UnregisterApp});
+      return Group{"Supervisor commands", {Opt::RegisterApp, Opt::UnregisterApp}};
     case Section::Schedule:
-      return Group("Schedule commands", {Opt::TaskAndSettings, Opt::GetSchedule, Opt::SetSchedule,
-                                         Opt::DelSchedule, Opt::ShowSchedule});
+      return Group{"Schedule commands", {Opt::TaskAndSettings, Opt::GetSchedule, Opt::SetSchedule,
+                                         Opt::DelSchedule, Opt::ShowSchedule}};
     case Section::Task:
-      return Group("Task and settings manager commands",
+      return Group{"Task and settings manager commands",
                    {Opt::TaskAndSettings, Opt::ScanFile, Opt::CreateTask, Opt::DeleteTask,
                     Opt::SetSettings, Opt::GetSettings, Opt::SetAppSettings, Opt::GetAppSettings,
                     Opt::ImportSettings, Opt::ExportSettings, Opt::RollbackAvBases,
                     Opt::StartTask, Opt::StopTask, Opt::SuspendTask, Opt::ResumeTask,
-                    Opt::GetTaskList, Opt::GetTaskState, Opt::Progress});
+                    Opt::GetTaskList, Opt::GetTaskState, Opt::Progress}};
     case Section::Quarantine:
-      return Group("Quarantine/backup commands",
+      return Group{"Quarantine/backup commands",
                    {Opt::QuarantineBackup, Opt::AddObject, Opt::GetOne, Opt::QuarantineQuery,
                     Opt::QuarantineRemove, Opt::QuarantineGetStat, Opt::Restore, Opt::Export,
-                    Opt::Import, Opt::MassRemove});
+                    Opt::Import, Opt::MassRemove}};
     case Section::EventManager:
-      return Group("EventManager commands", {Opt::WaitEvents});
+      return Group{"EventManager commands", {Opt::WaitEvents}};
     case Section::Statistics:
-      return Group("Statistics commands", {Opt::Statistics, Opt::AppInfo, Opt::StatisticsGetStat,
-                                           Opt::TopViruses, Opt::CleanStat});
+      return Group{"Statistics commands", {Opt::Statistics, Opt::AppInfo, Opt::StatisticsGetStat,
+                                           Opt::TopViruses, Opt::CleanStat}};
     case Section::Log:
-      return Group("Log commands", {Opt::EventLog, Opt::Period, Opt::Count, Opt::EventLogQuery,
-                                    Opt::EventLogRemove, Opt::Rotate});
+      return Group{"Log commands", {Opt::EventLog, Opt::Period, Opt::Count, Opt::EventLogQuery,
+                                    Opt::EventLogRemove, Opt::Rotate}};
   }
   assert(false && "a section of no group");
-  return po::options_description(kLineLength);
+  return Group{"", {}};
 }
 
 }  // namespace
@@ -136,12 +137,12 @@ bool HelpHandler::PrintCommandHelp(int argc, const char* const argv[]) const {
       const std::string_view rest =
           argument.substr(std::min(argument.find_first_not_of('-'), argument.size()));
       if (!names(argument) && (rest.empty() || !names(rest))) continue;
-      po::options_description group(boost::str(boost::format("Command %1% help") % desc.Name()),
-                                    kLineLength);
-      if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) group.add(prefix);
-      group.add(main_option.Description());
-      std::ostringstream text;
-      text << group << '\n';
+      HelpOptions options;
+      if (CmdlineOptions::Entry prefix = selector_prefix(desc.Module())) options.push_back(prefix);
+      options.push_back(main_option.Description());
+      std::string text;
+      AppendHelpGroup(text, "Command " + desc.Name() + " help", options, kLineLength);
+      text += '\n';
       WriteAtOnce(text);
       printed = true;
     }
@@ -180,15 +181,20 @@ void HelpHandler::PrintLayout(ArgParser::Selector module, bool admin) {
       }
       break;
   }
-  std::ostringstream text;
-  for (Section section : layout) text << BuildSection(section) << '\n';
+  std::string text;
+  for (Section section : layout) {
+    AppendGroup(text, BuildSection(section));
+    text += '\n';
+  }
   WriteAtOnce(text);
   std::cout.flush();
 }
 
 ArgParser::Selector HelpHandler::ParseModuleSelector(int argc, const char* const argv[]) {
-  po::options_description selectors =
-      Group("Selectors", {Opt::TaskAndSettings, Opt::QuarantineBackup, Opt::Statistics, Opt::EventLog});
+  po::options_description selectors("Selectors", kLineLength);
+  const CmdlineOptions& table = CmdlineOptions::Instance();
+  for (Opt entry : {Opt::TaskAndSettings, Opt::QuarantineBackup, Opt::Statistics, Opt::EventLog})
+    selectors.add(table[entry]);
   po::variables_map found;
   po::store(po::command_line_parser(argc, argv).options(selectors).allow_unregistered().run(),
             found);

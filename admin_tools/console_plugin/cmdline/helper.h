@@ -4,8 +4,8 @@
 // HelpHandler: it answers the empty line, the help of the commands named on
 // a help line, and the option groups of one module or of all, on standard
 // output (the empty-line message on standard error). Group texts come from
-// the option table and are printed by boost's description printer; a group
-// is built only when it is printed.
+// the option table, laid out as boost's description printer lays them out
+// (help_layout.h); a group is built only when it is printed.
 #pragma once
 
 #include <vector>

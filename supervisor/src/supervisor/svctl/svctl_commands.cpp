@@ -1,8 +1,12 @@
 #include "supervisor/src/supervisor/svctl/svctl_commands.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -16,7 +20,9 @@
 #include "libnet/sync_transport.h"
 #include "supervisor/src/supervisor/process/pid_file.h"
 #include "supervisor/src/supervisor/process/unix_utils.h"
-#include "supervisor/src/supervisor/storage/storage.h"
+#include "supervisor/src/supervisor/svctl/offline_unregister.h"
+
+extern char** environ;
 
 namespace Loom {
 namespace Supervisor {
@@ -92,22 +98,50 @@ bool NoPidFile(const std::string& path) {
          ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
-// The application removed from the registry file, when no supervisor runs.
+// The application removed from the registry file, when no supervisor runs,
+// by halvgard-svctl-unregister (offline_unregister.h), which says what went
+// wrong itself.
 int UnregisterOffline(int app_id, const SupervisorConfig& config) {
-  std::unique_ptr<Storage> storage;
-  try {
-    storage = std::make_unique<Storage>(config.PathToStorage);
-  } catch (const std::exception& e) {
-    std::cerr << "Unregistering application error : " << e.what() << std::endl;
+  const std::string self = ExecutableOf(::getpid());
+  const std::size_t slash = self.find_last_of('/');
+  if (slash == std::string::npos) {
+    std::cerr << "Unregistering application error : the program's own folder is unknown"
+              << std::endl;
     return SvctlStatus::UnregisterFailed;
   }
-  try {
-    storage->DeleteProduct(static_cast<long long>(app_id));
-    return SvctlStatus::Ok;
-  } catch (const std::exception& e) {
-    std::cerr << "Unregistering application error : " << e.what() << std::endl;
-    return SvctlStatus::AppNotFound;
+  const std::string program = self.substr(0, slash + 1) + kOfflineUnregisterProgram;
+  const std::string id = std::to_string(app_id);
+  char* argv[] = {const_cast<char*>(program.c_str()),
+                  const_cast<char*>(config.PathToStorage.c_str()), const_cast<char*>(id.c_str()),
+                  nullptr};
+  // Whatever is buffered goes out before the program writes beside it.
+  std::cout.flush();
+  std::cerr.flush();
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (failed != 0) {
+    std::cerr << "Unregistering application error : cannot run " << program << " : "
+              << std::strerror(failed) << std::endl;
+    return SvctlStatus::UnregisterFailed;
   }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) {
+      std::cerr << "Unregistering application error : " << program << " : "
+                << std::strerror(errno) << std::endl;
+      return SvctlStatus::UnregisterFailed;
+    }
+  if (WIFEXITED(status)) {
+    // Its own statuses pass; anything else (the loader's, say) is a failure
+    // whose cause the program or the loader has already said.
+    const int code = WEXITSTATUS(status);
+    return code == SvctlStatus::Ok || code == SvctlStatus::AppNotFound
+               ? code
+               : static_cast<int>(SvctlStatus::UnregisterFailed);
+  }
+  std::cerr << "Unregistering application error : " << program << " ended by signal "
+            << WTERMSIG(status) << std::endl;
+  return SvctlStatus::UnregisterFailed;
 }
 
 // start_app and stop_app.

@@ -406,6 +406,19 @@ TEST_F(SvctlTest, UnregisterOfflineOnlyWhenNobodyAnswers) {
   EXPECT_EQ(outcome.err, install.folder / "no/such/pid" + " : No such file or directory\n");
 }
 
+// A registry file that cannot be opened fails the removal with the
+// registry's own words, and no supervisor is asked for.
+TEST_F(SvctlTest, UnregisterOfflineFromARegistryThatCannotBeOpened) {
+  Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
+                                          (install.folder / "no/such/registry.db") +
+                                          "\nTraceFileName=/tmp/t\nTraceLevel=Error\n"
+                                          "TempFolder=/tmp\nPidFile=" + install.pid_file + "\n");
+  const Outcome outcome = Run({"--unregister-app", "--use-app-id", "5"});
+  EXPECT_EQ(outcome.status, 156);
+  EXPECT_THAT(outcome.err, StartsWith("Unregistering application error : "));
+  EXPECT_EQ(outcome.out, "");
+}
+
 // The pid file's folder is opened once and never through a link that
 // another user can change: a run folder swapped for one has no pid file made
 // behind it. (A link only root or this user could make, as /var/run, is
