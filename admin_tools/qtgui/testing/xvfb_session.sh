@@ -102,7 +102,11 @@ pixel() {
 }
 
 xvfb_start() {
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  # -noreset: a server that resets whenever its last client leaves refused
+  # the next client now and then on a loaded machine ("could not connect to
+  # display"), and trials that start one short-lived client after another
+  # leave it with no client between them.
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
   pids+=($!)
   wait_for 100 "Xvfb to pick its display" test -s "$work/display"
   DISPLAY=":$(head -1 "$work/display")"
