@@ -18,6 +18,8 @@
 # Exit status 0 when the three hold, 1 otherwise, 77 (skipped) when not run
 # as root, without setpriv or where set-id bits are not honoured.
 set -u
+# shellcheck source=install/installed_tree.sh
+. "$(dirname "$0")/installed_tree.sh"
 build=$1 prefix=$2 probe=$3
 if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null || ! getent passwd nobody > /dev/null; then
   echo "skipped: needs root, setpriv and the user nobody"
@@ -34,11 +36,7 @@ info=$work/1415
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # shellcheck disable=SC2317 # run by the EXIT trap
 stop() {
-  if [ -s "$work/run/supervisor.pid" ]; then
-    "$bin/halvgard-svctl" --use-app-info "$info" --stop-supervisor > /dev/null 2>&1 ||
-      kill -TERM "$(cat "$work/run/supervisor.pid")" 2> /dev/null
-    for _ in $(seq 100); do [ -e "$work/run/supervisor.pid" ] || break; sleep 0.1; done
-  fi
+  stop_installed_tree "$work" "$bin" "$info"
   rm -rf "$work"
 }
 trap stop EXIT

@@ -24,6 +24,8 @@
 # Exit status 0 when the tree runs so restricted, 1 otherwise, 77 (skipped)
 # when not run as root or without unshare and setpriv.
 set -u
+# shellcheck source=install/installed_tree.sh
+. "$(dirname "$0")/installed_tree.sh"
 build=$1 prefix=$2 probe=$3
 if [ "$(id -u)" != 0 ] || ! command -v unshare > /dev/null || ! command -v setpriv > /dev/null; then
   echo "skipped: needs root, unshare and setpriv"
@@ -75,10 +77,7 @@ restricted() {
 
 # shellcheck disable=SC2317 # run by the EXIT trap
 stop() {
-  if [ -s "$work/run/supervisor.pid" ]; then
-    kill -TERM "$(cat "$work/run/supervisor.pid")" 2> /dev/null
-    for _ in $(seq 100); do [ -e "$work/run/supervisor.pid" ] || break; sleep 0.1; done
-  fi
+  stop_installed_tree "$work" "$bin" "$info"
   rm -rf "$work"
 }
 trap stop EXIT

@@ -74,8 +74,12 @@ conf_made=0
 cleanup() {
   local status=$?
   if [ -s /run/brimvault/supervisor.pid ]; then
+    local pid
+    pid=$(cat /run/brimvault/supervisor.pid)
+    # Signalled only when the pid runs the installed supervisor's image.
     "$prefix/bin/halvgard-svctl" --stop-supervisor > /dev/null 2>&1 ||
-      kill -TERM "$(cat /run/brimvault/supervisor.pid)" 2> /dev/null
+      { [ "$(readlink "/proc/$pid/exe" 2> /dev/null)" = "$prefix/bin/halvgard-supervisor" ] &&
+        kill -TERM "$pid" 2> /dev/null; }
   fi
   if [ $conf_made = 1 ]; then
     rm -f /var/opt/brimvault/apps/1415 /etc/opt/brimvault/supervisor.conf

@@ -86,12 +86,21 @@ refuse_installed() {
   exit 3
 }
 
+# runs_program PID PROGRAM: the process runs PROGRAM's image (a name any
+# process can give itself is no proof); a program rebuilt or removed since
+# it started reads as "PROGRAM (deleted)".
+runs_program() {
+  image=$(readlink "/proc/$1/exe" 2> /dev/null) || return 1
+  want=$(readlink -f "$2" 2> /dev/null || echo "$2")
+  [ "$image" = "$want" ] || [ "$image" = "$want (deleted)" ]
+}
+
 stop() {
   running || return 0
   pid=$(cat "$RUN/supervisor.pid")
   if [ -x "$SVCTL" ]; then
     "$SVCTL" --stop-supervisor
-  elif [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = halvgard-superv ]; then
+  elif runs_program "$pid" "$SUPERVISOR"; then
     # Without the control tool (its build is gone), the small watchdog ends
     # the tree on SIGTERM as well.
     kill -TERM "$pid"
