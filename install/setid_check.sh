@@ -18,7 +18,7 @@
 # Exit status 0 when the three hold, 1 otherwise, 77 (skipped) when not run
 # as root, without setpriv or where set-id bits are not honoured.
 set -u
-# shellcheck source=install/installed_tree.sh
+# shellcheck source=installed_tree.sh
 . "$(dirname "$0")/installed_tree.sh"
 build=$1 prefix=$2 probe=$3
 if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null || ! getent passwd nobody > /dev/null; then

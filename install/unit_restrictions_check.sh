@@ -24,7 +24,7 @@
 # Exit status 0 when the tree runs so restricted, 1 otherwise, 77 (skipped)
 # when not run as root or without unshare and setpriv.
 set -u
-# shellcheck source=install/installed_tree.sh
+# shellcheck source=installed_tree.sh
 . "$(dirname "$0")/installed_tree.sh"
 build=$1 prefix=$2 probe=$3
 if [ "$(id -u)" != 0 ] || ! command -v unshare > /dev/null || ! command -v setpriv > /dev/null; then
