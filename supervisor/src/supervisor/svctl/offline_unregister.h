@@ -4,6 +4,7 @@
 // halvgard-svctl itself then loads no SQLite, and starts faster.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace Loom {
@@ -13,6 +14,10 @@ namespace Supervisor {
 // program that starts it: libexec/ beside bin/ in the installation, and the
 // build lays its programs out the same way.
 inline constexpr char kOfflineUnregisterProgram[] = "../libexec/halvgard-svctl-unregister";
+
+// How long halvgard-svctl waits for that program before it ends it: far above
+// the registry's own wait for a busy file.
+inline constexpr std::chrono::seconds kOfflineUnregisterDeadline{60};
 
 // Removes application `app_id` from the registry file at `registry_path`
 // (the configuration's PathToStorage). Returns 0; 156 (UnregisterFailed)

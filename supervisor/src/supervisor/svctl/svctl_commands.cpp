@@ -1,5 +1,6 @@
 #include "supervisor/src/supervisor/svctl/svctl_commands.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,20 +118,41 @@ int UnregisterOffline(int app_id, const SupervisorConfig& config) {
   // Whatever is buffered goes out before the program writes beside it.
   std::cout.flush();
   std::cerr.flush();
+  // As every program the system starts (CommonFiles::Ipc::unix_exec): default
+  // dispositions and an empty mask, whatever the caller ignored or blocked.
+  posix_spawnattr_t attributes;
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
   pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  const int failed = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   if (failed != 0) {
     std::cerr << "Unregistering application error : cannot run " << program << " : "
               << std::strerror(failed) << std::endl;
     return SvctlStatus::UnregisterFailed;
   }
+  // The pid file's lock is held meanwhile: a removal stuck in the file system
+  // is ended rather than waited for without end (our own child, held by a pid
+  // descriptor while it is signalled).
+  const ProgramStop stop =
+      StopProgramProcess(pid, program, kOfflineUnregisterDeadline, std::chrono::seconds(2),
+                         std::chrono::seconds(2));
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
+  while (::waitpid(pid, &status, stop == ProgramStop::StillRunning ? WNOHANG : 0) < 0)
     if (errno != EINTR) {
       std::cerr << "Unregistering application error : " << program << " : "
                 << std::strerror(errno) << std::endl;
       return SvctlStatus::UnregisterFailed;
     }
+  if (stop == ProgramStop::StillRunning) {
+    std::cerr << "Unregistering application error : " << program << " did not end" << std::endl;
+    return SvctlStatus::UnregisterFailed;
+  }
   if (WIFEXITED(status)) {
     // Its own statuses pass; anything else (the loader's, say) is a failure
     // whose cause the program or the loader has already said.
