@@ -38,10 +38,10 @@ class IPoller {
   // Adds `mask` (a PollMask, not None) to the descriptor's interest.
   virtual void SetPoll(std::weak_ptr<Fd> fd, long mask) = 0;
   virtual void RemovePoll(std::weak_ptr<Fd> fd) = 0;
-  // Makes a loop that waits in poll build its poll set again: after a
-  // registered descriptor was closed, its number may still sit in the set
-  // being waited on, keeping the connection open. Pollers without a waiting
-  // thread need do nothing.
+  // Wakes a loop that waits in poll: after a registered descriptor was
+  // removed and closed, its number may still sit in the set being waited on,
+  // keeping the connection open until the loop polls again without it.
+  // Pollers without a waiting thread need do nothing.
   virtual void Wake() {}
 };
 

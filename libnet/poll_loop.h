@@ -59,9 +59,7 @@ class Manager : public IPoller {
   // Drops all interest of a descriptor or a listening socket; unknown or
   // closed descriptors are ignored.
   void RemovePoll(std::weak_ptr<Fd> fd) override;
-  // Has the loop fill its poll set again from the descriptors before its
-  // next wait, and wakes a waiting loop unless called from the loop's own
-  // thread.
+  // Wakes a waiting loop, unless called from the loop's own thread.
   void Wake() override;
 
   // Runs the loop on the calling thread until it is stopped. With `once`,

@@ -339,6 +339,17 @@ TEST_F(SyncTransportPairTest, AReaderAsleepIsWokenWhenThePeerTakesTheRequest) {
     Send(t, "request");
     answer = Recv(t);
   });
+  // A wait that gives up throws: the client, asleep in its read, is let go
+  // and joined before what it uses goes.
+  struct EndClient {
+    std::thread& thread;
+    int peer;
+    ~EndClient() {
+      if (!thread.joinable()) return;
+      ::shutdown(peer, SHUT_RDWR);
+      thread.join();
+    }
+  } end_client{client, far_};
   CommonFiles::testing::PollUntil(
       [&] {
         pollfd ready{far_, POLLIN, 0};

@@ -42,6 +42,15 @@ int PollMilliseconds(long seconds) {
   return static_cast<int>(seconds * 1000);
 }
 
+// The poll events of an interest mask. POLLIN as well: an event counter (the
+// loop's wake-up) reports no POLLRDNORM.
+short PollEvents(unsigned mask) {
+  short events = 0;
+  if (mask & kRead) events |= POLLIN | POLLRDNORM;
+  if (mask & kAnyWrite) events |= POLLWRNORM;
+  return events;
+}
+
 }  // namespace
 
 // On every way out of Start (a handler or timer event may throw): erase the
@@ -56,8 +65,7 @@ class ManagerImp::StartExit {
     Locker data(m_.data_lock_);
     m_.loop_thread_.store(std::thread::id());
     // A pass left by a throw has not dropped what its handlers emptied.
-    for (auto it : m_.changes_)
-      if (empty(*it)) m_.drop_locked(it);
+    m_.drop_emptied_locked();
     dropped = m_.take_erased();
     idle.swap(m_.idle_);
     m_.pass_fds_.clear();
@@ -116,13 +124,8 @@ int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
   if (set.size() <= static_cast<std::size_t>(fill.count)) set.resize(set.size() + kPollSetStep);
   pollfd& slot = set[fill.count];
   slot.fd = e.fd->get_fd();
-  slot.events = 0;
+  slot.events = PollEvents(e.mask);
   slot.revents = 0;
-  // POLLIN as well: an event counter (the loop's wake-up) reports no
-  // POLLRDNORM.
-  if (e.mask & kRead) slot.events |= POLLIN | POLLRDNORM;
-  if (e.mask & kAnyWrite) slot.events |= POLLWRNORM;
-
   return fill.count++;
 }
 
@@ -184,11 +187,7 @@ void ManagerImp::update_slot_locked(FdList::iterator it) {
   }
   pollfd& slot = poll_set_[e.index];
   slot.fd = e.fd->get_fd();
-  // POLLIN as well: an event counter (the loop's wake-up) reports no
-  // POLLRDNORM.
-  slot.events = 0;
-  if (e.mask & kRead) slot.events |= POLLIN | POLLRDNORM;
-  if (e.mask & kAnyWrite) slot.events |= POLLWRNORM;
+  slot.events = PollEvents(e.mask);
   slot.revents = 0;
 }
 
@@ -310,9 +309,8 @@ bool ManagerImp::watches_locked(const FdP& fd) {
 }
 
 void ManagerImp::Wake() {
-  // A descriptor may have been closed, its number left in the set: the set
-  // is filled again from the descriptors before the next wait.
-  refill_.store(true);
+  // A descriptor closed after its removal is already out of the kept set
+  // (the removal marked its entry): waking the loop is all that is left.
   if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed)) return;
   Locker data(data_lock_);
   interrupter_->break_();
@@ -389,6 +387,12 @@ void ManagerImp::drop_locked(FdList::iterator it) {
   if (!it->erasing) remove_empty(it);
 }
 
+void ManagerImp::drop_emptied_locked() {
+  // The entries a pass's handlers left empty are in the change list.
+  for (auto it : changes_)
+    if (empty(*it)) drop_locked(it);
+}
+
 ManagerImp::FdList ManagerImp::take_erased() {
   FdList dropped;
   bool changed = false;
@@ -413,9 +417,7 @@ void ManagerImp::erase_removed() {
   // after the lock is released.
   FdList dropped;
   Locker data(data_lock_);
-  // The entries the pass's handlers left empty are in the change list.
-  for (auto it : changes_)
-    if (empty(*it)) drop_locked(it);
+  drop_emptied_locked();
   if (erase_due_) dropped = take_erased();
   data.unlock();
 }
@@ -452,12 +454,8 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
       in = true;
     }
   }
+  // An entry emptied here is in the change list, which the pass's end drops.
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in_timeout(w); });
-  if (!out && !in) return;
-  Locker data(data_lock_);
-  if (empty(*it)) {
-    drop_locked(it);
-  }
 }
 
 void ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, int slot,

@@ -15,8 +15,8 @@
 // The poll set is kept from one cycle to the next: each live entry owns a
 // slot in it. A registration, a removal or an event that clears an interest
 // marks its entry changed, and before it waits the loop brings the slots of
-// the changed entries up to date (a changed listening socket, a shutdown, a
-// Wake or a new Start fills the whole set again). A dispatch pass walks the
+// the changed entries up to date (a changed listening socket, a shutdown or
+// a new Start fills the whole set again). A dispatch pass walks the
 // slots that the poll reported and reaches their entries through the slots'
 // owners; slots change owner only on the loop's thread outside a pass, and
 // entries are erased only by the loop's thread outside a pass, so the
@@ -144,6 +144,7 @@ class ManagerImp {
   void remove_empty(FdList::iterator it) REQUIRES(data_lock_);
   // remove_empty unless it is queued already.
   void drop_locked(FdList::iterator it) REQUIRES(data_lock_);
+  void drop_emptied_locked() REQUIRES(data_lock_);
   // Moves the queued entries out of the descriptor list (under the data
   // lock); the caller lets them go after releasing it, since a descriptor's
   // destructor may reach anything.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common_files/folder.h"
 #include "common_files/testing/bounded_wait.h"
 
 #if defined(__has_feature)
@@ -44,25 +45,18 @@ std::size_t HeapInUse() {
 
 namespace {
 
-class Socket {
- public:
-  explicit Socket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (fd_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("path too long: " + path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      throw std::runtime_error("connect " + path + ": " + std::strerror(errno));
-  }
-  ~Socket() { ::close(fd_); }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+// A connected local stream socket, or std::runtime_error.
+CommonFiles::Descriptor Connect(const std::string& path) {
+  CommonFiles::Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) throw std::runtime_error("path too long: " + path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("connect " + path + ": " + std::strerror(errno));
+  return fd;
+}
 
 // Bytes sent on `fd` that the peer has not read yet.
 int Unread(int fd) {
@@ -75,9 +69,9 @@ int Unread(int fd) {
 }  // namespace
 
 std::string RoundTrip(const std::string& path, const std::string& request) {
-  Socket client(path);
+  const CommonFiles::Descriptor client = Connect(path);
   for (std::size_t done = 0; done < request.size();) {
-    const ssize_t n = ::send(client.fd(), request.data() + done, request.size() - done, MSG_NOSIGNAL);
+    const ssize_t n = ::send(client.get(), request.data() + done, request.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw std::runtime_error(std::string("send: ") + std::strerror(errno));
     done += static_cast<std::size_t>(n);
@@ -90,12 +84,12 @@ std::string RoundTrip(const std::string& path, const std::string& request) {
                                  (std::size_t{field[2]} << 8) | field[3];
       if (answer.size() >= 4 + length) return answer.substr(0, 4 + length);
     }
-    pollfd ready{client.fd(), POLLIN, 0};
+    pollfd ready{client.get(), POLLIN, 0};
     const int waited = ::poll(&ready, 1, static_cast<int>(CommonFiles::testing::kTestWaitLimit.count()));
     if (waited < 0 && errno == EINTR) continue;
     if (waited <= 0) throw std::runtime_error("no answer from " + path);
     char chunk[4096];
-    const ssize_t n = ::read(client.fd(), chunk, sizeof chunk);
+    const ssize_t n = ::read(client.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw std::runtime_error("the server at " + path + " closed without an answer");
     answer.append(chunk, static_cast<std::size_t>(n));
@@ -110,7 +104,7 @@ FloodOutcome FloodUnread(const std::string& path, const std::string& request, st
     const std::size_t now = HeapInUse();
     if (now > start && now - start > outcome.most_held) outcome.most_held = now - start;
   };
-  Socket flood(path);
+  const CommonFiles::Descriptor flood = Connect(path);
   // Several requests per write, a few KB: the flood keeps up with the
   // server, and each write stays one small buffer of the socket, which the
   // server's next read takes whole (a buffer read only in part still counts
@@ -123,7 +117,7 @@ FloodOutcome FloodUnread(const std::string& path, const std::string& request, st
   while (left_bytes > 0) {
     const std::size_t size = std::min(left_bytes, batch.size() - offset);
     const ssize_t sent =
-        ::send(flood.fd(), batch.data() + offset, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::send(flood.get(), batch.data() + offset, size, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent > 0) {
       left_bytes -= static_cast<std::size_t>(sent);
       offset = (offset + static_cast<std::size_t>(sent)) % batch.size();
@@ -134,14 +128,14 @@ FloodOutcome FloodUnread(const std::string& path, const std::string& request, st
       throw std::runtime_error(std::string("send: ") + std::strerror(errno));
     // The socket is full. A server that still reads this connection reads
     // some of it while it serves the other one: its poll finds both ready.
-    const int before = Unread(flood.fd());
+    const int before = Unread(flood.get());
     serve_other();
     note();
-    pollfd ready{flood.fd(), POLLOUT, 0};
-    if (Unread(flood.fd()) == before && ::poll(&ready, 1, 0) == 0) {
+    pollfd ready{flood.get(), POLLOUT, 0};
+    if (Unread(flood.get()) == before && ::poll(&ready, 1, 0) == 0) {
       serve_other();  // a second pass, for a read that was under way
       note();
-      if (Unread(flood.fd()) == before && ::poll(&ready, 1, 0) == 0) {
+      if (Unread(flood.get()) == before && ::poll(&ready, 1, 0) == 0) {
         outcome.stalled = true;
         break;
       }

@@ -17,6 +17,11 @@ namespace testing {
 // memory, and tell little about what a server holds.
 std::size_t HeapInUse();
 
+// Sends `request` (one framed packet) on a new connection to `path` and
+// returns the first framed packet that comes back, length field included.
+// Throws std::runtime_error when none comes within the tests' wait limit.
+std::string RoundTrip(const std::string& path, const std::string& request);
+
 struct FloodOutcome {
   std::size_t sent = 0;        // requests the server's socket took
   std::size_t most_held = 0;   // the most HeapInUse() rose above its start
@@ -33,11 +38,6 @@ struct FloodOutcome {
 // read after every round of `serve_other`, and at the end, against its value
 // before the first request. Throws std::runtime_error when the connection or
 // `serve_other` fails.
-// Sends `request` (one framed packet) on a new connection to `path` and
-// returns the first framed packet that comes back, length field included.
-// Throws std::runtime_error when none comes within the tests' wait limit.
-std::string RoundTrip(const std::string& path, const std::string& request);
-
 FloodOutcome FloodUnread(const std::string& path, const std::string& request, std::size_t count,
                          const std::function<void()>& serve_other);
 
