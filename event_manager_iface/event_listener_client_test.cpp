@@ -284,10 +284,8 @@ TEST_F(EventListenerClientTest, ASenderThatNeverReadsIsHeldAtTheBound) {
   Listen();
   const std::vector<unsigned char> message = FakeEventSender::Request(
       1, 1415, 3, 1, 0, 7, FakeEventSender::Payload(Vigil::Events::ThreatDetectedEventData()));
-  const auto n = static_cast<std::uint32_t>(message.size());
-  std::string request{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
-                      static_cast<char>(n >> 8), static_cast<char>(n)};
-  request.append(message.begin(), message.end());
+  const std::vector<unsigned char> packet = FakeEventSender::Packet(message);
+  const std::string request(packet.begin(), packet.end());
   const std::string path = client->GetListenAddr();
   Net::testing::RoundTrip(path, request);
 

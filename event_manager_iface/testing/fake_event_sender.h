@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Loom/protocol/payload.h"
+#include "common_files/transport/packet_framing.h"
 
 namespace EventManagerIface {
 namespace testing {
@@ -110,14 +111,16 @@ class FakeEventSender {
       done += static_cast<std::size_t>(w);
     }
   }
-  void SendPacket(const std::vector<unsigned char>& message) {
-    std::vector<unsigned char> packet;
-    const auto n = static_cast<std::uint32_t>(message.size());
-    packet.push_back(static_cast<unsigned char>(n >> 24));
-    packet.push_back(static_cast<unsigned char>(n >> 16));
-    packet.push_back(static_cast<unsigned char>(n >> 8));
-    packet.push_back(static_cast<unsigned char>(n));
+  // `message` framed as one packet: its length field, then its bytes.
+  static std::vector<unsigned char> Packet(const std::vector<unsigned char>& message) {
+    std::vector<unsigned char> packet(CommonFiles::Transport::kPacketLengthFieldSize);
+    CommonFiles::Transport::PutPacketLength(static_cast<std::uint32_t>(message.size()),
+                                            packet.data());
     packet.insert(packet.end(), message.begin(), message.end());
+    return packet;
+  }
+  void SendPacket(const std::vector<unsigned char>& message) {
+    const std::vector<unsigned char> packet = Packet(message);
     std::size_t done = 0;
     while (done < packet.size()) {
       const ssize_t w = ::send(fd_, packet.data() + done, packet.size() - done, MSG_NOSIGNAL);

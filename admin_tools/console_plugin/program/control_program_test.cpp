@@ -896,9 +896,6 @@ TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
             "Task progress... 1%\n");
 }
 
-// The stand-in product's runs in time, followed by the program: the
-// product's own event manager, statistics and event-storage tasks beside the
-// business-logic service, and its runner at a pace that lets the bar move.
 // scan-file against the whole stand-in product over its data folder, as a
 // user runs it beside a wait-events.
 class ScanFileProgramTest : public ControlProgramTest {
@@ -979,6 +976,9 @@ TEST_F(ScanFileProgramTest, AScanWhoseEventsTheLogLosesSaysSo) {
             "Error: The event log is incomplete: the product could not store some events in it.\n");
 }
 
+// The stand-in product's runs in time, followed by the program: the
+// product's own event manager, statistics and event-storage tasks beside the
+// business-logic service, and its runner at a pace that lets the bar move.
 class TaskRunProgramTest : public ControlProgramTest {
  protected:
   TaskRunProgramTest() {
