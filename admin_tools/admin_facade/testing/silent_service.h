@@ -3,13 +3,12 @@
 // reads). Closed when the object goes.
 #pragma once
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "libnet/address.h"
+#include "libnet/local_socket.h"
 
 namespace admin_facade_testing {
 
@@ -17,17 +16,9 @@ class SilentService {
  public:
   // Throws std::runtime_error when the socket cannot be made at `path`.
   explicit SilentService(std::string path) : path_(std::move(path)) {
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path_.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 4) != 0) {
-      if (listener_ >= 0) ::close(listener_);
-      throw std::runtime_error("no silent service at " + path_);
-    }
+    if (listener_.Listen(Net::Net_addr<1>(path_), 4) != 0)
+      throw std::runtime_error("no silent service at " + path_ + ": " + listener_.LastErrStr());
   }
-  ~SilentService() { ::close(listener_); }
   SilentService(const SilentService&) = delete;
   SilentService& operator=(const SilentService&) = delete;
 
@@ -35,7 +26,7 @@ class SilentService {
 
  private:
   std::string path_;
-  int listener_ = -1;
+  Net::LocalSocket listener_;
 };
 
 }  // namespace admin_facade_testing
