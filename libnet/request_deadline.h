@@ -13,4 +13,24 @@ namespace Net {
 // The deadline now in force. Any thread.
 std::chrono::milliseconds RequestDeadline();
 
+// A shorter deadline for every blocking send and receive the calling thread
+// makes while the object lives, however many reads a call takes (a caller
+// that must not be held long, such as a window's thread). Nested objects:
+// the innermost holds until it goes. 0 or above the request deadline: the
+// request deadline.
+class ScopedCallDeadline {
+ public:
+  explicit ScopedCallDeadline(std::chrono::milliseconds deadline);
+  ~ScopedCallDeadline();
+  ScopedCallDeadline(const ScopedCallDeadline&) = delete;
+  ScopedCallDeadline& operator=(const ScopedCallDeadline&) = delete;
+
+ private:
+  std::chrono::milliseconds previous_;
+};
+
+// The deadline of the calling thread's blocking calls now: its
+// ScopedCallDeadline's when shorter, else the request deadline.
+std::chrono::milliseconds CallDeadline();
+
 }  // namespace Net

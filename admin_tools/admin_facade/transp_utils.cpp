@@ -39,7 +39,6 @@ class GuiWording : public Road::Wording {
 
 std::atomic<bool> g_answering{true};
 
-thread_local std::chrono::milliseconds t_bound{0};  // 0: the request deadline
 thread_local const std::atomic<bool>* t_cancel = nullptr;
 
 // Bounds each wait for an answer by the calling thread's CallBound, and
@@ -62,7 +61,7 @@ class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
     try {
       inner_->Send(payload);
     } catch (const Net::Error& error) {
-      Reraise(error, Net::RequestDeadline());
+      Reraise(error, CallBound::Current());
     }
   }
   CommonFiles::Transport::ByteRange Recv() override {
@@ -77,7 +76,7 @@ class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
       g_answering.store(true);
       return answer;
     } catch (const Net::Error& error) {
-      Reraise(error, Net::RequestDeadline());
+      Reraise(error, CallBound::Current());
     }
   }
 
@@ -93,7 +92,8 @@ class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
   void AwaitAnswer() {
     const std::chrono::milliseconds bound = CallBound::Current();
     const std::atomic<bool>* cancel = CallBound::CurrentCancel();
-    if (cancel == nullptr && bound >= Net::RequestDeadline()) return;  // the inner wait alone
+    // The inner transport bounds the whole answer by the call's bound.
+    if (cancel == nullptr) return;
     // A raised flag is seen within this slice.
     constexpr std::chrono::milliseconds kCancelSlice{100};
     const auto until = std::chrono::steady_clock::now() + bound;
@@ -178,20 +178,13 @@ CancelledError::CancelledError(const std::string& path)
     : std::runtime_error("The request to " + path + " was cancelled") {}
 
 CallBound::CallBound(std::chrono::milliseconds bound, const std::atomic<bool>* cancel)
-    : previous_(t_bound), previous_cancel_(t_cancel) {
-  t_bound = bound;
+    : deadline_(bound), previous_cancel_(t_cancel) {
   t_cancel = cancel;
 }
 
-CallBound::~CallBound() {
-  t_bound = previous_;
-  t_cancel = previous_cancel_;
-}
+CallBound::~CallBound() { t_cancel = previous_cancel_; }
 
-std::chrono::milliseconds CallBound::Current() {
-  const std::chrono::milliseconds deadline = Net::RequestDeadline();
-  return t_bound.count() > 0 && t_bound < deadline ? t_bound : deadline;
-}
+std::chrono::milliseconds CallBound::Current() { return Net::CallDeadline(); }
 
 const std::atomic<bool>* CallBound::CurrentCancel() { return t_cancel; }
 

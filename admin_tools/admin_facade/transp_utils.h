@@ -19,6 +19,7 @@
 #include "common_files/transport/async_transport.h"
 #include "common_files/transport/sync_transport.h"
 #include "libnet/poll_interfaces.h"
+#include "libnet/request_deadline.h"
 
 namespace Vigil {
 namespace TranspUtils {
@@ -40,8 +41,9 @@ class CancelledError : public std::runtime_error {
   explicit CancelledError(const std::string& path);
 };
 
-// How long the calling thread waits for each answer on the synchronous
-// transports made here, and what may cut the wait short. A scope sets both
+// How long the calling thread waits for each answer, whole, on the
+// synchronous transports made here (Net::ScopedCallDeadline), and what may
+// cut the wait short. A scope sets both
 // for its thread and restores the previous ones when it ends; without one a
 // thread waits the request deadline (libnet/request_deadline.h), which is
 // also the longest any bound can be. The desktop client's windows give their
@@ -63,7 +65,7 @@ class CallBound {
   static const std::atomic<bool>* CurrentCancel();
 
  private:
-  std::chrono::milliseconds previous_;
+  Net::ScopedCallDeadline deadline_;
   const std::atomic<bool>* previous_cancel_;
 };
 

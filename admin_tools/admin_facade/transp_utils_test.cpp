@@ -1,5 +1,6 @@
 #include "admin_tools/admin_facade/transp_utils.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,10 @@
 #include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "bl_iface/settings_manager_proxy.h"
+#include "common_files/testing/bounded_wait.h"
+#include "libnet/address.h"
 #include "libnet/error.h"
+#include "libnet/local_socket.h"
 #include "libnet/request_deadline.h"
 
 namespace Vigil {
@@ -192,6 +196,55 @@ TEST_F(DiscoveryTest, TheCallBoundEndsTheWaitAndMarksTheServicesNotAnswering) {
   healthy.GetTaskList(tasks);
   EXPECT_EQ(tasks.size(), 12u);
   EXPECT_TRUE(TranspUtils::ServicesAnswering());
+}
+
+// A service that stops half-way through its answer: the bound covers the
+// whole answer, not only its first bytes, so the wait ends at the bound and
+// not at the request deadline (ten minutes here, which the test's own wait
+// limit would show).
+TEST_F(DiscoveryTest, TheCallBoundCoversAnAnswerThatStopsHalfWay) {
+  Net::testing::ScopedRequestDeadline deadline(std::chrono::minutes(10));
+  const std::string path = Path("halfway.sock");
+  Net::LocalSocket listener;
+  ASSERT_EQ(listener.Listen(Net::Net_addr<1>(path), 4), 0) << listener.LastErrStr();
+  auto peer = std::make_shared<Net::LocalSocket>();
+  std::thread service([&] {
+    if (listener.Accept(peer) != 0) return;
+    char request[4096];
+    if (::read(peer->get_fd(), request, sizeof request) <= 0) return;
+    // A length field for 64 bytes, and 8 of them.
+    const char half[12] = {0, 0, 0, 64, 1, 2, 3, 4, 5, 6, 7, 8};
+    if (::write(peer->get_fd(), half, sizeof half) != static_cast<ssize_t>(sizeof half)) return;
+    // Quiet until the client's side goes or the test lets it go.
+    while (::read(peer->get_fd(), request, sizeof request) > 0) {
+    }
+  });
+  std::atomic<bool> ended{false};
+  std::string outcome;
+  std::thread caller([&] {
+    const TranspUtils::CallBound bound(std::chrono::milliseconds(50));
+    BLIface::Proxy::SettingsManagerSync manager(
+        BLIface::Proxy::CreateBLSyncClient(TranspUtils::connect_bl(path)));
+    std::vector<BLIface::Proxy::TaskP> tasks;
+    outcome = Outcome([&] { manager.GetTaskList(tasks); return std::string(); });
+    ended.store(true);
+  });
+  // On every way out both threads are let go (the peer's socket shut) and
+  // joined.
+  struct Joiner {
+    std::shared_ptr<Net::LocalSocket>& peer;
+    std::thread& service;
+    std::thread& caller;
+    ~Joiner() {
+      if (peer->get_fd() >= 0) ::shutdown(peer->get_fd(), SHUT_RDWR);
+      if (caller.joinable()) caller.join();
+      if (service.joinable()) service.join();
+    }
+  } joiner{peer, service, caller};
+  CommonFiles::testing::PollUntil([&] { return ended.load(); },
+                                  "the call ended at its bound", std::chrono::seconds(20));
+  caller.join();
+  EXPECT_EQ(outcome, "The service at " + path + " did not answer within 50 ms");
 }
 
 // A bound is never longer than the request deadline.

@@ -13,6 +13,7 @@
 #include "libnet/detail/packet_limit.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
+#include "libnet/request_deadline.h"
 
 namespace Net {
 namespace detail {
@@ -62,9 +63,14 @@ bool Transport_Libnet_sync::Bound(int option, std::chrono::microseconds& current
   return true;
 }
 
+std::chrono::milliseconds Transport_Libnet_sync::Limit() const {
+  const std::chrono::milliseconds call = CallDeadline();
+  return call.count() > 0 && call < deadline_ ? call : deadline_;
+}
+
 Transport_Libnet_sync::Clock::time_point Transport_Libnet_sync::Until() const {
   // Without a deadline the clock is not read: Wait then waits without limit.
-  return deadline_.count() > 0 ? Clock::now() + deadline_ : Clock::time_point();
+  return deadline_.count() > 0 ? Clock::now() + Limit() : Clock::time_point();
 }
 
 bool Transport_Libnet_sync::Wait(short mask, Clock::time_point until, const char* prefix) {
@@ -102,7 +108,7 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
     std::size_t written = 0;
     if (socket_timed_ && !Bound(SO_SNDTIMEO, send_limit_, until))
       throw Error("Send() error : the peer took no more within " +
-                      std::to_string(deadline_.count()) + " ms",
+                      std::to_string(Limit().count()) + " ms",
                   ETIMEDOUT);
     const int result = fd_->WriteV(next, count, written);
     if (result == IoResult::Retry) {
@@ -110,7 +116,7 @@ void Transport_Libnet_sync::Send(ByteRange payload) {
       // (a socket with a time-out has waited in the write already).
       if (!socket_timed_ && !Wait(PollMask::Write, until, "Send() error : "))
         throw Error("Send() error : the peer took no more within " +
-                        std::to_string(deadline_.count()) + " ms",
+                        std::to_string(Limit().count()) + " ms",
                     ETIMEDOUT);
       continue;
     }
@@ -186,7 +192,7 @@ ByteRange Transport_Libnet_sync::receive_locked() {
                               ? Wait(PollMask::Read, until, "Recv() error in poll : ")
                               : true;
       if (!waited)
-        throw Error("Recv() error : no answer within " + std::to_string(deadline_.count()) +
+        throw Error("Recv() error : no answer within " + std::to_string(Limit().count()) +
                         " ms",
                     ETIMEDOUT);
       const int result = fd_->Read(buffer_.get_buffer(), want);

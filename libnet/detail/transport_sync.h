@@ -19,7 +19,8 @@ namespace detail {
 //
 // The descriptor is blocking, and every wait is in the read or write
 // itself. With a `deadline` a socket's receive and send time-outs bound each
-// read and write by what is left of the call's deadline (a descriptor that
+// read and write by what is left of the call's deadline (the transport's, or
+// the calling thread's shorter ScopedCallDeadline) (a descriptor that
 // is no socket is made non-blocking instead and waits in poll): a Send that
 // cannot write all of its packet, or a Recv that has no whole packet, within
 // the deadline throws Net::Error with ETIMEDOUT.
@@ -51,8 +52,11 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
  private:
   typedef std::chrono::steady_clock Clock;
 
-  // When a call that starts now must end: the deadline from now on, or
-  // nothing in particular without one.
+  // A call's deadline: the transport's, or the calling thread's shorter one
+  // (ScopedCallDeadline).
+  std::chrono::milliseconds Limit() const;
+  // When a call that starts now must end: the call's deadline from now on,
+  // or nothing in particular without a deadline.
   Clock::time_point Until() const;
   // Waits for `mask` until `until` (no deadline: without limit). Returns
   // false when the deadline passed first; throws `prefix` + the error text
