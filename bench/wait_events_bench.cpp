@@ -3,7 +3,16 @@
 // per iteration, the stand-in streaming kEvents events to it and closing the
 // connection (which ends the wait). The program's peak resident memory is
 // reported as a counter. Beside it, the floor: the same number of request and
-// answer round trips over a bare local socket pair.
+// answer round trips over a bare local socket pair, between two threads of
+// this process and between this process and a forked one (the events cross
+// from one process to another, and a switch between processes costs more
+// than one between threads).
+//
+// The machine is shared, so a rate moves by tens of per cent from one run to
+// the next: BM_WaitEventsBesideBareRoundTrips runs the programs and both
+// baselines in turn, once each per round, and reports the median of each
+// rate and of its per-round ratio to each baseline (the figures of one round
+// share the load of that moment).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -116,45 +126,138 @@ BENCHMARK(BM_WaitEventsAsTextIntoAFile)
     ->UseRealTime()
     ->Iterations(5);
 
+constexpr std::size_t kRequest = 120, kAnswer = 24;
+
+// Reads exactly `size` bytes; false at the end of the stream or an error.
+bool ReadFull(int fd, char* data, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The answering side of a bare round trip: one small request read whole, a
+// 24-byte answer written, until the other side closes.
+void AnswerUntilClosed(int fd) {
+  char request[kRequest], answer[kAnswer] = {};
+  while (ReadFull(fd, request, kRequest))
+    if (::write(fd, answer, kAnswer) != static_cast<ssize_t>(kAnswer)) return;
+}
+
+// The asking side: `count` round trips; false when the peer went away.
+bool AskRoundTrips(int fd, std::uint64_t count) {
+  char request[kRequest] = {}, answer[kAnswer];
+  for (std::uint64_t i = 0; i < count; ++i)
+    if (::write(fd, request, kRequest) != static_cast<ssize_t>(kRequest) ||
+        !ReadFull(fd, answer, kAnswer))
+      return false;
+  return true;
+}
+
+// A bare socket pair whose other end is answered by a thread of this process
+// or, with `process`, by a forked child that does nothing but answer.
+class BarePeer {
+ public:
+  explicit BarePeer(bool process) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0)
+      throw std::runtime_error("socketpair failed");
+    if (!process) {
+      thread_ = std::thread([fd = fds_[1]] { AnswerUntilClosed(fd); });
+      return;
+    }
+    child_ = ::fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+      ::close(fds_[0]);
+      AnswerUntilClosed(fds_[1]);
+      ::_exit(0);
+    }
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  ~BarePeer() {
+    ::close(fds_[0]);
+    if (thread_.joinable()) thread_.join();
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    if (child_ > 0) ::waitpid(child_, nullptr, 0);
+  }
+  BarePeer(const BarePeer&) = delete;
+  BarePeer& operator=(const BarePeer&) = delete;
+
+  bool RoundTrips(std::uint64_t count) { return AskRoundTrips(fds_[0], count); }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::thread thread_;
+  pid_t child_ = -1;
+};
+
 // Baseline: request and answer round trips over a bare socket pair, one
 // small request (the size of an event request) and a 24-byte answer each.
 void BM_BaselineBareSocketRoundTrips(benchmark::State& state) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-    state.SkipWithError("socketpair failed");
-    return;
-  }
-  constexpr std::size_t kRequest = 120, kAnswer = 24;
-  std::thread peer([fd = fds[1]] {
-    char request[kRequest], answer[kAnswer] = {};
-    for (;;) {
-      std::size_t got = 0;
-      while (got < kRequest) {
-        const ssize_t n = ::read(fd, request + got, kRequest - got);
-        if (n <= 0) return;
-        got += static_cast<std::size_t>(n);
-      }
-      if (::write(fd, answer, kAnswer) != static_cast<ssize_t>(kAnswer)) return;
+  BarePeer peer(false);
+  for (auto _ : state)
+    if (!peer.RoundTrips(kEvents)) {
+      state.SkipWithError("the peer went away");
+      break;
     }
-  });
-  char request[kRequest] = {}, answer[kAnswer];
-  for (auto _ : state) {
-    for (std::uint64_t i = 0; i < kEvents; ++i) {
-      if (::write(fds[0], request, kRequest) != static_cast<ssize_t>(kRequest)) break;
-      std::size_t got = 0;
-      while (got < kAnswer) {
-        const ssize_t n = ::read(fds[0], answer + got, kAnswer - got);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-      }
-    }
-  }
   state.SetItemsProcessed(state.iterations() * kEvents);
-  ::close(fds[0]);
-  peer.join();
-  ::close(fds[1]);
 }
 BENCHMARK(BM_BaselineBareSocketRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Every round: the program with XML records, with text records, then
+// kEvents bare round trips to a thread and to a process.
+void BM_WaitEventsBesideBareRoundTrips(benchmark::State& state) {
+  Stage stage;
+  const std::string output = stage.folder / "events.out";
+  BarePeer thread(false), process(true);
+  const auto rate = [](auto&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) throw std::runtime_error("a round did not run whole");
+    return static_cast<double>(kEvents) /
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const auto program = [&](bool xml) {
+    return [&, xml] {
+      const std::uint64_t before = stage.events->Delivered();
+      RunOnce(stage, output, xml);
+      return stage.events->Delivered() - before == kEvents;
+    };
+  };
+  std::vector<double> xml, text, threads, processes;
+  for (auto _ : state) {
+    xml.push_back(rate(program(true)));
+    text.push_back(rate(program(false)));
+    threads.push_back(rate([&] { return thread.RoundTrips(kEvents); }));
+    processes.push_back(rate([&] { return process.RoundTrips(kEvents); }));
+  }
+  const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
+    return Median(r);
+  };
+  state.counters["xml_per_s"] = Median(xml);
+  state.counters["text_per_s"] = Median(text);
+  state.counters["bare_threads_per_s"] = Median(threads);
+  state.counters["bare_processes_per_s"] = Median(processes);
+  state.counters["xml_x_threads"] = ratio(xml, threads);
+  state.counters["text_x_threads"] = ratio(text, threads);
+  state.counters["xml_x_processes"] = ratio(xml, processes);
+  state.counters["text_x_processes"] = ratio(text, processes);
+}
+BENCHMARK(BM_WaitEventsBesideBareRoundTrips)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(9);
 
 }  // namespace
 
