@@ -28,7 +28,7 @@
 #                        its output in $work/client.log
 #   product_start PRODUCT [OPTION...]  start the stand-in product as its own
 #                        process with the options (its sockets and data in
-#                        the work folder, no pause per object scanned), wait
+#                        the work folder, its runs flat out), wait
 #                        for its sockets and write the application
 #                        information file $work/1415 that leads to them; its
 #                        pid in product_pid, its output in $work/product.log
