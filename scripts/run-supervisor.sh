@@ -1,17 +1,11 @@
 #!/bin/sh
 # Runs halvgard-supervisor with the stand-in product as application 1415,
-# laid out as the product's installation would lay it out (run as root):
-#
-#   /var/opt/brimvault/apps/1415          application information file
-#   /etc/opt/brimvault/supervisor.conf    the supervisor's configuration
-#   /var/run/brimvault/                   run folder: sockets, pid file
-#   /var/opt/brimvault/data/              the control tool's listening sockets
-#   /var/opt/brimvault/data/supervisor/   the supervisor's registry
-#                                         (supervisor.db; root's alone, 0700)
-#   /var/opt/brimvault/standin/           the stand-in product's data folder
-#                                         (its settings, event log,
-#                                         quarantine, statistics)
-#   /tmp/supervisor_trace.log_*           trace files
+# laid out as the product's installation would lay it out (run as root), at
+# the paths that scripts/run-paths.sh names: the application information
+# file, the supervisor's configuration, its run folder (sockets, pid file),
+# the data folder (the control tool's listening sockets; the supervisor's
+# registry, root's alone, 0700), the stand-in product's data folder (its
+# settings, event log, quarantine, statistics) and the trace files.
 #
 #   scripts/run-supervisor.sh start   install the files, start the supervisor,
 #                                     register and start the stand-in product
@@ -21,7 +15,7 @@
 #   scripts/run-supervisor.sh check   exit 0 when the paths are free or what
 #                                     start laid out, touching nothing
 #   scripts/run-supervisor.sh purge   stop, then remove every file and folder
-#                                     listed above (and the folders above them
+#                                     named above (and the folders above them
 #                                     that start made), nothing else
 #
 # BUILD_DIR (default build/run, the folder scripts/run.sh builds) is the
@@ -39,14 +33,11 @@ case $BUILD_DIR in
 /*) ;;
 *) BUILD_DIR=$(pwd)/$BUILD_DIR ;;
 esac
-APPINFO=/var/opt/brimvault/apps/1415
-CONF=/etc/opt/brimvault/supervisor.conf
-RUN=/var/run/brimvault
-VAR=/var/opt/brimvault/data
-STANDIN_DATA=/var/opt/brimvault/standin
-TRACE=/tmp/supervisor_trace.log
-# The folders start made, one a line, deepest last: purge removes them.
-MADE=/var/opt/brimvault/.made-by-run-supervisor
+# The paths listed above (APPINFO, CONF, RUN, VAR, STANDIN_DATA, TRACE), the
+# note of the folders start made (MADE) and the three folders they lie in
+# (PLACES).
+# shellcheck source=run-paths.sh
+. scripts/run-paths.sh
 SUPERVISOR=$BUILD_DIR/supervisor/src/supervisor/halvgard-supervisor
 SVCTL=$BUILD_DIR/supervisor/src/supervisor/halvgard-svctl
 PRODUCT=$BUILD_DIR/standins/halvgard-standin-product
@@ -73,7 +64,7 @@ running() { [ -s "$RUN/supervisor.pid" ] && kill -0 "$(cat "$RUN/supervisor.pid"
 # start laid out (it notes the folders it made in $MADE).
 ours() {
   [ -f "$MADE" ] && return 0
-  for path in /var/opt/brimvault /etc/opt/brimvault "$RUN"; do
+  for path in $PLACES; do
     [ -e "$path" ] && return 1
   done
   return 0
@@ -81,7 +72,9 @@ ours() {
 
 refuse_installed() {
   ours && return 0
-  echo "run-supervisor.sh: a product is installed at /var/opt/brimvault, /etc/opt/brimvault or $RUN" >&2
+  # shellcheck disable=SC2086 # the three folders, one word each
+  set -- $PLACES
+  echo "run-supervisor.sh: a product is installed at $1, $2 or $3" >&2
   echo "  (not laid out by this script: no $MADE); it is left as it is" >&2
   exit 3
 }
@@ -93,6 +86,20 @@ runs_program() {
   image=$(readlink "/proc/$1/exe" 2> /dev/null) || return 1
   want=$(readlink -f "$2" 2> /dev/null || echo "$2")
   [ "$image" = "$want" ] || [ "$image" = "$want (deleted)" ]
+}
+
+# poll TENTHS COMMAND...: runs COMMAND until it succeeds, every 0.1 s, for
+# at most TENTHS tenths of a second; ends with 1 when it never did. COMMAND
+# leaves what it found in variables of its own for the caller.
+poll() {
+  tenths=$1
+  shift
+  tries=0
+  until "$@"; do
+    [ $tries -lt "$tenths" ] || return 1
+    sleep 0.1
+    tries=$((tries + 1))
+  done
 }
 
 stop() {
@@ -109,16 +116,12 @@ stop() {
     return 1
   fi
   # The tree has ended once the small watchdog has removed its pid file.
-  tries=0
-  while [ -e "$RUN/supervisor.pid" ]; do
-    if [ $tries -ge 200 ]; then
-      echo "run-supervisor.sh: the supervisor's tree (pid $pid) did not end within 20 s" >&2
-      return 1
-    fi
-    sleep 0.1
-    tries=$((tries + 1))
-  done
+  if ! poll 200 pid_file_gone; then
+    echo "run-supervisor.sh: the supervisor's tree (pid $pid) did not end within 20 s" >&2
+    return 1
+  fi
 }
+pid_file_gone() { [ ! -e "$RUN/supervisor.pid" ]; }
 
 # The state of application 1415 ("Started", "Stopped", ...), empty when it is
 # not registered.
@@ -130,52 +133,44 @@ app_state() {
 # stopping (the supervisor starts a registered product on its own when it
 # starts), and prints its state then.
 settled_state() {
-  tries=0
-  while :; do
-    state=$(app_state)
-    case $state in
-    Starting | Stopping) ;;
-    *)
-      echo "$state"
-      return 0
-      ;;
-    esac
-    if [ $tries -ge 200 ]; then
-      echo "run-supervisor.sh: application 1415 stayed $state for 20 s" >&2
-      return 1
-    fi
-    sleep 0.1
-    tries=$((tries + 1))
-  done
+  if ! poll 200 state_settled; then
+    echo "run-supervisor.sh: application 1415 stayed $state for 20 s" >&2
+    return 1
+  fi
+  echo "$state"
+}
+# Reads the state into $state: settled unless starting or stopping.
+state_settled() {
+  state=$(app_state)
+  case $state in
+  Starting | Stopping) return 1 ;;
+  esac
 }
 
 # Runs the svctl command given until it succeeds; while the supervisor
 # answers that another operation on the product is in progress (its autostart
 # may begin after the state was read), it is tried again, for at most 20 s.
 svctl_settled() {
-  tries=0
-  while :; do
-    status=0
-    out=$("$SVCTL" "$@" 2>&1) || status=$?
-    if [ $status -eq 0 ]; then
-      [ -z "$out" ] || echo "$out"
-      return 0
-    fi
-    case $out in
-    *"error : 11"* | *OperationInProgress*) ;;
-    *)
-      echo "$out" >&2
-      return $status
-      ;;
-    esac
-    if [ $tries -ge 200 ]; then
-      echo "$out" >&2
-      echo "run-supervisor.sh: halvgard-svctl $1 still found an operation in progress after 20 s" >&2
-      return $status
-    fi
-    sleep 0.1
-    tries=$((tries + 1))
-  done
+  if ! poll 200 svctl_answered "$@"; then
+    echo "$out" >&2
+    echo "run-supervisor.sh: halvgard-svctl $1 still found an operation in progress after 20 s" >&2
+    return "$status"
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "$out" >&2
+    return "$status"
+  fi
+  [ -z "$out" ] || echo "$out"
+}
+# Runs the svctl command once, its output into $out and its exit status
+# into $status: answered unless another operation was in progress.
+svctl_answered() {
+  status=0
+  out=$("$SVCTL" "$@" 2>&1) || status=$?
+  [ $status -eq 0 ] && return 0
+  case $out in
+  *"error : 11"* | *OperationInProgress*) return 1 ;;
+  esac
 }
 
 case "${1:-start}" in
@@ -184,7 +179,7 @@ start)
   if ! { [ -x "$SUPERVISOR" ] && [ -x "$SVCTL" ] && [ -x "$PRODUCT" ]; }; then
     scripts/run-build.sh "$BUILD_DIR"
   fi
-  make_folders /var/opt/brimvault/apps "$VAR" /etc/opt/brimvault
+  make_folders "$(dirname "$APPINFO")" "$VAR" "$(dirname "$CONF")"
   # The registry says what runs as root: its folder is root's alone.
   make_folders "$VAR/supervisor"
   chmod 0700 "$VAR/supervisor"
@@ -232,7 +227,7 @@ CONFIG
     fi
   fi
   "$SVCTL" --get-app-info --use-app-id 1415
-  echo "supervisor: pid $(cat $RUN/supervisor.pid), control socket $RUN/supervisor"
+  echo "supervisor: pid $(cat "$RUN/supervisor.pid"), control socket $RUN/supervisor"
   ;;
 stop)
   refuse_installed

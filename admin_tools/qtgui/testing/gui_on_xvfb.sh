@@ -133,8 +133,7 @@ wait_for 150 "the custom scan's frame to turn yellow" frame
 wait_for 150 "the threat's balloon to go" gone balloon_window
 mkdir -p "$work/named"
 echo "HALVGARD-TEST-THREAT" > "$work/named/threat.com"
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
-  "$gui" --scan-file "$work/named/threat.com" > "$work/scan-file.log" 2>&1 &
+"${in_session[@]}" "$gui" --scan-file "$work/named/threat.com" > "$work/scan-file.log" 2>&1 &
 scanner=$!
 pids+=("$scanner")
 wait_for 150 "the named file's balloon" shown balloon_window

@@ -15,24 +15,14 @@ trial=$1
 product=$2
 # shellcheck disable=SC2119 # no tools beyond the usual ones
 xvfb_tools
-log=$work/trial.log
 xvfb_start
 
 mkdir -p "$work/scan"
 for ((n = 0; n < 110; n++)); do printf 'HALVGARD-TEST-THREAT %d\n' "$n" > "$work/scan/threat_$n.txt"; done
 for ((n = 0; n < 5; n++)); do printf 'clean %d\n' "$n" > "$work/scan/clean_$n.txt"; done
 
-"$product" "$work/bl.sock" --supervisor "$work/sv.sock" --data "$work/data" --pace 0 \
-  > "$work/product.log" 2>&1 &
-pids+=($!)
-wait_for 100 "the product's sockets" test -S "$work/sv.sock" -a -S "$work/bl.sock"
-printf '[bvfw]\nconf=%s\n' "$work/sv.conf" > "$work/1415"
-printf 'ListenAddress=%s\n' "$work/sv.sock" > "$work/sv.conf"
-
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
-  "$trial" "$work/1415" "$work/scan" > "$work/trial.log" 2>&1 &
-pids+=($!)
-watched=$!
+product_start "$product"
+client_start "$trial" "$work/1415" "$work/scan"
 
 # The first page: every event of the run (the threats, and the run's task
 # state changes), 100 of them shown.

@@ -12,15 +12,13 @@
 //   qtgui_log_trial APP_INFO_FILE FOLDER
 #include <cstdio>
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
-#include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
-#include "admin_tools/qtgui/src/widgets/qtgui_style.h"
+#include "admin_tools/qtgui/src/widgets/qtgui_application.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
 #include "admin_tools/service_road/testing/app_info_file.h"
 
@@ -65,17 +63,13 @@ bool ScanRun(const QString& folder) {
 
 int main(int argc, char* argv[]) {
   utils::registerImages();
-  QApplication application(argc, argv);
-  QCoreApplication::setOrganizationName("brimvault");
-  QCoreApplication::setApplicationName("halvgard");
-  QApplication::setStyle(new QtguiStyle);
+  QtguiApplication application(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   if (args.size() != 3) {
     std::fprintf(stderr, "usage: qtgui_log_trial APP_INFO_FILE FOLDER\n");
     return 2;
   }
   service_road_testing::SetAppInfoFile(args[1].toStdString());
-  Settings::get().setupLanguage();
   if (!ScanRun(args[2])) return 1;
 
   QWidget window;
@@ -101,5 +95,5 @@ int main(int argc, char* argv[]) {
     Say(QStringLiteral("records: ") + shown);
   });
   watch.start(50);
-  return application.exec();
+  return QApplication::exec();
 }

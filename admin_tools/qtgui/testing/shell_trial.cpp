@@ -1,17 +1,16 @@
 // Tests only: the desktop client's shell on a real display, without the
-// product: the style, the tray icon over a fixed task list (on-access
+// product: the client's application set-up (QtguiApplication: names, style,
+// sheet, language), the tray icon over a fixed task list (on-access
 // protection running) and the settings and about dialogs, opened as the
 // main window will open them. The end-to-end test drives it on Xvfb.
 //
 //   qtgui_shell_trial [--oas-off]
 #include <memory>
 
-#include <QApplication>
 #include <QDebug>
 
-#include "admin_tools/qtgui/src/settings.h"
 #include "admin_tools/qtgui/src/widgets/about_dialog.h"
-#include "admin_tools/qtgui/src/widgets/qtgui_style.h"
+#include "admin_tools/qtgui/src/widgets/qtgui_application.h"
 #include "admin_tools/qtgui/src/widgets/settings_dialog.h"
 #include "admin_tools/qtgui/src/widgets/tray_icon.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
@@ -42,13 +41,9 @@ class ProtectionTask : public BLIface::Proxy::ITask {
 
 int main(int argc, char* argv[]) {
   utils::registerImages();
-  QApplication application(argc, argv);
-  QCoreApplication::setOrganizationName("brimvault");
-  QCoreApplication::setApplicationName("halvgard");
-  QApplication::setStyle(new QtguiStyle);
+  QtguiApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   const bool oas = !QCoreApplication::arguments().contains("--oas-off");
-  Settings::get().setupLanguage();
   if (!QSystemTrayIcon::isSystemTrayAvailable()) qDebug() << "no system tray";
 
   SettingsDialog settings;
@@ -74,5 +69,5 @@ int main(int argc, char* argv[]) {
         break;
     }
   });
-  return application.exec();
+  return QApplication::exec();
 }

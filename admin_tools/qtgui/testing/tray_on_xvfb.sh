@@ -12,15 +12,11 @@
 . "$(dirname "$0")/xvfb_session.sh"
 trial=$1
 xvfb_tools trayer
-log=$work/trial.log
 xvfb_start
 
 tray_start
 
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
-  "$trial" > "$work/trial.log" 2>&1 &
-pids+=($!)
-watched=$!
+client_start "$trial"
 
 # The icon (a small window of the trial docked in the tray) is drawn green:
 # on-access protection runs.

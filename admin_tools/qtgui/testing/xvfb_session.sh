@@ -21,9 +21,17 @@
 #                        (the protection tab's yellow, darkened for its
 #                        white texts)
 #   tray_start           start the tray host (trayer) at the screen's top right
-#   client_start COMMAND...  run the client with the work folder's HOME,
-#                        configuration and temporary folders, watched, its
-#                        output in $work/client.log
+#   "${in_session[@]}" COMMAND...  COMMAND run (env) with the work folder's
+#                        HOME, configuration, temporary and runtime folders;
+#                        in the background, $! is COMMAND's own pid
+#   client_start COMMAND...  run the client so in the background, watched,
+#                        its output in $work/client.log
+#   product_start PRODUCT [OPTION...]  start the stand-in product as its own
+#                        process with the options (its sockets and data in
+#                        the work folder, its runs flat out), wait
+#                        for its sockets and write the application
+#                        information file $work/1415 that leads to them; its
+#                        pid in product_pid, its output in $work/product.log
 #   icon_window, balloon_window   the client's tray icon and balloon
 #   double_click_icon    double-click the tray icon
 # `stop_hooks` holds commands run first at exit; KEEP_WORK=1 keeps the work
@@ -42,6 +50,8 @@ xvfb_tools() {
 }
 
 work=$(mktemp -d)
+in_session=(env HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
+  XDG_RUNTIME_DIR="$work/runtime")
 pids=()
 stop_hooks=()
 watched=
@@ -143,11 +153,22 @@ tray_start() {
 }
 
 client_start() {
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
-    "$@" > "$work/client.log" 2>&1 &
+  "${in_session[@]}" "$@" > "$work/client.log" 2>&1 &
   pids+=($!)
   watched=$!
   log=$work/client.log
+}
+
+product_start() {
+  local product=$1 log=$work/product.log
+  shift
+  "$product" "$work/bl.sock" --supervisor "$work/sv.sock" --data "$work/data" --pace 0 "$@" \
+    > "$work/product.log" 2>&1 &
+  product_pid=$!
+  pids+=("$product_pid")
+  wait_for 100 "the product's sockets" test -S "$work/sv.sock" -a -S "$work/bl.sock"
+  printf '[bvfw]\nconf=%s\n' "$work/sv.conf" > "$work/1415"
+  printf 'ListenAddress=%s\n' "$work/sv.sock" > "$work/sv.conf"
 }
 
 # The tray icon: a small window of the client docked in the tray. A balloon:
