@@ -103,8 +103,9 @@ void PrepareRegistryFolder(const std::string& registry) {
     above = CommonFiles::Folder::Open(parent);
     kind = above.Kind(name);
   } catch (const CommonFiles::FolderError& e) {
-    // "Cannot open <parent> <system's text>" when it is not there; a link
-    // another user can change, as the toolkit says it.
+    // A parent that is not there, or that lies behind a link another user
+    // can change, in the toolkit's words ("Cannot open <parent> <system's
+    // text>", "<link> is a link that <who> can change").
     if (!above && (e.Refused() || e.Error() == ENOENT)) throw;
     CF_THROW(CommonFiles::Exception, cannot_use + CommonFiles::Util::GetErrnoMsg(e.Error()));
   }
