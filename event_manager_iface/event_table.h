@@ -21,8 +21,8 @@
 //            Warnings, Info, Debug)
 //   category the desktop client's pop-up category that lets it pop up
 //            (FileScan, Update, Other)
-// The two are apart: an object moved to quarantine pops up only at the debug
-// level, but as a warning, and is kept as one. The on-access task's state
+// Severity and level are apart: an object moved to quarantine pops up only
+// at the debug level, but as a warning, and is kept as one. The on-access task's state
 // change has a warning balloon of the client's own besides its row.
 // The columns are bare words; each user reads them in its own enumeration.
 // Names are a vocabulary of their own: 5121 is named "ObjectSavedToQuarantine"
@@ -33,6 +33,7 @@
 // includes the headers that declare them.
 #pragma once
 
+// The rows, each R(X, <the seven columns>); R hands X the columns it takes.
 #define HALVGARD_EVENT_ROWS_(R, X)                                                                 \
   /* update and anti-virus bases events, 0x801..0x811 */                                           \
   R(X, 2049, "AVBasesAttached", AVBasesAttachedEvent,                                              \
