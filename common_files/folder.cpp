@@ -141,6 +141,12 @@ std::string OwnerName(uid_t uid) {
   return std::to_string(uid);
 }
 
+NameMakers NameMakersOf(const struct stat& info) {
+  if (!Trusted(info.st_uid)) return NameMakers::Owner;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return NameMakers::Others;
+  return NameMakers::OnlyUs;
+}
+
 NodeKind KindOf(const struct stat& info) {
   switch (info.st_mode & S_IFMT) {
     case S_IFREG:

@@ -68,6 +68,13 @@ int OpenSearchFolderAt(int dir, const char* name) noexcept;
 // The user's name of `uid`, or its number when it has none.
 std::string OwnerName(uid_t uid);
 
+// Who besides root and this process's user may add a new name to a folder
+// that `info` describes: its owner (another user), or others (group or
+// others may write in it). The sticky bit does not help here: it guards the
+// names there are, and a name about to be made is anyone's to take first.
+enum class NameMakers { OnlyUs, Owner, Others };
+NameMakers NameMakersOf(const struct stat& info);
+
 // A folder could not be opened or was refused; Description() is the whole
 // line for the user, Error() the errno behind it (ELOOP for a link that was
 // refused, EPERM for a folder that is not private), Refused() whether this

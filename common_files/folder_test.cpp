@@ -208,6 +208,29 @@ TEST(FolderTest, CheckPrivate) {
   }
 }
 
+// Making a new name is open to whoever may write in the folder: the sticky
+// bit, which CheckPrivate accepts, does not close it, and the owner counts
+// before the mode.
+TEST(FolderTest, NameMakers) {
+  const uid_t other = ::geteuid() == kOtherUid ? kOtherUid - 1 : kOtherUid;
+  const struct {
+    mode_t mode;
+    uid_t owner;
+    NameMakers makers;
+  } cases[] = {
+      {0700, ::geteuid(), NameMakers::OnlyUs}, {0755, ::geteuid(), NameMakers::OnlyUs},
+      {0755, 0, NameMakers::OnlyUs},           {0775, ::geteuid(), NameMakers::Others},
+      {0757, ::geteuid(), NameMakers::Others}, {01777, ::geteuid(), NameMakers::Others},
+      {0700, other, NameMakers::Owner},        {01777, other, NameMakers::Owner},
+  };
+  for (const auto& c : cases) {
+    struct stat info {};
+    info.st_mode = S_IFDIR | c.mode;
+    info.st_uid = c.owner;
+    EXPECT_EQ(NameMakersOf(info), c.makers) << std::oct << c.mode << std::dec << " " << c.owner;
+  }
+}
+
 TEST(FolderTest, PathsThroughTheFolder) {
   TempFolder dir;
   Folder folder = Folder::Open(dir.path());

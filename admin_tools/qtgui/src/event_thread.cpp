@@ -47,75 +47,17 @@ constexpr MessagePopupEvent::MesageType BalloonOf(EventTypeEnum::Type id) {
   return MessagePopupEvent::Information;
 }
 
+// The level and category columns of the event table.
 constexpr PopupRule RuleOf(EventTypeEnum::Type id) {
-  using T = EventTypeEnum;
-  constexpr auto U = Category::Update;
-  constexpr auto F = Category::FileScan;
-  constexpr auto O = Category::Other;
   switch (id) {
-    case T::etAVBasesAttachedEvent: return {Level::Info, U};
-    case T::etAVBasesAreOutOfDateEvent: return {Level::Warnings, U};
-    case T::etAVBasesAreTotallyOutOfDateEvent: return {Level::Errors, U};
-    case T::etUpdateSourceSelectedEvent: return {Level::Info, U};
-    case T::etUpdateSourceNotSelectedEvent: return {Level::Warnings, U};
-    case T::etNothingToUpdateEvent: return {Level::Info, U};
-    case T::etModuleDownloadedEvent: return {Level::Info, U};
-    case T::etModuleNotDownloadedEvent: return {Level::Warnings, U};
-    case T::etAVBasesIntegrityCheckOKEvent: return {Level::Info, U};
-    case T::etAVBasesIntegrityCheckFailedEvent: return {Level::Errors, U};
-    case T::etModuleRetranslatedEvent: return {Level::Info, U};
-    case T::etModuleNotRetranslatedEvent: return {Level::Warnings, U};
-    case T::etUpdateErrorEvent: return {Level::Errors, U};
-    case T::etRetranslationErrorEvent: return {Level::Errors, U};
-    case T::etAVBasesRollbackCompletedEvent: return {Level::Info, U};
-    case T::etAVBasesRollbackErrorEvent: return {Level::Errors, U};
-    case T::etAVBasesAppliedEvent: return {Level::Info, U};
-
-    case T::etPackedObjectDetectedEvent: return {Level::Debug, F};
-    case T::etThreatDetectedEvent: return {Level::Warnings, F};
-    case T::etObjectProcessedEvent: return {Level::Debug, F};
-    case T::etObjectNotProcessedEvent: return {Level::Debug, F};
-    case T::etObjectProcessingErrorEvent: return {Level::Warnings, F};
-    case T::etObjectDisinfectedEvent: return {Level::Warnings, F};
-    case T::etObjectNotDisinfectedEvent: return {Level::Warnings, F};
-    case T::etObjectDeletedEvent: return {Level::Warnings, F};
-    case T::etObjectBlockedEvent: return {Level::Warnings, F};
-    case T::etObjectActionsCompletedEvent: return {Level::Info, F};
-    case T::etObjectAddedToQuarantine: return {Level::Debug, F};
-    case T::etObjectAddedToBackup: return {Level::Debug, F};
-    case T::etObjectRemovedFromQuarantine: return {Level::Debug, F};
-    case T::etObjectRemovedFromBackup: return {Level::Debug, F};
-    case T::etObjectRestoredFromQuarantine: return {Level::Debug, F};
-    case T::etObjectRestoredFromBackup: return {Level::Debug, F};
-    case T::etObjectAddToQuarantineFailed: return {Level::Warnings, F};
-    case T::etObjectAddToBackupFailed: return {Level::Warnings, F};
-    case T::etThreatDetected: return {Level::Warnings, F};
-    case T::etObjectProcessingError: return {Level::Warnings, F};
-    case T::etObjectCurable: return {Level::Debug, F};
-    case T::etFalseDetect: return {Level::Warnings, F};
-    case T::etPasswordProtected: return {Level::Warnings, F};
-    case T::etCorrupted: return {Level::Warnings, F};
-    case T::etOASTaskErrorEvent: return {Level::Warnings, F};
-    case T::etODSTaskErrorEvent: return {Level::Warnings, F};
-
-    case T::etSizeLimitReached: return {Level::Errors, O};
-    case T::etSoftSizeLimitExceeded: return {Level::Warnings, O};
-    case T::etTaskSettingsChangedEvent: return {Level::Debug, O};
-    case T::etTaskStateChangedEvent: return {Level::Info, O};  // and its on-access warning
-    case T::etApplicationStartedEvent: return {Level::Info, O};
-    case T::etApplicationShutdownEvent: return {Level::Warnings, O};
-    case T::etApplicationSettingsChangedEvent: return {Level::Debug, O};
-    case T::etEventsMoved: return {Level::Debug, O};
-    case T::etEventsErased: return {Level::Debug, O};
+#define HALVGARD_GUI_RULE_(id, name, suffix, payload, severity, level, category) \
+  case EventTypeEnum::et##suffix:                                               \
+    return {Level::level, Category::category};
+    HALVGARD_EVENT_TABLE_SHOWN(HALVGARD_GUI_RULE_)
+#undef HALVGARD_GUI_RULE_
   }
-  throw "an event without a pop-up rule";  // fails the constant evaluation below
+  throw "an event without a pop-up rule";  // not a constant: only the table's events have one
 }
-
-// Every row of the event table has its rule.
-#define HALVGARD_GUI_RULE_CHECK_(id, name, suffix, payload) \
-  static_assert(RuleOf(EventTypeEnum::et##suffix).level == RuleOf(EventTypeEnum::et##suffix).level);
-HALVGARD_EVENT_TABLE(HALVGARD_GUI_RULE_CHECK_)
-#undef HALVGARD_GUI_RULE_CHECK_
 
 bool LevelEnabled(Level level) {
   const Settings& s = Settings::get();

@@ -1,6 +1,7 @@
 #include "admin_tools/qtgui/src/widgets/dashboard.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -111,13 +112,26 @@ void DashBoard::refresh(bool full) {
   } catch (const CommonFiles::Ipc::Exception&) {
     return;
   }
-  if (!VigilManager::getProductInfo(appInfo_)) appInfo_ = {};
-  if (VigilManager::servicesAnswering()) updateBubbleStatus();
-  // What the tabs show stays while nobody answers.
-  if (!VigilManager::servicesAnswering()) {
-    showNotAnswering();
-    return;
+  // Each step's calls may be the ones that find the services silent; the
+  // steps after it wait then: the status would read a silent product as not
+  // started, and the tabs keep what they show while nobody answers.
+  const std::function<void()> steps[] = {
+      [this] {
+        if (!VigilManager::getProductInfo(appInfo_)) appInfo_ = {};
+      },
+      [this] { updateBubbleStatus(); },
+      [this, full] { refreshCurrentTab(full); },
+  };
+  for (const std::function<void()>& step : steps) {
+    step();
+    if (!VigilManager::servicesAnswering()) {
+      showNotAnswering();
+      return;
+    }
   }
+}
+
+void DashBoard::refreshCurrentTab(bool full) {
   switch (tabWidget->currentIndex()) {
     case 0:
       avTab->setAppInfo(appInfo_);
@@ -132,7 +146,6 @@ void DashBoard::refresh(bool full) {
     default:
       break;
   }
-  if (!VigilManager::servicesAnswering()) showNotAnswering();
 }
 
 void DashBoard::showNotAnswering() {

@@ -90,6 +90,9 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
 
  private:
   void updateBubbleStatus();
+  // The tab in front reads its contents again (the event log only when
+  // `full`).
+  void refreshCurrentTab(bool full);
   // The status of services that do not answer; the probe armed.
   void showNotAnswering();
   void probeHandler();

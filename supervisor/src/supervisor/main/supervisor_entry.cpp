@@ -86,37 +86,45 @@ ServiceFolderP PrepareRunFolder(const IAppInfoConfig& appinfo) {
 // is made (mode 0700) in a folder that only root may change; anywhere else
 // someone else could have made it first, or could swap it for a link, and
 // the start is refused. An existing one is left to the registry's own
-// checks.
+// checks. The folder above it is opened once (never through a link another
+// user can change) and the folder looked for and made through it.
 void PrepareRegistryFolder(const std::string& registry) {
-  const std::size_t slash = registry.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return;  // the working folder, or "/"
-  const std::string folder = registry.substr(0, slash);
+  std::string folder, file;
+  CommonFiles::SplitPath(registry, folder, file);
+  if (folder == "." || folder == "/") return;  // always there
+  std::string parent, name;
+  CommonFiles::SplitPath(folder, parent, name);
+  if (name.empty()) name = ".";  // "<parent>/" is <parent> itself
+  const std::string cannot_use = "Cannot use the registry's folder " + folder + ": ";
+  const std::string cannot_create = "Cannot create the registry's folder " + folder + ": ";
+  CommonFiles::Folder above;
+  CommonFiles::NodeKind kind = CommonFiles::NodeKind::Absent;
+  try {
+    above = CommonFiles::Folder::Open(parent);
+    kind = above.Kind(name);
+  } catch (const CommonFiles::FolderError& e) {
+    // A parent that is not there, or that lies behind a link another user
+    // can change, in the toolkit's words ("Cannot open <parent> <system's
+    // text>", "<link> is a link that <who> can change").
+    if (!above && (e.Refused() || e.Error() == ENOENT)) throw;
+    CF_THROW(CommonFiles::Exception, cannot_use + CommonFiles::Util::GetErrnoMsg(e.Error()));
+  }
+  if (kind != CommonFiles::NodeKind::Absent) return;
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) == 0) return;
-  if (errno != ENOENT)
-    CF_THROW(CommonFiles::Exception, "Cannot use the registry's folder " + folder + ": " +
-                                         CommonFiles::Util::GetErrnoMsg(errno));
-  const std::size_t up = folder.find_last_of('/');
-  const std::string parent =
-      up == std::string::npos ? "." : (up == 0 ? "/" : folder.substr(0, up));
-  const std::string name = up == std::string::npos ? folder : folder.substr(up + 1);
-  // "Cannot open <parent> <system's text>" when it is not there, or a link.
-  const auto above = std::make_shared<ServiceFolder>(parent);
-  if (::fstat(above->fd(), &info) != 0)
-    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
-                                         parent + ": " + CommonFiles::Util::GetErrnoMsg(errno));
-  if (info.st_uid != ::geteuid())
-    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
-                                         parent + " belongs to " + OwnerName(info.st_uid));
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
-                                         "other users can write in " + parent);
-  int error = EINVAL;  // a path ending in "/", "." or ".." names no new folder
-  if (!name.empty() && name != "." && name != "..")
-    error = ::mkdirat(above->fd(), name.c_str(), kRegistryFolderMode) == 0 ? 0 : errno;
-  if (error != 0)
-    CF_THROW(CommonFiles::Exception, "Cannot create the registry's folder " + folder + ": " +
-                                         CommonFiles::Util::GetErrnoMsg(error));
+  if (::fstat(above.fd(), &info) != 0)
+    CF_THROW(CommonFiles::Exception,
+             cannot_create + parent + ": " + CommonFiles::Util::GetErrnoMsg(errno));
+  switch (CommonFiles::NameMakersOf(info)) {
+    case CommonFiles::NameMakers::OnlyUs:
+      break;
+    case CommonFiles::NameMakers::Owner:
+      CF_THROW(CommonFiles::Exception,
+               cannot_create + parent + " belongs to " + OwnerName(info.st_uid));
+    case CommonFiles::NameMakers::Others:
+      CF_THROW(CommonFiles::Exception, cannot_create + "other users can write in " + parent);
+  }
+  if (::mkdirat(above.fd(), name.c_str(), kRegistryFolderMode) != 0)
+    CF_THROW(CommonFiles::Exception, cannot_create + CommonFiles::Util::GetErrnoMsg(errno));
 }
 
 // A service already runs on this pid file when the pid it holds is a live

@@ -410,6 +410,29 @@ TEST_F(SupervisorEntryTest, TheRegistryFolderIsMadeOrRefused) {
   }
 }
 
+// The registry's folder is looked for through its parent, opened once: a
+// parent behind a link another user can change is refused even when a
+// folder is there behind it (root would keep its registry where the link
+// points).
+TEST_F(SupervisorEntryTest, ARegistryFolderBehindOthersLinkIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+  const std::string real = tmp / "real", lent = tmp / "lent";
+  ASSERT_EQ(::mkdir(real.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((real + "/data").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(real.c_str(), lent.c_str()), 0);
+  ASSERT_EQ(::lchown(lent.c_str(), 65534, 65534), 0);
+  std::ofstream(tmp / "supervisor.conf", std::ios::trunc)
+      << "ListenAddress=" << (tmp / "sv.sock") << "\nPathToStorage=" << lent
+      << "/data/sv.db\nTraceFileName=" << (tmp / "trace") << "\nTraceLevel=Debug\nTempFolder="
+      << tmp.path() << "\nPidFile=" << pid_path << "\n";
+  Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
+  const Launch launch = Run({});
+  EXPECT_EQ(launch.status, 1);
+  EXPECT_EQ(launch.err, lent + " is a link that " + ::getpwuid(65534)->pw_name + " can change\n");
+  EXPECT_FALSE(std::filesystem::exists(real + "/data/sv.db"));
+  EXPECT_FALSE(std::filesystem::exists(pid_path));
+}
+
 }  // namespace
 }  // namespace Supervisor
 }  // namespace Loom

@@ -34,7 +34,15 @@ int ParsePid(const char* text, std::size_t size) {
   return static_cast<int>(value);
 }
 
-PidFile::PidFile(const std::string& path) : path_(path) {
+PidFile::PidFile(const std::string& path) : PidFile(path, Missing::Make) {}
+
+std::shared_ptr<PidFile> PidFile::OpenExisting(const std::string& path) {
+  std::shared_ptr<PidFile> file(new PidFile(path, Missing::Leave));
+  if (!file->fd_) return nullptr;
+  return file;
+}
+
+PidFile::PidFile(const std::string& path, Missing missing) : path_(path) {
   std::string folder;
   if (!CommonFiles::SplitPath(path, folder, entry_.name))
     CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(EINVAL));
@@ -47,16 +55,18 @@ PidFile::PidFile(const std::string& path) : path_(path) {
     if (e.Refused()) CF_THROW(CommonFiles::Exception, path + " : " + e.Description());
     CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(e.Error()));
   }
-  Open();
+  Open(missing);
 }
 
 PidFile::PidFile(const FolderEntry& entry)
     : path_(entry.folder->path() + "/" + entry.name), entry_(entry) {
-  Open();
+  Open(Missing::Make);
 }
 
-void PidFile::Open() {
-  fd_ = entry_.folder->OpenFile(entry_.name, O_RDWR | O_CREAT, 0640);
+void PidFile::Open(Missing missing) {
+  fd_ = entry_.folder->OpenFile(entry_.name, O_RDWR | (missing == Missing::Make ? O_CREAT : 0),
+                                0640);
+  if (!fd_ && missing == Missing::Leave && errno == ENOENT) return;
   if (!fd_) CF_THROW(CommonFiles::Exception, path_ + " : " + CommonFiles::Util::GetErrnoMsg(errno));
   struct stat info {};
   int error = 0;

@@ -26,6 +26,11 @@ class PidFile {
   explicit PidFile(const std::string& path);
   // The same in a folder opened before (the service's, opened once).
   explicit PidFile(const FolderEntry& entry);
+  // The file at `path` as PidFile(path) opens it, but only when it is there:
+  // never made, and null when its folder holds no such name. Throws what
+  // PidFile(path) throws for everything else (a folder missing or refused,
+  // a link, anything but a regular file).
+  static std::shared_ptr<PidFile> OpenExisting(const std::string& path);
   ~PidFile();
   PidFile(const PidFile&) = delete;
   PidFile& operator=(const PidFile&) = delete;
@@ -50,7 +55,11 @@ class PidFile {
   const FolderEntry& GetEntry() const { return entry_; }
 
  private:
-  void Open();
+  // Whether a missing file is made (mode 0640) or left missing (the
+  // descriptor then stays empty).
+  enum class Missing { Make, Leave };
+  PidFile(const std::string& path, Missing missing);
+  void Open(Missing missing);
 
   std::string path_;
   FolderEntry entry_;

@@ -87,6 +87,43 @@ TEST(PidFileTest, OpenFailureAndLock) {
   EXPECT_EQ(::flock(second->GetHandle(), LOCK_EX | LOCK_NB), 0);
 }
 
+// The open-existing form makes nothing: a missing name is no file, and every
+// other failure is the making form's own.
+TEST(PidFileTest, OpenExistingMakesNothing) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string absent = folder / "absent.pid";
+  EXPECT_EQ(PidFile::OpenExisting(absent), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(absent));
+
+  std::ofstream(folder / "there.pid") << "42";
+  const std::shared_ptr<PidFile> there = PidFile::OpenExisting(folder / "there.pid");
+  ASSERT_NE(there, nullptr);
+  EXPECT_EQ(there->GetPid(), 42);
+
+  const std::string victim = folder / "victim";
+  ASSERT_EQ(::symlink(victim.c_str(), (folder / "dangling.pid").c_str()), 0);
+  ASSERT_EQ(::mkfifo((folder / "fifo.pid").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((folder / "folder.pid").c_str(), 0700), 0);
+  const struct {
+    std::string path;
+    std::string error;
+  } refused[] = {
+      {folder / "no/such/pid", "No such file or directory"},
+      {folder / "dangling.pid", "Too many levels of symbolic links"},
+      {folder / "fifo.pid", "Invalid argument"},
+      {folder / "folder.pid", "Is a directory"},
+  };
+  for (const auto& c : refused) {
+    try {
+      (void)PidFile::OpenExisting(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const CommonFiles::Exception& e) {
+      EXPECT_EQ(std::string(e.Description()), c.path + " : " + c.error);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(victim)) << "made through a link";
+}
+
 TEST(PidFileTest, ExecutableOfAProcess) {
   EXPECT_EQ(ExecutableOf(::getpid()), std::filesystem::canonical("/proc/self/exe").string());
   EXPECT_EQ(ExecutableOf(0), "");

@@ -10,14 +10,6 @@
 namespace Loom {
 namespace Supervisor {
 
-namespace {
-
-// Root and the user the service was started by may change the service's
-// folders; nobody else.
-bool Trusted(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
-
-}  // namespace
-
 FolderEntry OpenFolderOf(const std::string& path) {
   std::string folder, name;
   if (!CommonFiles::SplitPath(path, folder, name))
@@ -59,14 +51,16 @@ void CheckRunFolderParent(const std::string& folder) {
     CF_THROW(CommonFiles::Exception,
              "Cannot use the run folder " + folder + ": " + e.Description());
   }
-  const std::string owner = OwnerName(info.st_uid);
-  if (!Trusted(info.st_uid))
-    CF_THROW(CommonFiles::Exception,
-             "Cannot use the run folder " + folder + ": " + parent + " belongs to " + owner);
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    CF_THROW(CommonFiles::Exception, "Cannot use the run folder " + folder + ": " + parent +
-                                         " belongs to " + owner +
-                                         " and other users can write in it");
+  const std::string refusal =
+      "Cannot use the run folder " + folder + ": " + parent + " belongs to " + OwnerName(info.st_uid);
+  switch (CommonFiles::NameMakersOf(info)) {
+    case CommonFiles::NameMakers::OnlyUs:
+      return;
+    case CommonFiles::NameMakers::Owner:
+      CF_THROW(CommonFiles::Exception, refusal);
+    case CommonFiles::NameMakers::Others:
+      CF_THROW(CommonFiles::Exception, refusal + " and other users can write in it");
+  }
 }
 
 }  // namespace Supervisor

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,18 +84,6 @@ PidFileP OpenPidFile(const SupervisorConfig& config) {
     std::cerr << e.Description() << std::endl;
     return nullptr;
   }
-}
-
-// Whether `path` certainly names no file: its folder is there, a folder
-// and not a link (through which the pid file is refused anyway), and holds
-// no such name.
-bool NoPidFile(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  struct stat info {};
-  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
 // The application removed from the registry file, when no supervisor runs,
@@ -244,11 +231,11 @@ int stop_supervisor(const std::string& program, const SupervisorConfigP& config)
       return false;
     }
   };
-  // No service made a pid file: nothing to wait for, and none is made here.
-  if (NoPidFile(config->PidFile)) return refused() ? SvctlStatus::StopFailed : SvctlStatus::Ok;
   int pid = -1;
   try {
-    PidFileP pid_file = std::make_shared<PidFile>(config->PidFile);
+    PidFileP pid_file = PidFile::OpenExisting(config->PidFile);
+    // No service made a pid file: nothing to wait for, and none is made here.
+    if (!pid_file) return refused() ? SvctlStatus::StopFailed : SvctlStatus::Ok;
     PidLocker lock(pid_file);
     if (refused()) return SvctlStatus::StopFailed;
     pid = pid_file->GetPid();

@@ -652,6 +652,20 @@ TEST_F(SvctlTest, StopSupervisor) {
     supervisor->refuse.erase(Commands::Stop);
   }
 
+  // No pid file behind a folder link that only this user could make (as
+  // /var/run): followed, and still none made.
+  const std::string linked = install.folder / "linked";
+  ASSERT_EQ(::symlink(install.folder.path().c_str(), linked.c_str()), 0);
+  Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
+                                          install.storage + "\nTraceFileName=/tmp/t\n"
+                                          "TraceLevel=Error\nTempFolder=/tmp\nPidFile=" +
+                                          linked + "/other.pid\n");
+  outcome = Run({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(supervisor->Count(Commands::Stop), 7);
+  EXPECT_FALSE(std::filesystem::exists(install.folder / "other.pid"));
+
   // A pid file that cannot be opened is a failed stop.
   Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
                                           install.storage + "\nTraceFileName=/tmp/t\n"
