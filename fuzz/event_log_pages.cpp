@@ -13,22 +13,23 @@
 // columns, then two bytes per column pick its name (one of the event table's
 // 31, "rowid", a name the log does not know, or two of the 31 in another
 // case) and its declared type; a name already taken (ignoring case) is
-// skipped. A byte gives the number of rows, then each row
-// gives each column's value: a storage class byte (modulo 5: NULL, integer,
-// real, text, blob), then an 8-byte number or a 2-byte length and that many
-// bytes (numbers big-endian). A row SQLite refuses is left out.
+// skipped. A byte gives the number of rows, then each row gives each
+// column's value: a storage class byte (modulo 5: NULL, integer, real, text,
+// blob), then an 8-byte number or a 2-byte length and that many bytes
+// (numbers big-endian). A row SQLite refuses is left out.
 //
-// Opening may fail with DBStorageException (a file that is no database);
-// counting and paging with DBStorageException alone. What the page hands on
-// must be what reading each row whole gives (the cursor without its partial
-// mode, on a connection of its own): the same rows, and a row that does not
-// read ends the page at the same place, with the rows before it handed on; a
-// failure to read the file itself hands on nothing. A page that reads has
-// the size the count gives for its offset and limit, and the file stays byte
-// for byte as it was.
+// Opening may fail with DBStorageException (a file that is no database),
+// and paging with DBStorageException (a row or the file does not read); the
+// filters all parse, and a file whose page reads also counts. What the page
+// hands on must be what reading each row whole gives (the cursor without its
+// partial mode, on a connection of its own): the same rows, and a row that
+// does not read ends the page at the same place, with the rows before it
+// handed on; a failure to read the file itself hands on nothing. A page that
+// reads has the size the count gives for its offset and limit, and the file
+// stays byte for byte as it was.
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -163,7 +164,8 @@ void BuildFile(const std::string& path, std::uint8_t flags, Input& in) {
   // The file is made in one transaction and never synced: it is read by
   // the same process right after.
   Run(db, "pragma page_size = 512;");
-  if (flags & 2) Run(db, flags & 4 ? "pragma encoding = 'UTF-16be';" : "pragma encoding = 'UTF-16le';");
+  if (flags & 2)
+    Run(db, flags & 4 ? "pragma encoding = 'UTF-16be';" : "pragma encoding = 'UTF-16le';");
   Run(db, "pragma synchronous = off; pragma journal_mode = memory; begin;");
   const int shape = (flags >> 3) & 3;
   std::size_t columns = 0;
@@ -249,7 +251,8 @@ Whole ReadWhole(const std::string& path, const std::wstring& filter, unsigned of
       fabric::dblite::recordset<char> present = check.execute();
       if (present.eof() || fabric::dblite::value_cast<int>(present[0u]) == 0) return whole;
     }
-    opl::query<GlobalTable> query = Loom::OPL::CreateQuery<GlobalTable, GlobalSchemaRO>(filter, source);
+    opl::query<GlobalTable> query =
+        Loom::OPL::CreateQuery<GlobalTable, GlobalSchemaRO>(filter, source);
     opl::cursor<GlobalTable> cursor = query.page(source.connection(), offset, limit);
     for (; !cursor.at_end(); cursor.next()) {
       GlobalTable row;
@@ -283,7 +286,8 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const unsigned limit = in.Byte() % (kMaxLimit + 1);
   if (flags & 1) {
     const std::string bytes = in.Rest();
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   } else {
     BuildFile(path, flags, in);
   }
