@@ -63,6 +63,7 @@ namespace fuzz {
   X(event_dispatch)               \
   X(watchdog_links)               \
   X(app_info_lookups)             \
+  X(event_log_pages)              \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

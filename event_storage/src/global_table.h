@@ -1,6 +1,6 @@
 // The event table as the event database sees it: the row record, its two
 // object-store mappings and the statements that create the table. Only the
-// event database and its tests and benchmark include this.
+// event database, its tests, benchmarks and fuzz target include this.
 #pragma once
 
 #include <string>
