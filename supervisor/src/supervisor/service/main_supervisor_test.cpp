@@ -37,6 +37,7 @@
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
+#include "common_files/transport/packet_framing.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
@@ -403,8 +404,7 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
     std::size_t at = 0;
     while (buffer.size() - at >= 4) {
       const auto* field = reinterpret_cast<const unsigned char*>(buffer.data() + at);
-      const std::size_t length = (std::size_t{field[0]} << 24) | (field[1] << 16) |
-                                 (field[2] << 8) | field[3];
+      const std::size_t length = CommonFiles::Transport::GetPacketLength(field);
       if (buffer.size() - at < 4 + length) break;
       at += 4 + length;
       ++answers;
@@ -971,9 +971,7 @@ int AskOnANewConnection(const sockaddr_un& address, const std::string& request) 
       ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
           static_cast<ssize_t>(request.size()) &&
       whole(field, sizeof field);
-  std::size_t length = answered ? (std::size_t{field[0]} << 24) | (std::size_t{field[1]} << 16) |
-                                      (std::size_t{field[2]} << 8) | field[3]
-                                : 0;
+  std::size_t length = answered ? CommonFiles::Transport::GetPacketLength(field) : 0;
   char sink[4096];
   while (answered && length > 0) {
     const std::size_t part = std::min(length, sizeof sink);
