@@ -31,8 +31,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Loom/protocol/testing/command_bytes.h"
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "Loom/supervisor_protocol/testing/framed_requests.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
@@ -370,10 +370,7 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
   // The clock stands still: answers left unread do not time the connection out.
   Net::testing::ManualLoopClock clock(1000);
   Start();
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
-                              std::string(header.begin(), header.end());
+  const std::string request = testing::FramedProductListRequest();
   // Far more answers than the bound and the sockets' buffers take.
   constexpr std::size_t kRequests = 40000;
   std::string requests;
@@ -425,10 +422,7 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
 TEST_F(MainSupervisorTest, APeerThatNeverReadsCostsTheSupervisorAtMostItsBound) {
   Net::testing::ManualLoopClock clock(1000);
   Start();
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
-                              std::string(header.begin(), header.end());
+  const std::string request = testing::FramedProductListRequest();
   const std::string path = supervisor::svr_config_->ListenAddress;
   Net::testing::RoundTrip(path, request);
   const Net::testing::FloodOutcome flood = Net::testing::FloodUnread(
@@ -1011,10 +1005,7 @@ TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
   // enough to give its slot to the one more.
   Net::testing::ManualLoopClock clock(1000);
   const bool root = ::getuid() == 0;
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
-                              std::string(header.begin(), header.end());
+  const std::string request = testing::FramedProductListRequest();
   const sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
   int held[kPerUserConnections];
   const char* const outcome = "0: the share served and one more refused; 1: one more served; "
@@ -1082,14 +1073,6 @@ constexpr uid_t kServiceUser = 54001;
 constexpr gid_t kServiceGroup = 54000;
 constexpr uid_t kGroupMember = 54010;  // and the uids after it
 
-// GetProductList framed for a raw connection.
-std::string ProductListRequest() {
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  return LengthField(static_cast<std::uint32_t>(header.size())) +
-         std::string(header.begin(), header.end());
-}
-
 // Whether the other end closed `fd` (the end of data is waiting).
 bool ClosedByTheServer(int fd) {
   pollfd ready{fd, POLLIN, 0};
@@ -1119,7 +1102,7 @@ class ServiceAccountsTest : public MainSupervisorTest {
   // or -1 when the account could not be taken.
   int OpenServed(uid_t uid, std::size_t most, Held& held) {
     const sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
-    const std::string request = ProductListRequest();
+    const std::string request = testing::FramedProductListRequest();
     std::vector<int> opened;
     const int status = AsUser(uid, kServiceGroup, [&] {
       while (opened.size() < most) {
