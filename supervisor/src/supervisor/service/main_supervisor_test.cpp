@@ -721,9 +721,7 @@ TEST_F(MainSupervisorTest, RefusesPeersOutsideTheServiceAccount) {
 TEST_F(MainSupervisorTest, OnlyRootChangesWhatRuns) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   auto trace = std::make_shared<spoor::testing::RecordLog>();
-  spoor::TraceManager::GetInstance().Init(std::make_shared<spoor::testing::RecordingConfigurator>(
-      trace, "t", spoor::TraceLevel::Debug, true));
-  spoor::TraceManager::Enable();
+  spoor::testing::RecordTraceInto(trace, spoor::TraceLevel::Debug, true);
   appinfo_->user = 65534;
   appinfo_->group = 65534;
   const std::string marker = folder / "ran-as-root";
