@@ -21,6 +21,7 @@
 
 #include "admin_tools/qtgui/src/event_history.h"
 #include "admin_tools/qtgui/src/settings.h"
+#include "bench/sqlite3_tool.h"
 #include "event_manager_iface/event_payloads.h"
 #include "event_storage/src/db_storage.h"
 
@@ -129,14 +130,7 @@ void BM_History_Export(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// `script` fed to the tool on the file; the output is dropped.
-void Sqlite3Tool(const std::string& script) {
-  std::string cmd = std::string("sqlite3 ") + kPath + " > /dev/null";
-  FILE* p = ::popen(cmd.c_str(), "w");
-  if (!p) std::abort();
-  std::fwrite(script.data(), 1, script.size(), p);
-  if (::pclose(p) != 0) std::abort();
-}
+void Sqlite3Tool(const std::string& script) { bench::Sqlite3Tool(kPath, script); }
 
 void BM_Sqlite3Tool_Start(benchmark::State& state) {
   Storage();

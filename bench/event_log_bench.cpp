@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Loom/opl/filter.h"
+#include "bench/event_log_file.h"
 #include "event_storage/src/db_storage.h"
 #include "event_storage/src/global_table.h"
 #include "event_storage/src/stored_events.h"
@@ -58,39 +59,8 @@ GlobalTable MakeRow(int n) {
   return row;
 }
 
-// Rows go in before the indexes are made: building 30 indexes once is far
-// quicker than keeping them up to date row by row.
 void Generate() {
-  static const bool done = [] {
-    {
-      dblite::connection<char> db(kPath, dblite::off);
-      try {
-        if (dblite::value_cast<int>(db.execute("select count(*) from PONDIXTable;")[0u]) == kRows)
-          return true;
-      } catch (const dblite::dblite_error&) {
-      }
-    }
-    std::remove(kPath);
-    const std::vector<std::string>& create = ES::detail::CreationStatements();
-    {
-      dblite::connection<char> db(kPath, dblite::off);
-      db.execute("pragma page_size=4096;");
-      db.execute(create[0]);
-    }
-    {
-      opl::datasource<GlobalSchemaRW> rw;
-      rw.open(kPath, opl::no_check);
-      dblite::transaction<dblite::connection<char>> tran(rw.connection(), true);
-      for (int n = 0; n < kRows; ++n) {
-        GlobalTable row = MakeRow(n);
-        rw.insert<GlobalTable>(&row);
-      }
-      tran.commit();
-    }
-    dblite::connection<char> db(kPath, dblite::off);
-    for (std::size_t i = 1; i < create.size(); ++i) db.execute(create[i]);
-    return true;
-  }();
+  static const bool done = (bench::GenerateEventLog(kPath, kRows, MakeRow), true);
   (void)done;
 }
 
@@ -102,14 +72,7 @@ void Control(const std::string& arguments) {
   Shell(std::string(HALVGARD_CONTROL) + " -E " + arguments + " --db " + kPath + " > /dev/null");
 }
 
-// `script` fed to the tool on the file; the output is dropped.
-void Sqlite3Tool(const std::string& script) {
-  std::string cmd = std::string("sqlite3 ") + kPath + " > /dev/null";
-  FILE* p = ::popen(cmd.c_str(), "w");
-  if (!p) std::abort();
-  std::fwrite(script.data(), 1, script.size(), p);
-  if (::pclose(p) != 0) std::abort();
-}
+void Sqlite3Tool(const std::string& script) { bench::Sqlite3Tool(kPath, script); }
 
 opl::query<GlobalTable> Query(const wchar_t* filter) {
   static opl::datasource<GlobalSchemaRO>* ro = [] {
@@ -134,11 +97,7 @@ void BM_Control_Count_IndexedEquality(benchmark::State& state) {
 }
 
 void BM_Sqlite3Tool_Count_IndexedEquality(benchmark::State& state) {
-  opl::query<GlobalTable> q = Query(L"(TaskId == i'5')");
-  const auto& condition = dynamic_cast<const opl::oper<long long>&>(*q.condition());
-  const std::string script = ".parameter set :" + condition.parameter_name() + " 5\n" +
-                             "select count(*) from PONDIXTable " +
-                             opl::query<GlobalTable>::where_text(q.condition(), "") + ";\n";
+  const std::string script = bench::CountScript<long long>(Query(L"(TaskId == i'5')"), "5");
   for (auto _ : state) Sqlite3Tool(script);
 }
 

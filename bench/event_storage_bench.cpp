@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Loom/opl/filter.h"
+#include "bench/event_log_file.h"
 #include "event_storage/src/db_storage.h"
 #include "event_storage/src/global_table.h"
 #include "fabric/dblite/dblite.h"
@@ -53,42 +54,9 @@ GlobalTable MakeRow(int n) {
   return row;
 }
 
-// Rows go in through the event database's own insert text before the
-// indexes are made: building 30 indexes once is far quicker than keeping them
-// up to date row by row.
-void Generate() {
-  {
-    dblite::connection<char> db(kPath, dblite::off);
-    try {
-      if (dblite::value_cast<int>(db.execute("select count(*) from PONDIXTable;")[0u]) == kRows)
-        return;
-    } catch (const dblite::dblite_error&) {
-    }
-  }
-  std::remove(kPath);
-  const std::vector<std::string>& create = detail::CreationStatements();
-  {
-    dblite::connection<char> db(kPath, dblite::off);
-    db.execute("pragma page_size=4096;");
-    db.execute(create[0]);
-  }
-  {
-    opl::datasource<GlobalSchemaRW> rw;
-    rw.open(kPath, opl::no_check);
-    dblite::transaction<dblite::connection<char>> tran(rw.connection(), true);
-    for (int n = 0; n < kRows; ++n) {
-      GlobalTable row = MakeRow(n);
-      rw.insert<GlobalTable>(&row);
-    }
-    tran.commit();
-  }
-  dblite::connection<char> db(kPath, dblite::off);
-  for (std::size_t i = 1; i < create.size(); ++i) db.execute(create[i]);
-}
-
 DBStorage& Storage() {
   static DBStorage* storage = [] {
-    Generate();
+    bench::GenerateEventLog(kPath, kRows, MakeRow);
     return new DBStorage(kPath);
   }();
   return *storage;
@@ -104,25 +72,7 @@ opl::query<GlobalTable> Query(const wchar_t* filter) {
   return Loom::OPL::CreateQuery<GlobalTable, GlobalSchemaRO>(filter, *ro);
 }
 
-// `script` fed to the tool on the file; the output is dropped.
-void Sqlite3Tool(const std::string& script) {
-  std::string cmd = std::string("sqlite3 ") + kPath + " > /dev/null";
-  FILE* p = ::popen(cmd.c_str(), "w");
-  if (!p) std::abort();
-  std::fwrite(script.data(), 1, script.size(), p);
-  if (::pclose(p) != 0) std::abort();
-}
-
-// The tool's form of a one-comparison count: the parameter set, then the
-// very text the event database prepares.
-template <class T>
-std::string CountScript(const wchar_t* filter, const std::string& value) {
-  opl::query<GlobalTable> q = Query(filter);
-  const auto& condition = dynamic_cast<const opl::oper<T>&>(*q.condition());
-  return ".parameter set :" + condition.parameter_name() + " " + value + "\n" +
-         "select count(*) from PONDIXTable " +
-         opl::query<GlobalTable>::where_text(q.condition(), "") + ";\n";
-}
+void Sqlite3Tool(const std::string& script) { bench::Sqlite3Tool(kPath, script); }
 
 struct Counter : IObjectNotifier {
   void Receive(ID_t, ID_t id, const BinaryBuffer_t& record) override {
@@ -141,7 +91,7 @@ void BM_Count_IndexedEquality(benchmark::State& state) {
 }
 
 void BM_Sqlite3Tool_Count_IndexedEquality(benchmark::State& state) {
-  std::string script = CountScript<long long>(L"(TaskId == i'5')", "5");
+  std::string script = bench::CountScript<long long>(Query(L"(TaskId == i'5')"), "5");
   for (auto _ : state) Sqlite3Tool(script);
 }
 
@@ -153,7 +103,8 @@ void BM_Count_Like(benchmark::State& state) {
 }
 
 void BM_Sqlite3Tool_Count_Like(benchmark::State& state) {
-  std::string script = CountScript<std::wstring>(L"(FileName like s'%user7/%')", "'%user7/%'");
+  std::string script =
+      bench::CountScript<std::wstring>(Query(L"(FileName like s'%user7/%')"), "'%user7/%'");
   for (auto _ : state) Sqlite3Tool(script);
 }
 

@@ -26,6 +26,7 @@
 #include "admin_tools/qtgui/src/testing/event_log_copies.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
+#include "bench/sqlite3_tool.h"
 #include "event_manager_iface/event_payloads.h"
 
 namespace {
@@ -116,13 +117,9 @@ void BM_Extract100(benchmark::State& state) {
 void BM_LogTab_Fill10000(benchmark::State& state) { Fill(state, 3, kRows); }
 void BM_LogTab_Page100(benchmark::State& state) { Fill(state, 0, 100); }
 
-// `script` fed to the tool on the stand-in's database file; output dropped.
+// `script` fed to the tool on the stand-in's database file.
 void Sqlite3Tool(const std::string& script) {
-  const std::string cmd = "sqlite3 " + Product().folder.path() + "/events.db > /dev/null";
-  FILE* p = ::popen(cmd.c_str(), "w");
-  if (!p) std::abort();
-  std::fwrite(script.data(), 1, script.size(), p);
-  if (::pclose(p) != 0) std::abort();
+  bench::Sqlite3Tool(Product().folder.path() + "/events.db", script);
 }
 
 void BM_Sqlite3Tool_Start(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Loom/opl/filter.h"
+#include "bench/sqlite3_tool.h"
 #include "fabric/dblite/dblite.h"
 #include "fabric/opl/datasource.h"
 
@@ -70,14 +71,7 @@ struct EventSchema : schema<EventSchema> {
 void Run(dblite::connection<char>& db, const std::string& sql) { db.execute(sql); }
 
 void Generate() {
-  {
-    dblite::connection<char> db(kPath, dblite::off);
-    try {
-      if (dblite::value_cast<int>(db.execute("select count(*) from PONDIXTable;")[0u]) == kRows)
-        return;
-    } catch (const dblite::dblite_error&) {
-    }
-  }
+  if (bench::HasRows(kPath, kRows)) return;
   std::remove(kPath);
   dblite::connection<char> db(kPath, dblite::off);
   Run(db, "pragma page_size=4096;");
@@ -132,11 +126,7 @@ void Sqlite3Tool(const std::string& parameter, const std::string& value, const s
   std::string script;
   if (!parameter.empty()) script += ".parameter set :" + parameter + " " + value + "\n";
   script += sql + "\n";
-  std::string cmd = std::string("sqlite3 ") + kPath + " > /dev/null";
-  FILE* p = ::popen(cmd.c_str(), "w");
-  if (!p) std::abort();
-  std::fwrite(script.data(), 1, script.size(), p);
-  if (::pclose(p) != 0) std::abort();
+  bench::Sqlite3Tool(kPath, script);
 }
 
 // The parameter name of a one-comparison condition.

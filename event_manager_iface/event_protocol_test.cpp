@@ -259,9 +259,7 @@ TEST_F(EventProtocolTest, UnreadablePayloadsAreReportedAndAnsweredWith5) {
 
 TEST_F(EventProtocolTest, EveryDroppedEventIsTracedWithItsReason) {
   auto log = std::make_shared<spoor::testing::RecordLog>();
-  spoor::TraceManager::GetInstance().Init(
-      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Debug));
-  spoor::TraceManager::Enable();
+  spoor::testing::RecordTraceInto(log, spoor::TraceLevel::Debug);
   // A TaskStateChanged whose state has no name, as a product may send it.
   auto state = Loom::protocol::create_container();
   Loom::protocol::def_serialize(Loom::Events::Settings::TaskStateEventData(), state);
@@ -323,9 +321,7 @@ TEST(EventProtocolResponderTest, AResponderWhoseConnectionIsGoneOnlyReports) {
 
 TEST_F(EventProtocolTest, AThrowingHandlerIsReportedAndTheNextEventServed) {
   auto log = std::make_shared<spoor::testing::RecordLog>();
-  spoor::TraceManager::GetInstance().Init(
-      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Debug));
-  spoor::TraceManager::Enable();
+  spoor::testing::RecordTraceInto(log, spoor::TraceLevel::Debug);
   handler->throw_on_threat = true;
   sender.SendEvent(1415, 3, 0, 0, 1, FakeEventSender::Payload(kThreat));
   ASSERT_TRUE(handler->WaitForErrors(1));

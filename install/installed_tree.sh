@@ -2,6 +2,64 @@
 # Sourced by the install checks that start the installed supervisor from a
 # work folder (setid_check.sh, unit_restrictions_check.sh).
 #
+#   install_tree BUILD ROOT PREFIX LOG
+# installs the build folder BUILD's Runtime and standin components into the
+# DESTDIR ROOT under PREFIX, cmake's output in LOG (and on standard error
+# when an install fails, with a non-zero status).
+install_tree() {
+  for tree_component in Runtime standin; do
+    DESTDIR=$2 cmake --install "$1" --prefix "$3" --component "$tree_component" > "$4" 2>&1 ||
+      { cat "$4" >&2; return 1; }
+  done
+}
+
+#   lay_out_installed_tree WORK BIN INFO GROUP TEMP
+# the installation as the product lays it out, in WORK: the application
+# information file INFO naming BIN/halvgard-supervisor, with root's
+# credentials and GROUP as the group of the supervisor's socket; the
+# supervisor's configuration WORK/supervisor.conf (its socket, pid file and
+# registry under WORK/run and WORK/var, its temporary folder TEMP); the
+# supervisor's own folder (0700) and WORK/data for the product's data.
+lay_out_installed_tree() {
+  mkdir -p "$1/var/supervisor" "$1/data" "$5" || return 1
+  chmod 0700 "$1/var/supervisor"
+  cat > "$3" << EOF_INFO
+[supervisor]
+conf=$1/supervisor.conf
+bin=$2/halvgard-supervisor
+[bvfw]
+conf=$1/supervisor.conf
+[paths]
+run=$1/run
+var=$1/var
+[credentials]
+user=root
+group=$4
+EOF_INFO
+  cat > "$1/supervisor.conf" << EOF_CONF
+ListenAddress=$1/run/supervisor
+PathToStorage=$1/var/supervisor/supervisor.db
+TraceFileName=$1/trace
+TraceLevel=Info
+TempFolder=$5
+PidFile=$1/run/supervisor.pid
+StartProcessTimeout=20
+StopProcessTimeout=5
+EOF_CONF
+}
+
+#   wait_for_task_list PROBE INFO LOG
+# runs the client's probe PROBE (qtgui_setid_probe) on the installation INFO
+# until it says the product answered its task list, for up to 20 s; the
+# probe's last output is in LOG. A non-zero status when it never did.
+wait_for_task_list() {
+  for _ in $(seq 200); do
+    "$1" "$2" > "$3" 2>&1 && grep -q "task list: answered" "$3" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 #   stop_installed_tree WORK BIN INFO
 # stops the supervisor whose pid file is WORK/run/supervisor.pid through the
 # installed control tool (BIN/halvgard-svctl with the application

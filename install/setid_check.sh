@@ -42,40 +42,13 @@ stop() {
 trap stop EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/supervisor.log" ] && cat "$work/supervisor.log" >&2; exit 1; }
 
-for component in Runtime standin; do
-  DESTDIR=$root cmake --install "$build" --prefix "$prefix" --component "$component" \
-    > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
-done
+install_tree "$build" "$root" "$prefix" "$work/install.log" || fail "cmake --install failed"
 
 # The installation, as the product lays it out, in the work folder. The
 # supervisor's socket belongs to the credentials' group (daemon here: a
 # group nobody is not in).
 group=daemon
-mkdir -p "$work/var/supervisor" "$work/data" "$work/tmp"
-chmod 0700 "$work/var/supervisor"
-cat > "$info" << EOF_INFO
-[supervisor]
-conf=$work/supervisor.conf
-bin=$bin/halvgard-supervisor
-[bvfw]
-conf=$work/supervisor.conf
-[paths]
-run=$work/run
-var=$work/var
-[credentials]
-user=root
-group=$group
-EOF_INFO
-cat > "$work/supervisor.conf" << EOF_CONF
-ListenAddress=$work/run/supervisor
-PathToStorage=$work/var/supervisor/supervisor.db
-TraceFileName=$work/trace
-TraceLevel=Info
-TempFolder=$work/tmp
-PidFile=$work/run/supervisor.pid
-StartProcessTimeout=20
-StopProcessTimeout=5
-EOF_CONF
+lay_out_installed_tree "$work" "$bin" "$info" "$group" "$work/tmp"
 "$bin/halvgard-supervisor" -a "$info" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"
 "$bin/halvgard-svctl" --use-app-info "$info" --register-app --use-app-id 1415 \
   --use-path "$bin/halvgard-standin-product" --use-params="--data=$work/data" \
@@ -84,11 +57,8 @@ EOF_CONF
 # The probe beside the client, as root first: the product is up when it
 # answers.
 cp "$probe" "$bin/qtgui_setid_probe"
-for _ in $(seq 200); do
-  "$bin/qtgui_setid_probe" "$info" > "$work/probe.log" 2>&1 && break
-  sleep 0.1
-done
-grep -q "task list: answered" "$work/probe.log" || { cat "$work/probe.log" >&2; fail "the product's services never answered root"; }
+wait_for_task_list "$bin/qtgui_setid_probe" "$info" "$work/probe.log" ||
+  { cat "$work/probe.log" >&2; fail "the product's services never answered root"; }
 
 as_user() { (cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$bin/qtgui_setid_probe" "$info") 2>&1; }
 

@@ -39,10 +39,7 @@ info=$work/1415
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fail() { echo "FAIL: $*" >&2; [ -f "$work/supervisor.log" ] && cat "$work/supervisor.log" >&2; exit 1; }
 
-for component in Runtime standin; do
-  DESTDIR=$root cmake --install "$build" --prefix "$prefix" --component "$component" \
-    > "$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
-done
+install_tree "$build" "$root" "$prefix" "$work/install.log" || fail "cmake --install failed"
 unit=$root$prefix/lib/systemd/system/halvgard-supervisor.service
 
 # The unit's settings, as systemd reads them (every CapabilityBoundingSet=
@@ -82,31 +79,7 @@ stop() {
 }
 trap stop EXIT
 
-mkdir -p "$work/var/supervisor" "$work/data"
-chmod 0700 "$work/var/supervisor"
-cat > "$info" << EOF_INFO
-[supervisor]
-conf=$work/supervisor.conf
-bin=$bin/halvgard-supervisor
-[bvfw]
-conf=$work/supervisor.conf
-[paths]
-run=$work/run
-var=$work/var
-[credentials]
-user=root
-group=daemon
-EOF_INFO
-cat > "$work/supervisor.conf" << EOF_CONF
-ListenAddress=$work/run/supervisor
-PathToStorage=$work/var/supervisor/supervisor.db
-TraceFileName=$work/trace
-TraceLevel=Info
-TempFolder=$work
-PidFile=$work/run/supervisor.pid
-StartProcessTimeout=20
-StopProcessTimeout=5
-EOF_CONF
+lay_out_installed_tree "$work" "$bin" "$info" daemon "$work"
 
 # The restrictions hold in the namespace: a write under /etc is refused, and
 # the bounding set is the unit's.
@@ -128,11 +101,7 @@ grep -qE 'NoNewPrivs:[[:space:]]*1' "/proc/$pid/status" || fail "the supervisor 
   fail "the supervisor's bounding set is not the unit's"
 
 cp "$probe" "$work/qtgui_setid_probe"
-for _ in $(seq 200); do
-  "$work/qtgui_setid_probe" "$info" > "$work/probe.log" 2>&1 && grep -q "task list: answered" "$work/probe.log" && break
-  sleep 0.1
-done
-grep -q "task list: answered" "$work/probe.log" ||
+wait_for_task_list "$work/qtgui_setid_probe" "$info" "$work/probe.log" ||
   { cat "$work/probe.log" >&2; fail "the stand-in product under the unit's restrictions never answered"; }
 [ -n "$(ls -A "$work/data")" ] || fail "the stand-in product wrote nothing into its data folder"
 

@@ -8,6 +8,7 @@
 #include "event_manager_iface/event_protocol.h"
 #include "event_manager_iface/subscribe_client.h"
 #include "libnet/sync_transport.h"
+#include "standins/payload_io.h"
 #include "standins/product_model.h"
 #include "Loom/events/framework_events.h"
 
@@ -16,21 +17,6 @@ namespace Standins {
 namespace {
 
 namespace C = EventManagerIface::Events;
-
-template <class Request>
-Request Read(const Command& command) {
-  if (!command.payload) throw std::runtime_error("request without a body");
-  Request request;
-  Loom::protocol::def_deserialize(request, command.payload);
-  return request;
-}
-
-template <class Answer>
-fabric::Serialization::ContainerPtr Write(const Answer& answer) {
-  auto body = Loom::protocol::create_container();
-  Loom::protocol::def_serialize(answer, body);
-  return body;
-}
 
 // An answer of an older event manager: its version entry alone.
 struct OldVersionAnswer {

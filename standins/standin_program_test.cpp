@@ -35,17 +35,7 @@
 namespace Standins {
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(STANDIN_PRODUCT, argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
+using CommonFiles::testing::StartProgram;
 
 // The exit status, or -1 when the process has not ended within 30 seconds.
 int WaitExit(pid_t pid) {
@@ -88,7 +78,7 @@ void AwaitListening(const std::string& path) {
 // and the test run waits for it.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& args) : pid_(Spawn(args)) {}
+  explicit Program(const std::vector<std::string>& args) : pid_(StartProgram(args)) {}
   ~Program() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
@@ -173,27 +163,29 @@ TEST(StandinProgramTest, TasksRunInTime) {
 }
 
 TEST(StandinProgramTest, RefusesABadCommandLine) {
-  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT})), 2);
-  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "--help"})), 2);
+  EXPECT_EQ(WaitExit(StartProgram({STANDIN_PRODUCT})), 2);
+  EXPECT_EQ(WaitExit(StartProgram({STANDIN_PRODUCT, "--help"})), 2);
   for (const char* pace : {"", "-1", "12x", "1000001", "99999999999999999999"}) {
     SCOPED_TRACE(pace);
-    EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace", pace})), 2);
+    EXPECT_EQ(WaitExit(StartProgram({STANDIN_PRODUCT, "bl", "--pace", pace})), 2);
   }
-  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, "bl", "--pace"})), 2);
+  EXPECT_EQ(WaitExit(StartProgram({STANDIN_PRODUCT, "bl", "--pace"})), 2);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--data", ""}, {"--data"}, {"--events", "x"}, {"--events", "-1"}}) {
     std::vector<std::string> line{STANDIN_PRODUCT, "bl"};
     line.insert(line.end(), args.begin(), args.end());
-    EXPECT_EQ(WaitExit(Spawn(line)), 2) << args.front();
+    EXPECT_EQ(WaitExit(StartProgram(line)), 2) << args.front();
   }
   CommonFiles::testing::TempFolder folder;
-  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "no/such/dir/bl"})), 1);
+  EXPECT_EQ(WaitExit(StartProgram({STANDIN_PRODUCT, folder / "no/such/dir/bl"})), 1);
   // A data folder that cannot be made, or settings there that are not the
   // product's: it does not start.
-  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "bl", "--data", folder / "no/such/data"})), 1);
+  EXPECT_EQ(
+      WaitExit(StartProgram({STANDIN_PRODUCT, folder / "bl", "--data", folder / "no/such/data"})),
+      1);
   ::mkdir((folder / "data").c_str(), 0700);
   std::ofstream(folder / "data/settings.xml") << "not the product's";
-  EXPECT_EQ(WaitExit(Spawn({STANDIN_PRODUCT, folder / "bl", "--data", folder / "data"})), 1);
+  EXPECT_EQ(WaitExit(StartProgram({STANDIN_PRODUCT, folder / "bl", "--data", folder / "data"})), 1);
   EXPECT_FALSE(Exists(folder / "bl"));
 }
 

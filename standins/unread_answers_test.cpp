@@ -2,15 +2,13 @@
 // requests and never reads the answers: what the product holds stays near
 // the bound of unread answers of one connection, and another client is
 // answered meanwhile.
-#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Loom/protocol/testing/command_bytes.h"
-#include "Loom/supervisor_protocol/sv_commands.h"
+#include "Loom/supervisor_protocol/testing/framed_requests.h"
 #include "common_files/testing/temp_folder.h"
-#include "common_files/transport/packet_framing.h"
 #include "libnet/limits.h"
 #include "libnet/testing/unread_flood.h"
 #include "standins/standin_server.h"
@@ -23,14 +21,9 @@ namespace {
 // supervisor's protocol, or a command of the product's that no service
 // takes; each is answered.
 std::string SmallRequest(bool product) {
-  const Loom::protocol::testing::Bytes header =
-      product ? Loom::protocol::testing::ProductCommandHeader(0, 0, 0x7777)
-              : Loom::protocol::testing::CommandHeader(Loom::Supervisor::Commands::kProtocolId, 0, 0,
-                                                       Loom::Supervisor::Commands::GetProductList);
-  unsigned char field[CommonFiles::Transport::kPacketLengthFieldSize];
-  CommonFiles::Transport::PutPacketLength(static_cast<std::uint32_t>(header.size()), field);
-  return std::string(reinterpret_cast<char*>(field), sizeof field) +
-         std::string(header.begin(), header.end());
+  return product ? Loom::Supervisor::testing::FramedPacket(
+                       Loom::protocol::testing::ProductCommandHeader(0, 0, 0x7777))
+                 : Loom::Supervisor::testing::FramedProductListRequest();
 }
 
 // The unread answers of one connection, one read's worth of its requests,

@@ -29,10 +29,7 @@ using ::testing::HasSubstr;
 class AdminFacadeServicesTest : public ::testing::Test {
  protected:
   AdminFacadeServicesTest() {
-    spoor::TraceManager::GetInstance().Init(
-        std::make_shared<spoor::testing::RecordingConfigurator>(log_, "t",
-                                                                spoor::TraceLevel::Debug));
-    spoor::TraceManager::Enable();
+    spoor::testing::RecordTraceInto(log_, spoor::TraceLevel::Debug);
   }
   // The admin records' texts after their position.
   std::vector<std::string> Records() const {

@@ -41,10 +41,7 @@ TEST(AdminFacadeErrorsTest, MessagesJoinTypeCodeAndDescription) {
 class AdminFacadeTest : public ::testing::Test {
  protected:
   AdminFacadeTest() {
-    spoor::TraceManager::GetInstance().Init(
-        std::make_shared<spoor::testing::RecordingConfigurator>(log_, "t",
-                                                                spoor::TraceLevel::Debug));
-    spoor::TraceManager::Enable();
+    spoor::testing::RecordTraceInto(log_, spoor::TraceLevel::Debug);
   }
 
   // The messages of the admin records, "<level>:<text>", timers left out.

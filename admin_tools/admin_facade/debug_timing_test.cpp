@@ -19,9 +19,7 @@ double FakeClock() { return g_now; }
 class DebugTimingTest : public ::testing::Test {
  protected:
   void Install(spoor::TraceLevel::Enum threshold) {
-    spoor::TraceManager::GetInstance().Init(
-        std::make_shared<spoor::testing::RecordingConfigurator>(log_, "t", threshold));
-    spoor::TraceManager::Enable();
+    spoor::testing::RecordTraceInto(log_, threshold);
   }
   void SetUp() override { admin_facade_testing::SetDebugTimingClock(&FakeClock); }
   void TearDown() override { admin_facade_testing::SetDebugTimingClock(nullptr); }

@@ -15,6 +15,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/poll_loop.h"
 #include "libnet/timer_events.h"
@@ -91,9 +92,7 @@ class EventProcessorTest : public ::testing::Test {
     Standins::Delivery nothing;
     nothing.close = true;
     events_->SetDelivery(nothing);
-    std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << (folder_ / "sv.conf") << "\n";
-    std::ofstream(folder_ / "sv.conf") << "ListenAddress=" << (folder_ / "sv.sock") << "\n";
-    transp_utils_testing::SetAppInfoFile(folder_ / "1415");
+    service_road_testing::LayOutRoad(folder_.path());
   }
   ~EventProcessorTest() override { transp_utils_testing::SetAppInfoFile(""); }
 

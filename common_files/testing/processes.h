@@ -1,8 +1,10 @@
-// Tests only: the process tree as /proc shows it, for tests that start a
-// service and look at what it became.
+// Tests only: programs started, and the process tree as /proc shows it, for
+// tests that start a service and look at what it became.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +38,36 @@ inline std::string StatAfterName(const std::filesystem::path& stat_file) {
 }
 
 }  // namespace processes_detail
+
+// What StartProgram sets up in the child before the program runs.
+struct ProgramStart {
+  std::string out;              // standard output into this file (made or emptied, 0600)
+  std::string err;              // standard error the same; either stays the caller's when empty
+  std::optional<mode_t> umask;  // the program's umask, else the caller's
+};
+
+// Starts the program `args[0]` with `args` as its arguments (args[0] its own
+// name) and returns its pid, -1 when the fork fails; the caller reaps it.
+// The child ends with 126 when a file of `start` cannot be opened, with 127
+// when the program cannot be run. The arguments are laid out before the
+// fork: a test with threads may call it.
+inline pid_t StartProgram(const std::vector<std::string>& args, const ProgramStart& start = {}) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (start.umask) ::umask(*start.umask);
+  const auto redirect = [](const std::string& file, int to) {
+    if (file.empty()) return;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, to) < 0) ::_exit(126);
+  };
+  redirect(start.out, 1);
+  redirect(start.err, 2);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
 
 // The processes whose parent is `parent`, in /proc's order.
 inline std::vector<pid_t> ChildrenOf(pid_t parent) {

@@ -45,6 +45,13 @@ inline void PutPacketLength(std::uint32_t n, unsigned char* field) {
   field[3] = static_cast<unsigned char>(n);
 }
 
+// Reads the length field at `field` (kPacketLengthFieldSize bytes): the
+// payload bytes the packet announces, unchecked against kMaxPacketLength.
+inline std::uint32_t GetPacketLength(const unsigned char* field) {
+  return (std::uint32_t{field[0]} << 24) | (std::uint32_t{field[1]} << 16) |
+         (std::uint32_t{field[2]} << 8) | std::uint32_t{field[3]};
+}
+
 template <class Buffer>
 class ProtocolWriter {
  public:
@@ -73,9 +80,7 @@ class ProtocolReader {
   // The length field of the packet at the front. Needs 4 buffered bytes.
   std::uint32_t get_next_packet_len() const {
     assert(buffer_.size() >= kPacketLengthFieldSize);
-    auto p = front();
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-           (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+    return GetPacketLength(front());
   }
 
   // True when the packet at the front announces more than kMaxPacketLength.

@@ -132,10 +132,9 @@ class FakeEventSender {
   // The next answer; nothing when the peer closed or none came within the
   // deadline (`waited_for` says what the test expected, for the failure).
   std::optional<Answer> Receive(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
-    std::vector<unsigned char> length(4);
+    std::vector<unsigned char> length(CommonFiles::Transport::kPacketLengthFieldSize);
     if (!ReadExactly(length, deadline)) return std::nullopt;
-    const std::uint32_t n = (std::uint32_t(length[0]) << 24) | (std::uint32_t(length[1]) << 16) |
-                            (std::uint32_t(length[2]) << 8) | length[3];
+    const std::uint32_t n = CommonFiles::Transport::GetPacketLength(length.data());
     std::vector<unsigned char> message(n);
     if (!ReadExactly(message, deadline) || n < 24) return std::nullopt;
     Answer a;

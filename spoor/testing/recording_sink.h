@@ -1,5 +1,6 @@
 // Test doubles for the trace client's tests: a sink that keeps what it is
-// given in a shared log, and a configurator that makes such sinks.
+// given in a shared log, a configurator that makes such sinks, and the
+// process's trace recorded into such a log.
 #pragma once
 
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "spoor/trace_configurator.h"
+#include "spoor/trace_manager.h"
 #include "spoor/trace_record.h"
 #include "spoor/trace_sink.h"
 
@@ -111,6 +113,16 @@ class RecordingConfigurator : public ITraceConfigurator {
   std::shared_ptr<RecordingSink> shared_sink_;
   std::map<std::string, int> asked_;
 };
+
+// Has the process's trace manager record into `log`, from `threshold` up,
+// and turns tracing on: each category's records labelled "t/<category>", or
+// all of them "t" when `shared`.
+inline void RecordTraceInto(std::shared_ptr<RecordLog> log, TraceLevel::Enum threshold,
+                            bool shared = false) {
+  TraceManager::GetInstance().Init(
+      std::make_shared<RecordingConfigurator>(std::move(log), "t", threshold, shared));
+  TraceManager::Enable();
+}
 
 }  // namespace testing
 }  // namespace spoor

@@ -33,9 +33,7 @@ class StandinProduct {
   // `desktop_tasks`: the installed product's task layout
   // (standins/desktop_tasks.h) in place of the preset one.
   explicit StandinProduct(bool desktop_tasks = false) : model(MakeModel(desktop_tasks)) {
-    std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf" << "\n";
-    std::ofstream(folder / "sv.conf") << "ListenAddress=" << folder / "sv.sock" << "\n";
-    service_road_testing::SetAppInfoFile(folder / "1415");
+    service_road_testing::LayOutRoad(folder.path());
   }
   ~StandinProduct() { service_road_testing::SetAppInfoFile(""); }
   StandinProduct(const StandinProduct&) = delete;

@@ -21,6 +21,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/conv.h"
 #include "common_files/testing/temp_folder.h"
@@ -64,9 +65,7 @@ class SetmanTest : public ::testing::Test {
     ::unsetenv("ORB_DEBUG");
     // The road as installed: application information file, supervisor
     // configuration, the supervisor's answer with the stand-in's socket.
-    std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << folder_ / "sv.conf" << "\n";
-    std::ofstream(folder_ / "sv.conf") << "ListenAddress=" << folder_ / "sv.sock" << "\n";
-    transp_utils_testing::SetAppInfoFile(folder_ / "1415");
+    service_road_testing::LayOutRoad(folder_.path());
   }
   ~SetmanTest() override { transp_utils_testing::SetAppInfoFile(""); }
 

@@ -25,6 +25,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #include "common_files/testing/temp_folder.h"
 #include "event_manager_iface/object_events.h"
 #include "standins/bl_service.h"
@@ -128,10 +129,7 @@ class StartTaskListenerTest : public ::testing::Test {
         product_(folder_ / "bl.sock", {std::make_shared<Standins::BLService>(model_), events_}),
         supervisor_(folder_ / "sv.sock", folder_ / "bl.sock") {
     std::filesystem::create_directory(Var());
-    std::ofstream(folder_ / "1415") << "[bvfw]\nconf=" << (folder_ / "sv.conf")
-                                    << "\n[paths]\nvar=" << Var() << "\n";
-    std::ofstream(folder_ / "sv.conf") << "ListenAddress=" << (folder_ / "sv.sock") << "\n";
-    transp_utils_testing::SetAppInfoFile(folder_ / "1415");
+    service_road_testing::LayOutRoad(folder_.path(), Var());
   }
   ~StartTaskListenerTest() override { transp_utils_testing::SetAppInfoFile(""); }
 

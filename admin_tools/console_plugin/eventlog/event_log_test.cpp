@@ -29,6 +29,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #include "common_files/testing/full_disk.h"
 #include "common_files/testing/locale.h"
 #include "common_files/testing/temp_folder.h"
@@ -470,9 +471,7 @@ class EventLogServiceTest : public EventLogCommandTest {
         server(dir / "bl", {std::make_shared<Standins::BLService>(model), recorder, events}) {
     // The road as installed: application information file, supervisor
     // configuration, the supervisor's answer with the stand-in's socket.
-    std::ofstream(dir / "1415") << "[bvfw]\nconf=" << dir / "sv.conf" << "\n";
-    std::ofstream(dir / "sv.conf") << "ListenAddress=" << dir / "sv.sock" << "\n";
-    transp_utils_testing::SetAppInfoFile(dir / "1415");
+    service_road_testing::LayOutRoad(dir.path());
   }
   ~EventLogServiceTest() override { transp_utils_testing::SetAppInfoFile(""); }
 

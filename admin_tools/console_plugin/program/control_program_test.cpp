@@ -713,12 +713,8 @@ class RealSupervisorProgramTest : public ::testing::Test {
   }
 
   bool StartSupervisor() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const std::string app_info = folder_ / "1415";
-      ::execl(HALVGARD_SUPERVISOR, HALVGARD_SUPERVISOR, "-a", app_info.c_str(), nullptr);
-      ::_exit(127);
-    }
+    const pid_t pid =
+        CommonFiles::testing::StartProgram({HALVGARD_SUPERVISOR, "-a", folder_ / "1415"});
     int status = -1;
     CommonFiles::testing::PollUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
                                     "halvgard-supervisor to report its start");

@@ -12,6 +12,7 @@
 #include "admin_tools/console_plugin/testing/capture_std.h"
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/quarantine_service.h"
@@ -33,9 +34,7 @@ class StandinProduct {
   // configuration, which names the stand-in supervisor, which gives the
   // business-logic socket.
   StandinProduct() {
-    std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf" << "\n";
-    std::ofstream(folder / "sv.conf") << "ListenAddress=" << folder / "sv.sock" << "\n";
-    transp_utils_testing::SetAppInfoFile(folder / "1415");
+    service_road_testing::LayOutRoad(folder.path());
   }
   ~StandinProduct() { transp_utils_testing::SetAppInfoFile(""); }
 

@@ -20,6 +20,7 @@
 #include "admin_tools/console_plugin/testing/plenty_of_disk.h"
 #include "admin_tools/console_plugin/testing/seams.h"
 #include "admin_tools/console_plugin/testing/standin_product.h"
+#include "admin_tools/service_road/testing/app_info_file.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
@@ -79,10 +80,7 @@ class TaskProduct {
  public:
   TaskProduct() {
     ::mkdir((folder / "var").c_str(), 0755);
-    std::ofstream(folder / "1415") << "[bvfw]\nconf=" << folder / "sv.conf"
-                                   << "\n[paths]\nvar=" << folder / "var" << "\n";
-    std::ofstream(folder / "sv.conf") << "ListenAddress=" << folder / "sv.sock" << "\n";
-    transp_utils_testing::SetAppInfoFile(folder / "1415");
+    service_road_testing::LayOutRoad(folder.path(), folder / "var");
   }
   ~TaskProduct() {
     transp_utils_testing::SetAppInfoFile("");

@@ -18,4 +18,12 @@ inline constexpr const char* kNoProduct = "/proc/halvgard-tests-name-no-product/
 // the road keeps that name (now of nothing), never the installation's.
 void SetAppInfoFile(const std::string& path);
 
+// Lays out the road in `folder` as installed and has the road read it: the
+// application information file `folder`/1415 names the supervisor's
+// configuration `folder`/sv.conf (and, when `var` is not empty, the folder
+// of [paths] var), whose ListenAddress is `folder`/sv.sock. Returns the
+// information file's path; the test names "" to SetAppInfoFile when done.
+// Throws std::runtime_error when a file cannot be written.
+std::string LayOutRoad(const std::string& folder, const std::string& var = "");
+
 }  // namespace service_road_testing

@@ -40,6 +40,7 @@
 #include "bl_iface/settings_manager_proxy.h"
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
 #include "libnet/sync_transport.h"
 #include "supervisor/src/supervisor/watchdog/testing/main_standin.h"
@@ -74,34 +75,11 @@ std::string TailOf(const std::filesystem::path& path, std::streamoff bytes) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int RunProgram(const std::vector<std::string>& args) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = -1;
-  WaitFor(args[0], [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// RunProgram with standard output and error into `out` and `err`.
-int RunCapturing(const std::vector<std::string>& args, const std::string& out,
-                 const std::string& err) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+// Runs the program `args[0]` to its end (standard output and error into the
+// files `start` names) and returns its exit status, -1 when a signal ended it.
+int RunProgram(const std::vector<std::string>& args,
+               const CommonFiles::testing::ProgramStart& start = {}) {
+  const pid_t pid = CommonFiles::testing::StartProgram(args, start);
   int status = -1;
   WaitFor(args[0], [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -466,7 +444,7 @@ TEST_F(SupervisorEndToEnd, AStartThatFailsSaysWhy) {
   const std::string registry = tmp / "registry.db";
   ASSERT_TRUE(std::filesystem::create_directory(registry));  // no file can be opened there
   const std::string out = tmp / "out", err = tmp / "err";
-  EXPECT_EQ(RunCapturing({HALVGARD_SUPERVISOR, "-a", tmp / "1415"}, out, err), 1);
+  EXPECT_EQ(RunProgram({HALVGARD_SUPERVISOR, "-a", tmp / "1415"}, {.out = out, .err = err}), 1);
   EXPECT_EQ(testing::ReadFile(err), "Supervisor start failed: Cannot open the registry " +
                                         registry + ":" + CommonFiles::Util::GetErrnoMsg(EISDIR) + ":" +
                                         std::to_string(EISDIR) + "\n");

@@ -50,9 +50,7 @@ class Notifier : public ITaskProcessManager::INotifier {
 class TaskProcessManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    spoor::TraceManager::GetInstance().Init(std::make_shared<spoor::testing::RecordingConfigurator>(
-        trace, "t", spoor::TraceLevel::Debug, true));
-    spoor::TraceManager::Enable();
+    spoor::testing::RecordTraceInto(trace, spoor::TraceLevel::Debug, true);
   }
   void TearDown() override { watchdog->StopLoop(); }
 

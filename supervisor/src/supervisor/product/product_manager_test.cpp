@@ -44,9 +44,7 @@ void WaitUntil(const std::function<bool()>& pred, const std::string& what) {
 class ProductManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    spoor::TraceManager::GetInstance().Init(std::make_shared<spoor::testing::RecordingConfigurator>(
-        trace, "t", spoor::TraceLevel::Debug, true));
-    spoor::TraceManager::Enable();
+    spoor::testing::RecordTraceInto(trace, spoor::TraceLevel::Debug, true);
     loop_thread = std::make_unique<Net::testing::LoopThread>(loop);
   }
   void TearDown() override {

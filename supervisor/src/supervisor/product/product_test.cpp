@@ -75,9 +75,7 @@ class FlakyStorage : public Storage {
 class ProductTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    spoor::TraceManager::GetInstance().Init(std::make_shared<spoor::testing::RecordingConfigurator>(
-        trace, "t", spoor::TraceLevel::Debug, true));
-    spoor::TraceManager::Enable();
+    spoor::testing::RecordTraceInto(trace, spoor::TraceLevel::Debug, true);
     IStorage::ProductType row;
     row.product_id = 1415;
     row.bl_path = L"/opt/product/bl";

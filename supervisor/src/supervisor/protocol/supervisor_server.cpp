@@ -1,9 +1,10 @@
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
 
-#include <atomic>
-#include <exception>
+#include <optional>
 #include <string>
 #include <type_traits>
+
+#include "supervisor/src/supervisor/protocol/refusals.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -13,25 +14,14 @@ namespace {
 using protocol::Error;
 using fabric::Serialization::ConstContainerPtr;
 
-const char kUnknownCommand[] = "Unknown command received";
-const char kEventsNotAllowed[] = "Events are not allowed by interface";
-const char kUnknownIpcCommand[] = "Unknow IPC comannd received";
-const char kUnknownIpcEvent[] = "Unknow IPC event received";
-const char kCantDeserialize[] = "Can`t deserialize:";
-const char kNoBody[] = "the request has no body or its body is not a valid container";
-const char kClosedByClient[] = "Connection has been already closed by client";
-const char kAlreadyAnswered[] = "Can`t find unique_id in queue";
-const char kUnknownException[] = "unknown exception";
-
-// Lets exactly one answer through: the handler's reply or the dispatcher's
-// failure answer, whichever comes first, from whichever thread.
-class AnswerOnce {
- public:
-  bool Take() { return !taken_.exchange(true); }
-
- private:
-  std::atomic<bool> taken_{false};
-};
+using detail::AnswerOnce;
+using detail::CurrentExceptionText;
+using detail::kAlreadyAnswered;
+using detail::kClosedByClient;
+using detail::kEventsNotAllowed;
+using detail::kUnknownCommand;
+using detail::kUnknownIpcCommand;
+using detail::kUnknownIpcEvent;
 
 // The reply callback of a command: taking its reply, or nothing (Stop).
 template <class Reply>
@@ -43,16 +33,6 @@ template <>
 struct ReplyCallback<void> {
   typedef std::function<void(Settings::CommandError)> type;
 };
-
-std::string CurrentExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return kUnknownException;
-  }
-}
 
 }  // namespace
 
@@ -180,20 +160,10 @@ void Supervisor<protocol::AsyncServer>::Serve(id_t command_id, id_t unique_id,
       call(std::move(reply));
     } else {
       Request request;
-      bool read = false;
-      std::string reason = kNoBody;
-      if (body) {
-        try {
-          protocol::def_deserialize(request, body);
-          read = true;
-        } catch (const std::exception& e) {
-          reason = e.what();
-        }
-      }
-      if (!read) {
+      if (std::optional<std::string> refusal = detail::ReadBody(body, request)) {
         once->Take();
         return Refuse(protocol::ReqType::Command, command_id, unique_id, Error::ProcessingError,
-                      kCantDeserialize + reason);
+                      *refusal);
       }
       call(request, std::move(reply));
     }

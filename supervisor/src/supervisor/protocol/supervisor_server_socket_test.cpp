@@ -13,13 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
-#include "libnet/acceptor.h"
-#include "libnet/async_transport.h"
 #include "libnet/local_socket.h"
-#include "libnet/poll_loop.h"
 #include "libnet/sync_transport.h"
 #include "common_files/testing/temp_folder.h"
 #include "supervisor/src/supervisor/protocol/supervisor_server.h"
+#include "supervisor/src/supervisor/protocol/testing/control_service.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -155,48 +153,11 @@ class StandInSupervisor : public ISupervisorAsyncHandlers {
   }
 };
 
-// The supervisor's side: a listening socket in a poll loop that serves every
-// accepted connection with a command server and the stand-in handler, giving
-// it the caller's credentials as the kernel recorded them.
-class Service {
- public:
-  Service(const std::string& path, std::shared_ptr<StandInSupervisor> handler)
-      : manager_(std::make_shared<Net::Manager>()), handler_(std::move(handler)) {
-    listener_ = std::make_shared<Net::LocalSocket>();
-    if (listener_->Listen(Net::Net_addr<1>(path), 5) != 0)
-      throw std::runtime_error("listen: " + listener_->LastErrStr());
-    acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
-        listener_, manager_,
-        [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
-          PeerCredentials peer;
-          if (socket->GetPeerCredentials(peer) != 0) return;  // not served: the socket goes
-          auto transport = Net::CreateAsyncServerTransport(socket, poller);
-          transports_.push_back(transport);
-          Supervisor<protocol::AsyncServer>::Start(transport, handler_, peer);
-        });
-    loop_ = std::thread([this] { manager_->Start(false); });
-  }
-
-  ~Service() {
-    manager_->Stop();
-    loop_.join();
-    acceptor_.reset();
-  }
-
- private:
-  std::shared_ptr<Net::Manager> manager_;
-  std::shared_ptr<StandInSupervisor> handler_;
-  Net::LocalSocketP listener_;
-  std::unique_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
-  std::vector<CommonFiles::Transport::AsyncTransportP> transports_;  // loop thread only
-  std::thread loop_;
-};
-
 TEST(SupervisorServerSocketTest, ClientAndServerOverALocalSocket) {
   CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "supervisor";
   auto handler = std::make_shared<StandInSupervisor>();
-  Service service(path, handler);
+  testing::ControlService service(path, handler);
   Supervisor<protocol::SyncClient> client(
       Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1));
 
@@ -267,7 +228,7 @@ TEST(SupervisorServerSocketTest, ReplyAfterTheClientHasGone) {
   CommonFiles::testing::TempFolder folder;
   const std::string path = folder / "supervisor";
   auto handler = std::make_shared<StandInSupervisor>();
-  Service service(path, handler);
+  testing::ControlService service(path, handler);
   {
     // A caller that sends StopProduct and leaves without its answer.
     auto transport = Net::CreateSyncClientTransport(Net::Net_addr<1>(path), -1);

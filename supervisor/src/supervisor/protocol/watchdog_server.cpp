@@ -8,16 +8,6 @@ using fabric::Serialization::ConstContainerPtr;
 using protocol::Error;
 using protocol::ReqType;
 
-std::string CurrentExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown exception";
-  }
-}
-
 void WatchdogServerBase::OnCommand(id_t, id_t command_id, id_t, id_t, id_t unique_id,
                                    const ConstContainerPtr&) {
   Refuse(ReqType::Command, command_id, unique_id, Error::BadMessage, kCommandsNotAllowed);

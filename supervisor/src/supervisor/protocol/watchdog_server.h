@@ -1,41 +1,20 @@
 // What the two watchdog servers (watchdog_in.h, watchdog_out.h) share: the
-// refusals, the dispatch of an IPC event to its handler operation and its
-// status answer, and the link's closed state.
+// refusals (their texts in refusals.h), the dispatch of an IPC event to its
+// handler operation and its status answer, and the link's closed state.
 #pragma once
 
 #include <atomic>
-#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Loom/protocol/async_server.h"
 #include "Loom/protocol/payload.h"
+#include "supervisor/src/supervisor/protocol/refusals.h"
 
 namespace Loom {
 namespace Supervisor {
 namespace detail {
-
-inline constexpr char kCommandsNotAllowed[] = "Commands are not allowed by interface";
-inline constexpr char kEventsNotAllowed[] = "Events are not allowed by interface";
-inline constexpr char kUnknownIpcCommand[] = "Unknow IPC comannd received";
-inline constexpr char kUnknownIpcEvent[] = "Unknow IPC event received";
-inline constexpr char kCantDeserialize[] = "Can`t deserialize:";
-inline constexpr char kNoBody[] = "the request has no body or its body is not a valid container";
-inline constexpr char kClosedByClient[] = "Connection has been already closed by client";
-inline constexpr char kAlreadyAnswered[] = "Can`t find unique_id in queue";
-
-// The text of the exception being handled.
-std::string CurrentExceptionText();
-
-// Lets exactly one answer through: the handler's reply or the dispatcher's
-// failure answer, whichever comes first, from whichever thread.
-class AnswerOnce {
- public:
-  bool Take() { return !taken_.exchange(true); }
-
- private:
-  std::atomic<bool> taken_{false};
-};
 
 class WatchdogServerBase : public protocol::IAsyncServerHandlers {
  public:
@@ -99,19 +78,9 @@ void WatchdogServerBase::ServeIPCEvent(id_t event_id, id_t unique_id,
                                        const fabric::Serialization::ConstContainerPtr& body,
                                        Call call) {
   Body request;
-  std::string reason = kNoBody;
-  bool read = false;
-  if (body) {
-    try {
-      protocol::def_deserialize(request, body);
-      read = true;
-    } catch (const std::exception& e) {
-      reason = e.what();
-    }
-  }
-  if (!read)
+  if (std::optional<std::string> refusal = ReadBody(body, request))
     return Refuse(protocol::ReqType::IPCEvent, event_id, unique_id,
-                  protocol::Error::ProcessingError, kCantDeserialize + reason);
+                  protocol::Error::ProcessingError, *refusal);
   ServeIPCEvent(event_id, unique_id, [&] { call(request); });
 }
 

@@ -31,12 +31,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Loom/protocol/testing/command_bytes.h"
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "Loom/supervisor_protocol/testing/framed_requests.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
+#include "common_files/transport/packet_framing.h"
 #include "libnet/async_transport.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
@@ -369,10 +370,7 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
   // The clock stands still: answers left unread do not time the connection out.
   Net::testing::ManualLoopClock clock(1000);
   Start();
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
-                              std::string(header.begin(), header.end());
+  const std::string request = testing::FramedProductListRequest();
   // Far more answers than the bound and the sockets' buffers take.
   constexpr std::size_t kRequests = 40000;
   std::string requests;
@@ -403,8 +401,7 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
     std::size_t at = 0;
     while (buffer.size() - at >= 4) {
       const auto* field = reinterpret_cast<const unsigned char*>(buffer.data() + at);
-      const std::size_t length = (std::size_t{field[0]} << 24) | (field[1] << 16) |
-                                 (field[2] << 8) | field[3];
+      const std::size_t length = CommonFiles::Transport::GetPacketLength(field);
       if (buffer.size() - at < 4 + length) break;
       at += 4 + length;
       ++answers;
@@ -425,10 +422,7 @@ TEST_F(MainSupervisorTest, AClientThatReadsNoAnswersIsHeldAtItsBound) {
 TEST_F(MainSupervisorTest, APeerThatNeverReadsCostsTheSupervisorAtMostItsBound) {
   Net::testing::ManualLoopClock clock(1000);
   Start();
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
-                              std::string(header.begin(), header.end());
+  const std::string request = testing::FramedProductListRequest();
   const std::string path = supervisor::svr_config_->ListenAddress;
   Net::testing::RoundTrip(path, request);
   const Net::testing::FloodOutcome flood = Net::testing::FloodUnread(
@@ -727,9 +721,7 @@ TEST_F(MainSupervisorTest, RefusesPeersOutsideTheServiceAccount) {
 TEST_F(MainSupervisorTest, OnlyRootChangesWhatRuns) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another account";
   auto trace = std::make_shared<spoor::testing::RecordLog>();
-  spoor::TraceManager::GetInstance().Init(std::make_shared<spoor::testing::RecordingConfigurator>(
-      trace, "t", spoor::TraceLevel::Debug, true));
-  spoor::TraceManager::Enable();
+  spoor::testing::RecordTraceInto(trace, spoor::TraceLevel::Debug, true);
   appinfo_->user = 65534;
   appinfo_->group = 65534;
   const std::string marker = folder / "ran-as-root";
@@ -971,9 +963,7 @@ int AskOnANewConnection(const sockaddr_un& address, const std::string& request) 
       ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
           static_cast<ssize_t>(request.size()) &&
       whole(field, sizeof field);
-  std::size_t length = answered ? (std::size_t{field[0]} << 24) | (std::size_t{field[1]} << 16) |
-                                      (std::size_t{field[2]} << 8) | field[3]
-                                : 0;
+  std::size_t length = answered ? CommonFiles::Transport::GetPacketLength(field) : 0;
   char sink[4096];
   while (answered && length > 0) {
     const std::size_t part = std::min(length, sizeof sink);
@@ -1013,10 +1003,7 @@ TEST_F(MainSupervisorTest, OneUserGetsAShareAndRootAlwaysASlot) {
   // enough to give its slot to the one more.
   Net::testing::ManualLoopClock clock(1000);
   const bool root = ::getuid() == 0;
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  const std::string request = LengthField(static_cast<std::uint32_t>(header.size())) +
-                              std::string(header.begin(), header.end());
+  const std::string request = testing::FramedProductListRequest();
   const sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
   int held[kPerUserConnections];
   const char* const outcome = "0: the share served and one more refused; 1: one more served; "
@@ -1084,14 +1071,6 @@ constexpr uid_t kServiceUser = 54001;
 constexpr gid_t kServiceGroup = 54000;
 constexpr uid_t kGroupMember = 54010;  // and the uids after it
 
-// GetProductList framed for a raw connection.
-std::string ProductListRequest() {
-  const auto header =
-      protocol::testing::CommandHeader(Commands::kProtocolId, 0, 0, Commands::GetProductList);
-  return LengthField(static_cast<std::uint32_t>(header.size())) +
-         std::string(header.begin(), header.end());
-}
-
 // Whether the other end closed `fd` (the end of data is waiting).
 bool ClosedByTheServer(int fd) {
   pollfd ready{fd, POLLIN, 0};
@@ -1121,7 +1100,7 @@ class ServiceAccountsTest : public MainSupervisorTest {
   // or -1 when the account could not be taken.
   int OpenServed(uid_t uid, std::size_t most, Held& held) {
     const sockaddr_un address = LocalAddress(supervisor::svr_config_->ListenAddress);
-    const std::string request = ProductListRequest();
+    const std::string request = testing::FramedProductListRequest();
     std::vector<int> opened;
     const int status = AsUser(uid, kServiceGroup, [&] {
       while (opened.size() < most) {

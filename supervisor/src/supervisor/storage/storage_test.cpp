@@ -361,9 +361,7 @@ TEST_P(DamagedRegistryTest, TheDamagedRowIsLeftOutAndTheOthersLoad) {
   ASSERT_EQ(Sqlite(db, GetParam().sql), "");
 
   auto log = std::make_shared<spoor::testing::RecordLog>();
-  spoor::TraceManager::GetInstance().Init(
-      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Error));
-  spoor::TraceManager::Enable();
+  spoor::testing::RecordTraceInto(log, spoor::TraceLevel::Error);
   Storage storage(db);
   const std::string table = GetParam().table;
 
@@ -581,9 +579,7 @@ TEST_F(StorageTest, ThreadsGetDistinctIdsAndEveryRowIsWritten) {
 
 TEST_F(StorageTest, TracesTheEntryAndTheCauseOfAGenericFailure) {
   auto log = std::make_shared<spoor::testing::RecordLog>();
-  spoor::TraceManager::GetInstance().Init(
-      std::make_shared<spoor::testing::RecordingConfigurator>(log, "t", spoor::TraceLevel::Debug));
-  spoor::TraceManager::Enable();
+  spoor::testing::RecordTraceInto(log, spoor::TraceLevel::Debug);
   Storage storage(db);
   storage.CreateProduct(Product(3, {}, {}, true));
   EXPECT_THROW(storage.CreateProduct(Product(3, {}, {}, true)), CommonFiles::Exception);

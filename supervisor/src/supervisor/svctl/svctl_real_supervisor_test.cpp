@@ -72,19 +72,8 @@ class SvctlWithTheSupervisor : public ::testing::Test {
   Outcome Svctl(std::vector<std::string> args, mode_t mask = 022) {
     args.insert(args.begin(), {HALVGARD_SVCTL, "--use-app-info", install.app_info});
     const std::string out = install.folder / "out", err = install.folder / "err";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::umask(mask);
-      const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    const pid_t pid =
+        CommonFiles::testing::StartProgram(args, {.out = out, .err = err, .umask = mask});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     for (;;) {
