@@ -114,17 +114,21 @@ class EchoHandler : public IAsyncServerHandlers {
 };
 
 // The service: listening socket, poll loop on its own thread, one server per
-// connection. Stops and joins in its destructor.
+// connection. Stops and joins in its destructor. With `timeout` (seconds, 1
+// or more) every accepted connection carries it as its read and write
+// time-out, as a product server's connections do.
 class EchoService {
  public:
-  explicit EchoService(const std::string& path, std::size_t blob_size = 0)
+  explicit EchoService(const std::string& path, std::size_t blob_size = 0, int timeout = -1)
       : manager_(std::make_shared<Net::Manager>()), blob_size_(blob_size) {
     listener_ = std::make_shared<Net::LocalSocket>();
     if (listener_->Listen(Net::Net_addr<1>(path), 64) != 0)
       throw std::runtime_error("listen: " + listener_->LastErrStr());
     acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
         listener_, manager_,
-        [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+        [this, timeout](std::shared_ptr<Net::LocalSocket> socket,
+                        std::weak_ptr<Net::IPoller> poller) {
+          if (timeout > 0) socket->SetTimeouts(timeout, timeout);
           auto transport = Net::CreateAsyncServerTransport(socket, poller);
           auto handler = std::make_shared<EchoHandler>(worker_, blob_size_);
           auto server = std::make_shared<AsyncServer>();
