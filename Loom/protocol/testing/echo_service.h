@@ -88,17 +88,15 @@ class EchoHandler : public IAsyncServerHandlers {
   }
   void OnIPCCommand(id_t id, id_t unique_id,
                     const fabric::Serialization::ConstContainerPtr&) override {
-    std::weak_ptr<AsyncServer> server = server_;
-    std::shared_ptr<const std::vector<unsigned char>> blob = blob_;
-    auto answer = [server, id, unique_id, blob] {
-      auto result = std::make_shared<PayloadContainer>();
-      result->Set(fabric::Serialization::Tag(1, L"1"), static_cast<unsigned long long>(id));
-      // Handed over, not copied: it goes out from where it is.
-      if (!blob->empty()) result->SetShared(fabric::Serialization::Tag(2, L"2"), blob);
-      if (auto s = server.lock()) s->SendIPCCommandRes(id, unique_id, result);
-    };
-    if (id % 2) answer();
-    else worker_.Post(answer);
+    // On the loop's thread the answer needs nothing kept for later: no
+    // callable holding references to the server and the blob.
+    if (id % 2) {
+      Answer(server_, blob_, id, unique_id);
+      return;
+    }
+    worker_.Post([server = server_, blob = blob_, id, unique_id] {
+      Answer(server, blob, id, unique_id);
+    });
   }
   void OnIPCEvent(id_t id, id_t unique_id,
                   const fabric::Serialization::ConstContainerPtr&) override {
@@ -107,6 +105,16 @@ class EchoHandler : public IAsyncServerHandlers {
   void OnError(const Error&) override {}
 
  private:
+  static void Answer(const std::weak_ptr<AsyncServer>& server,
+                     const std::shared_ptr<const std::vector<unsigned char>>& blob, id_t id,
+                     id_t unique_id) {
+    auto result = std::make_shared<PayloadContainer>();
+    result->Set(fabric::Serialization::Tag(1, L"1"), static_cast<unsigned long long>(id));
+    // Handed over, not copied: it goes out from where it is.
+    if (!blob->empty()) result->SetShared(fabric::Serialization::Tag(2, L"2"), blob);
+    if (auto s = server.lock()) s->SendIPCCommandRes(id, unique_id, result);
+  }
+
   Worker& worker_;
   std::size_t blob_size_;
   std::shared_ptr<const std::vector<unsigned char>> blob_;
