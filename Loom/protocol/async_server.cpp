@@ -187,7 +187,7 @@ void AsyncServer::FailRequest(const Received& request) {
     if (it == queue_.end()) return;
     out = TakeLocked(it);
   }
-  SendOut(out, answer);
+  SendOut(std::move(out), answer);
 }
 
 void AsyncServer::ProcessQueue(id_t unique_id, const Outbound& answer) {
@@ -203,7 +203,7 @@ void AsyncServer::ProcessQueue(id_t unique_id, const Outbound& answer) {
     Report(Error(Error::IdMismatch, "Can`t find unique_id in queue"));
     return;
   }
-  SendOut(out, answer);
+  SendOut(std::move(out), answer);
 }
 
 AsyncServer::Outgoing AsyncServer::TakeLocked(std::deque<Waiting>::iterator entry) {
@@ -211,18 +211,20 @@ AsyncServer::Outgoing AsyncServer::TakeLocked(std::deque<Waiting>::iterator entr
   return Outgoing{true, transport_.lock(), handlers_};
 }
 
-void AsyncServer::SendOut(const Outgoing& out, const Outbound& answer) {
+void AsyncServer::SendOut(Outgoing&& out, const Outbound& answer) {
   // Without the lock: the transport may complete the send at once, and the
   // completion reports to the handlers, which may answer again.
   if (!out.transport) return;  // the connection is gone: the answer is dropped
-  IAsyncServerHandlersP handlers = out.handlers;
-  Send(out.transport, answer, [handlers](const Transport::Error& outcome) {
+  // The completion takes the handlers over: no reference count is paid
+  // twice for them.
+  auto done = [handlers = std::move(out.handlers)](const Transport::Error& outcome) {
     try {
       ErrorConvert(outcome, [&handlers](const Error& error) { handlers->OnError(error); });
     } catch (...) {
       // The write's outcome is only a report; the transport goes on.
     }
-  });
+  };
+  Send(out.transport, answer, std::move(done));
 }
 
 void AsyncServer::Report(const Error& error) {

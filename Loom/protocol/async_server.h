@@ -107,8 +107,9 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
   };
   // Under the lock: takes `entry` out of the queue.
   Outgoing TakeLocked(std::deque<Waiting>::iterator entry) REQUIRES(lock_);
-  // Without the lock: writes the answer.
-  void SendOut(const Outgoing& out, const Outbound& answer);
+  // Without the lock: writes the answer; its completion takes the handlers
+  // over.
+  void SendOut(Outgoing&& out, const Outbound& answer);
   void Report(const Error& error);
 
   IAsyncServerHandlersP handlers_;
