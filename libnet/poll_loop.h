@@ -6,8 +6,9 @@
 // Interest is one-shot: before a handler hears that its descriptor is
 // readable (or writable), the loop clears that interest; a handler that wants
 // more registers again with SetPoll. A descriptor left with no interest is
-// dropped, with the loop's reference to it, at the end of the cycle whose
-// dispatch reaches it. Listening sockets keep their interest until removed.
+// dropped, with the loop's reference to it, before the loop next waits (in
+// the next cycle's update of its poll set). Listening sockets keep their
+// interest until removed.
 //
 // Registrations, removals and wake-ups from other threads wake a waiting
 // loop; those of the loop's own thread (its handlers and timer events) cost

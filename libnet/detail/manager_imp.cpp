@@ -412,16 +412,6 @@ ManagerImp::FdList ManagerImp::take_erased() {
   return dropped;
 }
 
-void ManagerImp::erase_removed() {
-  // Declared first, so that the descriptors (and whatever they own) go
-  // after the lock is released.
-  FdList dropped;
-  Locker data(data_lock_);
-  drop_emptied_locked();
-  if (erase_due_) dropped = take_erased();
-  data.unlock();
-}
-
 template <class Call>
 void ManagerImp::call_handler(const FdP& fd, Call call) {
   HandlerP handler = fd->get_handler();
@@ -454,7 +444,8 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
       in = true;
     }
   }
-  // An entry emptied here is in the change list, which the pass's end drops.
+  // An entry emptied here is in the change list, which the next update of
+  // the poll set drops.
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in_timeout(w); });
 }
 
@@ -490,8 +481,8 @@ void ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
     in = take_read(it, revents);
   }
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in(w); });
-  // An entry the handler left empty is in the change list: the pass drops
-  // it when it ends.
+  // An entry the handler left empty is in the change list: the next update
+  // of the poll set drops it.
   if (bound && (out || in)) handled_ = true;
 }
 
@@ -587,7 +578,8 @@ void ManagerImp::Start(bool once) {
     UpdateTime();
     arm_locked();
     update_set_locked(fill, dropped);
-    // Entries emptied since the last pass go now, outside a pass.
+    // Entries emptied since the last pass (dropped by the update) go now,
+    // outside a pass.
     if (erase_due_) dropped.splice(dropped.end(), take_erased());
 
     // Asked under the data lock: a timed event added after this answer wakes
@@ -620,10 +612,8 @@ void ManagerImp::Start(bool once) {
     UpdateTime();
 
     if (result == 0) {
-      if (timeouts_present_) {
-        check_timeouts();
-        erase_removed();
-      }
+      // What the time-outs emptied goes with the next cycle's update.
+      if (timeouts_present_) check_timeouts();
       events_->Run(false);
       if (idle_first) {
         run_idle();
@@ -644,8 +634,9 @@ void ManagerImp::Start(bool once) {
     }
 
     handled_ = false;
+    // The entries the pass emptied are in the change list: the next cycle's
+    // update of the poll set, under the lock it takes anyway, drops them.
     dispatch_pass(true);
-    erase_removed();
     events_->Run(false);
     if (handled_ && once) break;
   }

@@ -149,9 +149,6 @@ class ManagerImp {
   // lock); the caller lets them go after releasing it, since a descriptor's
   // destructor may reach anything.
   FdList take_erased() REQUIRES(data_lock_);
-  // After a pass: queues the emptied entries of the change list and erases
-  // the queued ones, under one taking of the data lock.
-  void erase_removed() EXCLUDES(data_lock_);
   // Takes the idle work out under the data lock and runs it without.
   void run_idle() EXCLUDES(data_lock_);
   // Dispatches the ready slots of the last wait (listening sockets only
