@@ -129,21 +129,24 @@ int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
   return fill.count++;
 }
 
-void ManagerImp::take_timeouts(const fd_type& e, long now, Fill& fill) {
-  auto take = [&](const timeout& t) {
-    if (!t()) return;
-    long left = t.get(now);
-    if (left == -1) return;
-    fill.timeout = fill.timeout == -1 ? left : std::min(fill.timeout, left);
-  };
-  if (e.mask & kAnyWrite) take(e.write_timeout);
-  if (e.mask & kRead) take(e.read_timeout);
-}
-
 void ManagerImp::set_timeouts(fd_type& e) {
   if (e.mask & kRead) e.read_timeout = e.fd->get_read_timeout();
   if (e.mask & kAnyWrite) e.write_timeout = e.fd->get_write_timeout();
-  if (e.read_timeout.length > 0 || e.write_timeout.length > 0) timeouts_possible_ = true;
+  if (e.read_timeout.length > 0 || e.write_timeout.length > 0) {
+    timeouts_possible_ = true;
+    // A deadline earlier than the kept one would otherwise be waited past.
+    take_deadlines(e, earliest_);
+  }
+}
+
+void ManagerImp::take_deadlines(const fd_type& e, long& earliest) {
+  auto take = [&](const timeout& t) {
+    if (t.length <= 0) return;
+    const long deadline = t.start + t.length;
+    earliest = earliest == -1 ? deadline : std::min(earliest, deadline);
+  };
+  if (e.mask & kAnyWrite) take(e.write_timeout);
+  if (e.mask & kRead) take(e.read_timeout);
 }
 
 void ManagerImp::changed_locked(FdList::iterator it) {
@@ -221,14 +224,24 @@ void ManagerImp::update_set_locked(Fill& fill, FdList& dropped) {
   fill.count = slots_;
   if (!timeouts_possible_) return;
   const long now = LoopClock::Now();
-  bool any = false;
-  for (int slot = 0; slot < slots_; ++slot) {
-    const fd_type& e = *slot_entry_[slot];
-    any = any || e.read_timeout.length > 0 || e.write_timeout.length > 0;
-    take_timeouts(e, now, fill);
+  // The earliest deadline is looked for once per second of the loop clock,
+  // and again when it is due; in between it is kept, and a registration
+  // brings its own deadlines in (set_timeouts). A kept deadline is never
+  // later than the real one: interest that went, or a time-out that started
+  // again, leaves only an early wake-up, after which it is looked for anew.
+  if (earliest_at_ != now || (earliest_ != -1 && earliest_ <= now)) {
+    earliest_at_ = now;
+    earliest_ = -1;
+    bool any = false;
+    for (int slot = 0; slot < slots_; ++slot) {
+      const fd_type& e = *slot_entry_[slot];
+      any = any || e.read_timeout.length > 0 || e.write_timeout.length > 0;
+      take_deadlines(e, earliest_);
+    }
+    // None left: the next registration with a time-out says so again.
+    if (!any) timeouts_possible_ = false;
   }
-  // None left: the next registration with a time-out says so again.
-  if (!any) timeouts_possible_ = false;
+  if (earliest_ != -1) fill.timeout = std::max(earliest_ - now, 0L);
 }
 
 void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {

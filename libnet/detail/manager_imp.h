@@ -23,6 +23,9 @@
 // owners stay valid through it while other threads add entries meanwhile.
 // Entry fields are read and changed under the data lock; handlers are called
 // after it is released.
+//
+// The wait's time-out comes from the earliest deadline of the entries'
+// interest, looked for once per loop-clock second and kept in between.
 #pragma once
 
 #include <poll.h>
@@ -117,8 +120,11 @@ class ManagerImp {
   void arm_locked() REQUIRES(data_lock_);
   // Puts the entry into the next slot of `set`; returns the slot.
   int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
-  // The shortest time-out of the entry's interest into `fill`.
-  static void take_timeouts(const fd_type& e, long now, Fill& fill);
+  // The earliest deadline of the entry's interest (loop-clock seconds) into
+  // `earliest` (-1: none yet).
+  static void take_deadlines(const fd_type& e, long& earliest);
+  // Restarts the time-outs of the entry's interest and brings their
+  // deadlines into the kept earliest one.
   void set_timeouts(fd_type& e) REQUIRES(data_lock_);
   // Queues a descriptor entry for the next update of its slot (a listening
   // entry makes the whole set be filled again).
@@ -183,6 +189,11 @@ class ManagerImp {
   std::atomic<bool> refill_{true};
   // An entry may have a time-out: the waits and the passes look at them.
   bool timeouts_possible_ GUARDED_BY(data_lock_) = false;
+  // The earliest deadline of the placed entries' interest (-1: none), kept
+  // from the loop-clock second earliest_at_ on; never later than the real
+  // one (update_set_locked).
+  long earliest_ GUARDED_BY(data_lock_) = -1;
+  long earliest_at_ GUARDED_BY(data_lock_) = -1;
   // The poll set, its slots' entries and how many slots are used: changed
   // under the data lock by the loop's thread only, read by it without.
   std::vector<pollfd> poll_set_;
