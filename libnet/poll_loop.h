@@ -57,6 +57,11 @@ class Manager : public IPoller {
   // "Invalid fd number" for a closed descriptor or an expired pointer;
   // nothing is registered then.
   void SetPoll(std::weak_ptr<Fd> fd, long mask) override;
+  // SetPoll, with the same errors. The descriptor the loop's own thread is
+  // serving (its handler runs now) is re-armed without a lookup and without
+  // the loop's lock: the interest is added when the loop next takes its lock,
+  // before it waits (or as the read's turn of the same event comes).
+  void Arm(const FdP& fd, long mask) override;
   // Drops all interest of a descriptor or a listening socket; unknown or
   // closed descriptors are ignored.
   void RemovePoll(std::weak_ptr<Fd> fd) override;

@@ -64,6 +64,9 @@ class ManagerImp::StartExit {
     std::vector<std::function<void()>> idle;
     Locker data(m_.data_lock_);
     m_.loop_thread_.store(std::thread::id());
+    m_.serving_set_ = false;
+    // Re-armed entries keep their interest for the next Start.
+    m_.take_rearms_locked();
     // A pass left by a throw has not dropped what its handlers emptied.
     m_.drop_emptied_locked();
     dropped = m_.take_erased();
@@ -116,7 +119,7 @@ bool ManagerImp::empty(const fd_type& e) {
 void ManagerImp::AddListener(std::shared_ptr<ListenSocket> listener) {
   if (!listener) throw Error("Invalid fd number");
   Locker data(data_lock_);
-  listens_.push_back(fd_type{listener, kRead, -1, false, true, {}, {}});
+  listens_.emplace_back(listener, kRead, true);
   refill_.store(true);
 }
 
@@ -251,7 +254,7 @@ void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {
   auto found = std::find_if(listens_.begin(), listens_.end(),
                             [&](const fd_type& e) { return e.fd == strong; });
   if (found == listens_.end()) {
-    listens_.push_front(fd_type{strong, kRead, -1, false, true, {}, {}});
+    listens_.emplace_front(strong, kRead, true);
   } else {
     // Removed but not yet erased: watch it again rather than lose it at the
     // next erasure.
@@ -276,18 +279,55 @@ void ManagerImp::SetPoll(std::weak_ptr<Fd> fd, long mask) {
 void ManagerImp::set_poll_locked(const FdP& fd, unsigned mask) {
   auto found = index_.find(fd.get());
   if (found != index_.end()) {
-    fd_type& e = *found->second;
-    e.removed = false;
-    e.mask |= mask;
-    set_timeouts(e);
-    changed_locked(found->second);
+    add_interest_locked(found->second, mask);
   } else {
-    fds_.push_back(fd_type{fd, mask, -1, false, false, {}, {}});
+    fds_.emplace_back(fd, mask, false);
     auto it = std::prev(fds_.end());
     index_[fd.get()] = it;
     set_timeouts(*it);
     changed_locked(it);
   }
+}
+
+void ManagerImp::add_interest_locked(FdList::iterator it, unsigned mask) {
+  fd_type& e = *it;
+  e.removed = false;
+  e.mask |= mask;
+  set_timeouts(e);
+  changed_locked(it);
+}
+
+void ManagerImp::Arm(const FdP& fd, long mask) {
+  if (mask != PollMask::Read && mask != PollMask::Write && mask != PollMask::ReadWrite &&
+      mask != PollMask::WriteSecond)
+    throw Error("Invalid poll type mask");
+  if (!fd || fd->get_fd() < 0) throw Error("Invalid fd number");
+  // The serving entry is the loop thread's own: it is neither erased nor
+  // given a new descriptor while its handler runs.
+  if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed) &&
+      serving_set_ && serving_->fd.get() == fd.get()) {
+    serving_->rearm.fetch_or(static_cast<unsigned>(mask));
+    if (!serving_->rearm_queued) {
+      serving_->rearm_queued = true;
+      rearms_.push_back(serving_);
+    }
+    return;
+  }
+  Locker data(data_lock_);
+  set_poll_locked(fd, static_cast<unsigned>(mask));
+  wake_locked();
+}
+
+void ManagerImp::take_rearm_locked(FdList::iterator it) {
+  it->rearm_queued = false;
+  // Nothing left when the descriptor was removed since.
+  const unsigned mask = it->rearm.exchange(0);
+  if (mask) add_interest_locked(it, mask);
+}
+
+void ManagerImp::take_rearms_locked() {
+  for (auto it : rearms_) take_rearm_locked(it);
+  rearms_.clear();
 }
 
 void ManagerImp::arm_locked() {
@@ -311,6 +351,7 @@ void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
     if (found == index_.end()) return;
     found->second->removed = true;
     found->second->mask = 0;
+    found->second->rearm.store(0);
     changed_locked(found->second);
   }
   wake_locked();
@@ -360,8 +401,10 @@ void ManagerImp::Stop() {
 std::vector<FdP> ManagerImp::live_fds() {
   std::vector<FdP> live;
   Locker data(data_lock_);
+  // An entry re-armed while served counts with the interest it asked for.
   for (const auto& e : fds_)
-    if (!empty(e)) live.push_back(e.fd);
+    if (!empty(e) || (!e.removed && e.rearm.load() != 0 && e.fd->get_fd() >= 0))
+      live.push_back(e.fd);
   return live;
 }
 
@@ -488,9 +531,18 @@ void ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
       in = take_read(it, revents);
     }
   }
+  serving_ = it;
+  serving_set_ = true;
+  struct Served {
+    bool& set;
+    ~Served() { set = false; }
+  } served{serving_set_};
   if (out) {
     call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_out(w); });
     Locker data(data_lock_);
+    // The read's turn sees what the write's handler asked for, as it would
+    // have through SetPoll.
+    if (it->rearm_queued) take_rearm_locked(it);
     in = take_read(it, revents);
   }
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in(w); });
@@ -589,6 +641,7 @@ void ManagerImp::Start(bool once) {
     poll_result_ = 0;
     timeouts_present_ = false;
     UpdateTime();
+    take_rearms_locked();
     arm_locked();
     update_set_locked(fill, dropped);
     // Entries emptied since the last pass (dropped by the update) go now,

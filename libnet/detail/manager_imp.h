@@ -22,7 +22,10 @@
 // entries are erased only by the loop's thread outside a pass, so the
 // owners stay valid through it while other threads add entries meanwhile.
 // Entry fields are read and changed under the data lock; handlers are called
-// after it is released.
+// after it is released. One exception: a handler that re-arms the entry being
+// served (Arm, on the loop's thread) leaves the interest in the entry's
+// atomic re-arm word, which the loop adds to the mask under its next taking
+// of the lock, and which a removal clears.
 //
 // The wait's time-out comes from the earliest deadline of the entries'
 // interest, looked for once per loop-clock second and kept in between.
@@ -64,15 +67,23 @@ class ManagerImp {
   };
 
   struct fd_type {
+    fd_type(FdP fd, unsigned mask, bool listening)
+        : fd(std::move(fd)), mask(mask), listening(listening) {}
+
     FdP fd;
     unsigned mask;
-    int index;  // slot in the poll set, -1 when not placed
-    bool removed;
+    int index = -1;  // slot in the poll set, -1 when not placed
+    bool removed = false;
     bool listening;
     timeout read_timeout;
     timeout write_timeout;
     bool changed = false;  // queued in the change list
     bool erasing = false;  // queued for erasure
+    // Interest its handler asked for again while the loop served it (Arm),
+    // not yet added to `mask`: stored by the loop's thread without the data
+    // lock, taken under it; a removal clears it.
+    std::atomic<unsigned> rearm{0};
+    bool rearm_queued = false;  // in the re-arm list; the loop's thread only
   };
   typedef std::list<fd_type> FdList;
 
@@ -87,6 +98,11 @@ class ManagerImp {
   void AddListener(std::shared_ptr<ListenSocket> listener) EXCLUDES(data_lock_);
   void SetPoll(std::weak_ptr<ListenSocket> listener) EXCLUDES(data_lock_);
   void SetPoll(std::weak_ptr<Fd> fd, long mask) EXCLUDES(data_lock_);
+  // SetPoll of a descriptor its caller holds (IPoller::Arm). The
+  // descriptor the loop's thread is serving is re-armed without a lookup
+  // and without the data lock: the interest is added under the lock the
+  // loop takes next anyway.
+  void Arm(const FdP& fd, long mask) EXCLUDES(data_lock_);
   void RemovePoll(std::weak_ptr<Fd> fd) EXCLUDES(data_lock_);
   void Start(bool once) EXCLUDES(run_lock_, data_lock_);
   void Stop();
@@ -115,6 +131,12 @@ class ManagerImp {
   bool watches_locked(const FdP& fd) REQUIRES(data_lock_);
   // SetPoll of a checked descriptor and mask, without the wake-up.
   void set_poll_locked(const FdP& fd, unsigned mask) REQUIRES(data_lock_);
+  // Adds `mask` to a known entry's interest and restarts its time-outs.
+  void add_interest_locked(FdList::iterator it, unsigned mask) REQUIRES(data_lock_);
+  // Adds the interest asked for again through Arm to the entries' masks.
+  void take_rearms_locked() REQUIRES(data_lock_);
+  // take_rearms_locked for one entry.
+  void take_rearm_locked(FdList::iterator it) REQUIRES(data_lock_);
   // Registers the interrupter's read end (wake_fd_) for reading unless it
   // is watched still, as its entry tells.
   void arm_locked() REQUIRES(data_lock_);
@@ -217,6 +239,12 @@ class ManagerImp {
 
   // Loop thread only.
   std::vector<FdList::iterator> pass_fds_;
+  // The entry whose handler runs now, and whether there is one.
+  FdList::iterator serving_;
+  bool serving_set_ = false;
+  // Entries re-armed through Arm while served; their interest is added
+  // under the next taking of the data lock.
+  std::vector<FdList::iterator> rearms_;
   long timeouts_checked_ = -1;  // the loop-clock second of the last check
   bool erase_due_ = false;  // the removal list has entries
   std::vector<pollfd> scratch_set_;
