@@ -73,7 +73,6 @@ class EchoHandler : public IAsyncServerHandlers {
   // the making of its content.
   EchoHandler(Worker& worker, std::size_t blob_size)
       : worker_(worker),
-        blob_size_(blob_size),
         blob_(std::make_shared<const std::vector<unsigned char>>(blob_size, 0x5A)) {}
 
   void SetServer(const std::weak_ptr<AsyncServer>& server) { server_ = server; }
@@ -116,7 +115,6 @@ class EchoHandler : public IAsyncServerHandlers {
   }
 
   Worker& worker_;
-  std::size_t blob_size_;
   std::shared_ptr<const std::vector<unsigned char>> blob_;
   std::weak_ptr<AsyncServer> server_;
 };
