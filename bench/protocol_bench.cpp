@@ -9,6 +9,8 @@
 //   16 clients the same from 16 threads at once; requests/s and latency
 //              p50/p99                    | bare thread-per-connection server
 //                                         | bare single-thread poll server
+//              and the same again over connections that carry a read and
+//              write time-out, as a product server's do
 //   10 MB      one answer of 10 MB        | bare 10 MB transfer
 //
 // Latencies are those of single round trips, measured one by one; the
@@ -76,12 +78,21 @@ std::string TempPath(const std::string& name) {
 
 // ---- The protocol path --------------------------------------------------
 
-testing::EchoService& Service(std::size_t blob) {
+// The time-out of the timed service's connections: never reached, what it
+// costs is the loop's keeping track of it.
+constexpr int kConnectionTimeout = 60;
+
+enum class Kind { Small, Large, Timed };
+
+testing::EchoService& Service(Kind kind) {
   static testing::EchoService small(TempPath("small"));
   static testing::EchoService large(TempPath("large"), kLargeAnswer);
-  return blob ? large : small;
+  static testing::EchoService timed(TempPath("timed"), 0, kConnectionTimeout);
+  return kind == Kind::Large ? large : kind == Kind::Timed ? timed : small;
 }
-std::string ServicePath(std::size_t blob) { return TempPath(blob ? "large" : "small"); }
+std::string ServicePath(Kind kind) {
+  return TempPath(kind == Kind::Large ? "large" : kind == Kind::Timed ? "timed" : "small");
+}
 
 fabric::Serialization::ConstContainerPtr RequestBody() {
   auto body = create_container();
@@ -105,9 +116,9 @@ std::size_t FramedAnswer(std::size_t blob) {
 
 class ProtocolClient {
  public:
-  explicit ProtocolClient(std::size_t blob)
-      : client_(Net::CreateSyncClientTransport(Net::Net_addr<1>(ServicePath(blob)), -1)),
-        body_(blob ? nullptr : RequestBody()) {}
+  explicit ProtocolClient(Kind kind)
+      : client_(Net::CreateSyncClientTransport(Net::Net_addr<1>(ServicePath(kind)), -1)),
+        body_(kind == Kind::Large ? nullptr : RequestBody()) {}
   void RoundTrip() {
     auto result = client_.SendIPCCommand(id_, body_);
     benchmark::DoNotOptimize(result.get());
@@ -360,8 +371,8 @@ void ManyClients(benchmark::State& state, MakeClient make) {
 // ---- 1 client ---------------------------------------------------------------
 
 void BM_1Client_Protocol(benchmark::State& state) {
-  Service(0);
-  ProtocolClient client(0);
+  Service(Kind::Small);
+  ProtocolClient client(Kind::Small);
   OneClient(state, client);
 }
 BENCHMARK(BM_1Client_Protocol)->UseRealTime();
@@ -388,10 +399,21 @@ BENCHMARK(BM_1Client_BarePollingPingPong)->UseRealTime();
 // ---- 16 clients ---------------------------------------------------------------
 
 void BM_16Clients_Protocol(benchmark::State& state) {
-  Service(0);
-  ManyClients(state, [] { return std::make_unique<ProtocolClient>(0); });
+  Service(Kind::Small);
+  ManyClients(state, [] { return std::make_unique<ProtocolClient>(Kind::Small); });
 }
 BENCHMARK(BM_16Clients_Protocol)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The server's connections carry a time-out that never expires: what it
+// adds to BM_16Clients_Protocol is the loop's cost of time-outs.
+void BM_16Clients_ProtocolTimeouts(benchmark::State& state) {
+  Service(Kind::Timed);
+  ManyClients(state, [] { return std::make_unique<ProtocolClient>(Kind::Timed); });
+}
+BENCHMARK(BM_16Clients_ProtocolTimeouts)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_16Clients_BareThreadPerConnection(benchmark::State& state) {
   BareServer server(BareServer::ThreadPerConnection, TempPath("bare16t"), FramedRequest(),
@@ -428,8 +450,8 @@ void LargeAnswer(benchmark::State& state, Client& client) {
 }
 
 void BM_10MBAnswer_Protocol(benchmark::State& state) {
-  Service(kLargeAnswer);
-  ProtocolClient client(kLargeAnswer);
+  Service(Kind::Large);
+  ProtocolClient client(Kind::Large);
   LargeAnswer(state, client);
 }
 BENCHMARK(BM_10MBAnswer_Protocol)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -35,7 +35,7 @@ void AsyncFdHandlerDef::arm(const std::shared_ptr<AsyncFdDef>& fd, long mask) {
   if (fd->closing()) throw Error("Invalid fd number");
   std::shared_ptr<IPoller> poller = poller_.lock();
   if (!poller) throw Error("AsyncFd: the poll loop is gone");
-  poller->SetPoll(std::weak_ptr<Fd>(fd), mask);
+  poller->Arm(fd, mask);
 }
 
 void AsyncFdHandlerDef::arm_write_or_fail(const std::shared_ptr<AsyncFdDef>& fd,
@@ -71,9 +71,8 @@ bool AsyncFdHandlerDef::busy(std::weak_ptr<Fd> fd) const {
 
 void AsyncFdHandlerDef::shutdown(std::weak_ptr<Fd> fd) { proto_->Shutdown(get_fd(fd)); }
 
-void AsyncFdHandlerDef::AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n) {
-  std::shared_ptr<AsyncFdDef> async = fd.lock();
-  if (!async) throw Error("Cannot convert fd into AsyncFd");
+void AsyncFdHandlerDef::AsyncRead(const std::shared_ptr<AsyncFdDef>& async, MemBuff& buffer,
+                                  unsigned int n) {
   Guard guard(lock_);
   if (read_buffer_ && read_buffer_->Length() > 0) throw Error("AsyncRead already started");
   read_buffer_ = buffer;
@@ -126,9 +125,7 @@ void AsyncFdHandlerDef::poll_in(std::weak_ptr<Fd> fd) {
     proto_->ReadError(async);
 }
 
-void AsyncFdHandlerDef::AsyncWrite(FdWeak fd, MemBuff& buffer) {
-  std::shared_ptr<AsyncFdDef> async = fd.lock();
-  if (!async) throw Error("Cannot convert fd into AsyncFd");
+void AsyncFdHandlerDef::AsyncWrite(const std::shared_ptr<AsyncFdDef>& async, MemBuff& buffer) {
   Guard guard(lock_);
   write_queue_.push_back(Piece{buffer});
   // With a write in flight, its completion arms the next one.
@@ -141,12 +138,9 @@ void AsyncFdHandlerDef::AsyncWrite(FdWeak fd, MemBuff& buffer) {
   }
 }
 
-AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(FdWeak fd, const iovec* vectors,
-                                                              int count,
-                                                              std::shared_ptr<const void> keep,
-                                                              int kept) {
-  std::shared_ptr<AsyncFdDef> async = fd.lock();
-  if (!async) throw Error("Cannot convert fd into AsyncFd");
+AsyncFdHandlerDef::WriteNowResult AsyncFdHandlerDef::WriteNow(
+    const std::shared_ptr<AsyncFdDef>& async, const iovec* vectors, int count,
+    std::shared_ptr<const void> keep, int kept) {
   Guard guard(lock_);
   if (async->closing() || async->get_fd() < 0) throw Error("Invalid fd number");
   std::size_t total = 0;

@@ -101,10 +101,10 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   // copied). Throws Net::Error "AsyncRead already started" while a read is
   // pending on a buffer that holds bytes (one on an empty buffer is
   // replaced), and what the poller's SetPoll throws.
-  void AsyncRead(FdWeak fd, MemBuff& buffer, unsigned int n);
+  void AsyncRead(const std::shared_ptr<AsyncFdDef>& fd, MemBuff& buffer, unsigned int n);
   // Queues `buffer` for writing and arms the descriptor unless a write is in
   // flight. Throws what the poller's SetPoll throws.
-  void AsyncWrite(FdWeak fd, MemBuff& buffer);
+  void AsyncWrite(const std::shared_ptr<AsyncFdDef>& fd, MemBuff& buffer);
 
   // What WriteNow did with the bytes.
   enum class WriteNowResult {
@@ -121,7 +121,7 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
   // what the socket does not take of them is queued in place. Calls nothing of the protocol
   // object. Throws Net::Error "Invalid fd number" for a closing or closed
   // descriptor, and what AsyncWrite throws.
-  WriteNowResult WriteNow(FdWeak fd, const iovec* vectors, int count,
+  WriteNowResult WriteNow(const std::shared_ptr<AsyncFdDef>& fd, const iovec* vectors, int count,
                           std::shared_ptr<const void> keep = nullptr, int kept = 0);
   // Writes the oldest queued buffer; the loop's thread only.
   void write_ready(FdWeak fd);
@@ -142,8 +142,9 @@ class AsyncFdHandler<AsyncFdDef, AsyncFdProtoDef, true> : public IHandler {
     MemBuff written;
   };
 
-  // Registers for `mask`; throws Net::Error "AsyncFd: the poll loop is gone"
-  // when the poller no longer exists, and what SetPoll throws.
+  // Registers for `mask` through the poller's Arm (the descriptor is held
+  // here); throws Net::Error "AsyncFd: the poll loop is gone" when the
+  // poller no longer exists, and what SetPoll throws.
   void arm(const std::shared_ptr<AsyncFdDef>& fd, long mask) REQUIRES(lock_);
   // arm on the loop's thread: a failure is a failed write.
   void arm_write_or_fail(const std::shared_ptr<AsyncFdDef>& fd, Outcome& outcome)

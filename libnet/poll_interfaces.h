@@ -37,6 +37,9 @@ class IPoller {
   virtual void SetPoll(std::weak_ptr<ListenSocket> listener) = 0;
   // Adds `mask` (a PollMask, not None) to the descriptor's interest.
   virtual void SetPoll(std::weak_ptr<Fd> fd, long mask) = 0;
+  // SetPoll for a descriptor that its caller holds, as a descriptor asking
+  // for its next read or write does: a poller may take it more cheaply.
+  virtual void Arm(const FdP& fd, long mask) { SetPoll(std::weak_ptr<Fd>(fd), mask); }
   virtual void RemovePoll(std::weak_ptr<Fd> fd) = 0;
   // Wakes a loop that waits in poll: after a registered descriptor was
   // removed and closed, its number may still sit in the set being waited on,

@@ -31,7 +31,9 @@ Manager::~Manager() { imp_->events()->SetWakeHook(nullptr); }
 
 void Manager::SetPoll(std::weak_ptr<ListenSocket> listener) { imp_->SetPoll(listener); }
 
-void Manager::SetPoll(std::weak_ptr<Fd> fd, long mask) { imp_->SetPoll(fd, mask); }
+void Manager::SetPoll(std::weak_ptr<Fd> fd, long mask) { imp_->SetPoll(std::move(fd), mask); }
+
+void Manager::Arm(const FdP& fd, long mask) { imp_->Arm(fd, mask); }
 
 void Manager::RemovePoll(std::weak_ptr<Fd> fd) { imp_->RemovePoll(fd); }
 

@@ -6,8 +6,9 @@
 // Interest is one-shot: before a handler hears that its descriptor is
 // readable (or writable), the loop clears that interest; a handler that wants
 // more registers again with SetPoll. A descriptor left with no interest is
-// dropped, with the loop's reference to it, at the end of the cycle whose
-// dispatch reaches it. Listening sockets keep their interest until removed.
+// dropped, with the loop's reference to it, before the loop next waits (in
+// the next cycle's update of its poll set). Listening sockets keep their
+// interest until removed.
 //
 // Registrations, removals and wake-ups from other threads wake a waiting
 // loop; those of the loop's own thread (its handlers and timer events) cost
@@ -56,6 +57,11 @@ class Manager : public IPoller {
   // "Invalid fd number" for a closed descriptor or an expired pointer;
   // nothing is registered then.
   void SetPoll(std::weak_ptr<Fd> fd, long mask) override;
+  // SetPoll, with the same errors. The descriptor the loop's own thread is
+  // serving (its handler runs now) is re-armed without a lookup and without
+  // the loop's lock: the interest is added when the loop next takes its lock,
+  // before it waits (or as the read's turn of the same event comes).
+  void Arm(const FdP& fd, long mask) override;
   // Drops all interest of a descriptor or a listening socket; unknown or
   // closed descriptors are ignored.
   void RemovePoll(std::weak_ptr<Fd> fd) override;

@@ -255,6 +255,39 @@ TEST_F(PollLoopTest, TimeoutOfAnIdleLoopNeedsNoOtherEvent) {
   EXPECT_FALSE(Held(pair.near));
 }
 
+// The loop keeps its earliest deadline through a second of its clock: a
+// registration in that second with an earlier deadline must still shorten
+// the wait. Here the kept one is 100 seconds away, beyond any test's wait.
+TEST_F(PollLoopTest, LaterRegistrationWithAnEarlierDeadlineShortensTheWait) {
+  testing::ManualLoopClock clock(1000);
+  auto late = std::make_shared<CountingHandler>();
+  auto early = std::make_shared<CountingHandler>();
+  SocketPair far_off(late, 100, -1);
+  SocketPair soon(early, 1, -1);
+  manager_->SetPoll(std::weak_ptr<Fd>(far_off.near), PollMask::Read);
+  KickAndRunOnce();  // its wait was taken from the deadline of second 1100
+  manager_->SetPoll(std::weak_ptr<Fd>(soon.near), PollMask::Read);
+  {
+    // Second 1000 still: the wait ends at second 1001's deadline, with
+    // nothing due yet, so Start(true) returns.
+    LoopThread loop(manager_, true);
+    // A wait that is too long fails the test rather than keeping it.
+    struct StopIfWaiting {
+      LoopThread& loop;
+      std::shared_ptr<Manager> manager;
+      ~StopIfWaiting() {
+        if (!loop.done()) manager->Stop();
+      }
+    } stop{loop, manager_};
+    AwaitReturn(loop, "the wait to end at the deadline registered last");
+  }
+  EXPECT_EQ(early->trace, "");
+  clock.Set(1001);
+  KickAndRunOnce();
+  EXPECT_EQ(early->trace, "in_timeout ");
+  EXPECT_EQ(late->trace, "");
+}
+
 TEST_F(PollLoopTest, StartOnceRunsDueTimerEventsBeforeAndAfterTheWait) {
   struct Repeat : Events::Callback {
     int fired = 0;

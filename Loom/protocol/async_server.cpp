@@ -75,15 +75,13 @@ void AsyncServer::Init(const IAsyncServerHandlersP& handlers,
 // Looping here instead of recursing keeps the stack flat however many
 // requests arrived together.
 void AsyncServer::ReadNext() {
-  {
-    Locker locker(lock_);
-    if (shut_down_) return;
-    if (receiving_) {
-      read_again_ = true;
-      return;
-    }
-    receiving_ = true;
-  }
+  unsigned state = state_.load();
+  do {
+    if (state & kShutDown) return;
+  } while (!state_.compare_exchange_weak(
+      state, state & kReceiving ? state | kReadAgain : state | kReceiving));
+  // Another call is issuing the receive: it asks once more.
+  if (state & kReceiving) return;
   for (;;) {
     Transport::AsyncTransportP transport = transport_.lock();
     if (transport) {
@@ -93,13 +91,13 @@ void AsyncServer::ReadNext() {
             self->RecvHandler(outcome, packet);
           });
     }
-    Locker locker(lock_);
-    if (!transport || !read_again_ || shut_down_) {
-      receiving_ = false;
-      read_again_ = false;
-      return;
-    }
-    read_again_ = false;
+    state = state_.load();
+    bool again = false;
+    do {
+      again = transport && (state & kReadAgain) && !(state & kShutDown);
+    } while (!state_.compare_exchange_weak(
+        state, again ? state & ~kReadAgain : state & ~(kReceiving | kReadAgain)));
+    if (!again) return;
   }
 }
 
@@ -180,21 +178,21 @@ void AsyncServer::FailRequest(const Received& request) {
   Outgoing out;
   {
     Locker locker(lock_);
-    if (shut_down_) return;
+    if (state_.load() & kShutDown) return;
     auto it = std::find_if(queue_.begin(), queue_.end(),
                            [&](const Waiting& w) { return w.serial == request.serial; });
     // Answered before the handler threw: nothing more to send.
     if (it == queue_.end()) return;
     out = TakeLocked(it);
   }
-  SendOut(out, answer);
+  SendOut(std::move(out), answer);
 }
 
 void AsyncServer::ProcessQueue(id_t unique_id, const Outbound& answer) {
   Outgoing out;
   {
     Locker locker(lock_);
-    if (shut_down_) return;
+    if (state_.load() & kShutDown) return;
     auto it = std::find_if(queue_.begin(), queue_.end(),
                            [&](const Waiting& w) { return w.unique_id == unique_id; });
     if (it != queue_.end()) out = TakeLocked(it);
@@ -203,7 +201,7 @@ void AsyncServer::ProcessQueue(id_t unique_id, const Outbound& answer) {
     Report(Error(Error::IdMismatch, "Can`t find unique_id in queue"));
     return;
   }
-  SendOut(out, answer);
+  SendOut(std::move(out), answer);
 }
 
 AsyncServer::Outgoing AsyncServer::TakeLocked(std::deque<Waiting>::iterator entry) {
@@ -211,18 +209,20 @@ AsyncServer::Outgoing AsyncServer::TakeLocked(std::deque<Waiting>::iterator entr
   return Outgoing{true, transport_.lock(), handlers_};
 }
 
-void AsyncServer::SendOut(const Outgoing& out, const Outbound& answer) {
+void AsyncServer::SendOut(Outgoing&& out, const Outbound& answer) {
   // Without the lock: the transport may complete the send at once, and the
   // completion reports to the handlers, which may answer again.
   if (!out.transport) return;  // the connection is gone: the answer is dropped
-  IAsyncServerHandlersP handlers = out.handlers;
-  Send(out.transport, answer, [handlers](const Transport::Error& outcome) {
+  // The completion takes the handlers over: no reference count is paid
+  // twice for them.
+  auto done = [handlers = std::move(out.handlers)](const Transport::Error& outcome) {
     try {
       ErrorConvert(outcome, [&handlers](const Error& error) { handlers->OnError(error); });
     } catch (...) {
       // The write's outcome is only a report; the transport goes on.
     }
-  });
+  };
+  Send(out.transport, answer, std::move(done));
 }
 
 void AsyncServer::Report(const Error& error) {
@@ -260,9 +260,9 @@ void AsyncServer::SendStatusIPCEvent(id_t id, id_t unique_id, Error::type_t stat
 
 void AsyncServer::Shutdown() {
   Transport::AsyncTransportP transport;
+  state_.fetch_or(kShutDown);
   {
     Locker locker(lock_);
-    shut_down_ = true;
     transport = transport_.lock();
   }
   // Outside the lock: the transport takes its own, and the loop thread may

@@ -4,6 +4,7 @@
 // order they are given and are matched to waiting requests by unique_id.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -107,20 +108,25 @@ class AsyncServer : public std::enable_shared_from_this<AsyncServer> {
   };
   // Under the lock: takes `entry` out of the queue.
   Outgoing TakeLocked(std::deque<Waiting>::iterator entry) REQUIRES(lock_);
-  // Without the lock: writes the answer.
-  void SendOut(const Outgoing& out, const Outbound& answer);
+  // Without the lock: writes the answer; its completion takes the handlers
+  // over.
+  void SendOut(Outgoing&& out, const Outbound& answer);
   void Report(const Error& error);
 
   IAsyncServerHandlersP handlers_;
   CommonFiles::Transport::AsyncTransportWeakP transport_;
-  // Guards the queue and the state flags; nothing is called under it.
+  // The receive state, one word: taken and given back per request without a
+  // lock.
+  enum State : unsigned {
+    kShutDown = 1,   // Shutdown was called
+    kReceiving = 2,  // a ReadNext is issuing a receive
+    kReadAgain = 4,  // a packet was handled meanwhile: receive once more
+  };
+  // Guards the queue; nothing is called under it.
   Lock lock_;
   std::deque<Waiting> queue_ GUARDED_BY(lock_);
   std::uint64_t next_serial_ GUARDED_BY(lock_) = 1;
-  bool shut_down_ GUARDED_BY(lock_) = false;
-  bool receiving_ GUARDED_BY(lock_) = false;  // a ReadNext is issuing a receive
-  // A packet was handled meanwhile: receive once more.
-  bool read_again_ GUARDED_BY(lock_) = false;
+  std::atomic<unsigned> state_{0};
 };
 
 typedef std::shared_ptr<AsyncServer> AsyncServerP;

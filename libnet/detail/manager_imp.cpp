@@ -64,6 +64,9 @@ class ManagerImp::StartExit {
     std::vector<std::function<void()>> idle;
     Locker data(m_.data_lock_);
     m_.loop_thread_.store(std::thread::id());
+    m_.serving_set_ = false;
+    // Re-armed entries keep their interest for the next Start.
+    m_.take_rearms_locked();
     // A pass left by a throw has not dropped what its handlers emptied.
     m_.drop_emptied_locked();
     dropped = m_.take_erased();
@@ -116,7 +119,7 @@ bool ManagerImp::empty(const fd_type& e) {
 void ManagerImp::AddListener(std::shared_ptr<ListenSocket> listener) {
   if (!listener) throw Error("Invalid fd number");
   Locker data(data_lock_);
-  listens_.push_back(fd_type{listener, kRead, -1, false, true, {}, {}});
+  listens_.emplace_back(listener, kRead, true);
   refill_.store(true);
 }
 
@@ -129,21 +132,24 @@ int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
   return fill.count++;
 }
 
-void ManagerImp::take_timeouts(const fd_type& e, long now, Fill& fill) {
-  auto take = [&](const timeout& t) {
-    if (!t()) return;
-    long left = t.get(now);
-    if (left == -1) return;
-    fill.timeout = fill.timeout == -1 ? left : std::min(fill.timeout, left);
-  };
-  if (e.mask & kAnyWrite) take(e.write_timeout);
-  if (e.mask & kRead) take(e.read_timeout);
-}
-
 void ManagerImp::set_timeouts(fd_type& e) {
   if (e.mask & kRead) e.read_timeout = e.fd->get_read_timeout();
   if (e.mask & kAnyWrite) e.write_timeout = e.fd->get_write_timeout();
-  if (e.read_timeout.length > 0 || e.write_timeout.length > 0) timeouts_possible_ = true;
+  if (e.read_timeout.length > 0 || e.write_timeout.length > 0) {
+    timeouts_possible_ = true;
+    // A deadline earlier than the kept one would otherwise be waited past.
+    take_deadlines(e, earliest_);
+  }
+}
+
+void ManagerImp::take_deadlines(const fd_type& e, long& earliest) {
+  auto take = [&](const timeout& t) {
+    if (t.length <= 0) return;
+    const long deadline = t.start + t.length;
+    earliest = earliest == -1 ? deadline : std::min(earliest, deadline);
+  };
+  if (e.mask & kAnyWrite) take(e.write_timeout);
+  if (e.mask & kRead) take(e.read_timeout);
 }
 
 void ManagerImp::changed_locked(FdList::iterator it) {
@@ -221,14 +227,24 @@ void ManagerImp::update_set_locked(Fill& fill, FdList& dropped) {
   fill.count = slots_;
   if (!timeouts_possible_) return;
   const long now = LoopClock::Now();
-  bool any = false;
-  for (int slot = 0; slot < slots_; ++slot) {
-    const fd_type& e = *slot_entry_[slot];
-    any = any || e.read_timeout.length > 0 || e.write_timeout.length > 0;
-    take_timeouts(e, now, fill);
+  // The earliest deadline is looked for once per second of the loop clock,
+  // and again when it is due; in between it is kept, and a registration
+  // brings its own deadlines in (set_timeouts). A kept deadline is never
+  // later than the real one: interest that went, or a time-out that started
+  // again, leaves only an early wake-up, after which it is looked for anew.
+  if (earliest_at_ != now || (earliest_ != -1 && earliest_ <= now)) {
+    earliest_at_ = now;
+    earliest_ = -1;
+    bool any = false;
+    for (int slot = 0; slot < slots_; ++slot) {
+      const fd_type& e = *slot_entry_[slot];
+      any = any || e.read_timeout.length > 0 || e.write_timeout.length > 0;
+      take_deadlines(e, earliest_);
+    }
+    // None left: the next registration with a time-out says so again.
+    if (!any) timeouts_possible_ = false;
   }
-  // None left: the next registration with a time-out says so again.
-  if (!any) timeouts_possible_ = false;
+  if (earliest_ != -1) fill.timeout = std::max(earliest_ - now, 0L);
 }
 
 void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {
@@ -238,7 +254,7 @@ void ManagerImp::SetPoll(std::weak_ptr<ListenSocket> listener) {
   auto found = std::find_if(listens_.begin(), listens_.end(),
                             [&](const fd_type& e) { return e.fd == strong; });
   if (found == listens_.end()) {
-    listens_.push_front(fd_type{strong, kRead, -1, false, true, {}, {}});
+    listens_.emplace_front(strong, kRead, true);
   } else {
     // Removed but not yet erased: watch it again rather than lose it at the
     // next erasure.
@@ -263,18 +279,55 @@ void ManagerImp::SetPoll(std::weak_ptr<Fd> fd, long mask) {
 void ManagerImp::set_poll_locked(const FdP& fd, unsigned mask) {
   auto found = index_.find(fd.get());
   if (found != index_.end()) {
-    fd_type& e = *found->second;
-    e.removed = false;
-    e.mask |= mask;
-    set_timeouts(e);
-    changed_locked(found->second);
+    add_interest_locked(found->second, mask);
   } else {
-    fds_.push_back(fd_type{fd, mask, -1, false, false, {}, {}});
+    fds_.emplace_back(fd, mask, false);
     auto it = std::prev(fds_.end());
     index_[fd.get()] = it;
     set_timeouts(*it);
     changed_locked(it);
   }
+}
+
+void ManagerImp::add_interest_locked(FdList::iterator it, unsigned mask) {
+  fd_type& e = *it;
+  e.removed = false;
+  e.mask |= mask;
+  set_timeouts(e);
+  changed_locked(it);
+}
+
+void ManagerImp::Arm(const FdP& fd, long mask) {
+  if (mask != PollMask::Read && mask != PollMask::Write && mask != PollMask::ReadWrite &&
+      mask != PollMask::WriteSecond)
+    throw Error("Invalid poll type mask");
+  if (!fd || fd->get_fd() < 0) throw Error("Invalid fd number");
+  // The serving entry is the loop thread's own: it is neither erased nor
+  // given a new descriptor while its handler runs.
+  if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed) &&
+      serving_set_ && serving_->fd.get() == fd.get()) {
+    serving_->rearm.fetch_or(static_cast<unsigned>(mask));
+    if (!serving_->rearm_queued) {
+      serving_->rearm_queued = true;
+      rearms_.push_back(serving_);
+    }
+    return;
+  }
+  Locker data(data_lock_);
+  set_poll_locked(fd, static_cast<unsigned>(mask));
+  wake_locked();
+}
+
+void ManagerImp::take_rearm_locked(FdList::iterator it) {
+  it->rearm_queued = false;
+  // Nothing left when the descriptor was removed since.
+  const unsigned mask = it->rearm.exchange(0);
+  if (mask) add_interest_locked(it, mask);
+}
+
+void ManagerImp::take_rearms_locked() {
+  for (auto it : rearms_) take_rearm_locked(it);
+  rearms_.clear();
 }
 
 void ManagerImp::arm_locked() {
@@ -298,6 +351,7 @@ void ManagerImp::RemovePoll(std::weak_ptr<Fd> fd) {
     if (found == index_.end()) return;
     found->second->removed = true;
     found->second->mask = 0;
+    found->second->rearm.store(0);
     changed_locked(found->second);
   }
   wake_locked();
@@ -347,8 +401,10 @@ void ManagerImp::Stop() {
 std::vector<FdP> ManagerImp::live_fds() {
   std::vector<FdP> live;
   Locker data(data_lock_);
+  // An entry re-armed while served counts with the interest it asked for.
   for (const auto& e : fds_)
-    if (!empty(e)) live.push_back(e.fd);
+    if (!empty(e) || (!e.removed && e.rearm.load() != 0 && e.fd->get_fd() >= 0))
+      live.push_back(e.fd);
   return live;
 }
 
@@ -412,16 +468,6 @@ ManagerImp::FdList ManagerImp::take_erased() {
   return dropped;
 }
 
-void ManagerImp::erase_removed() {
-  // Declared first, so that the descriptors (and whatever they own) go
-  // after the lock is released.
-  FdList dropped;
-  Locker data(data_lock_);
-  drop_emptied_locked();
-  if (erase_due_) dropped = take_erased();
-  data.unlock();
-}
-
 template <class Call>
 void ManagerImp::call_handler(const FdP& fd, Call call) {
   HandlerP handler = fd->get_handler();
@@ -454,7 +500,8 @@ void ManagerImp::handle_timeout(FdList::iterator it) {
       in = true;
     }
   }
-  // An entry emptied here is in the change list, which the pass's end drops.
+  // An entry emptied here is in the change list, which the next update of
+  // the poll set drops.
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in_timeout(w); });
 }
 
@@ -484,14 +531,23 @@ void ManagerImp::handle_fd(FdList::iterator it, const std::vector<pollfd>& set, 
       in = take_read(it, revents);
     }
   }
+  serving_ = it;
+  serving_set_ = true;
+  struct Served {
+    bool& set;
+    ~Served() { set = false; }
+  } served{serving_set_};
   if (out) {
     call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_out(w); });
     Locker data(data_lock_);
+    // The read's turn sees what the write's handler asked for, as it would
+    // have through SetPoll.
+    if (it->rearm_queued) take_rearm_locked(it);
     in = take_read(it, revents);
   }
   if (in) call_handler(fd, [](IHandler& h, std::weak_ptr<Fd> w) { h.poll_in(w); });
-  // An entry the handler left empty is in the change list: the pass drops
-  // it when it ends.
+  // An entry the handler left empty is in the change list: the next update
+  // of the poll set drops it.
   if (bound && (out || in)) handled_ = true;
 }
 
@@ -585,9 +641,11 @@ void ManagerImp::Start(bool once) {
     poll_result_ = 0;
     timeouts_present_ = false;
     UpdateTime();
+    take_rearms_locked();
     arm_locked();
     update_set_locked(fill, dropped);
-    // Entries emptied since the last pass go now, outside a pass.
+    // Entries emptied since the last pass (dropped by the update) go now,
+    // outside a pass.
     if (erase_due_) dropped.splice(dropped.end(), take_erased());
 
     // Asked under the data lock: a timed event added after this answer wakes
@@ -620,10 +678,8 @@ void ManagerImp::Start(bool once) {
     UpdateTime();
 
     if (result == 0) {
-      if (timeouts_present_) {
-        check_timeouts();
-        erase_removed();
-      }
+      // What the time-outs emptied goes with the next cycle's update.
+      if (timeouts_present_) check_timeouts();
       events_->Run(false);
       if (idle_first) {
         run_idle();
@@ -644,8 +700,9 @@ void ManagerImp::Start(bool once) {
     }
 
     handled_ = false;
+    // The entries the pass emptied are in the change list: the next cycle's
+    // update of the poll set, under the lock it takes anyway, drops them.
     dispatch_pass(true);
-    erase_removed();
     events_->Run(false);
     if (handled_ && once) break;
   }

@@ -22,7 +22,13 @@
 // entries are erased only by the loop's thread outside a pass, so the
 // owners stay valid through it while other threads add entries meanwhile.
 // Entry fields are read and changed under the data lock; handlers are called
-// after it is released.
+// after it is released. One exception: a handler that re-arms the entry being
+// served (Arm, on the loop's thread) leaves the interest in the entry's
+// atomic re-arm word, which the loop adds to the mask under its next taking
+// of the lock, and which a removal clears.
+//
+// The wait's time-out comes from the earliest deadline of the entries'
+// interest, looked for once per loop-clock second and kept in between.
 #pragma once
 
 #include <poll.h>
@@ -61,15 +67,23 @@ class ManagerImp {
   };
 
   struct fd_type {
+    fd_type(FdP fd, unsigned mask, bool listening)
+        : fd(std::move(fd)), mask(mask), listening(listening) {}
+
     FdP fd;
     unsigned mask;
-    int index;  // slot in the poll set, -1 when not placed
-    bool removed;
+    int index = -1;  // slot in the poll set, -1 when not placed
+    bool removed = false;
     bool listening;
     timeout read_timeout;
     timeout write_timeout;
     bool changed = false;  // queued in the change list
     bool erasing = false;  // queued for erasure
+    // Interest its handler asked for again while the loop served it (Arm),
+    // not yet added to `mask`: stored by the loop's thread without the data
+    // lock, taken under it; a removal clears it.
+    std::atomic<unsigned> rearm{0};
+    bool rearm_queued = false;  // in the re-arm list; the loop's thread only
   };
   typedef std::list<fd_type> FdList;
 
@@ -84,6 +98,11 @@ class ManagerImp {
   void AddListener(std::shared_ptr<ListenSocket> listener) EXCLUDES(data_lock_);
   void SetPoll(std::weak_ptr<ListenSocket> listener) EXCLUDES(data_lock_);
   void SetPoll(std::weak_ptr<Fd> fd, long mask) EXCLUDES(data_lock_);
+  // SetPoll of a descriptor its caller holds (IPoller::Arm). The
+  // descriptor the loop's thread is serving is re-armed without a lookup
+  // and without the data lock: the interest is added under the lock the
+  // loop takes next anyway.
+  void Arm(const FdP& fd, long mask) EXCLUDES(data_lock_);
   void RemovePoll(std::weak_ptr<Fd> fd) EXCLUDES(data_lock_);
   void Start(bool once) EXCLUDES(run_lock_, data_lock_);
   void Stop();
@@ -112,13 +131,22 @@ class ManagerImp {
   bool watches_locked(const FdP& fd) REQUIRES(data_lock_);
   // SetPoll of a checked descriptor and mask, without the wake-up.
   void set_poll_locked(const FdP& fd, unsigned mask) REQUIRES(data_lock_);
+  // Adds `mask` to a known entry's interest and restarts its time-outs.
+  void add_interest_locked(FdList::iterator it, unsigned mask) REQUIRES(data_lock_);
+  // Adds the interest asked for again through Arm to the entries' masks.
+  void take_rearms_locked() REQUIRES(data_lock_);
+  // take_rearms_locked for one entry.
+  void take_rearm_locked(FdList::iterator it) REQUIRES(data_lock_);
   // Registers the interrupter's read end (wake_fd_) for reading unless it
   // is watched still, as its entry tells.
   void arm_locked() REQUIRES(data_lock_);
   // Puts the entry into the next slot of `set`; returns the slot.
   int place(fd_type& e, std::vector<pollfd>& set, Fill& fill);
-  // The shortest time-out of the entry's interest into `fill`.
-  static void take_timeouts(const fd_type& e, long now, Fill& fill);
+  // The earliest deadline of the entry's interest (loop-clock seconds) into
+  // `earliest` (-1: none yet).
+  static void take_deadlines(const fd_type& e, long& earliest);
+  // Restarts the time-outs of the entry's interest and brings their
+  // deadlines into the kept earliest one.
   void set_timeouts(fd_type& e) REQUIRES(data_lock_);
   // Queues a descriptor entry for the next update of its slot (a listening
   // entry makes the whole set be filled again).
@@ -149,9 +177,6 @@ class ManagerImp {
   // lock); the caller lets them go after releasing it, since a descriptor's
   // destructor may reach anything.
   FdList take_erased() REQUIRES(data_lock_);
-  // After a pass: queues the emptied entries of the change list and erases
-  // the queued ones, under one taking of the data lock.
-  void erase_removed() EXCLUDES(data_lock_);
   // Takes the idle work out under the data lock and runs it without.
   void run_idle() EXCLUDES(data_lock_);
   // Dispatches the ready slots of the last wait (listening sockets only
@@ -186,6 +211,11 @@ class ManagerImp {
   std::atomic<bool> refill_{true};
   // An entry may have a time-out: the waits and the passes look at them.
   bool timeouts_possible_ GUARDED_BY(data_lock_) = false;
+  // The earliest deadline of the placed entries' interest (-1: none), kept
+  // from the loop-clock second earliest_at_ on; never later than the real
+  // one (update_set_locked).
+  long earliest_ GUARDED_BY(data_lock_) = -1;
+  long earliest_at_ GUARDED_BY(data_lock_) = -1;
   // The poll set, its slots' entries and how many slots are used: changed
   // under the data lock by the loop's thread only, read by it without.
   std::vector<pollfd> poll_set_;
@@ -209,6 +239,12 @@ class ManagerImp {
 
   // Loop thread only.
   std::vector<FdList::iterator> pass_fds_;
+  // The entry whose handler runs now, and whether there is one.
+  FdList::iterator serving_;
+  bool serving_set_ = false;
+  // Entries re-armed through Arm while served; their interest is added
+  // under the next taking of the data lock.
+  std::vector<FdList::iterator> rearms_;
   long timeouts_checked_ = -1;  // the loop-clock second of the last check
   bool erase_due_ = false;  // the removal list has entries
   std::vector<pollfd> scratch_set_;

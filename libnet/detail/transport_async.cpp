@@ -305,7 +305,7 @@ void Transport_Libnet_async::AsyncRecv(RecvCallback on_packet) {
   start_read(fd);
 }
 
-void Transport_Libnet_async::start_read(std::shared_ptr<AsyncFdDef> fd) {
+void Transport_Libnet_async::start_read(const std::shared_ptr<AsyncFdDef>& fd) {
   // While a read is pending nobody else touches the receive buffer: the
   // handle can be taken without the lock.
   try {

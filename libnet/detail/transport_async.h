@@ -112,7 +112,7 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   void end_delivery() EXCLUDES(lock_);
   // Arms a read into the receive buffer; on failure the receive callback
   // gets it. Called without the lock.
-  void start_read(std::shared_ptr<AsyncFdDef> fd) EXCLUDES(lock_);
+  void start_read(const std::shared_ptr<AsyncFdDef>& fd) EXCLUDES(lock_);
   // Ends the receive with an error (no callback waiting: nothing happens).
   void fail_receive(const CommonFiles::Transport::Error& error) EXCLUDES(lock_);
   // The packet at the front announces more than the limits allow.

@@ -73,7 +73,6 @@ class EchoHandler : public IAsyncServerHandlers {
   // the making of its content.
   EchoHandler(Worker& worker, std::size_t blob_size)
       : worker_(worker),
-        blob_size_(blob_size),
         blob_(std::make_shared<const std::vector<unsigned char>>(blob_size, 0x5A)) {}
 
   void SetServer(const std::weak_ptr<AsyncServer>& server) { server_ = server; }
@@ -88,17 +87,15 @@ class EchoHandler : public IAsyncServerHandlers {
   }
   void OnIPCCommand(id_t id, id_t unique_id,
                     const fabric::Serialization::ConstContainerPtr&) override {
-    std::weak_ptr<AsyncServer> server = server_;
-    std::shared_ptr<const std::vector<unsigned char>> blob = blob_;
-    auto answer = [server, id, unique_id, blob] {
-      auto result = std::make_shared<PayloadContainer>();
-      result->Set(fabric::Serialization::Tag(1, L"1"), static_cast<unsigned long long>(id));
-      // Handed over, not copied: it goes out from where it is.
-      if (!blob->empty()) result->SetShared(fabric::Serialization::Tag(2, L"2"), blob);
-      if (auto s = server.lock()) s->SendIPCCommandRes(id, unique_id, result);
-    };
-    if (id % 2) answer();
-    else worker_.Post(answer);
+    // On the loop's thread the answer needs nothing kept for later: no
+    // callable holding references to the server and the blob.
+    if (id % 2) {
+      Answer(server_, blob_, id, unique_id);
+      return;
+    }
+    worker_.Post([server = server_, blob = blob_, id, unique_id] {
+      Answer(server, blob, id, unique_id);
+    });
   }
   void OnIPCEvent(id_t id, id_t unique_id,
                   const fabric::Serialization::ConstContainerPtr&) override {
@@ -107,24 +104,37 @@ class EchoHandler : public IAsyncServerHandlers {
   void OnError(const Error&) override {}
 
  private:
+  static void Answer(const std::weak_ptr<AsyncServer>& server,
+                     const std::shared_ptr<const std::vector<unsigned char>>& blob, id_t id,
+                     id_t unique_id) {
+    auto result = std::make_shared<PayloadContainer>();
+    result->Set(fabric::Serialization::Tag(1, L"1"), static_cast<unsigned long long>(id));
+    // Handed over, not copied: it goes out from where it is.
+    if (!blob->empty()) result->SetShared(fabric::Serialization::Tag(2, L"2"), blob);
+    if (auto s = server.lock()) s->SendIPCCommandRes(id, unique_id, result);
+  }
+
   Worker& worker_;
-  std::size_t blob_size_;
   std::shared_ptr<const std::vector<unsigned char>> blob_;
   std::weak_ptr<AsyncServer> server_;
 };
 
 // The service: listening socket, poll loop on its own thread, one server per
-// connection. Stops and joins in its destructor.
+// connection. Stops and joins in its destructor. With `timeout` (seconds, 1
+// or more) every accepted connection carries it as its read and write
+// time-out, as a product server's connections do.
 class EchoService {
  public:
-  explicit EchoService(const std::string& path, std::size_t blob_size = 0)
+  explicit EchoService(const std::string& path, std::size_t blob_size = 0, int timeout = -1)
       : manager_(std::make_shared<Net::Manager>()), blob_size_(blob_size) {
     listener_ = std::make_shared<Net::LocalSocket>();
     if (listener_->Listen(Net::Net_addr<1>(path), 64) != 0)
       throw std::runtime_error("listen: " + listener_->LastErrStr());
     acceptor_ = std::make_unique<Net::Acceptor<Net::LocalSocket>>(
         listener_, manager_,
-        [this](std::shared_ptr<Net::LocalSocket> socket, std::weak_ptr<Net::IPoller> poller) {
+        [this, timeout](std::shared_ptr<Net::LocalSocket> socket,
+                        std::weak_ptr<Net::IPoller> poller) {
+          if (timeout > 0) socket->SetTimeouts(timeout, timeout);
           auto transport = Net::CreateAsyncServerTransport(socket, poller);
           auto handler = std::make_shared<EchoHandler>(worker_, blob_size_);
           auto server = std::make_shared<AsyncServer>();
