@@ -41,9 +41,11 @@ inline std::string StatAfterName(const std::filesystem::path& stat_file) {
 
 // What StartProgram sets up in the child before the program runs.
 struct ProgramStart {
-  std::string out;              // standard output into this file (made or emptied, 0600)
-  std::string err;              // standard error the same; either stays the caller's when empty
-  std::optional<mode_t> umask;  // the program's umask, else the caller's
+  // Each has its default, so a caller names only what it sets (GCC warns
+  // of a designated initializer that leaves out a member without one).
+  std::string out{};              // standard output into this file (made or emptied, 0600)
+  std::string err{};              // standard error the same; either stays the caller's when empty
+  std::optional<mode_t> umask{};  // the program's umask, else the caller's
 };
 
 // Starts the program `args[0]` with `args` as its arguments (args[0] its own
