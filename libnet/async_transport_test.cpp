@@ -435,8 +435,7 @@ TEST_F(AsyncTransportTest, ReadTimeoutEndsAStalledPacketOnly) {
   struct Mark : Events::Callback {
     Mark(std::atomic<int>& n, Waiter& w) : count(n), waiter(w) {}
     bool Fire(int, void*) override {
-      ++count;
-      waiter.Notify();
+      waiter.Notify([this] { ++count; });
       return false;
     }
     std::atomic<int>& count;

@@ -86,9 +86,9 @@ class ManagerImp::StartExit {
 
 ManagerImp::timeout::timeout() : start(LoopClock::Now()) {}
 
-void ManagerImp::timeout::operator=(int seconds) {
+void ManagerImp::timeout::set(int seconds, long from) {
   length = seconds;
-  start = LoopClock::Now();
+  start = from;
 }
 
 void ManagerImp::timeout::update() { start = LoopClock::Now(); }
@@ -132,9 +132,9 @@ int ManagerImp::place(fd_type& e, std::vector<pollfd>& set, Fill& fill) {
   return fill.count++;
 }
 
-void ManagerImp::set_timeouts(fd_type& e) {
-  if (e.mask & kRead) e.read_timeout = e.fd->get_read_timeout();
-  if (e.mask & kAnyWrite) e.write_timeout = e.fd->get_write_timeout();
+void ManagerImp::set_timeouts(fd_type& e, long from) {
+  if (e.mask & kRead) e.read_timeout.set(e.fd->get_read_timeout(), from);
+  if (e.mask & kAnyWrite) e.write_timeout.set(e.fd->get_write_timeout(), from);
   if (e.read_timeout.length > 0 || e.write_timeout.length > 0) {
     timeouts_possible_ = true;
     // A deadline earlier than the kept one would otherwise be waited past.
@@ -279,21 +279,21 @@ void ManagerImp::SetPoll(std::weak_ptr<Fd> fd, long mask) {
 void ManagerImp::set_poll_locked(const FdP& fd, unsigned mask) {
   auto found = index_.find(fd.get());
   if (found != index_.end()) {
-    add_interest_locked(found->second, mask);
+    add_interest_locked(found->second, mask, LoopClock::Now());
   } else {
     fds_.emplace_back(fd, mask, false);
     auto it = std::prev(fds_.end());
     index_[fd.get()] = it;
-    set_timeouts(*it);
+    set_timeouts(*it, LoopClock::Now());
     changed_locked(it);
   }
 }
 
-void ManagerImp::add_interest_locked(FdList::iterator it, unsigned mask) {
+void ManagerImp::add_interest_locked(FdList::iterator it, unsigned mask, long from) {
   fd_type& e = *it;
   e.removed = false;
   e.mask |= mask;
-  set_timeouts(e);
+  set_timeouts(e, from);
   changed_locked(it);
 }
 
@@ -307,6 +307,7 @@ void ManagerImp::Arm(const FdP& fd, long mask) {
   if (std::this_thread::get_id() == loop_thread_.load(std::memory_order_relaxed) &&
       serving_set_ && serving_->fd.get() == fd.get()) {
     serving_->rearm.fetch_or(static_cast<unsigned>(mask));
+    serving_->rearm_at = LoopClock::Now();
     if (!serving_->rearm_queued) {
       serving_->rearm_queued = true;
       rearms_.push_back(serving_);
@@ -322,7 +323,7 @@ void ManagerImp::take_rearm_locked(FdList::iterator it) {
   it->rearm_queued = false;
   // Nothing left when the descriptor was removed since.
   const unsigned mask = it->rearm.exchange(0);
-  if (mask) add_interest_locked(it, mask);
+  if (mask) add_interest_locked(it, mask, it->rearm_at);
 }
 
 void ManagerImp::take_rearms_locked() {

@@ -58,7 +58,8 @@ class ManagerImp {
     long start;
 
     timeout();
-    void operator=(int seconds);
+    // Starts it at the loop-clock reading `from`.
+    void set(int seconds, long from);
     void update();
     bool operator()() const { return length != -1; }
     // Seconds left (at least 0), or -1 when it never expires.
@@ -84,6 +85,9 @@ class ManagerImp {
     // lock, taken under it; a removal clears it.
     std::atomic<unsigned> rearm{0};
     bool rearm_queued = false;  // in the re-arm list; the loop's thread only
+    // The loop clock when Arm last asked: the time-outs start then, as they
+    // would have through SetPoll. The loop's thread only.
+    long rearm_at = 0;
   };
   typedef std::list<fd_type> FdList;
 
@@ -131,8 +135,9 @@ class ManagerImp {
   bool watches_locked(const FdP& fd) REQUIRES(data_lock_);
   // SetPoll of a checked descriptor and mask, without the wake-up.
   void set_poll_locked(const FdP& fd, unsigned mask) REQUIRES(data_lock_);
-  // Adds `mask` to a known entry's interest and restarts its time-outs.
-  void add_interest_locked(FdList::iterator it, unsigned mask) REQUIRES(data_lock_);
+  // Adds `mask` to a known entry's interest and restarts its time-outs
+  // from the loop-clock reading `from`.
+  void add_interest_locked(FdList::iterator it, unsigned mask, long from) REQUIRES(data_lock_);
   // Adds the interest asked for again through Arm to the entries' masks.
   void take_rearms_locked() REQUIRES(data_lock_);
   // take_rearms_locked for one entry.
@@ -145,9 +150,9 @@ class ManagerImp {
   // The earliest deadline of the entry's interest (loop-clock seconds) into
   // `earliest` (-1: none yet).
   static void take_deadlines(const fd_type& e, long& earliest);
-  // Restarts the time-outs of the entry's interest and brings their
-  // deadlines into the kept earliest one.
-  void set_timeouts(fd_type& e) REQUIRES(data_lock_);
+  // Restarts the time-outs of the entry's interest from the loop-clock
+  // reading `from` and brings their deadlines into the kept earliest one.
+  void set_timeouts(fd_type& e, long from) REQUIRES(data_lock_);
   // Queues a descriptor entry for the next update of its slot (a listening
   // entry makes the whole set be filled again).
   void changed_locked(FdList::iterator it) REQUIRES(data_lock_);

@@ -98,11 +98,20 @@ struct SocketPair {
 };
 
 // Waits until a predicate over shared state is true; Notify after changing
-// the state.
+// the state, or Notify(change) to change it under the waiter's lock: a waiter
+// that may go as soon as its predicate holds (a test's local, with the loop
+// still running) then cannot see the change before the notifier is done
+// with the waiter.
 class Waiter {
  public:
   void Notify() {
     std::lock_guard<std::mutex> lock(mutex_);
+    cv_.notify_all();
+  }
+  template <class Change>
+  void Notify(Change change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    change();
     cv_.notify_all();
   }
   // Throws CommonFiles::testing::WaitTimedOut naming `what` when the
@@ -125,13 +134,11 @@ class CycleCounter : public Events::Callback1 {
  public:
   explicit CycleCounter(Waiter& waiter) : waiter_(waiter) {}
   bool BeforePoll(int, void*) override {
-    ++before;
-    waiter_.Notify();
+    waiter_.Notify([this] { ++before; });
     return true;
   }
   bool AfterPoll(int, void*) override {
-    ++after;
-    waiter_.Notify();
+    waiter_.Notify([this] { ++after; });
     return true;
   }
   std::atomic<int> before{0}, after{0};
