@@ -1,6 +1,7 @@
 #include "Loom/protocol/async_server.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "Loom/protocol/payload.h"
@@ -23,8 +24,12 @@ Outbound Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContai
   header.status = status;
   Outbound answer;
   // A result's kept byte form goes out from where it is; anything else is
-  // written after the header.
-  const auto* payload = dynamic_cast<const PayloadContainer*>(result.get());
+  // written after the header. The payload container's class is final: its
+  // type alone tells one, without the search of a cast.
+  const fabric::Serialization::Container* held = result.get();
+  const auto* payload = held && typeid(*held) == typeid(PayloadContainer)
+                            ? static_cast<const PayloadContainer*>(held)
+                            : nullptr;
   if (!result || (payload && payload->Share(answer.body)))
     answer.fixed_size = EncodeHeader(Type, header, answer.fixed);
   else
@@ -205,7 +210,12 @@ void AsyncServer::ProcessQueue(id_t unique_id, const Outbound& answer) {
 }
 
 AsyncServer::Outgoing AsyncServer::TakeLocked(std::deque<Waiting>::iterator entry) {
-  queue_.erase(entry);
+  // Answers mostly come in the order of their requests: the front goes
+  // without the general erase's shifting.
+  if (entry == queue_.begin())
+    queue_.pop_front();
+  else
+    queue_.erase(entry);
   return Outgoing{true, transport_.lock(), handlers_};
 }
 

@@ -3,11 +3,11 @@
 // common_files/transport/packet_framing.h.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "common_files/transport/callback.h"
 #include "common_files/transport/error.h"
 #include "common_files/transport/sync_transport.h"
 
@@ -17,11 +17,13 @@ namespace Transport {
 class IAsyncTransport {
  public:
   // Called once per packet sent: NoError once it is written completely, an
-  // error value when the connection failed, timed out or ended first.
-  typedef std::function<void(Error const&)> SendCallback;
+  // error value when the connection failed, timed out or ended first. A
+  // server's completion holds a reference-counted pointer: it fits the
+  // callback's own room, with no allocation per request.
+  typedef Callback<void(Error const&)> SendCallback;
   // Called with NoError and the payload of exactly one packet (valid only
   // while the callback runs), or with an error and an empty range.
-  typedef std::function<void(Error const&, ByteRange)> RecvCallback;
+  typedef Callback<void(Error const&, ByteRange)> RecvCallback;
 
   virtual ~IAsyncTransport() = default;
 
