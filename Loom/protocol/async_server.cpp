@@ -90,9 +90,10 @@ void AsyncServer::ReadNext() {
   for (;;) {
     Transport::AsyncTransportP transport = transport_.lock();
     if (transport) {
-      AsyncServerP self = shared_from_this();
+      // The server's pointer is made in the callback's own room, not
+      // copied there: one reference count taken per request.
       transport->AsyncRecv(
-          [self](const Transport::Error& outcome, ByteRange packet) {
+          [self = shared_from_this()](const Transport::Error& outcome, ByteRange packet) {
             self->RecvHandler(outcome, packet);
           });
     }
