@@ -30,13 +30,26 @@ struct TextWriter::State {
   };
 
   // Room for the levels and names of a usual structure from the start.
-  State(std::string& text, LineBreaks line_breaks) : out(text), breaks(line_breaks) {
+  State(std::string& text, LineBreaks line_breaks) : out(&text), breaks(line_breaks) {
     levels.reserve(4);
     names.reserve(16);
   }
 
-  std::string& out;
-  const LineBreaks breaks;
+  // Starts a text anew for the next writer of a room, keeping the levels'
+  // buffers. The serials go on, so that nothing left of the text before
+  // could pass for a level of this one.
+  void Restart(std::string& text, LineBreaks line_breaks) {
+    out = &text;
+    breaks = line_breaks;
+    narrow = CommonFiles::conv::WideToNarrow(false);
+    open_count = 0;
+    names.clear();
+    complete = true;
+    rooted = false;
+  }
+
+  std::string* out;
+  LineBreaks breaks;
   CommonFiles::conv::WideToNarrow narrow{false};
   std::vector<Open> levels;
   std::size_t open_count = 0;
@@ -54,7 +67,7 @@ struct TextWriter::State {
   // Where the lines of the container at `depth` go: the root's into the
   // text, every other's into the held-back sections of the container above.
   std::string& LinesOf(std::size_t depth) {
-    return depth == 0 ? out : levels[Holder(depth)].sections;
+    return depth == 0 ? *out : levels[Holder(depth)].sections;
   }
 
   // Closes what was opened below `depth` and checks that the level at
@@ -364,6 +377,16 @@ ArrayPtr Level::CreateArray(const Tag& tag, unsigned count) {
 
 TextWriter::TextWriter(std::string& out, LineBreaks breaks)
     : state_(std::make_shared<State>(out, breaks)) {}
+
+TextWriter::TextWriter(std::string& out, LineBreaks breaks, Room& room) {
+  // Only the room holds what the writer before left.
+  if (room.state_ && room.state_.use_count() == 1) {
+    room.state_->Restart(out, breaks);
+  } else {
+    room.state_ = std::make_shared<State>(out, breaks);
+  }
+  state_ = room.state_;
+}
 
 TextWriter::~TextWriter() = default;
 

@@ -46,9 +46,22 @@ enum class LineBreaks { Keep, Escape };
 
 class TextWriter {
  public:
+  struct State;
+
+  // What one writer leaves to the next: its levels and their buffers, made
+  // once for many texts (one per event record) rather than once per text.
+  // A writer takes them over when no handle of the writer before is left;
+  // otherwise it makes its own. One writer at a time per room.
+  class Room {
+   private:
+    friend class TextWriter;
+    std::shared_ptr<State> state_;
+  };
+
   // Appends to `out`, which must outlive the writer and every handle. After
   // an exception `out` may hold part of the text.
   TextWriter(std::string& out, LineBreaks breaks);
+  TextWriter(std::string& out, LineBreaks breaks, Room& room);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -61,8 +74,6 @@ class TextWriter {
   // the container's GetBinary refuses such a tree, as its place cannot be
   // shown in the text.
   bool Finish();
-
-  struct State;
 
  private:
   std::shared_ptr<State> state_;

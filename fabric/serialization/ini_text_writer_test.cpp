@@ -263,6 +263,47 @@ TEST_P(IniTextWriterTest, TheContainersBytesOrItsError) {
   }
 }
 
+// Every row written by writers that take over one room in turn, each after
+// whatever the one before left (its error, an unfilled array, open levels):
+// the same text as a writer of its own.
+TEST_P(IniTextWriterTest, WritersOfOneRoomInTurnWriteWhatEachWouldAlone) {
+  ASSERT_TRUE(locale_.ok()) << GetParam();
+  TextWriter::Room room;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Row& row : kRows) {
+      SCOPED_TRACE(row.what);
+      EXPECT_EQ(Outcome([&] {
+                  std::string out;
+                  TextWriter writer(out, LineBreaks::Keep, room);
+                  row.calls(*writer.Root());
+                  return writer.Finish() ? out : std::string("unfilled");
+                }),
+                Straight(row.calls));
+    }
+  }
+}
+
+// A handle kept from the writer before belongs to that writer's text: the
+// next writer of the room makes its own levels, and neither text takes the
+// other's values.
+TEST(IniTextWriterFormTest, AHandleKeptFromTheWriterBeforeStaysWithItsText) {
+  TextWriter::Room room;
+  std::string first, second;
+  ContainerPtr kept;
+  {
+    TextWriter writer(first, LineBreaks::Keep, room);
+    kept = writer.Root();
+    kept->Set(Tag(1, L"a"), 1);
+  }
+  TextWriter writer(second, LineBreaks::Keep, room);
+  const ContainerPtr root = writer.Root();
+  kept->Set(Tag(2, L"b"), 2);
+  root->Set(Tag(1, L"c"), 3);
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_EQ(first, "a=1\nb=2\n");
+  EXPECT_EQ(second, "c=3\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, IniTextWriterTest, ::testing::Values("C.UTF-8", "C"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "C" ? "C" : "Utf8";

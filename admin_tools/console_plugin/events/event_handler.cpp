@@ -68,8 +68,11 @@ void CallbackEventHandler::FlushWhenIdle(EventRecordWriter::Scheduler schedule) 
 
 void CallbackEventHandler::WriteKept() {
   std::vector<std::function<void()>> kept;
+  kept.swap(spare_);
   kept.swap(kept_);
   for (auto& write : kept) write();
+  kept.clear();
+  spare_.swap(kept);
   if (!flush_) return;
   std::function<void()> flush;
   flush.swap(flush_);

@@ -75,7 +75,8 @@ class CallbackEventHandler
   void HandleEvent(Vigil::Events::EventType::Type id, const Payload& payload,
                    Loom::protocol::id_t task_id) {
     if (!schedule_) return Write(id, payload, task_id);
-    kept_.push_back([this, id, event = payload, task_id] { Write(id, event, task_id); });
+    kept_.push_back(
+        [this, id, event = payload, task_id]() mutable { Write(id, std::move(event), task_id); });
     if (kept_.size() >= kMostKeptEvents) {
       // A loop that is never idle (the next event always there before it
       // looks) must not keep events without bound.
@@ -118,11 +119,12 @@ class CallbackEventHandler
   std::uint64_t EventsHandled() const { return output_.EventsHandled(); }
 
  private:
+  // The payload by value: the kept event's copy is moved in (see
+  // EventRecordWriter::Write).
   template <class Payload>
-  void Write(Vigil::Events::EventType::Type id, const Payload& payload,
-             Loom::protocol::id_t task_id) {
+  void Write(Vigil::Events::EventType::Type id, Payload payload, Loom::protocol::id_t task_id) {
     try {
-      output_.Write(id, payload, task_id);
+      output_.Write(id, std::move(payload), task_id);
     } catch (const application_error& error) {
       fail_(error);
     }
@@ -138,6 +140,9 @@ class CallbackEventHandler
   bool write_scheduled_ = false;
   // Events received and acknowledged whose records are not made yet.
   std::vector<std::function<void()>> kept_;
+  // The room of the last batch written, for the next one: most batches are
+  // one event, which would otherwise allocate the vector anew each time.
+  std::vector<std::function<void()>> spare_;
   // The flush the output asked for while the kept events were written.
   std::function<void()> flush_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "common_files/testing/locale.h"
 #include "common_files/testing/temp_folder.h"
 #include "common_files/testing/time_zone.h"
+#include "include/vigil/time_conv.h"
 
 namespace event_output_test {
 namespace {
@@ -89,6 +91,27 @@ TEST_F(EventOutputTest, TextRecordsExactly) {
   EXPECT_EQ(own_id.str(),
             "EventType=TaskSettingsChanged\nEventId=4294967295\nDate=\"2011-05-12 09:05:07\"\n"
             "PersistentTaskId=12\n\n");
+}
+
+// The writer keeps the date text of the last second it wrote: a record
+// written within a later second carries that second's date, not the kept one.
+TEST_F(EventOutputTest, EachRecordIsDatedTheSecondItWasMadeIn) {
+  std::ostringstream out, err;
+  EventRecordWriter writer("", DataFormat::Ini, out, err);
+  const std::time_t first = std::time(nullptr);
+  for (bool later = false; !later;) {
+    out.str("");
+    const std::time_t before = std::time(nullptr);
+    writer.Write(EventType::etNothingToUpdateEvent,
+                 Loom::Events::Settings::NothingToUpdateEventData(), 7);
+    const std::time_t after = std::time(nullptr);
+    if (before != after) continue;  // which second it was made in is not known
+    const std::string text = out.str();
+    const std::size_t date = text.find("Date=\"");
+    ASSERT_NE(date, std::string::npos) << text;
+    ASSERT_EQ(text.substr(date + 6, 19), Vigil::TimeToStr(before, false)) << text;
+    later = before > first;
+  }
 }
 
 TEST_F(EventOutputTest, XmlRecordsCarryNoDeclaration) {

@@ -6,6 +6,7 @@
 
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/output_file.h"
+#include "include/vigil/time_conv.h"
 
 EventRecordWriter::EventRecordWriter(const std::string& file_name,
                                      Loom::SerializeUtil::DataFormat::Type format,
@@ -43,6 +44,15 @@ void EventRecordWriter::FailedWrite() const {
     throw application_error("Couldn't write to the standard output.", APP_ERROR_CONTEXT());
   throw application_error(
       (boost::format("Couldn't write to the file %1%.") % file_name_).str(), APP_ERROR_CONTEXT());
+}
+
+const std::string& EventRecordWriter::DateNow() {
+  const std::time_t now = std::time(nullptr);
+  if (date_.empty() || now != date_time_) {
+    date_ = Vigil::TimeToStr(now, false);
+    date_time_ = now;
+  }
+  return date_;
 }
 
 EventRecordWriter::~EventRecordWriter() {

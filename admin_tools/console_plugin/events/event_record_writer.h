@@ -60,14 +60,14 @@ class EventRecordWriter {
   // out at once without a scheduler, else by the flush it schedules. A record
   // the output did not take (a full disk, a closed pipe) throws the
   // application_error of the constructor's failed write: the command fails.
+  // The payload is taken by value: a caller that keeps its own copy moves
+  // it in.
   template <class Payload>
-  void Write(Vigil::Events::EventType::Type id, const Payload& payload,
-             Loom::protocol::id_t task_id) {
-    Payload copy(payload);
-    Vigil::PwUtils::PatchUserNames(copy);
-    const long now = static_cast<long>(std::time(nullptr));
-    console_events::AppendEvent(pending_, format_, id, copy, static_cast<unsigned int>(task_id),
-                                static_cast<unsigned int>(counter_), now);
+  void Write(Vigil::Events::EventType::Type id, Payload payload, Loom::protocol::id_t task_id) {
+    Vigil::PwUtils::PatchUserNames(payload);
+    console_events::AppendEventDated(pending_, format_, id, payload,
+                                     static_cast<unsigned int>(task_id),
+                                     static_cast<unsigned int>(counter_), DateNow(), &ini_room_);
     ++counter_;
     if (!schedule_) {
       Flush();
@@ -89,6 +89,10 @@ class EventRecordWriter {
 
  private:
   [[noreturn]] void FailedWrite() const;
+  // The local time now as a record's date. Events come many a second, so
+  // the text of the last second is kept: the local time's look-up (the time
+  // zone's rules, under the C library's lock) is made once a second.
+  const std::string& DateNow();
 
   std::string file_name_;
   Loom::SerializeUtil::DataFormat::Type format_;
@@ -100,4 +104,7 @@ class EventRecordWriter {
   std::string pending_;
   Scheduler schedule_;
   bool flush_scheduled_ = false;
+  std::time_t date_time_ = 0;
+  std::string date_;  // the text of date_time_; empty before the first record
+  console_events::IniRoom ini_room_;  // what each text record's payload is written with
 };

@@ -22,9 +22,11 @@
 // A record is built whole in memory: a failure writes nothing.
 #pragma once
 
+#include <charconv>
 #include <ctime>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "admin_tools/console_plugin/events/structure_writer.h"
@@ -34,51 +36,88 @@
 
 namespace console_events {
 
+namespace detail {
+// `value` in decimal digits, as std::to_string writes it.
+inline void AppendDecimal(std::string& out, unsigned int value) {
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// The name of `id`, once `format` is known to be one of the two forms.
+inline const char* RecordName(Loom::SerializeUtil::DataFormat::Type format,
+                              Vigil::Events::EventType::Type id) {
+  using Loom::SerializeUtil::DataFormat;
+  const char* const name = Vigil::Events::EventType::GetTypeName(id);
+  if (format != DataFormat::Xml && format != DataFormat::Ini)
+    ThrowUnknownFormat(__FILE__, __LINE__);
+  return name;
+}
+}  // namespace detail
+
 template <class Payload>
 inline constexpr bool kHasTaskIdItem =
     !std::is_same_v<Payload, Vigil::Quarantine::Server::Events::AddObject> &&
     !std::is_same_v<Payload, Vigil::Quarantine::Server::Events::AddFailedInfo> &&
     !std::is_same_v<Payload, Loom::Events::Settings::TaskSettingsChangedEventData>;
 
-// Appends one record to `out`. The record is built whole first: a failure
-// (an identifier without a name, an unknown format, the serializer's
-// errors) appends nothing.
+// Appends one record to `out`, dated `date` (Vigil::TimeToStr's text of the
+// time it stands for); a text record's payload is written with the buffers
+// of `room` when there is one (AppendIniText). A failure (an identifier
+// without a name, an unknown format, the serializer's errors) appends
+// nothing: `out` is cut back to its length before the call.
 template <class Payload>
-void AppendEvent(std::string& out, Loom::SerializeUtil::DataFormat::Type format,
-                 Vigil::Events::EventType::Type id, const Payload& payload, unsigned int task_id,
-                 unsigned int event_number, long time) {
+void AppendEventDated(std::string& out, Loom::SerializeUtil::DataFormat::Type format,
+                      Vigil::Events::EventType::Type id, const Payload& payload,
+                      unsigned int task_id, unsigned int event_number, std::string_view date,
+                      IniRoom* room = nullptr) {
   using Loom::SerializeUtil::DataFormat;
-  const std::string name = Vigil::Events::EventType::GetTypeName(id);
-  if (format != DataFormat::Xml && format != DataFormat::Ini)
-    detail::ThrowUnknownFormat(__FILE__, __LINE__);
-  const std::string date = Vigil::TimeToStr(static_cast<time_t>(time), false);
-  std::string record;
+  const char* const name = detail::RecordName(format, id);
   if (format == DataFormat::Xml) {
+    std::string record;
     XmlRecord xml(record);
     xml.Item(L"EventType", name);
     xml.Item(L"EventId", event_number);
-    xml.Item(L"Date", date);
+    xml.Item(L"Date", std::string(date));
     if constexpr (kHasTaskIdItem<Payload>) xml.Item(L"TaskID", task_id);
     xml.Payload(payload);
     xml.Finish();
     record += '\n';
-  } else {
-    record += "EventType=";
-    record += name;
-    record += "\nEventId=";
-    record += std::to_string(event_number);
-    record += "\nDate=\"";
-    record += date;
-    record += "\"\n";
-    if constexpr (kHasTaskIdItem<Payload>) {
-      record += "TaskID=";
-      record += std::to_string(task_id);
-      record += '\n';
-    }
-    AppendIniText(record, payload, LineBreaks::Escape);
-    record += '\n';
+    out += record;
+    return;
   }
-  out += record;
+  // Straight into `out`, whose room the records before have made: a record
+  // of its own would grow from nothing and be copied over once more.
+  const std::size_t start = out.size();
+  try {
+    out += "EventType=";
+    out += name;
+    out += "\nEventId=";
+    detail::AppendDecimal(out, event_number);
+    out += "\nDate=\"";
+    out += date;
+    out += "\"\n";
+    if constexpr (kHasTaskIdItem<Payload>) {
+      out += "TaskID=";
+      detail::AppendDecimal(out, task_id);
+      out += '\n';
+    }
+    AppendIniText(out, payload, LineBreaks::Escape, room);
+    out += '\n';
+  } catch (...) {
+    out.resize(start);
+    throw;
+  }
+}
+
+// The same, dated `time` (seconds since the epoch) in local time.
+template <class Payload>
+void AppendEvent(std::string& out, Loom::SerializeUtil::DataFormat::Type format,
+                 Vigil::Events::EventType::Type id, const Payload& payload, unsigned int task_id,
+                 unsigned int event_number, long time) {
+  // An unknown identifier or format fails before the time is looked at.
+  detail::RecordName(format, id);
+  AppendEventDated(out, format, id, payload, task_id, event_number,
+                   Vigil::TimeToStr(static_cast<time_t>(time), false));
 }
 
 // The same record written to `out`, which is not flushed.

@@ -16,6 +16,7 @@
 #include "common_files/testing/locale.h"
 #include "common_files/testing/time_zone.h"
 #include "event_manager_iface/event_type.h"
+#include "include/vigil/time_conv.h"
 
 namespace {
 
@@ -55,6 +56,18 @@ void ExpectSameRecord(Vigil::Events::EventType::Type id, const Payload& payload,
   EXPECT_EQ(straight, Outcome([&] {
               return ReferenceIniRecord(id, payload, task_id, number, k20110512_090507_UTC);
             }));
+  // The writer appends each record after those before it, dated by the text
+  // it keeps for the second: the same bytes after them, and on a failure
+  // they are left as they were.
+  const std::string earlier = "EventType=Earlier\nEventId=0\n\n";
+  std::string output = earlier;
+  const std::string appended = Outcome([&] {
+    console_events::AppendEventDated(output, DataFormat::Ini, id, payload, task_id, number,
+                                     Vigil::TimeToStr(k20110512_090507_UTC, false));
+    return output.substr(earlier.size());
+  });
+  EXPECT_EQ(appended, straight);
+  EXPECT_EQ(output, straight.starts_with("threw ") ? earlier : earlier + straight);
   // Settings files' form: line breaks kept.
   const std::string kept = Outcome([&] {
     std::string text;

@@ -73,13 +73,26 @@ using LineBreaks = fabric::Serialization::IniFile::LineBreaks;
 // Throws what the serializer throws, and CommonFiles::Exception "Container
 // has unfilled array elements" when an array item was never set (a declared
 // structure sets every one); `out` may then hold part of the text.
+// With `room`, the writer's buffers are those the text before left there
+// (TextWriter::Room): texts written one after another, such as event
+// records, make them once.
+using IniRoom = fabric::Serialization::IniFile::TextWriter::Room;
 template <class T>
-void AppendIniText(std::string& out, const T& value, LineBreaks breaks) {
+void AppendIniText(std::string& out, const T& value, LineBreaks breaks, IniRoom* room = nullptr) {
   using Strategy = Loom::Settings::CheckedFileSerializationStrategy;
-  fabric::Serialization::IniFile::TextWriter writer(out, breaks);
-  fabric::Serialization::Serializer<T>::Serialize(value, *writer.Root(),
-                                                  static_cast<const Strategy*>(nullptr));
-  if (!writer.Finish()) detail::ThrowUnfilledArray();
+  using fabric::Serialization::IniFile::TextWriter;
+  const auto write = [&value](TextWriter& writer) {
+    fabric::Serialization::Serializer<T>::Serialize(value, *writer.Root(),
+                                                    static_cast<const Strategy*>(nullptr));
+    if (!writer.Finish()) detail::ThrowUnfilledArray();
+  };
+  if (room) {
+    TextWriter writer(out, breaks, *room);
+    write(writer);
+  } else {
+    TextWriter writer(out, breaks);
+    write(writer);
+  }
 }
 
 // Writes `value` in `format` to `out` and flushes it. Throws application_error
