@@ -30,7 +30,7 @@ Outbound Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContai
   const auto* payload = held && typeid(*held) == typeid(PayloadContainer)
                             ? static_cast<const PayloadContainer*>(held)
                             : nullptr;
-  if (!result || (payload && payload->Share(answer.body)))
+  if (!result || (payload && payload->Share(answer.body, result)))
     answer.fixed_size = EncodeHeader(Type, header, answer.fixed);
   else
     answer.head = Serialize(header, result);

@@ -164,12 +164,19 @@ void PayloadContainer::Keep(std::shared_ptr<const void> keep, const unsigned cha
   has_stream_ = true;
 }
 
-bool PayloadContainer::Share(Pieces& pieces) const {
+bool PayloadContainer::Share(Pieces& pieces, const ConstContainerPtr& self) const {
   if (!has_stream_ || !canonical_) return false;
+  std::shared_ptr<const void> head;
+  if (data_ == inline_) {
+    if (self.get() != this) return false;
+    inline_shared_.store(true, std::memory_order_relaxed);
+    head = self;
+  } else {
+    head = owned_ ? std::shared_ptr<const void>(owned_) : keep_;
+  }
   pieces.data[0] = data_;
   pieces.size[0] = size_;
   pieces.count = 1;
-  std::shared_ptr<const void> head = owned_ ? std::shared_ptr<const void>(owned_) : keep_;
   if (!tail_) {
     pieces.keep = std::move(head);
     return true;
@@ -220,6 +227,30 @@ void PayloadContainer::Appended(const Tag& tag) {
   last_tag_ = tag.Id();
 }
 
+unsigned char* PayloadContainer::InlineRoom(std::size_t entry) {
+  if (tail_ || inline_shared_.load(std::memory_order_relaxed)) return nullptr;
+  if (!has_stream_) {
+    if (8 + entry > kInlineStream) return nullptr;
+    CountSmall();  // a small byte form all the same
+    Form::PutBE<8>(inline_, 0);  // no entries yet
+    owned_.reset();
+    keep_.reset();
+    data_ = inline_;
+    size_ = 8;
+    has_stream_ = true;
+  } else if (data_ != inline_ || size_ + entry > kInlineStream) {
+    return nullptr;
+  }
+  return inline_ + size_;
+}
+
+void PayloadContainer::InlineAppended(const Tag& tag, std::size_t entry) {
+  Form::PutBE<8>(inline_, Form::GetBE<8>(inline_) + 1);
+  size_ += entry;
+  canonical_ = appending_ = true;
+  last_tag_ = tag.Id();
+}
+
 bool PayloadContainer::Appendable(const Tag& tag) const {
   // A writer has the container to itself; a tree built by a reader before
   // this write is seen through the flag.
@@ -231,6 +262,13 @@ template <class K>
 bool PayloadContainer::Append(const Tag& tag, const K& value) {
   if (!Appendable(tag)) return false;
   const std::size_t entry = 8 + Form::KindSize(value);
+  if (unsigned char* at = InlineRoom(entry)) {
+    at = Form::PutBE<4>(at, tag.Id());
+    at = Form::PutBE<4>(at, Form::KindTypeId<K>());
+    Form::PutKind(at, value);
+    InlineAppended(tag, entry);
+    return true;
+  }
   Bytes& stream = Room(entry);
   unsigned char head[16];
   unsigned char* p = Form::PutBE<4>(head, tag.Id());
@@ -257,13 +295,18 @@ void PayloadContainer::SetShared(const Tag& tag,
     return;
   }
   // The entry's head here, its bytes where the caller keeps them.
-  Bytes& stream = Room(16);
   unsigned char head[16];
   unsigned char* p = Form::PutBE<4>(head, tag.Id());
   p = Form::PutBE<4>(p, Form::BinaryType);
   p = Form::PutBE<8>(p, blob->size());
-  stream.insert(stream.end(), head, p);
-  Appended(tag);
+  if (unsigned char* at = InlineRoom(16)) {
+    std::copy(head, p, at);
+    InlineAppended(tag, 16);
+  } else {
+    Bytes& stream = Room(16);
+    stream.insert(stream.end(), head, p);
+    Appended(tag);
+  }
   tail_ = std::move(blob);
 }
 

@@ -71,8 +71,10 @@ class PayloadContainer final : public fabric::Serialization::Container {
     std::shared_ptr<const void> keep;
   };
   // False when there is none (a tree, or received bytes that the tree would
-  // write otherwise).
-  bool Share(Pieces& pieces) const;
+  // write otherwise). `self` is this container's owner: a small byte form
+  // lies in the container itself, which it then keeps (false when `self`
+  // holds another).
+  bool Share(Pieces& pieces, const fabric::Serialization::ConstContainerPtr& self) const;
   // Sets `tag` to the bytes `blob` holds without copying them: they go out
   // from where they are (Set copies a value once). Set in ascending tag
   // order after simple values, else it is Set.
@@ -113,6 +115,11 @@ class PayloadContainer final : public fabric::Serialization::Container {
   std::vector<unsigned char>& Room(std::size_t entry);
   // Counts one more entry, under `tag`, at the end of the byte form.
   void Appended(const Tag& tag);
+  // Where `entry` more bytes go in the container's own room, or null when
+  // they do not fit there (or it was handed out). Starts an empty byte form.
+  unsigned char* InlineRoom(std::size_t entry);
+  // Counts one more entry of `entry` bytes, under `tag`, in the own room.
+  void InlineAppended(const Tag& tag, std::size_t entry);
 
   // What the kept bytes lie in: a vector this container wrote (owned_, also
   // in keep_) or memory received into (keep_ alone).
@@ -127,6 +134,13 @@ class PayloadContainer final : public fabric::Serialization::Container {
   bool appending_ = false;   // written by Append only: last_tag_ is the highest tag
   std::uint32_t last_tag_ = 0;
   bool written_ = false;
+  // A small byte form this container writes lies here, in the container's
+  // block: a result of a few values costs no allocation of its own. Once
+  // handed out (Share) the room is written no more: a sender may still be
+  // writing it out, and the next entry moves the bytes to new storage.
+  static constexpr std::size_t kInlineStream = 64;
+  unsigned char inline_[kInlineStream];
+  mutable std::atomic<bool> inline_shared_{false};
   mutable CommonFiles::Mutex mutex_;  // readers on several threads may build the tree at once
   mutable fabric::Serialization::ContainerPtr tree_ GUARDED_BY(mutex_);
   // tree_ is set: raised under the mutex, read by writers without it.

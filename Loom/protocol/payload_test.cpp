@@ -241,7 +241,7 @@ TEST(PayloadContainerTest, SharedBlobGoesOutUncopiedAsSetWouldWriteIt) {
 
   // Handed out as the head, then the blob where the caller keeps it.
   PayloadContainer::Pieces pieces;
-  ASSERT_TRUE(shared->Share(pieces));
+  ASSERT_TRUE(shared->Share(pieces, shared));
   ASSERT_EQ(pieces.count, 2);
   EXPECT_EQ(pieces.data[1], blob->data());
   Bytes joined(pieces.data[0], pieces.data[0] + pieces.size[0]);
@@ -265,7 +265,7 @@ TEST(PayloadContainerTest, BytesHandedOutStayWhileTheContainerIsWrittenAgain) {
   c->Set(S::Tag(1, L"a"), 1);
   auto* payload = dynamic_cast<PayloadContainer*>(c.get());
   PayloadContainer::Pieces pieces;
-  ASSERT_TRUE(payload->Share(pieces));
+  ASSERT_TRUE(payload->Share(pieces, c));
   ASSERT_EQ(pieces.count, 1);
   const Bytes before(pieces.data[0], pieces.data[0] + pieces.size[0]);
   // Written in ascending order and into a tree: neither touches the bytes
@@ -275,6 +275,39 @@ TEST(PayloadContainerTest, BytesHandedOutStayWhileTheContainerIsWrittenAgain) {
   c->Set(S::Tag(1, L"a"), 2);
   c.reset();
   EXPECT_EQ(Bytes(pieces.data[0], pieces.data[0] + pieces.size[0]), before);
+}
+
+// A small byte form lies in the container itself: handed out, it stays as
+// it was while the container takes more entries of either size, and the
+// container, kept by what was handed out, writes them as the tree would.
+TEST(PayloadContainerTest, SmallBytesHandedOutStayWhileMoreEntriesFollow) {
+  for (const std::size_t more : {std::size_t{0}, std::size_t{4}, std::size_t{5000}}) {
+    SCOPED_TRACE(more);
+    auto c = create_container();
+    c->Set(S::Tag(1, L"a"), 1ULL);
+    auto* payload = dynamic_cast<PayloadContainer*>(c.get());
+    PayloadContainer::Pieces pieces;
+    ASSERT_TRUE(payload->Share(pieces, c));
+    const Bytes before(pieces.data[0], pieces.data[0] + pieces.size[0]);
+    c->Set(S::Tag(2, L"b"), std::string(more, 'x'));
+    c->Set(S::Tag(3, L"c"), 3);
+    auto tree = S::StlDTree::CreateContainer();
+    tree->Set(S::Tag(1, L"a"), 1ULL);
+    tree->Set(S::Tag(2, L"b"), std::string(more, 'x'));
+    tree->Set(S::Tag(3, L"c"), 3);
+    EXPECT_EQ(BytesOf(*c), BytesOf(*tree));
+    c.reset();
+    EXPECT_EQ(Bytes(pieces.data[0], pieces.data[0] + pieces.size[0]), before);
+  }
+}
+
+// Only the container's owner keeps bytes that lie in the container.
+TEST(PayloadContainerTest, SmallBytesAreNotSharedUnderAnotherOwner) {
+  auto c = create_container();
+  c->Set(S::Tag(1, L"a"), 1ULL);
+  const auto other = create_container();
+  PayloadContainer::Pieces pieces;
+  EXPECT_FALSE(dynamic_cast<PayloadContainer&>(*c).Share(pieces, other));
 }
 
 TEST(PayloadContainerTest, BigByteFormsReuseOneKeptBuffer) {
