@@ -1,6 +1,7 @@
 #include "Loom/protocol/async_server.h"
 
 #include <algorithm>
+#include <cstring>
 #include <typeinfo>
 #include <utility>
 
@@ -23,14 +24,20 @@ Outbound Answer(id_t id, id_t unique_id, Error::type_t status, const ConstContai
   header.unique_id = unique_id;
   header.status = status;
   Outbound answer;
-  // A result's kept byte form goes out from where it is; anything else is
-  // written after the header. The payload container's class is final: its
-  // type alone tells one, without the search of a cast.
+  // A result's small byte form is copied after the header, a bigger kept
+  // one goes out from where it is; anything else is written after the
+  // header. The payload container's class is final: its type alone tells
+  // one, without the search of a cast.
   const fabric::Serialization::Container* held = result.get();
   const auto* payload = held && typeid(*held) == typeid(PayloadContainer)
                             ? static_cast<const PayloadContainer*>(held)
                             : nullptr;
-  if (!result || (payload && payload->Share(answer.body, result)))
+  std::size_t small_size = 0;
+  if (const unsigned char* small = payload ? payload->Small(small_size) : nullptr) {
+    answer.fixed_size = EncodeHeader(Type, header, answer.fixed);
+    std::memcpy(answer.fixed + answer.fixed_size, small, small_size);
+    answer.fixed_size += small_size;
+  } else if (!result || (payload && payload->Share(answer.body, result)))
     answer.fixed_size = EncodeHeader(Type, header, answer.fixed);
   else
     answer.head = Serialize(header, result);

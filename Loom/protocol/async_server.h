@@ -40,14 +40,16 @@ typedef std::shared_ptr<IAsyncServerHandlers> IAsyncServerHandlersP;
 // Owns its handlers and holds the transport weakly; while a receive is
 // outstanding the transport's callback keeps the server alive. A handler that
 // answers later keeps only a weak pointer to the server.
-// An answer on its way out: the message's header (and the result written out,
-// when it has no kept byte form), then the result's kept bytes.
+// An answer on its way out: the message's header (and a small result's bytes,
+// or the result written out when it has no kept byte form), then the result's
+// kept bytes.
 struct Outbound {
-  // The header alone is written here rather than into a message of its own:
-  // most answers are a header and a kept byte form or nothing, and the
-  // transport copies what the socket does not take of it at once.
+  // The header, and a small result's bytes after it, are written here
+  // rather than into a message of their own: most answers are a header and
+  // a few values, a kept byte form or nothing, and the transport copies what
+  // the socket does not take of them at once.
   MessageP head;  // set when a result had to be written after the header
-  unsigned char fixed[kMaxHeaderSize];
+  unsigned char fixed[kMaxHeaderSize + PayloadContainer::kSmallStream];
   std::size_t fixed_size = 0;
   PayloadContainer::Pieces body;
 };

@@ -230,7 +230,7 @@ void PayloadContainer::Appended(const Tag& tag) {
 unsigned char* PayloadContainer::InlineRoom(std::size_t entry) {
   if (tail_ || inline_shared_.load(std::memory_order_relaxed)) return nullptr;
   if (!has_stream_) {
-    if (8 + entry > kInlineStream) return nullptr;
+    if (8 + entry > kSmallStream) return nullptr;
     CountSmall();  // a small byte form all the same
     Form::PutBE<8>(inline_, 0);  // no entries yet
     owned_.reset();
@@ -238,7 +238,7 @@ unsigned char* PayloadContainer::InlineRoom(std::size_t entry) {
     data_ = inline_;
     size_ = 8;
     has_stream_ = true;
-  } else if (data_ != inline_ || size_ + entry > kInlineStream) {
+  } else if (data_ != inline_ || size_ + entry > kSmallStream) {
     return nullptr;
   }
   return inline_ + size_;

@@ -75,6 +75,15 @@ class PayloadContainer final : public fabric::Serialization::Container {
   // lies in the container itself, which it then keeps (false when `self`
   // holds another).
   bool Share(Pieces& pieces, const fabric::Serialization::ConstContainerPtr& self) const;
+  // The byte form when it lies in the container itself (at most
+  // kSmallStream bytes, no shared blob after it), else null: a sender copies
+  // so few bytes rather than keeping the container for them.
+  static constexpr std::size_t kSmallStream = 64;
+  const unsigned char* Small(std::size_t& size) const {
+    if (!has_stream_ || data_ != inline_ || tail_) return nullptr;
+    size = size_;
+    return data_;
+  }
   // Sets `tag` to the bytes `blob` holds without copying them: they go out
   // from where they are (Set copies a value once). Set in ascending tag
   // order after simple values, else it is Set.
@@ -138,8 +147,7 @@ class PayloadContainer final : public fabric::Serialization::Container {
   // block: a result of a few values costs no allocation of its own. Once
   // handed out (Share) the room is written no more: a sender may still be
   // writing it out, and the next entry moves the bytes to new storage.
-  static constexpr std::size_t kInlineStream = 64;
-  unsigned char inline_[kInlineStream];
+  unsigned char inline_[kSmallStream];
   mutable std::atomic<bool> inline_shared_{false};
   mutable CommonFiles::Mutex mutex_;  // readers on several threads may build the tree at once
   mutable fabric::Serialization::ContainerPtr tree_ GUARDED_BY(mutex_);
