@@ -68,11 +68,12 @@ void CallbackEventHandler::FlushWhenIdle(EventRecordWriter::Scheduler schedule) 
 
 void CallbackEventHandler::WriteKept() {
   std::vector<std::function<void()>> kept;
-  kept.swap(spare_);
   kept.swap(kept_);
   for (auto& write : kept) write();
+  // The batch's room serves the next one: most batches are one event, which
+  // would otherwise allocate the vector anew each time.
   kept.clear();
-  spare_.swap(kept);
+  if (kept_.empty()) kept_.swap(kept);
   if (!flush_) return;
   std::function<void()> flush;
   flush.swap(flush_);

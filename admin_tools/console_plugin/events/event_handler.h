@@ -140,9 +140,6 @@ class CallbackEventHandler
   bool write_scheduled_ = false;
   // Events received and acknowledged whose records are not made yet.
   std::vector<std::function<void()>> kept_;
-  // The room of the last batch written, for the next one: most batches are
-  // one event, which would otherwise allocate the vector anew each time.
-  std::vector<std::function<void()>> spare_;
   // The flush the output asked for while the kept events were written.
   std::function<void()> flush_;
 };

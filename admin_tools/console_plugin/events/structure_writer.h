@@ -80,19 +80,11 @@ using IniRoom = fabric::Serialization::IniFile::TextWriter::Room;
 template <class T>
 void AppendIniText(std::string& out, const T& value, LineBreaks breaks, IniRoom* room = nullptr) {
   using Strategy = Loom::Settings::CheckedFileSerializationStrategy;
-  using fabric::Serialization::IniFile::TextWriter;
-  const auto write = [&value](TextWriter& writer) {
-    fabric::Serialization::Serializer<T>::Serialize(value, *writer.Root(),
-                                                    static_cast<const Strategy*>(nullptr));
-    if (!writer.Finish()) detail::ThrowUnfilledArray();
-  };
-  if (room) {
-    TextWriter writer(out, breaks, *room);
-    write(writer);
-  } else {
-    TextWriter writer(out, breaks);
-    write(writer);
-  }
+  IniRoom own;  // a room of its own makes the writer's buffers afresh
+  fabric::Serialization::IniFile::TextWriter writer(out, breaks, room ? *room : own);
+  fabric::Serialization::Serializer<T>::Serialize(value, *writer.Root(),
+                                                  static_cast<const Strategy*>(nullptr));
+  if (!writer.Finish()) detail::ThrowUnfilledArray();
 }
 
 // Writes `value` in `format` to `out` and flushes it. Throws application_error

@@ -42,8 +42,8 @@ class AnswerOnce {
 };
 
 // Reads `body` into `request`. Nothing when it read; else the refusal's
-// text: "Can`t deserialize:" and the reader's text, or kNoBody where there
-// is no body.
+// text: "Can`t deserialize:" followed by the reader's text, or by kNoBody
+// where there is no body.
 template <class Body>
 std::optional<std::string> ReadBody(const fabric::Serialization::ConstContainerPtr& body,
                                     Body& request) {
