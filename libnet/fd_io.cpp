@@ -189,7 +189,7 @@ int Fd_IO::Poll(short mask, int milliseconds) {
 
 int Fd_IO::Block(bool blocking) {
   reset_errno();
-  if (fd_ >= 0) {
+  if (fd_ >= 0 && !(mode_known_ && blocking_ == blocking)) {
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags == -1) {
       fail_with_errno("fcntl(): ");
@@ -200,6 +200,7 @@ int Fd_IO::Block(bool blocking) {
       fail_with_errno("fcntl(): ");
       return 4;
     }
+    mode_known_ = true;
   }
   blocking_ = blocking;
   return 0;

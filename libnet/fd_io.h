@@ -111,7 +111,18 @@ class Fd_IO : public Fd, public std::enable_shared_from_this<Fd_IO> {
   void fail_with_errno(const std::string& prefix);
   void set_error_text(const std::string& text) { last_error_ = text; }
   // Takes ownership of a descriptor without applying any mode.
-  void adopt_fd(int fd) { fd_ = fd; }
+  void adopt_fd(int fd) {
+    fd_ = fd;
+    mode_known_ = false;
+  }
+  // Takes ownership of a descriptor this library has just made close-on-exec
+  // and in the given blocking mode, so that asking for that mode again costs
+  // no system call.
+  void adopt_fd(int fd, bool blocking) {
+    fd_ = fd;
+    blocking_ = blocking;
+    mode_known_ = true;
+  }
 
  private:
   template <class Addr, class Sock>
@@ -125,6 +136,10 @@ class Fd_IO : public Fd, public std::enable_shared_from_this<Fd_IO> {
   std::string last_error_;
   int last_errno_ = 0;
   bool blocking_ = false;
+  // Whether the descriptor's O_NONBLOCK is known to match blocking_: it was
+  // made in that mode or last set by Block. Nothing else changes it, as
+  // nothing else owns the descriptor.
+  bool mode_known_ = false;
   HandlerP handler_;
   // Atomic: a poll loop reads the number on its thread while another thread
   // may close the descriptor.

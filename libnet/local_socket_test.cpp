@@ -80,6 +80,21 @@ TEST_F(LocalSocketTest, AcceptedSocketsFollowTheListenersMode) {
     ASSERT_EQ(accepted->Poll(PollMask::Read, -1), 0);
     ASSERT_EQ(accepted->Read(buf, sizeof buf, count), 0);
     EXPECT_EQ(std::string(buf, count), "ping");
+
+    // Each is made in its mode without a mode change of its own; a change
+    // asked for afterwards still reaches the descriptor, both ways.
+    ASSERT_EQ(accepted->Block(!blocking), 0);
+    EXPECT_EQ(NonBlocking(*accepted), blocking);
+    ASSERT_EQ(accepted->Block(blocking), 0);
+    EXPECT_EQ(NonBlocking(*accepted), !blocking);
+    ASSERT_EQ(client.Block(false), 0);
+    EXPECT_TRUE(NonBlocking(client));
+    // A new connection of the same object blocks again.
+    ASSERT_EQ(client.Connect(Net_addr<1>(path)), 0) << client.LastErrStr();
+    EXPECT_FALSE(NonBlocking(client));
+    EXPECT_TRUE(client.IsBlocking());
+    ASSERT_EQ(client.Block(false), 0);
+    EXPECT_TRUE(NonBlocking(client));
   }
 }
 

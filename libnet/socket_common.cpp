@@ -71,17 +71,15 @@ int SockCommon<Addr, Sock>::Accept(std::shared_ptr<Sock> client) {
     s.set_error_text("accept(): no socket object for the connection");
     return 4;
   }
-  int fd = detail::accept_fd(s.fd_);
+  // The connection takes the listener's mode from accept4 itself.
+  int fd = detail::accept_fd(s.fd_, s.blocking_);
   if (fd < 0) {
     s.fail_with_errno("accept():");
     return 4;
   }
   Fd_IO& c = *client;
   c.Close();
-  c.adopt_fd(fd);
-  c.blocking_ = true;  // what accept gives; changed below for a non-blocking listener
-  if (c.CloseExec(true) != 0) return 4;
-  if (!s.blocking_ && c.Block(false) != 0) return 4;
+  c.adopt_fd(fd, s.blocking_);
   return 0;
 }
 
@@ -115,11 +113,9 @@ int ConnectCommon<Addr, Sock>::Connect(const sockaddr* address, socklen_t size) 
     s.fail_with_errno("Cannot create socket: ");
     return 4;
   }
-  s.adopt_fd(fd);
-  if (s.CloseExec(true) != 0 || s.Block(true) != 0) {
-    s.Close();
-    return 4;
-  }
+  // Made close-on-exec and blocking: a blocking connect, in the mode a
+  // synchronous transport asks for.
+  s.adopt_fd(fd, true);
   if (detail::connect_fd(fd, address, size) != 0) {
     s.fail_with_errno("connect(): ");
     s.Close();

@@ -92,8 +92,9 @@ int connect_fd(int fd, const sockaddr* address, socklen_t size) {
   return -1;
 }
 
-int accept_fd(int fd) {
-  return retry_eintr([&] { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); });
+int accept_fd(int fd, bool blocking) {
+  const int flags = SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK);
+  return retry_eintr([&] { return ::accept4(fd, nullptr, nullptr, flags); });
 }
 
 }  // namespace detail

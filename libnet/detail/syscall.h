@@ -50,8 +50,9 @@ int poll_fd(int fd, short events, int milliseconds);
 // waits for it and returns its outcome (0, or -1 with errno).
 int connect_fd(int fd, const sockaddr* address, socklen_t size);
 
-// accept4(2) with SOCK_CLOEXEC; the peer's address is dropped.
-int accept_fd(int fd);
+// accept4(2) with SOCK_CLOEXEC, and SOCK_NONBLOCK unless `blocking`; the
+// peer's address is dropped.
+int accept_fd(int fd, bool blocking);
 
 }  // namespace detail
 }  // namespace Net

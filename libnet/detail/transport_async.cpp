@@ -309,7 +309,7 @@ void Transport_Libnet_async::start_read(const std::shared_ptr<AsyncFdDef>& fd) {
   // While a read is pending nobody else touches the receive buffer: the
   // handle can be taken without the lock.
   try {
-    fd->AsyncRead(buffer_.get_buffer(), kAsyncReadChunk);
+    fd->AsyncRead(buffer_.get_read_buffer(kAsyncReadChunk), kAsyncReadChunk);
   } catch (const Net::Error& e) {
     fail_receive(Error(ErrorReason::Failure, e.what()));
   }

@@ -14,6 +14,11 @@ void TransportBuffer_Libnet::append(unsigned char const* first, unsigned char co
   buffer_.Append(reinterpret_cast<const char*>(first), static_cast<int>(n));
 }
 
+MemBuff TransportBuffer_Libnet::get_read_buffer(unsigned int chunk) {
+  if (buffer_.Capacity() == 0) buffer_.Impl().ReserveExact(static_cast<int>(chunk));
+  return buffer_;
+}
+
 void TransportBuffer_Libnet::shrink_if_idle(std::size_t capacity, std::size_t live) {
   if (buffer_.Capacity() > capacity && size() <= live) buffer_ = MemBuff(&buffer_);
 }

@@ -24,6 +24,11 @@ class TransportBuffer_Libnet {
   void append(unsigned char const* first, unsigned char const* last);
   // A handle to the same storage, through which descriptors read in place.
   MemBuff get_buffer() const { return buffer_; }
+  // The same for a read of up to `chunk` bytes. A buffer without storage
+  // takes exactly that much: grown by the buffer's rule, which doubles what
+  // is needed, a first read's room would be big enough for the allocator to
+  // map and unmap it on its own, for every short-lived connection.
+  MemBuff get_read_buffer(unsigned int chunk);
   // Replaces the storage by a new one holding only the unread bytes, when
   // the capacity exceeds `capacity` while at most `live` bytes are unread.
   void shrink_if_idle(std::size_t capacity, std::size_t live);

@@ -59,6 +59,24 @@ TEST(TransportBufferTest, BigIdleBufferGivesItsMemoryBack) {
   EXPECT_EQ(busy.get_buffer().Capacity(), capacity);
 }
 
+TEST(TransportBufferTest, AFirstReadTakesRoomOfExactlyItsChunk) {
+  TransportBuffer_Libnet b;
+  MemBuff room = b.get_read_buffer(65536);
+  EXPECT_EQ(room.Capacity(), 65536u);  // not the doubled 128 KiB
+  room.Append("xyz", 3);               // what a descriptor read does
+  EXPECT_EQ(b.size(), 3u);
+  // Storage once made follows the buffer's own growth rule.
+  EXPECT_EQ(b.get_read_buffer(65536).Capacity(), 65536u);
+  b.get_read_buffer(65536).Impl().PreAlloc(65536);
+  EXPECT_EQ(b.get_buffer().Capacity(), 2u * (65536 + 3));
+  EXPECT_EQ(std::memcmp(b.begin(), "xyz", 3), 0);
+  // Given back whole, the next first read takes its chunk again.
+  b.erase_beginning(3);
+  b.shrink_if_idle(1024, 0);
+  EXPECT_EQ(b.get_buffer().Capacity(), 0u);
+  EXPECT_EQ(b.get_read_buffer(1024).Capacity(), 1024u);
+}
+
 }  // namespace
 }  // namespace detail
 }  // namespace Net

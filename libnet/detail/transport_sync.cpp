@@ -195,7 +195,7 @@ ByteRange Transport_Libnet_sync::receive_locked() {
         throw Error("Recv() error : no answer within " + std::to_string(Limit().count()) +
                         " ms",
                     ETIMEDOUT);
-      const int result = fd_->Read(buffer_.get_buffer(), want);
+      const int result = fd_->Read(buffer_.get_read_buffer(want), want);
       if (result == IoResult::Done) break;
       if (result != IoResult::Retry)
         throw Error("Recv() error : " + fd_->LastErrStr(), fd_->LastErrno());
