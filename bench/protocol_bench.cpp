@@ -12,6 +12,9 @@
 //              and the same again over connections that carry a read and
 //              write time-out, as a product server's do
 //   10 MB      one answer of 10 MB        | bare 10 MB transfer
+//   in turn    1 client and 16 clients again, each round one run of the
+//              protocol and one of its first baseline back to back; the
+//              median of the rounds' ratios
 //
 // Latencies are those of single round trips, measured one by one; the
 // 16-client figures come from one run of 16 threads, not from wall time
@@ -324,48 +327,57 @@ void OneClient(benchmark::State& state, Client& client) {
   Report(state, latencies);
 }
 
+// What one run of 16 clients at once measured.
+struct ClientsRun {
+  double requests_per_second = 0;
+  double switches = 0;  // per round trip
+  std::vector<double> latencies;
+};
+
 // 16 clients at once, each on its own thread and connection, each doing
-// kRequestsPerClient round trips timed one by one. One benchmark iteration is
-// the whole run.
+// kRequestsPerClient round trips timed one by one.
+template <class MakeClient>
+ClientsRun RunClients(MakeClient make) {
+  std::vector<std::vector<double>> per_client(kClients);
+  std::vector<std::thread> threads;
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  for (int c = 0; c < kClients; ++c) {
+    threads.emplace_back([&, c] {
+      auto client = make();
+      for (int i = 0; i < 100; ++i) client->RoundTrip();  // warm up
+      per_client[c].reserve(kRequestsPerClient);
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kRequestsPerClient; ++i) {
+        const auto t0 = Clock::now();
+        client->RoundTrip();
+        per_client[c].push_back(Micros(Clock::now() - t0));
+      }
+    });
+  }
+  while (ready.load() < kClients) std::this_thread::yield();
+  const double before = ContextSwitches();
+  const Clock::time_point start = Clock::now();
+  go.store(true);
+  for (auto& t : threads) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ClientsRun run;
+  run.requests_per_second = kClients * kRequestsPerClient / seconds;
+  run.switches = (ContextSwitches() - before) / (kClients * kRequestsPerClient);
+  for (auto& v : per_client) run.latencies.insert(run.latencies.end(), v.begin(), v.end());
+  return run;
+}
+
+// One benchmark iteration is one whole run of RunClients.
 template <class MakeClient>
 void ManyClients(benchmark::State& state, MakeClient make) {
-  std::vector<double> latencies;
-  double requests_per_second = 0;
-  double switches = 0;
-  for (auto _ : state) {
-    std::vector<std::vector<double>> per_client(kClients);
-    std::vector<std::thread> threads;
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
-    Clock::time_point start;
-    for (int c = 0; c < kClients; ++c) {
-      threads.emplace_back([&, c] {
-        auto client = make();
-        for (int i = 0; i < 100; ++i) client->RoundTrip();  // warm up
-        per_client[c].reserve(kRequestsPerClient);
-        ++ready;
-        while (!go.load()) std::this_thread::yield();
-        for (int i = 0; i < kRequestsPerClient; ++i) {
-          const auto t0 = Clock::now();
-          client->RoundTrip();
-          per_client[c].push_back(Micros(Clock::now() - t0));
-        }
-      });
-    }
-    while (ready.load() < kClients) std::this_thread::yield();
-    const double before = ContextSwitches();
-    start = Clock::now();
-    go.store(true);
-    for (auto& t : threads) t.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    requests_per_second = kClients * kRequestsPerClient / seconds;
-    switches = (ContextSwitches() - before) / (kClients * kRequestsPerClient);
-    for (auto& v : per_client) latencies.insert(latencies.end(), v.begin(), v.end());
-  }
-  state.counters["req_per_s"] = requests_per_second;
-  state.counters["switches_per_rt"] = switches;
+  ClientsRun run;
+  for (auto _ : state) run = RunClients(make);
+  state.counters["req_per_s"] = run.requests_per_second;
+  state.counters["switches_per_rt"] = run.switches;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kClients * kRequestsPerClient);
-  Report(state, latencies);
+  Report(state, run.latencies);
 }
 
 // ---- 1 client ---------------------------------------------------------------
@@ -436,6 +448,104 @@ void BM_16Clients_BareSingleThreadPoll(benchmark::State& state) {
 }
 BENCHMARK(BM_16Clients_BareSingleThreadPoll)
     ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- In turn --------------------------------------------------------------------
+
+// The benchmarks above run one after another, seconds apart, and on a shared
+// machine the load moves in between: a ratio of two of their figures mixes
+// the protocol's cost with that movement. Here the protocol and its bare
+// baseline take turns, one run each per round, the first of the two
+// alternating from round to round; each round's ratio is of two runs made
+// back to back, and the median of the rounds' ratios is the figure to hold
+// against a goal (ratio_min and ratio_max show the spread).
+constexpr int kRounds = 7;
+constexpr int kRoundTripsPerTurn = 20000;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// Runs `first` and `second` kRounds times in turn and reports the medians of
+// what each measured and of second / first per round.
+template <class First, class Second>
+void InTurn(benchmark::State& state, const std::string& first_name, First first,
+            const std::string& second_name, Second second) {
+  std::vector<double> firsts, seconds, ratios;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      double a = 0, b = 0;
+      if (round % 2 == 0) {
+        a = first();
+        b = second();
+      } else {
+        b = second();
+        a = first();
+      }
+      firsts.push_back(a);
+      seconds.push_back(b);
+      ratios.push_back(b / a);
+    }
+  }
+  state.counters[first_name] = Median(firsts);
+  state.counters[second_name] = Median(seconds);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+// The p50 latency of kRoundTripsPerTurn round trips, each timed on its own.
+template <class Client>
+double MedianRoundTrip(Client& client) {
+  for (int i = 0; i < 100; ++i) client.RoundTrip();  // back from the other's turn
+  std::vector<double> latencies;
+  latencies.reserve(kRoundTripsPerTurn);
+  for (int i = 0; i < kRoundTripsPerTurn; ++i) {
+    const auto start = Clock::now();
+    client.RoundTrip();
+    latencies.push_back(Micros(Clock::now() - start));
+  }
+  return Percentile(latencies, 0.50);
+}
+
+// ratio: the protocol's p50 over the bare blocking pair's (goal at most 1.2).
+void BM_1Client_ProtocolBesideBareBlockingInTurn(benchmark::State& state) {
+  Service(Kind::Small);
+  ProtocolClient protocol(Kind::Small);
+  BareServer server(BareServer::ThreadPerConnection, TempPath("bare1turn"), FramedRequest(),
+                    FramedAnswer(0));
+  BareClient bare(server.path(), FramedRequest(), FramedAnswer(0));
+  InTurn(
+      state, "bare_p50_us", [&] { return MedianRoundTrip(bare); }, "protocol_p50_us",
+      [&] { return MedianRoundTrip(protocol); });
+}
+BENCHMARK(BM_1Client_ProtocolBesideBareBlockingInTurn)->Iterations(1)->UseRealTime();
+
+// ratio: the protocol's requests per second over the bare single-thread poll
+// server's (goal at least 0.95).
+void BM_16Clients_ProtocolBesideBarePollInTurn(benchmark::State& state) {
+  Service(Kind::Small);
+  BareServer server(BareServer::SingleThreadPoll, TempPath("bare16turn"), FramedRequest(),
+                    FramedAnswer(0));
+  InTurn(
+      state, "bare_req_per_s",
+      [&] {
+        return RunClients([&] {
+                 return std::make_unique<BareClient>(server.path(), FramedRequest(),
+                                                     FramedAnswer(0));
+               }).requests_per_second;
+      },
+      "protocol_req_per_s",
+      [] {
+        return RunClients([] { return std::make_unique<ProtocolClient>(Kind::Small); })
+            .requests_per_second;
+      });
+}
+BENCHMARK(BM_16Clients_ProtocolBesideBarePollInTurn)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

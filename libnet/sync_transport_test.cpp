@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -323,23 +324,53 @@ long VoluntarySwitches(pid_t tid) {
   return -1;
 }
 
+// The system call a thread of this process is asleep in, by number, from
+// /proc (-1 when it runs or cannot be told).
+long BlockedIn(pid_t tid) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return file >> number ? number : -1;
+}
+
+// Whether this thread may run on more than one processor.
+bool OnSeveralProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
 // The wake-up that a receive waiting in read costs: a client asleep in its
 // read for the answer is woken when the server takes the request (the
 // kernel reports write space on the queue the reader sleeps on) and goes to
-// sleep again. The transport accepts it (it measured cheaper than a poll
-// before every read); this shows that it is real, and that the answer
-// still arrives whole after it.
-TEST_F(SyncTransportPairTest, AReaderAsleepIsWokenWhenThePeerTakesTheRequest) {
+// sleep again. With other processors to run on, the transport accepts it
+// (it measured cheaper than a poll before every read); on one processor,
+// where the woken reader preempts the server, it waits in poll, which only
+// input wakes. Each case: the client makes its transport on its own thread
+// (the one it runs on decides), sends and waits; the server side takes the
+// request, then answers, and the answer arrives whole.
+class SyncTransportWaitTest : public SyncTransportPairTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SyncTransportWaitTest, AReaderAsleepIsWokenWhenThePeerTakesTheRequestUnlessOnOneProcessor) {
+  const bool one_processor = GetParam();
+  if (!one_processor && !OnSeveralProcessors())
+    GTEST_SKIP() << "this test runs on one processor only";
   auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, false);
-  auto t = CreateSyncServerTransport(socket, std::chrono::seconds(30));
   std::atomic<pid_t> client_tid{0};
   std::string answer;
   std::thread client([&] {
+    if (one_processor) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(static_cast<unsigned>(::sched_getcpu()), &one);
+      ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    auto t = CreateSyncServerTransport(socket, std::chrono::seconds(30));
     client_tid = static_cast<pid_t>(::syscall(SYS_gettid));
     Send(t, "request");
     answer = Recv(t);
   });
-  // A wait that gives up throws: the client, asleep in its read, is let go
+  // A wait that gives up throws: the client, asleep in its wait, is let go
   // and joined before what it uses goes.
   struct EndClient {
     std::thread& thread;
@@ -353,18 +384,32 @@ TEST_F(SyncTransportPairTest, AReaderAsleepIsWokenWhenThePeerTakesTheRequest) {
   CommonFiles::testing::PollUntil(
       [&] {
         pollfd ready{far_, POLLIN, 0};
-        return client_tid != 0 && ::poll(&ready, 1, 0) == 1 && ThreadState(client_tid) == 'S';
+        return client_tid != 0 && ::poll(&ready, 1, 0) == 1 && ThreadState(client_tid) == 'S' &&
+               BlockedIn(client_tid) >= 0;
       },
       "the client asleep with its request sent");
   const long asleep = VoluntarySwitches(client_tid);
+  const long waits_in = BlockedIn(client_tid);
   EXPECT_EQ(ReadRaw(far_, 4 + 7), std::string("\x00\x00\x00\x07request", 11));
-  CommonFiles::testing::PollUntil(
-      [&] { return VoluntarySwitches(client_tid) > asleep && ThreadState(client_tid) == 'S'; },
-      "the client woken by the request's reading, and asleep again");
+  if (one_processor) {
+    // Asleep in poll for input, which the kernel's report of write space
+    // does not wake.
+    EXPECT_TRUE(waits_in == SYS_poll || waits_in == SYS_ppoll) << "asleep in call " << waits_in;
+  } else {
+    EXPECT_EQ(waits_in, SYS_read);
+    CommonFiles::testing::PollUntil(
+        [&] { return VoluntarySwitches(client_tid) > asleep && ThreadState(client_tid) == 'S'; },
+        "the client woken by the request's reading, and asleep again");
+  }
   WriteRaw(far_, std::string("\x00\x00\x00\x06" "answer", 10));
   client.join();
   EXPECT_EQ(answer, "answer");
 }
+
+INSTANTIATE_TEST_SUITE_P(Processors, SyncTransportWaitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OneProcessor" : "Several";
+                         });
 
 class SyncTransportSocketTest : public ::testing::Test {
  protected:

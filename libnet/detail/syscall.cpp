@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -95,6 +96,12 @@ int connect_fd(int fd, const sockaddr* address, socklen_t size) {
 int accept_fd(int fd, bool blocking) {
   const int flags = SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK);
   return retry_eintr([&] { return ::accept4(fd, nullptr, nullptr, flags); });
+}
+
+bool on_one_processor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1;
 }
 
 }  // namespace detail

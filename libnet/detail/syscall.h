@@ -24,6 +24,11 @@ auto retry_eintr(F f) -> decltype(f()) {
 // read(2).
 ssize_t read_fd(int fd, void* buffer, size_t n);
 
+// Whether the calling thread may run on one processor only (its affinity
+// allows no other, or the machine has no other); false when that cannot be
+// told.
+bool on_one_processor();
+
 // write(2) that never raises SIGPIPE: the signal is blocked for this thread
 // during the call and a SIGPIPE the call raised is taken back before it is
 // unblocked. The process's signal dispositions are not touched.

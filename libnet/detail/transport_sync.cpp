@@ -11,6 +11,7 @@
 
 #include "common_files/exception.h"
 #include "libnet/detail/packet_limit.h"
+#include "libnet/detail/syscall.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
 #include "libnet/request_deadline.h"
@@ -44,6 +45,7 @@ Transport_Libnet_sync::Transport_Libnet_sync(std::shared_ptr<Fd_IO> fd,
     receive_limit_ = send_limit_ = deadline_;
   }
   fd_->Block(deadline_.count() <= 0 || socket_timed_);
+  wait_in_poll_ = on_one_processor();
 }
 
 bool Transport_Libnet_sync::Bound(int option, std::chrono::microseconds& current,
@@ -184,13 +186,17 @@ ByteRange Transport_Libnet_sync::receive_locked() {
       // local stream socket is also woken when the peer takes the request
       // this side sent (the kernel signals write space on the same queue,
       // whatever the sleeper waits for) and goes back to sleep; a poll for
-      // input would sleep through that, but costs a system call of its own
-      // on every answer, which measured dearer than the extra wake-up
-      // (docs/performance.md). A descriptor that is no socket waits in poll.
-      const bool waited = socket_timed_ ? Bound(SO_RCVTIMEO, receive_limit_, until)
-                          : deadline_.count() > 0
-                              ? Wait(PollMask::Read, until, "Recv() error in poll : ")
-                              : true;
+      // input sleeps through that, but costs a system call of its own on
+      // every answer. With other processors to run on, that call measured
+      // dearer than the extra wake-up; on one processor the wake-up
+      // preempts the peer in the middle of its answer, and poll measured
+      // cheaper (docs/performance.md). A descriptor that is no socket
+      // waits in poll.
+      const bool waited =
+          wait_in_poll_ || (!socket_timed_ && deadline_.count() > 0)
+              ? Wait(PollMask::Read, until, "Recv() error in poll : ")
+          : socket_timed_ ? Bound(SO_RCVTIMEO, receive_limit_, until)
+                          : true;
       if (!waited)
         throw Error("Recv() error : no answer within " + std::to_string(Limit().count()) +
                         " ms",

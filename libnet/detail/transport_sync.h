@@ -73,6 +73,8 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
   // The deadline is kept by the socket's own time-outs (a blocking read or
   // write returns when they pass), which are now these.
   bool socket_timed_ = false;
+  // Answers are waited for in poll rather than in the read (see Recv).
+  bool wait_in_poll_ = false;
   std::chrono::microseconds receive_limit_ GUARDED_BY(lock_){0};
   std::chrono::microseconds send_limit_ GUARDED_BY(lock_){0};
   // Nothing under it calls out.
