@@ -44,6 +44,7 @@
 
 #include "Loom/protocol/sync_client.h"
 #include "Loom/protocol/testing/echo_service.h"
+#include "bench/median.h"
 #include "libnet/sync_transport.h"
 
 namespace {
@@ -463,11 +464,7 @@ BENCHMARK(BM_16Clients_BareSingleThreadPoll)
 constexpr int kRounds = 7;
 constexpr int kRoundTripsPerTurn = 20000;
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 // Runs `first` and `second` kRounds times in turn and reports the medians of
 // what each measured and of second / first per round.

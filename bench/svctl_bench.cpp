@@ -46,6 +46,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/median.h"
 #include "bench/startup_counts.h"
 #include "event_storage/src/db_storage.h"
 #include "event_storage/src/stored_events.h"
@@ -147,11 +148,7 @@ double Millis(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 void BM_StartupBesideS6Svstat(benchmark::State& state) {
   static SvctlWorld svctl;

@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Loom/events/framework_events.h"
+#include "bench/median.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/event_manager.h"
@@ -208,11 +209,7 @@ void BM_BaselineBareSocketRoundTrips(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineBareSocketRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
+using bench::Median;
 
 // Every round: the program with XML records, with text records, then
 // kEvents bare round trips to a thread and to a process.
