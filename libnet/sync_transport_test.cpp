@@ -18,6 +18,7 @@
 
 #include "common_files/exception.h"
 #include "common_files/transport/limits.h"
+#include "libnet/detail/syscall.h"
 #include "libnet/error.h"
 #include "libnet/limits.h"
 #include "libnet/local_socket.h"
@@ -332,13 +333,6 @@ long BlockedIn(pid_t tid) {
   return file >> number ? number : -1;
 }
 
-// Whether this thread may run on more than one processor.
-bool OnSeveralProcessors() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
-}
-
 // The wake-up that a receive waiting in read costs: a client asleep in its
 // read for the answer is woken when the server takes the request (the
 // kernel reports write space on the queue the reader sleeps on) and goes to
@@ -353,7 +347,7 @@ class SyncTransportWaitTest : public SyncTransportPairTest,
 
 TEST_P(SyncTransportWaitTest, AReaderAsleepIsWokenWhenThePeerTakesTheRequestUnlessOnOneProcessor) {
   const bool one_processor = GetParam();
-  if (!one_processor && !OnSeveralProcessors())
+  if (!one_processor && detail::on_one_processor())
     GTEST_SKIP() << "this test runs on one processor only";
   auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, false);
   std::atomic<pid_t> client_tid{0};

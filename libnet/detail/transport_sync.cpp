@@ -192,11 +192,11 @@ ByteRange Transport_Libnet_sync::receive_locked() {
       // preempts the peer in the middle of its answer, and poll measured
       // cheaper (docs/performance.md). A descriptor that is no socket
       // waits in poll.
-      const bool waited =
-          wait_in_poll_ || (!socket_timed_ && deadline_.count() > 0)
-              ? Wait(PollMask::Read, until, "Recv() error in poll : ")
-          : socket_timed_ ? Bound(SO_RCVTIMEO, receive_limit_, until)
-                          : true;
+      bool waited = true;
+      if (wait_in_poll_ || (!socket_timed_ && deadline_.count() > 0))
+        waited = Wait(PollMask::Read, until, "Recv() error in poll : ");
+      else if (socket_timed_)
+        waited = Bound(SO_RCVTIMEO, receive_limit_, until);
       if (!waited)
         throw Error("Recv() error : no answer within " + std::to_string(Limit().count()) +
                         " ms",
