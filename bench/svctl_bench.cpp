@@ -13,32 +13,49 @@
 //   halvgard-control -E --count ...      start, open a small event log file
 //                                        read-only, one count, exit
 //   /bin/true                            what any process start costs here
+//   startup_floor_control, _svctl        what each tool's start cannot do
+//                                        without and nothing else
+//                                        (startup_floor.cpp): the share of a
+//                                        start that is the tool's own is what
+//                                        it takes beyond its floor; the
+//                                        svctl floor with its round trip to a
+//                                        bare server that waits in poll, and
+//                                        without
 //
 // The machine is shared with other builds, so single timings move by tens
-// of per cent: one benchmark runs every program once per iteration, in turn,
-// and reports each program's median and the median of its per-round ratio
-// to s6-svstat (the ratios of one round share the load of that moment).
+// of per cent: one benchmark runs every program once per iteration, in an
+// order of the round's own, and reports each program's median and the
+// median of its per-round ratio to s6-svstat (the ratios of one round share
+// the load of that moment), and each tool's per-round ratio to its floor.
 // Each program's relocations at start-up (LD_DEBUG=statistics: symbol
 // relocations, and relative ones outside packed tables) and the shared
 // libraries it loads are reported beside.
 //
 // The supervisor side is the control-command server on a local socket in a
-// temporary folder, with a scripted handler, in this process.
+// temporary folder, with a scripted handler, in a process of its own.
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -77,25 +94,158 @@ int Spawn(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The scripted supervisor and the files that lead the tool to it.
-struct SvctlWorld {
-  Installation install;
-  std::shared_ptr<ScriptedSupervisor> supervisor = std::make_shared<ScriptedSupervisor>();
-  ControlService service{install.socket, supervisor};
-  SvctlWorld() {
-    supervisor->Add(1415);
-    if (Spawn(Args()) != 0) throw std::runtime_error("halvgard-svctl does not answer 0");
+// Runs servers in a process of their own, as the supervisor is one: a round
+// trip then crosses from one process to another as it does in use, and the
+// process that starts every measured program has no threads that serve.
+// `serve` runs in the child and returns what keeps its servers listening;
+// they stop with this object.
+class ServerProcess {
+ public:
+  template <typename Serve>
+  explicit ServerProcess(Serve serve) {
+    int ready[2], quit[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(quit, O_CLOEXEC) != 0)
+      throw std::runtime_error("no pipes for the server process");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("the server process cannot be started");
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(quit[1]);
+      int status = 0;
+      try {
+        const auto servers = serve();
+        char c = 'r';
+        if (::write(ready[1], &c, 1) == 1)
+          while (::read(quit[0], &c, 1) < 0 && errno == EINTR) {
+          }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "server process: %s\n", e.what());
+        status = 1;
+      }
+      ::_exit(status);  // the parent's objects are the parent's to destroy
+    }
+    ::close(ready[1]);
+    ::close(quit[0]);
+    quit_ = quit[1];
+    char c = 0;
+    const bool up = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (!up) {
+      Stop();
+      throw std::runtime_error("the server process did not start its servers");
+    }
   }
-  std::vector<std::string> Args() const {
-    return {HALVGARD_SVCTL_PATH, "--use-app-info", install.app_info, "--supervisor-status"};
+  ~ServerProcess() { Stop(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+ private:
+  void Stop() {
+    ::close(quit_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  pid_t pid_ = -1;
+  int quit_ = -1;
+};
+
+// A bare server for the svctl floor's round trip: one thread waiting in poll,
+// as the supervisor's loop does, that answers every kRequest bytes it reads
+// with kAnswer bytes (the sizes of the tool's GetProductList request and of
+// the scripted supervisor's answer to it).
+struct BareAnswerer {
+  static constexpr std::size_t kRequest = 56, kAnswer = 204;
+  int listener = -1;
+  int stop[2] = {-1, -1};
+  std::thread thread;
+  explicit BareAnswerer(const std::string& socket) {
+    listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socket.c_str());
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ||
+        ::listen(listener, 64) || ::pipe2(stop, O_CLOEXEC))
+      throw std::runtime_error("the bare server cannot listen");
+    thread = std::thread([this] { Serve(); });
+  }
+  ~BareAnswerer() {
+    ::close(stop[1]);
+    thread.join();
+    ::close(stop[0]);
+    ::close(listener);
+  }
+  void Serve() {
+    std::vector<pollfd> set{{stop[0], POLLIN, 0}, {listener, POLLIN, 0}};
+    std::vector<std::size_t> got(2, 0);
+    char in[kRequest];
+    const std::string out(kAnswer, 'a');
+    while (::poll(set.data(), set.size(), -1) >= 0 && !(set[0].revents & (POLLIN | POLLHUP))) {
+      if (set[1].revents & POLLIN) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+          set.push_back({fd, POLLIN, 0});
+          got.push_back(0);
+        }
+      }
+      for (std::size_t i = 2; i < set.size(); ++i) {
+        if (!(set[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::read(set[i].fd, in, kRequest - got[i]);
+        if (n > 0 && (got[i] += static_cast<std::size_t>(n)) == kRequest) {
+          got[i] = 0;
+          if (::write(set[i].fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()))
+            continue;
+        } else if (n > 0) {
+          continue;
+        }
+        ::close(set[i].fd);
+        set.erase(set.begin() + static_cast<long>(i));
+        got.erase(got.begin() + static_cast<long>(i));
+        --i;
+      }
+    }
+    for (std::size_t i = 2; i < set.size(); ++i) ::close(set[i].fd);
   }
 };
 
-// The same files, leading to a socket where nothing listens.
-struct UnreachableSvctlWorld {
+// The files that lead the tool to the scripted supervisor, the same files
+// leading to a socket where nothing listens, the bare server's socket, and
+// the process that serves both sockets.
+struct SvctlWorld {
   Installation install;
-  std::vector<std::string> Args() const {
-    return {HALVGARD_SVCTL_PATH, "--use-app-info", install.app_info, "--supervisor-status"};
+  Installation unreachable;
+  CommonFiles::testing::TempFolder folder;
+  std::string bare_socket = folder / "bare.sock";
+  ServerProcess servers{[this] {
+    struct Servers {
+      std::shared_ptr<ScriptedSupervisor> supervisor = std::make_shared<ScriptedSupervisor>();
+      ControlService service;
+      BareAnswerer bare;
+      Servers(const std::string& socket, const std::string& bare_socket)
+          : service(socket, supervisor), bare(bare_socket) {
+        supervisor->Add(1415);
+      }
+    };
+    return std::make_unique<Servers>(install.socket, bare_socket);
+  }};
+  SvctlWorld() {
+    if (Spawn(Status(install)) != 0) throw std::runtime_error("halvgard-svctl does not answer 0");
+  }
+  static std::vector<std::string> Status(const Installation& files) {
+    return {HALVGARD_SVCTL_PATH, "--use-app-info", files.app_info, "--supervisor-status"};
+  }
+  // The floor's command line; the user and group are the installation's.
+  std::vector<std::string> Floor(bool round_trip) const {
+    std::vector<std::string> args = {HALVGARD_FLOOR_SVCTL_PATH, "--user",
+                                     ::getpwuid(::getuid())->pw_name, "--group",
+                                     ::getgrgid(::getgid())->gr_name};
+    if (round_trip) {
+      for (const std::string& a :
+           {std::string("--socket"), bare_socket, std::string("--request"),
+            std::to_string(BareAnswerer::kRequest), std::string("--answer"),
+            std::to_string(BareAnswerer::kAnswer)})
+        args.push_back(a);
+    }
+    return args;
   }
 };
 
@@ -151,9 +301,9 @@ double Millis(std::chrono::steady_clock::duration d) {
 using bench::Median;
 
 void BM_StartupBesideS6Svstat(benchmark::State& state) {
+  // First: its server process is forked before this process has threads.
   static SvctlWorld svctl;
   static S6World s6;
-  static UnreachableSvctlWorld unreachable;
   static EventLogWorld log;
   struct Program {
     std::string name;
@@ -162,18 +312,21 @@ void BM_StartupBesideS6Svstat(benchmark::State& state) {
   };
   std::vector<Program> programs = {
       {"s6-svstat", {"/usr/bin/s6-svstat", s6.service}},
-      {"svctl_status", svctl.Args()},
-      {"svctl_unreachable", unreachable.Args(), 153},
+      {"svctl_status", SvctlWorld::Status(svctl.install)},
+      {"svctl_unreachable", SvctlWorld::Status(svctl.unreachable), 153},
       {"control_help", {HALVGARD_CONTROL_PATH, "--help"}},
       {"control_count", {HALVGARD_CONTROL_PATH, "-E", "--count", "TaskId == 5", "--db", log.path}},
       {"true", {"/bin/true"}},
+      {"floor_control", {HALVGARD_FLOOR_CONTROL_PATH, "--help"}},
+      {"floor_svctl_status", svctl.Floor(true)},
+      {"floor_svctl_start", svctl.Floor(false)},
   };
   // Another link of the same programs, in the same rounds: the build folder
   // of a configuration with -DHALVGARD_STATIC_RUNTIME=OFF, say.
   if (const char* other = std::getenv("HALVGARD_BENCH_OTHER_LINK")) {
     const std::string svctl_other = std::string(other) + "/supervisor/src/supervisor/halvgard-svctl";
     const std::string control_other = std::string(other) + "/admin_tools/console_plugin/halvgard-control";
-    std::vector<std::string> status = svctl.Args();
+    std::vector<std::string> status = SvctlWorld::Status(svctl.install);
     status[0] = svctl_other;
     programs.push_back({"other_svctl_status", status});
     programs.push_back({"other_control_help", {control_other, "--help"}});
@@ -181,14 +334,27 @@ void BM_StartupBesideS6Svstat(benchmark::State& state) {
         {"other_control_count", {control_other, "-E", "--count", "TaskId == 5", "--db", log.path}});
   }
   std::map<std::string, std::vector<double>> times, ratios;
+  // Each round runs the programs in an order of its own (the same orders in
+  // every run): a program's time also depends on what ran just before it,
+  // and no row may carry the same neighbour in every round.
+  std::vector<std::size_t> order(programs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 shuffle(1415);
   for (auto _ : state) {
-    std::vector<double> round;
-    for (const auto& [name, args, status] : programs) {
+    std::shuffle(order.begin(), order.end(), shuffle);
+    std::vector<double> round(programs.size());
+    for (const std::size_t i : order) {
+      const auto& [name, args, status] = programs[i];
+      // A program started right after one that made a round trip took
+      // 0.2-0.3 ms longer than the same program after one that made none,
+      // wherever its servers ran: each measured start follows an unmeasured
+      // one of /bin/true.
+      Spawn({"/bin/true"});
       const auto start = std::chrono::steady_clock::now();
       if (Spawn(args) != status)
         state.SkipWithError((name + " did not exit with " + std::to_string(status)).c_str());
-      round.push_back(Millis(std::chrono::steady_clock::now() - start));
-      times[name].push_back(round.back());
+      round[i] = Millis(std::chrono::steady_clock::now() - start);
+      times[name].push_back(round[i]);
     }
     for (std::size_t i = 1; i < programs.size(); ++i)
       ratios[programs[i].name].push_back(round[i] / round[0]);
@@ -200,6 +366,16 @@ void BM_StartupBesideS6Svstat(benchmark::State& state) {
     state.counters[name + "_relocs"] = static_cast<double>(counts.relocations);
     state.counters[name + "_relative"] = static_cast<double>(counts.relative);
     state.counters[name + "_libs"] = static_cast<double>(counts.libraries);
+  }
+  // Each tool beside its floor, round by round: how much more its start is.
+  using Pair = std::pair<std::string, std::string>;
+  for (const auto& [tool, floor] : {Pair{"control_help", "floor_control"},
+                                    Pair{"svctl_status", "floor_svctl_status"},
+                                    Pair{"svctl_unreachable", "floor_svctl_start"}}) {
+    std::vector<double> over;
+    for (std::size_t r = 0; r < times[tool].size(); ++r)
+      over.push_back(times[tool][r] / times[floor][r]);
+    state.counters[tool + "_over_floor"] = Median(over);
   }
 }
 BENCHMARK(BM_StartupBesideS6Svstat)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(100);
