@@ -17,14 +17,11 @@
 
 #include <grp.h>
 #include <pwd.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +30,8 @@
 #if HALVGARD_FLOOR_CONTROL
 #include <expat.h>
 #include <sqlite3.h>
+#else
+#include "bench/bare_socket.h"
 #endif
 
 namespace po = boost::program_options;
@@ -52,24 +51,10 @@ bool Lookups(const std::string& user, const std::string& group) {
 }
 
 bool RoundTrip(const std::string& path, std::size_t request, std::size_t answer) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  const int fd = bench::Connect(path);
   std::vector<char> bytes(std::max(request, answer), 'r');
-  for (std::size_t done = 0; ok && done < request;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, request - done);
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  for (std::size_t done = 0; ok && done < answer;) {
-    const ssize_t n = ::read(fd, bytes.data() + done, answer - done);
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
+  const bool ok = bench::WriteFull(fd, bytes.data(), request) &&
+                  bench::ReadFull(fd, bytes.data(), answer);
   ::close(fd);
   return ok;
 }

@@ -34,13 +34,10 @@
 // The supervisor side is the control-command server on a local socket in a
 // temporary folder, with a scripted handler, in a process of its own.
 #include <grp.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +60,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bare_socket.h"
 #include "bench/median.h"
 #include "bench/startup_counts.h"
 #include "event_storage/src/db_storage.h"
@@ -149,64 +147,6 @@ class ServerProcess {
   int quit_ = -1;
 };
 
-// A bare server for the svctl floor's round trip: one thread waiting in poll,
-// as the supervisor's loop does, that answers every kRequest bytes it reads
-// with kAnswer bytes (the sizes of the tool's GetProductList request and of
-// the scripted supervisor's answer to it).
-struct BareAnswerer {
-  static constexpr std::size_t kRequest = 56, kAnswer = 204;
-  int listener = -1;
-  int stop[2] = {-1, -1};
-  std::thread thread;
-  explicit BareAnswerer(const std::string& socket) {
-    listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socket.c_str());
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ||
-        ::listen(listener, 64) || ::pipe2(stop, O_CLOEXEC))
-      throw std::runtime_error("the bare server cannot listen");
-    thread = std::thread([this] { Serve(); });
-  }
-  ~BareAnswerer() {
-    ::close(stop[1]);
-    thread.join();
-    ::close(stop[0]);
-    ::close(listener);
-  }
-  void Serve() {
-    std::vector<pollfd> set{{stop[0], POLLIN, 0}, {listener, POLLIN, 0}};
-    std::vector<std::size_t> got(2, 0);
-    char in[kRequest];
-    const std::string out(kAnswer, 'a');
-    while (::poll(set.data(), set.size(), -1) >= 0 && !(set[0].revents & (POLLIN | POLLHUP))) {
-      if (set[1].revents & POLLIN) {
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-          set.push_back({fd, POLLIN, 0});
-          got.push_back(0);
-        }
-      }
-      for (std::size_t i = 2; i < set.size(); ++i) {
-        if (!(set[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        const ssize_t n = ::read(set[i].fd, in, kRequest - got[i]);
-        if (n > 0 && (got[i] += static_cast<std::size_t>(n)) == kRequest) {
-          got[i] = 0;
-          if (::write(set[i].fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()))
-            continue;
-        } else if (n > 0) {
-          continue;
-        }
-        ::close(set[i].fd);
-        set.erase(set.begin() + static_cast<long>(i));
-        got.erase(got.begin() + static_cast<long>(i));
-        --i;
-      }
-    }
-    for (std::size_t i = 2; i < set.size(); ++i) ::close(set[i].fd);
-  }
-};
-
 // The files that lead the tool to the scripted supervisor, the same files
 // leading to a socket where nothing listens, the bare server's socket, and
 // the process that serves both sockets.
@@ -215,13 +155,18 @@ struct SvctlWorld {
   Installation unreachable;
   CommonFiles::testing::TempFolder folder;
   std::string bare_socket = folder / "bare.sock";
+  // The bare round trip moves as many bytes as the tool's GetProductList
+  // request and the scripted supervisor's answer to it.
+  static constexpr std::size_t kRequest = 56, kAnswer = 204;
   ServerProcess servers{[this] {
     struct Servers {
       std::shared_ptr<ScriptedSupervisor> supervisor = std::make_shared<ScriptedSupervisor>();
       ControlService service;
-      BareAnswerer bare;
+      // Waiting in poll, as the supervisor's loop does.
+      bench::BareServer bare;
       Servers(const std::string& socket, const std::string& bare_socket)
-          : service(socket, supervisor), bare(bare_socket) {
+          : service(socket, supervisor),
+            bare(bench::BareServer::SingleThreadPoll, bare_socket, kRequest, kAnswer) {
         supervisor->Add(1415);
       }
     };
@@ -241,8 +186,7 @@ struct SvctlWorld {
     if (round_trip) {
       for (const std::string& a :
            {std::string("--socket"), bare_socket, std::string("--request"),
-            std::to_string(BareAnswerer::kRequest), std::string("--answer"),
-            std::to_string(BareAnswerer::kAnswer)})
+            std::to_string(kRequest), std::string("--answer"), std::to_string(kAnswer)})
         args.push_back(a);
     }
     return args;
