@@ -114,10 +114,10 @@ class BigWatchdogTest : public ::testing::Test {
     auto* reports = start_pipe->GetServer();
     auto* small = small_pipe->GetServer();
     int status = 0;
-    if (!CommonFiles::testing::ReapWithin(pid, status, std::chrono::seconds(40))) {
+    const bool ended = CommonFiles::testing::ReapWithin(pid, status, std::chrono::seconds(40));
+    if (!ended) {
       ::kill(-pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "waited 40 s for the big watchdog to exit";
     }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     // Every writer is gone once the group is: read to the end of data.
@@ -135,6 +135,12 @@ class BigWatchdogTest : public ::testing::Test {
     for (const auto& file : std::filesystem::recursive_directory_iterator(tmp.path()))
       if (file.is_regular_file() && file.path().filename().string().find("trace") != std::string::npos)
         outcome.trace += ReadFile(file.path());
+    // What the stand-ins logged and the watchdog traced is all there is to
+    // tell a hang from.
+    if (!ended)
+      ADD_FAILURE() << "waited 40 s for the big watchdog to exit; the stand-ins logged "
+                    << ::testing::PrintToString(outcome.log) << "\nthe watchdog traced:\n"
+                    << outcome.trace;
     return outcome;
   }
 

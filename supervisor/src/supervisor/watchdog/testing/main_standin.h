@@ -72,7 +72,13 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
     pinger_ = std::thread([this] {
       std::unique_lock<std::mutex> lock(mutex_);
       while (!exiting_) {
-        if (pinging_) to_watchdog_->Events().Ping([](const protocol::Error&) {});
+        // Sent without the lock: a send may complete the script's own
+        // request on this thread, and that completion takes the lock.
+        if (pinging_) {
+          lock.unlock();
+          to_watchdog_->Events().Ping([](const protocol::Error&) {});
+          lock.lock();
+        }
         changed_.wait_for(lock, std::chrono::milliseconds(300));
       }
     });
