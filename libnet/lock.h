@@ -1,7 +1,11 @@
 // The networking library's lock: a plain mutex (CommonFiles::Mutex) and its
 // scoped guard. Nothing in the library calls a handler, a callback or a
 // timer event with one of its locks held, so a handler running on the poll
-// loop's thread may call back into the object that called it.
+// loop's thread may call back into the object that called it. The one
+// exception is a loop's run lock, held by the thread that runs the loop for
+// as long as it runs so that a second Start waits for the first to end: a
+// handler must not start the loop it runs on (the lock refuses a second
+// hold by the same thread).
 #pragma once
 
 #include "common_files/mutex.h"

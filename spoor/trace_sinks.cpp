@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "common_files/mutex.h"
@@ -18,29 +19,44 @@ using fabric::threading::SWMRMutex;
 
 // ---- TraceSinkBase
 
+// The filters are a list that is never changed once published: a change
+// publishes a new one, and a record asks the list it took under the lock
+// after letting go of it, so a filter may trace or change the filters
+// itself.
 class TraceSinkBase::Impl {
  public:
+  using Filters = std::vector<std::shared_ptr<ITraceRecordFilter>>;
+
+  std::shared_ptr<const Filters> Current() const {
+    SWMRMutex::ScopedReadLock hold(lock);
+    return filters;
+  }
+
   mutable SWMRMutex lock;
-  std::vector<std::shared_ptr<ITraceRecordFilter>> filters GUARDED_BY(lock);
+  std::shared_ptr<const Filters> filters GUARDED_BY(lock);
 };
 
 TraceSinkBase::TraceSinkBase() : impl_(std::make_unique<Impl>()) {}
 TraceSinkBase::~TraceSinkBase() = default;
 
 void TraceSinkBase::AddFilter(const std::shared_ptr<ITraceRecordFilter>& filter) {
-  SWMRMutex::ScopedWriteLock lock(impl_->lock);
-  impl_->filters.push_back(filter);
+  std::shared_ptr<const Impl::Filters> old;
+  SWMRMutex::ScopedWriteLock hold(impl_->lock);
+  auto next = std::make_shared<Impl::Filters>(impl_->filters ? *impl_->filters : Impl::Filters());
+  next->push_back(filter);
+  old = std::exchange(impl_->filters, std::move(next));
 }
 
 void TraceSinkBase::RemoveAllFilters() {
-  std::vector<std::shared_ptr<ITraceRecordFilter>> old;
-  SWMRMutex::ScopedWriteLock lock(impl_->lock);
-  old.swap(impl_->filters);
+  std::shared_ptr<const Impl::Filters> old;
+  SWMRMutex::ScopedWriteLock hold(impl_->lock);
+  old = std::move(impl_->filters);
 }
 
 bool TraceSinkBase::IsAllowed(const TraceRecord& record) const {
-  SWMRMutex::ScopedReadLock lock(impl_->lock);
-  for (const auto& filter : impl_->filters) {
+  const std::shared_ptr<const Impl::Filters> filters = impl_->Current();
+  if (!filters) return true;
+  for (const auto& filter : *filters) {
     if (!filter->Accept(record)) return false;
   }
   return true;

@@ -76,6 +76,30 @@ TEST(TextTraceSinkTest, ARefusedRecordIsNeitherFormattedNorWritten) {
   EXPECT_EQ(refusing->lines.size(), 1u);
 }
 
+// A filter may change the filters of the sink that asks it (a filter that
+// ends itself after the first record it refuses): the sink asks its filters
+// without holding their lock.
+class RefuseOnce : public ITraceRecordFilter {
+ public:
+  explicit RefuseOnce(TraceSinkBase& sink) : sink_(sink) {}
+  bool Accept(const TraceRecord&) const override {
+    sink_.RemoveAllFilters();
+    return false;
+  }
+
+ private:
+  TraceSinkBase& sink_;
+};
+
+TEST(TextTraceSinkTest, AFilterMayChangeTheFiltersOfItsSink) {
+  LineSink sink(nullptr, TraceLevel::Debug);
+  sink.AddFilter(std::make_shared<RefuseOnce>(sink));
+  sink.Write(Record("first"));
+  sink.Write(Record("second"));
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_NE(sink.lines[0].find("second"), std::string::npos);
+}
+
 TEST(CompositeTraceSinkTest, LevelIsTheHighestOfItsSinks) {
   auto log = std::make_shared<RecordLog>();
   CompositeTraceSink composite;

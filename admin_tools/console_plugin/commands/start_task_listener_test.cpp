@@ -157,6 +157,7 @@ class StartTaskListenerTest : public ::testing::Test {
     std::thread deadline([&] {
       std::unique_lock<std::mutex> lock(mutex);
       if (ended.wait_for(lock, 20s, [&] { return done; })) return;
+      lock.unlock();
       ADD_FAILURE() << "the wait for the listener to end did not end within 20 s";
       if (auto listener = command->Listener()) listener->Shutdown();
     });
