@@ -4,8 +4,8 @@
 // loop's thread may call back into the object that called it. The one
 // exception is a loop's run lock, held by the thread that runs the loop for
 // as long as it runs so that a second Start waits for the first to end: a
-// handler must not start the loop it runs on (the lock refuses a second
-// hold by the same thread).
+// handler must not start the loop it runs on (the process aborts when a
+// thread takes a lock it holds).
 #pragma once
 
 #include "common_files/mutex.h"
