@@ -249,16 +249,20 @@ TEST_F(DiscoveryTest, TheCallBoundCoversAnAnswerThatStopsHalfWay) {
 
 // A bound is never longer than the request deadline.
 TEST_F(DiscoveryTest, NoBoundOutlastsTheRequestDeadline) {
-  Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(40));
-  const TranspUtils::CallBound bound(std::chrono::seconds(5));
-  EXPECT_EQ(TranspUtils::CallBound::Current(), std::chrono::milliseconds(40));
-  const SilentService silent(Path("silent.sock"));
-  BLIface::Proxy::SettingsManagerSync manager(
-      BLIface::Proxy::CreateBLSyncClient(TranspUtils::connect_bl(silent.path())));
   std::vector<BLIface::Proxy::TaskP> tasks;
-  EXPECT_EQ(Outcome([&] { manager.GetTaskList(tasks); return std::string(); }),
-            "The service at " + silent.path() + " did not answer within 40 ms");
-  EXPECT_FALSE(TranspUtils::ServicesAnswering());
+  {
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(40));
+    const TranspUtils::CallBound bound(std::chrono::seconds(5));
+    EXPECT_EQ(TranspUtils::CallBound::Current(), std::chrono::milliseconds(40));
+    const SilentService silent(Path("silent.sock"));
+    BLIface::Proxy::SettingsManagerSync manager(
+        BLIface::Proxy::CreateBLSyncClient(TranspUtils::connect_bl(silent.path())));
+    EXPECT_EQ(Outcome([&] { manager.GetTaskList(tasks); return std::string(); }),
+              "The service at " + silent.path() + " did not answer within 40 ms");
+    EXPECT_FALSE(TranspUtils::ServicesAnswering());
+  }
+  // The answer that ends the state comes under the usual deadline: a loaded
+  // machine may take longer than 40 ms to give it.
   BLIface::Proxy::SettingsManagerSync(BLIface::Proxy::CreateBLSyncClient(TranspUtils::get_bl_transport()))
       .GetTaskList(tasks);
   EXPECT_TRUE(TranspUtils::ServicesAnswering());

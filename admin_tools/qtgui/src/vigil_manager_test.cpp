@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,8 +227,9 @@ class VigilManagerTest : public QObject {
     auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
     const std::string silent = listener->path();
     product_->supervisor.SetBLAddress(silent);
-    // Every bound at most this: the short one included.
-    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
+    // Every bound at most this while nobody answers: the short one included.
+    std::optional<Net::testing::ScopedRequestDeadline> deadline;
+    deadline.emplace(std::chrono::milliseconds(100));
     qtgui_testing::DebugLines debug;
     VigilManager::AVProductInfo info;
     QVERIFY(!VigilManager::getProductInfo(info));
@@ -249,6 +251,9 @@ class VigilManagerTest : public QObject {
     QCOMPARE(product_->supervisor.BLAddressRequests(), discoveries);
     QCOMPARE(debug.lines().size(), 1);
 
+    // The service's answers come under the usual deadline: a loaded machine
+    // may take longer than 100 ms to give them.
+    deadline.reset();
     const QString file = QString::fromStdString(product_->folder / "log.txt");
     QVERIFY(VigilManager::exportEventsHistory(file, QString()));
     QVERIFY(VigilManager::servicesAnswering());
@@ -261,11 +266,13 @@ class VigilManagerTest : public QObject {
     auto listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
     const std::string silent = listener->path();
     product_->supervisor.SetBLAddress(silent);
-    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
+    std::optional<Net::testing::ScopedRequestDeadline> deadline;
+    deadline.emplace(std::chrono::milliseconds(100));
     qtgui_testing::DebugLines debug;
     QVERIFY(!VigilManager::probeServices());
     QVERIFY(!VigilManager::probeServices());  // asked again: a second line
     QCOMPARE(debug.lines().size(), 2);
+    deadline.reset();  // the answer below comes under the usual deadline
     listener.reset();
     product_->supervisor.SetBLAddress(product_->folder / "bl");
     QVERIFY(!VigilManager::servicesAnswering());

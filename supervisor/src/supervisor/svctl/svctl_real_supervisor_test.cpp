@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -203,7 +204,8 @@ TEST_F(SvctlWithTheSupervisor, ASupervisorThatDoesNotAnswerFailsTheCommands) {
     return "stopped " + std::to_string(main[0]) + ", the tree from the small watchdog:\n" + text;
   };
 
-  Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(300));
+  std::optional<Net::testing::ScopedRequestDeadline> deadline;
+  deadline.emplace(std::chrono::milliseconds(300));
   const auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), {"halvgard-svctl", "--use-app-info", install.app_info});
     std::vector<const char*> argv;
@@ -220,6 +222,8 @@ TEST_F(SvctlWithTheSupervisor, ASupervisorThatDoesNotAnswerFailsTheCommands) {
   EXPECT_EQ(outcome.first, 159);
   EXPECT_EQ(outcome.second, "start application error : Supervisor does not answer\n");
 
+  // The answers of the running supervisor come under the usual deadline.
+  deadline.reset();
   ::kill(main[0], SIGCONT);
   EXPECT_EQ(Svctl({"--supervisor-status"}).status, 0);
   EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);
