@@ -72,13 +72,16 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
     pinger_ = std::thread([this] {
       std::unique_lock<std::mutex> lock(mutex_);
       while (!exiting_) {
-        // Sent without the lock: a send may complete the script's own
-        // request on this thread, and that completion takes the lock.
-        if (pinging_) {
-          lock.unlock();
-          to_watchdog_->Events().Ping([](const protocol::Error&) {});
-          lock.lock();
+        // A send may complete the script's own request on this thread, and
+        // that completion takes mutex_: the ping goes out under the ping
+        // lock only, which SetPinging takes, so that no ping is still on its
+        // way once pinging is off.
+        lock.unlock();
+        {
+          std::lock_guard<std::mutex> ping(ping_mutex_);
+          if (pinging_) to_watchdog_->Events().Ping([](const protocol::Error&) {});
         }
+        lock.lock();
         changed_.wait_for(lock, std::chrono::milliseconds(300));
       }
     });
@@ -110,7 +113,7 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
   }
 
   void SetPinging(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> ping(ping_mutex_);
     pinging_ = on;
   }
   void Init(Protocol::ErrorType::Type type) {
@@ -211,7 +214,8 @@ class MainStandin : public IWatchdogOutAsyncHandlers {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> lines_;
-  bool pinging_ = true;
+  std::mutex ping_mutex_;  // taken before mutex_, never after it
+  bool pinging_ = true;    // under ping_mutex_
   bool exiting_ = false;
   std::shared_ptr<Net::Manager> manager_;
   CommonFiles::Transport::AsyncTransportP out_, in_;
