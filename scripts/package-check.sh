@@ -66,7 +66,14 @@ echo "package-check.sh: built $(cd "$work" && echo halvgard*.deb) in $(($(date +
 deb=$(ls "$work"/halvgard_*.deb)
 
 echo "package-check.sh: lintian"
-lintian --fail-on error,warning --info "$deb" || fail "lintian found errors or warnings in $deb (above)"
+# lintian leaves the cache files of its ELF checks (mldbm-elf-*) in the
+# temporary folder: it gets one of the check's own, removed after it.
+lintian_tmp=$work/lintian-tmp
+rm -rf "$lintian_tmp" && mkdir -p "$lintian_tmp" || fail "cannot make $lintian_tmp"
+TMPDIR=$lintian_tmp lintian --fail-on error,warning --info "$deb"
+lintian_status=$?
+rm -rf "$lintian_tmp"
+[ "$lintian_status" = 0 ] || fail "lintian found errors or warnings in $deb (above)"
 
 installed=0
 conf_made=0
