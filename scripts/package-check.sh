@@ -69,7 +69,8 @@ echo "package-check.sh: lintian"
 # lintian leaves the cache files of its ELF checks (mldbm-elf-*) in the
 # temporary folder: it gets one of the check's own, removed after it.
 lintian_tmp=$work/lintian-tmp
-rm -rf "$lintian_tmp" && mkdir -p "$lintian_tmp" || fail "cannot make $lintian_tmp"
+rm -rf "$lintian_tmp"
+mkdir -p "$lintian_tmp" || fail "cannot make $lintian_tmp"
 TMPDIR=$lintian_tmp lintian --fail-on error,warning --info "$deb"
 lintian_status=$?
 rm -rf "$lintian_tmp"
