@@ -20,18 +20,14 @@
 // 16-client figures come from one run of 16 threads, not from wall time
 // divided by iterations. switches_per_rt counts the process's context
 // switches (both ends) per timed round trip.
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
