@@ -51,7 +51,7 @@ EventHistoryEntry::EventHistoryEntry(int id, const ES::Metadata& header, QString
     : id(id),
       taskName(QString::fromStdWString(header.TaskName)),
       text(std::move(text)),
-      date(static_cast<int>(static_cast<std::uint32_t>(header.Date))),
+      date(static_cast<std::int64_t>(header.Date)),
       severity(header.Severity),
       record(std::move(record)) {}
 
@@ -75,7 +75,7 @@ bool writeEventsHistory(QTextStream& out, const std::vector<EventHistoryEntry>& 
   const QLocale locale = Settings::get().getLocale();
   const QString separator = QStringLiteral(", ");
   for (const EventHistoryEntry& entry : entries) {
-    out << shortDateText(static_cast<std::uint32_t>(entry.date), locale) << '\t'
+    out << shortDateText(static_cast<unsigned long long>(entry.date), locale) << '\t'
         << severityText(entry.severity) << '\t' << entry.taskName;
     if (!entry.text.isEmpty()) out << '\t' << entry.text.first();
     if (entry.text.size() > 1) out << '\t' << entry.text.mid(1).join(separator);

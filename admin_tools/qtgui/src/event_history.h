@@ -48,7 +48,9 @@ struct EventHistoryEntry {
   int id;              // the record's instance identifier in the event store
   QString taskName;    // the header's task name
   QStringList text;    // the event's message lines (event_messages.h)
-  int date;            // the low 32 bits of the header's date: seconds since 1970 UTC
+  // The header's date whole: seconds since 1970 UTC (a date past 2038 is
+  // still later than every one before it).
+  std::int64_t date;
   Vigil::EventStorage::Severity severity;  // 1 Info, 2 Warning, 3 Critical; any number possible
   // The record the row was made from, kept alive by the row. Cast it to the
   // record class of its type (record->GetObjectId()) to read its own fields;

@@ -78,7 +78,7 @@ class EventHistoryTest : public QObject {
       QCOMPARE(entry.id, 100 + int(i));
       QCOMPARE(entry.text, messages[i]);
       QVERIFY(entry.taskName.startsWith("Task "));
-      QCOMPARE(entry.date, ids[i]);  // the low 32 bits of the date
+      QCOMPARE(entry.date, std::int64_t{0x1'0000'0000} + ids[i]);  // the whole date
       QCOMPARE(entry.severity.GetValue(), ES::Severity::Warning);
       QCOMPARE(entry.record->GetObjectId(), ids[i]);
     }

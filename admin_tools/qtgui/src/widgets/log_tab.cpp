@@ -163,6 +163,8 @@ void LogTab::refresh() {
 }
 
 void LogTab::fillRow(int row, const VigilManager::EventHistoryEntry& entry) {
+  // Dated as the messages date (shortDateText): its low 32 bits, unsigned;
+  // the key sorts the rows as they read.
   const auto seconds = static_cast<std::uint32_t>(entry.date);
   auto* date = new SortableItems::TableWidgetItem<unsigned long long>(
       VigilManager::shortDateText(seconds, Settings::get().getLocale()));

@@ -243,6 +243,18 @@ class ProtectionTabTest : public QObject {
     }
   }
 
+  // Dates past January 2038 (beyond 31 bits) keep their order: a start
+  // after the latest completion is a run going on.
+  void datesPast2038() {
+    const long long wrap = 1LL << 31;
+    LogAt(9, 77, TS::Stopped, TSR::Completion, wrap + 60);
+    LogAt(9, 88, TS::Started, TSR::User, wrap + 3600);
+    tab_->updateTaskBar(9);
+    QCOMPARE(tab_->fullScanHistory().lastCompletion, std::time_t(wrap + 60));
+    QCOMPARE(tab_->fullScanHistory().lastStart, std::time_t(wrap + 3600));
+    QCOMPARE(tab_->lastCheckLabel->text(), QString("0% completed"));
+  }
+
   // The services cannot be reached: blank, red, disabled frames and an
   // empty tree; the history keeps what it had.
   void unreachableServices() {
@@ -431,7 +443,11 @@ class ProtectionTabTest : public QObject {
   }
   // A state change of `task`'s run `runtime`, stored `age` seconds ago.
   void Log(int task, int runtime, TS::Type state, TSR::Type reason, long age) {
-    const ES::Metadata header(static_cast<unsigned long long>(std::time(nullptr) - age), task, runtime,
+    LogAt(task, runtime, state, reason, static_cast<long long>(std::time(nullptr)) - age);
+  }
+  // The same, dated `date` (seconds since 1970).
+  void LogAt(int task, int runtime, TS::Type state, TSR::Type reason, long long date) {
+    const ES::Metadata header(static_cast<unsigned long long>(date), task, runtime,
                               ES::Metadata::TaskClass(256), L"task", ES::Metadata::SeverityType(1));
     product_->events->Append(ES::TaskStateChangedEvent(ES::TaskStateChangedEventBox(
         header, Loom::Events::Settings::TaskStateEventData(reason, TS::Stopped, state))));
