@@ -30,6 +30,8 @@ namespace {
 // their whole text; one set for the process.
 std::set<int> expandedRows;
 
+constexpr int kDateColumn = 0;
+constexpr int kSeverityColumn = 1;
 constexpr int kTaskColumn = 2;
 constexpr int kEventColumn = 3;
 
@@ -148,10 +150,12 @@ void LogTab::refresh() {
   logTree->setSortingEnabled(false);
   logTree->setRowCount(static_cast<int>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) fillRow(static_cast<int>(i), entries[i]);
-  // The date, the task and the event as wide as their texts (a task name
-  // without bound would crowd out the rest: a third of the table at most);
-  // the information, the stretched last column, takes what is left.
-  logTree->resizeColumnToContents(0);
+  // The date, the severity, the task and the event as wide as their texts
+  // in the language shown (a task name without bound would crowd out the
+  // rest: a third of the table at most); the information, the stretched
+  // last column, takes what is left.
+  logTree->resizeColumnToContents(kDateColumn);
+  logTree->resizeColumnToContents(kSeverityColumn);
   for (int column : {kTaskColumn, kEventColumn}) {
     logTree->resizeColumnToContents(column);
     logTree->setColumnWidth(column, std::min(logTree->columnWidth(column), logTree->viewport()->width() / 3));
@@ -171,10 +175,10 @@ void LogTab::fillRow(int row, const VigilManager::EventHistoryEntry& entry) {
   const unsigned long long key = (static_cast<unsigned long long>(seconds) << 30) |
                                  (static_cast<std::uint32_t>(entry.id) & 0x3FFFFFFFu);
   date->setData(SortableItems::kSortKeyRole, QVariant::fromValue(key));
-  logTree->setItem(row, 0, date);
-  logTree->setItem(row, 1, new QTableWidgetItem(VigilManager::severityText(entry.severity)));
-  logTree->setItem(row, 2, new QTableWidgetItem(entry.taskName));
-  if (!entry.text.isEmpty()) logTree->setItem(row, 3, new QTableWidgetItem(entry.text.first()));
+  logTree->setItem(row, kDateColumn, date);
+  logTree->setItem(row, kSeverityColumn, new QTableWidgetItem(VigilManager::severityText(entry.severity)));
+  logTree->setItem(row, kTaskColumn, new QTableWidgetItem(entry.taskName));
+  if (!entry.text.isEmpty()) logTree->setItem(row, kEventColumn, new QTableWidgetItem(entry.text.first()));
   if (entry.text.size() > 1)
     logTree->setItem(row, 4, new QTableWidgetItem(entry.text.mid(1).join(QStringLiteral(", "))));
 }

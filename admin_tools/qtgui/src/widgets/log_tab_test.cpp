@@ -460,11 +460,14 @@ class LogTabTest : public QObject {
     QCOMPARE(product_->events->Extractions().size(), extractions);
   }
 
-  // In every language the task and event columns are as wide as their
-  // texts and titles; the information column, stretched, takes the rest.
-  void taskAndEventColumnsShowTheirTextsWhole() {
+  // In every language the date, severity, task and event columns are as
+  // wide as their texts (a row of every severity) and titles; the
+  // information column, stretched, takes the rest.
+  void everyColumnShowsItsTextsWhole() {
     StoreWarnings(*product_, 3);
     StoreNothingToUpdate(*product_, 1700000050);
+    StoreTaskStopped(*product_, 1700000060, ES::Severity::Info);
+    StoreTaskStopped(*product_, 1700000070, ES::Severity::Critical);
     LogTab tab;
     tab.resize(775, 419);
     tab.show();
@@ -474,9 +477,9 @@ class LogTabTest : public QObject {
       Settings::get().langIndex = language;
       Settings::get().setupLanguage();
       QCoreApplication::processEvents();  // the language change reloads the shown tab
-      QCOMPARE(tab.logTree->rowCount(), 4);
+      QCOMPARE(tab.logTree->rowCount(), 6);
       const QAbstractItemView* view = tab.logTree;
-      for (int column : {2, 3}) {
+      for (int column : {0, 1, 2, 3}) {
         const int need = std::max(view->sizeHintForColumn(column),
                                   tab.logTree->horizontalHeader()->sectionSizeHint(column));
         QVERIFY2(tab.logTree->columnWidth(column) >= need,
