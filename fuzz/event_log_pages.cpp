@@ -26,7 +26,10 @@
 // does not read ends the page at the same place, with the rows before it
 // handed on; a failure to read the file itself hands on nothing. A page that
 // reads has the size the count gives for its offset and limit, and the file
-// stays byte for byte as it was.
+// stays byte for byte as it was. The two numbers handed on are also read by
+// SQLite itself (sqlite3_column_int64 over the page's own select): each row
+// handed on holds exactly those numbers, and a row whose number a 32-bit
+// identifier cannot hold is never handed on.
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <strings.h>
@@ -38,7 +41,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -271,6 +276,76 @@ Whole ReadWhole(const std::string& path, const std::wstring& filter, unsigned of
   return whole;
 }
 
+// The page's ObjectID and InstanceID as SQLite's own 64-bit read gives them
+// (a missing column or NULL reads 0; empty for a value that is no integer),
+// over the select the page runs, with the filter's values bound.
+struct StoredRow {
+  std::optional<long long> object_id, instance_id;
+};
+
+std::vector<StoredRow> ReadStored(const std::string& path, const std::wstring& filter,
+                                  unsigned offset, unsigned limit) {
+  std::vector<StoredRow> rows;
+  try {
+    opl::datasource<GlobalSchemaRO> source;
+    source.open(path, opl::no_check);
+    source.connection().execute("pragma query_only = 1;");
+    const opl::query<GlobalTable> query =
+        Loom::OPL::CreateQuery<GlobalTable, GlobalSchemaRO>(filter, source);
+    fabric::dblite::command<char> select(
+        source.connection(), query.select_text(" limit " + std::to_string(limit) + " offset " +
+                                               std::to_string(offset)));
+    if (query.condition()) {
+      opl::detail::makeup_query<GlobalTable> binder(select, nullptr);
+      query.condition()->resolve(binder);
+    }
+    sqlite3_stmt* statement = select.next_statement(nullptr)->handle();
+    const auto column = [statement](const char* name) {
+      for (int i = 0; i < ::sqlite3_column_count(statement); ++i)
+        if (::strcasecmp(::sqlite3_column_name(statement, i), name) == 0) return i;
+      return -1;
+    };
+    const int object_id = column("ObjectID");
+    const int instance_id = column("InstanceID");
+    const auto value = [statement](int i) -> std::optional<long long> {
+      if (i < 0) return 0;
+      const int kind = ::sqlite3_column_type(statement, i);
+      if (kind == SQLITE_NULL) return 0;
+      if (kind != SQLITE_INTEGER) return std::nullopt;
+      return ::sqlite3_column_int64(statement, i);
+    };
+    while (::sqlite3_step(statement) == SQLITE_ROW)
+      rows.push_back({value(object_id), value(instance_id)});
+    ::sqlite3_reset(statement);
+  } catch (const fabric::Error&) {
+    rows.clear();  // no table, or no database: nothing to compare
+  }
+  return rows;
+}
+
+bool FitsIdentifier(const std::optional<long long>& value) {
+  return value && *value >= std::numeric_limits<ES::ID_t>::min() &&
+         *value <= std::numeric_limits<ES::ID_t>::max();
+}
+
+void CompareWithStored(const Whole& whole, const std::vector<StoredRow>& stored) {
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const bool fits = FitsIdentifier(stored[i].object_id) && FitsIdentifier(stored[i].instance_id);
+    if (i >= whole.rows.size()) {
+      Check(fits || whole.end != End::kRead, "a page ends early at a row it could carry");
+      return;
+    }
+    Check(fits, "a row whose identifier is wider than 32 bits is handed on");
+    Check(whole.rows[i].object_id == *stored[i].object_id &&
+              whole.rows[i].instance_id == *stored[i].instance_id,
+          "a row is handed on with other numbers than SQLite holds: ObjectID " +
+              std::to_string(*stored[i].object_id) + " as " +
+              std::to_string(whole.rows[i].object_id) + ", InstanceID " +
+              std::to_string(*stored[i].instance_id) + " as " +
+              std::to_string(whole.rows[i].instance_id));
+  }
+}
+
 }  // namespace
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
@@ -293,6 +368,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   }
 
   const Whole whole = ReadWhole(path, filter, offset, limit);
+  if (whole.end != End::kFailed) CompareWithStored(whole, ReadStored(path, filter, offset, limit));
   const std::string before = ReadFile(path);
   {
     std::unique_ptr<ES::DBStorage> db;

@@ -3,9 +3,12 @@
 // each column of any storage class SQLite can hold (NULL, integer, real,
 // text, blob, the bytes and numbers from the input), read by the object
 // store's row reader and decoded by the registry's Translate functions.
-// Refusals are the reader's storage-class error and the decoding's
-// std::runtime_error; a row that decodes is written back into a unit and
-// must decode to an equal row.
+// Refusals are the reader's storage-class and range errors and the
+// decoding's std::runtime_error; a row that decodes is written back into a
+// unit and must decode to an equal row. Every integer column is also read by
+// SQLite itself (sqlite3_column_int64, beside the reader): a row that decodes
+// holds exactly those numbers, and a flag that is neither 0 nor 1 never
+// decodes.
 //
 // Input: one byte picks the table (task_process, product_config,
 // bl_config); then per column, in the table's column order: one byte for the
@@ -17,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,9 +80,35 @@ bool ReadRow(const fabric::dblite::connection<char>& db, const fabric::opl::tabl
     reader.resolve_all_links(table.fields());
     reader.resolve_ouid(&unit);
   } catch (const fabric::Error&) {
-    return false;  // "wrong internal type"
+    return false;  // "wrong internal type", "integer out of range"
   }
   return true;
+}
+
+// The column as SQLite's own 64-bit read gives it: NULL reads 0; empty for a
+// value that is no integer.
+std::optional<long long> StoredInteger(const fabric::dblite::connection<char>& db,
+                                       const fabric::opl::table_base& table, const char* column) {
+  const std::string sql = std::string("select ") + column + " from " + table.name() + ";";
+  fabric::dblite::command<char> select(db, sql);
+  sqlite3_stmt* statement = select.next_statement(nullptr)->handle();
+  Check(sqlite3_step(statement) == SQLITE_ROW, "the inserted row is missing");
+  const int kind = sqlite3_column_type(statement, 0);
+  std::optional<long long> value;
+  if (kind == SQLITE_NULL) value = 0;
+  if (kind == SQLITE_INTEGER) value = sqlite3_column_int64(statement, 0);
+  sqlite3_reset(statement);
+  return value;
+}
+
+// What a decoded number must be: the column's own value.
+void SameNumber(const fabric::dblite::connection<char>& db, const fabric::opl::table_base& table,
+                const char* column, long long decoded) {
+  const std::optional<long long> stored = StoredInteger(db, table, column);
+  Check(stored.has_value(), std::string("a row decodes with no integer in ") + column);
+  Check(*stored == decoded, std::string("a row decodes ") + column + " as " +
+                                std::to_string(decoded) + ", SQLite holds " +
+                                std::to_string(*stored));
 }
 
 template <class Unit, class Row, class Translate>
@@ -105,6 +135,10 @@ void TaskRow(const fabric::dblite::connection<char>& db, const fabric::opl::tabl
   Storage::TaskProcessStorageUnit unit;
   IStorage::TaskProcessType row;
   if (!ReadRow(db, table, unit) || !Decode(unit, row, &Storage::TranslateTask)) return;
+  SameNumber(db, table, "task_process_id", row.task_process_id);
+  SameNumber(db, table, "product_id", row.product_id);
+  SameNumber(db, table, "task_process_type", row.type);
+  SameNumber(db, table, "task_process_state", row.state);
   Storage::TaskProcessStorageUnit again;
   again.task_process_id = row.task_process_id;
   again.product_id = row.product_id;
@@ -119,7 +153,11 @@ void TaskRow(const fabric::dblite::connection<char>& db, const fabric::opl::tabl
 void ProductRow(const fabric::dblite::connection<char>& db, const fabric::opl::table_base& table) {
   Storage::ProductRegistrationStorageUnit unit;
   IStorage::ProductType row;
+  const std::optional<long long> flag = StoredInteger(db, table, "startup_enable");
   if (!ReadRow(db, table, unit) || !Decode(unit, row, &Storage::TranslateProduct)) return;
+  Check(flag == 0 || flag == 1, "a row decodes with a startup_enable other than 0 or 1");
+  SameNumber(db, table, "startup_enable", row.startup_enable ? 1 : 0);
+  SameNumber(db, table, "product_id", row.product_id);
   const Storage::ProductRegistrationStorageUnit again(row);
   IStorage::ProductType back;
   Storage::TranslateProduct(again, back);
@@ -130,6 +168,7 @@ void BLRow(const fabric::dblite::connection<char>& db, const fabric::opl::table_
   Storage::BLStorageUnit unit;
   IStorage::BLType row;
   if (!ReadRow(db, table, unit)) return;
+  SameNumber(db, table, "product_id", unit.product_id);
   Storage::TranslateBL(unit, row);
   Check(row.product_id == unit.product_id && row.bl_address == unit.bl_address &&
             row.bl_control_address == unit.bl_control_address,

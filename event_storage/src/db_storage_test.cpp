@@ -329,11 +329,16 @@ TEST_F(DBStorageTest, ARowThatDoesNotReadWholeFailsThePage) {
   const struct {
     const char* column;
     const char* value;
+    const char* refusal;
   } cases[] = {
-      {"TaskId", "'not a number'"},       // integer field, text stored
-      {"QuarantineId", "x'01'"},          // 64-bit field, bytes stored
-      {"TaskName", "x'0102'"},            // wide text field, bytes stored
-      {"AccessHost", "x'41'"},            // narrow text field, bytes stored
+      {"TaskId", "'not a number'", "wrong internal type"},  // integer field, text stored
+      {"QuarantineId", "x'01'", "wrong internal type"},     // 64-bit field, bytes stored
+      {"TaskName", "x'0102'", "wrong internal type"},       // wide text field, bytes stored
+      {"AccessHost", "x'41'", "wrong internal type"},       // narrow text field, bytes stored
+      // Wider than the field: cut to its low 32 bits it read as 3, a
+      // detected threat, and 0.
+      {"ObjectID", "4294967299", "column ObjectID holds 4294967299"},
+      {"TaskId", "-4294967296", "column TaskId holds -4294967296"},
   };
   const std::wstring newest = L"(rowid == i'" + std::to_wstring(ids_.back()) + L"')";
   // The first row of a page is read whole, the rows after it in one pass
@@ -351,7 +356,7 @@ TEST_F(DBStorageTest, ARowThatDoesNotReadWholeFailsThePage) {
         db_.Extract(r, L"{rowid,d}", 0, 10);
         ADD_FAILURE() << "the page was read";
       } catch (const db_storage::DBStorageException& e) {
-        EXPECT_THAT(e.Description(), HasSubstr("wrong internal type"));
+        EXPECT_THAT(e.Description(), HasSubstr(c.refusal));
       }
       EXPECT_EQ(r.rows.size(), before) << "the rows before the bad one, newest first";
       EXPECT_EQ(db_.Count(newest), 1u);
@@ -368,6 +373,22 @@ TEST_F(DBStorageTest, ARowThatDoesNotReadWholeFailsThePage) {
   Recorder r;
   ASSERT_EQ(db_.Extract(r, newest, 0, 1), 1u);
   EXPECT_EQ(r.records[0], (BinaryBuffer_t{'A', 'B'}));
+}
+
+// Rows travel with a 32-bit identifier: one the table numbered above it is
+// refused, not handed on as another row's (4294967297 cut to 1).
+TEST_F(DBStorageTest, AnIdentifierWiderThanRowsCarryIsRefused) {
+  dblite::connection<char> raw(path_, dblite::off);
+  raw.execute("update PONDIXTable set InstanceID = 4294967297 where rowid = " +
+              std::to_string(ids_.back()) + ";");
+  Recorder r;
+  try {
+    db_.Extract(r, L"{rowid,d}", 0, 10);
+    ADD_FAILURE() << "the page was read";
+  } catch (const db_storage::DBStorageException& e) {
+    EXPECT_THAT(e.Description(), HasSubstr("column InstanceID holds 4294967297"));
+  }
+  EXPECT_TRUE(r.rows.empty());
 }
 
 TEST_F(DBStorageTest, RemoveByFilterAndIdentifier) {

@@ -147,8 +147,15 @@ void column<char>::check_class(int storage_class) const {
   throw dblite_cast_error(kMisuseCode, "wrong internal type", __FILE__, __LINE__);
 }
 
-int column<char>::read_int() const { return ::sqlite3_column_int(stmt_, index_); }
 long long column<char>::read_int64() const { return ::sqlite3_column_int64(stmt_, index_); }
+
+void column<char>::out_of_range(long long stored, const char* what) const {
+  const char* name = do_name();
+  throw dblite_cast_error(kMisuseCode,
+                          "integer out of range: column " + std::string(name ? name : "?") +
+                              " holds " + std::to_string(stored) + ", not " + what,
+                          __FILE__, __LINE__);
+}
 
 std::string column<char>::read(detail::xtype<std::string>) const {
   check_class(SQLITE_TEXT);

@@ -16,14 +16,20 @@
 // with SQLite's code and message. SQLITE_SCHEMA on a step recompiles the
 // statement and steps again.
 //
-// Values. Integers of at most 32 bits are bound and read as SQLite's 32-bit
-// integers (an unsigned value above 2147483647 is stored as its signed bit
-// pattern and reads back unchanged); 64-bit integers (long long and, on this
-// build, long) as 64-bit ones. Narrow strings are UTF-8 bytes, wide strings
-// UTF-32 converted to UTF-16, byte vectors blobs.
+// Values. Integers of at most 32 bits are bound as SQLite's 32-bit integers
+// (an unsigned value above 2147483647 is stored as its signed bit pattern),
+// 64-bit integers (long long and, on this build, long) as 64-bit ones, a
+// bool as 0 or 1. Every integer is read at the 64 bits SQLite keeps and must
+// fit the type read: a signed type its own range, an unsigned 32-bit type
+// that range or the signed bit pattern its bind stores (so 4294967295 and -1
+// both read 4294967295), a narrower unsigned type its range, a bool 0 or 1;
+// anything else raises dblite_cast_error naming the column and the value,
+// never a number cut to its low bits. Narrow strings are UTF-8 bytes, wide
+// strings UTF-32 converted to UTF-16, byte vectors blobs.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -174,7 +180,9 @@ template <class Ch>
 class value<column<Ch>> {
  public:
   // Reads the current value as T. NULL reads 0 or empty; a value of another
-  // storage class than T's raises dblite_cast_error "wrong internal type".
+  // storage class than T's raises dblite_cast_error "wrong internal type",
+  // an integer T cannot hold dblite_cast_error "integer out of range" (see
+  // Values above).
   template <class T>
   T get() const {
     return self().read(detail::xtype<T>());
@@ -224,25 +232,51 @@ class column<char> : public value<column<char>> {
     requires std::is_integral_v<T>
   T read(detail::xtype<T>) const {
     check_class(1 /* SQLITE_INTEGER */);
-    if constexpr (sizeof(T) <= 4)
-      return static_cast<T>(read_int());
-    else
-      return static_cast<T>(read_int64());
+    const long long stored = read_int64();
+    if constexpr (std::is_same_v<T, bool>) {
+      if (stored != 0 && stored != 1) out_of_range(stored, "a flag");
+      return stored != 0;
+    } else if constexpr (sizeof(T) < sizeof(long long)) {
+      // An unsigned 32-bit value above the signed range is bound as its bit
+      // pattern: the negative half reads back as that value.
+      constexpr long long lowest =
+          std::is_signed_v<T> ? static_cast<long long>(std::numeric_limits<T>::min())
+          : sizeof(T) == 4    ? static_cast<long long>(std::numeric_limits<std::int32_t>::min())
+                              : 0;
+      constexpr long long highest = static_cast<long long>(std::numeric_limits<T>::max());
+      if (stored < lowest || stored > highest) out_of_range(stored, integer_name<T>());
+      return static_cast<T>(stored);
+    } else {
+      return static_cast<T>(stored);
+    }
   }
   std::string read(detail::xtype<std::string>) const;
   std::wstring read(detail::xtype<std::wstring>) const;
   template <class T>
     requires std::is_integral_v<T>
   void check_read(detail::xtype<T>) const {
-    check_class(1 /* SQLITE_INTEGER */);
+    (void)read(detail::xtype<T>());
   }
   void check_read(detail::xtype<std::string>) const { check_class(3 /* SQLITE_TEXT */); }
   void check_read(detail::xtype<std::wstring>) const { check_class(3 /* SQLITE_TEXT */); }
 
  private:
   void check_class(int storage_class) const;
-  int read_int() const;
   long long read_int64() const;
+  // Raises dblite_cast_error "integer out of range": the column, the stored
+  // value and what it was read as (`what`).
+  [[noreturn]] void out_of_range(long long stored, const char* what) const;
+  template <class T>
+  static constexpr const char* integer_name() {
+    if constexpr (std::is_signed_v<T>)
+      return sizeof(T) == 1 ? "a signed 8-bit integer"
+             : sizeof(T) == 2 ? "a signed 16-bit integer"
+                              : "a signed 32-bit integer";
+    else
+      return sizeof(T) == 1 ? "an unsigned 8-bit integer"
+             : sizeof(T) == 2 ? "an unsigned 16-bit integer"
+                              : "an unsigned 32-bit integer";
+  }
 
   sqlite3_stmt* stmt_;
   int index_;

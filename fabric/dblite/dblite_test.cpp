@@ -237,6 +237,67 @@ TEST_F(DbliteTest, IntegersKeepTheirBitsAndWidth) {
   EXPECT_EQ(value_cast<std::string>(rs[4u]), "integer");
 }
 
+// A stored integer is read at the 64 bits SQLite keeps: one the type read
+// cannot hold is refused, never cut to its low bits (4294967296 read as an
+// int was 0, and as a flag "off").
+TEST_F(DbliteTest, IntegersThatDoNotFitTheTypeReadAreRefused) {
+  const struct {
+    const char* stored;
+    bool fits_int, fits_unsigned, fits_flag, fits_short, fits_unsigned_char;
+  } cases[] = {
+      {"0", true, true, true, true, true},
+      {"1", true, true, true, true, true},
+      {"2", true, true, false, true, true},
+      {"-1", true, true, false, true, false},
+      {"255", true, true, false, true, true},
+      {"256", true, true, false, true, false},
+      {"32767", true, true, false, true, false},
+      {"-32769", true, true, false, false, false},
+      {"2147483647", true, true, false, false, false},
+      {"2147483648", false, true, false, false, false},
+      {"-2147483648", true, true, false, false, false},
+      {"-2147483649", false, false, false, false, false},
+      {"4294967295", false, true, false, false, false},
+      {"4294967296", false, false, false, false, false},
+      {"4294967299", false, false, false, false, false},
+      {"-9223372036854775808", false, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    Recordset rs = db_.execute(std::string("select ") + c.stored + " as n;");
+    const long long stored = value_cast<long long>(rs["n"]);
+    const auto fits = [&](auto read) {
+      try {
+        read();
+        return true;
+      } catch (const dblite_cast_error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("integer out of range: column n holds " +
+                                        std::to_string(stored) + ", not "));
+        return false;
+      }
+    };
+    EXPECT_EQ(fits([&] { EXPECT_EQ(value_cast<int>(rs["n"]), stored); }), c.fits_int) << c.stored;
+    EXPECT_EQ(fits([&] {
+                EXPECT_EQ(value_cast<unsigned int>(rs["n"]), static_cast<unsigned int>(stored));
+              }),
+              c.fits_unsigned)
+        << c.stored;
+    EXPECT_EQ(fits([&] { EXPECT_EQ(value_cast<bool>(rs["n"]), stored == 1); }), c.fits_flag)
+        << c.stored;
+    EXPECT_EQ(fits([&] { EXPECT_EQ(value_cast<short>(rs["n"]), stored); }), c.fits_short)
+        << c.stored;
+    EXPECT_EQ(fits([&] { EXPECT_EQ(value_cast<unsigned char>(rs["n"]), stored); }),
+              c.fits_unsigned_char)
+        << c.stored;
+    // The check without the read raises alike.
+    EXPECT_EQ(fits([&] { rs["n"].check<int>(); }), c.fits_int) << c.stored;
+    EXPECT_EQ(fits([&] { rs["n"].check<bool>(); }), c.fits_flag) << c.stored;
+    EXPECT_EQ(value_cast<unsigned long long>(rs["n"]), static_cast<unsigned long long>(stored));
+  }
+  Recordset null = db_.execute("select null as n;");
+  EXPECT_FALSE(value_cast<bool>(null["n"]));
+  EXPECT_EQ(value_cast<unsigned char>(null["n"]), 0);
+}
+
 TEST_F(DbliteTest, ReadsCheckTheStorageClass) {
   run({"create table t (v varchar(260), b bigint, i integer, r real, x blob);",
        "insert into t values (null, null, null, 1.5, x'00ff');"});

@@ -78,11 +78,9 @@ class value_extractor : public typed_value<char>,
   void apply(const char* n, unsigned int& v) override { self().do_apply(n, v); }
   void apply(const char* n, long long& v) override { self().do_apply(n, v); }
   void apply(const char* n, unsigned long long& v) override { self().do_apply(n, v); }
-  void apply(const char* n, bool& v) override {
-    int i = v ? 1 : 0;
-    self().do_apply(n, i);
-    v = i != 0;
-  }
+  // Bound as 0 or 1; read back only from 0 or 1 (the wrapper refuses any
+  // other number, which no writer of a flag stores).
+  void apply(const char* n, bool& v) override { self().do_apply(n, v); }
   void apply(const char* n, std::string& v) override { self().do_apply(n, v); }
   void apply(const char* n, std::wstring& v) override { self().do_apply(n, v); }
   void apply(const char* n, std::vector<char>& v) override { self().do_apply(n, v); }

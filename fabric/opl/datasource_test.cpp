@@ -259,8 +259,10 @@ TEST_F(DatasourceTest, ACursorMovedAfterReadingReadsOn) {
   EXPECT_EQ(Read(std::move(assigned)), std::vector<int>{4});
 }
 
-TEST_F(DatasourceTest, ReadingKeepsMissingColumnsAndConvertsBools) {
-  ds_.connection().execute("insert into T (a, flag, bytes) values (1, 2, 'txt');");
+// A flag is stored as 0 or 1 and read back from nothing else: a 2 (or a
+// wider number whose low bits are 0) is a value no writer of a flag stores.
+TEST_F(DatasourceTest, ReadingKeepsMissingColumnsAndReadsFlagsFromZeroOrOne) {
+  ds_.connection().execute("insert into T (a, flag, bytes) values (1, 1, 'txt');");
   Row r;
   r.narrow = "kept";
   {
@@ -273,8 +275,15 @@ TEST_F(DatasourceTest, ReadingKeepsMissingColumnsAndConvertsBools) {
   EXPECT_TRUE(r.flag);
   EXPECT_EQ(std::string(r.bytes.begin(), r.bytes.end()), "txt");
   detail::persistent_accessor::set_ouid(r, 1);
+  r.flag = false;
   ASSERT_TRUE(ds_.update<Row>(&r));
-  EXPECT_EQ(scalar("select flag from T;"), 1);
+  EXPECT_EQ(scalar("select flag from T;"), 0);
+
+  for (const char* stored : {"2", "-1", "4294967296"}) {
+    ds_.connection().execute(std::string("update T set flag = ") + stored + ";");
+    Row again;
+    EXPECT_THROW(ds_.select<Row>().one(again), fabric::dblite::dblite_cast_error) << stored;
+  }
 }
 
 TEST_F(DatasourceTest, RawBuffersCopyAtMostTheirLength) {

@@ -14,9 +14,10 @@
 // tag 1 "cmd_line" and tag 2 "env", each an array of wide strings, and no
 // version entry; an empty byte string is stored as NULL. A row is decoded
 // only when every value is one the row can hold: a number of a storage class
-// other than integer, a type or state number outside its enumeration, or BL
-// parameters that are no such container make the row unreadable (see the
-// Translate functions). Opening a file that
+// other than integer, a startup_enable other than 0 or 1 (the object store
+// reads every integer at its full 64 bits), a type or state number outside
+// its enumeration, or BL parameters that are no such container make the row
+// unreadable (see the Translate functions). Opening a file that
 // holds all three tables creates nothing; one holding none gets them; one
 // holding one or two of them is refused and left as it was.
 #pragma once

@@ -435,6 +435,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"product_config",
                "update product_config set startup_enable='yes' where product_id=2;",
                "wrong internal type", true},
+        // Cut to 32 bits it would be 0, off; a flag is stored as 0 or 1.
+        Damage{"product_config",
+               "update product_config set startup_enable=4294967296 where product_id=2;",
+               "integer out of range: column startup_enable holds 4294967296, not a flag", true},
+        Damage{"product_config",
+               "update product_config set startup_enable=2 where product_id=2;",
+               "column startup_enable holds 2, not a flag", true},
         // A text column turns a number into its text, but keeps a blob.
         Damage{"bl_config", "update bl_config set bl_address=x'2f72756e' where product_id=2;",
                "wrong internal type", true}),
@@ -454,7 +461,7 @@ TEST_F(StorageTest, EmptyParametersAreNullAndLeaveTheListsAsTheyWere) {
   }
   EXPECT_EQ(Sqlite(db, "select typeof(bl_params), typeof(bl_path), startup_enable from product_config;"),
             "null|text|0\n");
-  ASSERT_EQ(Sqlite(db, "update product_config set startup_enable=7;"), "");
+  ASSERT_EQ(Sqlite(db, "update product_config set startup_enable=1;"), "");
 
   Storage storage(db);
   IStorage::ProductType got;
