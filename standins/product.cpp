@@ -10,6 +10,7 @@
 
 #include "common_files/conv.h"
 #include "standins/desktop_tasks.h"
+#include "standins/fresh_settings.h"
 #include "standins/settings_file.h"
 
 namespace Standins {
@@ -55,13 +56,17 @@ Product::Product(ProductOptions options)
   const ProductModel::Saver save = [data](const SettingsFile& file) {
     data->Replace(kSettingsFile, WriteSettingsFile(file));
   };
-  if (!kept && options.desktop_tasks) {
-    const BLIface::Settings::CommandError laid_out = model_->Load(DesktopTasks());
+  if (!kept) {
+    // A fresh product: its tasks in the layout asked for, with what a product
+    // needs to run where the settings' defaults leave it empty.
+    SettingsFile fresh = options.desktop_tasks ? DesktopTasks() : model_->Settings();
+    FillFreshSettings(fresh, *data_);
+    const BLIface::Settings::CommandError laid_out = model_->Load(fresh);
     if (!laid_out.IsOk())
-      throw std::runtime_error("the desktop task layout: " +
+      throw std::runtime_error("the fresh product's tasks: " +
                                CommonFiles::conv::ConvertWString()(laid_out.Message));
+    save(model_->Settings());
   }
-  if (!kept) save(model_->Settings());
   model_->SetSaver(save);
 
   // Runs are numbered on from the last one counted, so the runs of two

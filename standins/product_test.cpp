@@ -181,7 +181,8 @@ TEST_F(ProductTest, KeepsItsStateInTheDataFolder) {
   std::set<std::string> files;
   for (const auto& entry : fsys::directory_iterator(data)) files.insert(entry.path().filename());
   EXPECT_EQ(files, (std::set<std::string>{"settings.xml", "events.db", "quarantine.db",
-                                          "quarantine", "statistics.db", "installed"}));
+                                          "quarantine", "statistics.db", "installed",
+                                          "scan-area", "subscriptions", "updates", "traces"}));
 
   Running again(data, socket);
   EXPECT_TRUE(again.product->Model()->Settings() == settings);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <set>
 #include <sstream>
+#include <string>
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/format.hpp>
@@ -182,12 +184,13 @@ int Validate(const T& settings) {
 }
 
 int Notify(const Vigil::Validation::ValidationContext& context) {
-  const auto print = [](const char* prefix, const auto& findings) {
+  std::set<std::string> printed;
+  const auto print = [&printed](const char* prefix, const auto& findings) {
     for (const auto& finding : findings) {
       const char* text = finding ? finding->what() : nullptr;
-      std::cerr << prefix
-                << (text && *text ? text : "An error occurred applying the settings.")
-                << std::endl;
+      const std::string line =
+          prefix + std::string(text && *text ? text : "An error occurred applying the settings.");
+      if (printed.insert(line).second) std::cerr << line << std::endl;
     }
   };
   print("Error: ", context.GetErrors());

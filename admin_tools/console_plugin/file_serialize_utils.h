@@ -121,7 +121,9 @@ template <class V, class T>
 int Validate(const T& settings);
 
 // Prints every error ("Error: ") and then every warning ("Warning: ") of
-// `context` on standard error, a line each. Throws application_error
+// `context` on standard error, a line each; a line already printed is not
+// printed again (some rules find one fault twice, as an empty folder that is
+// both empty and missing). Throws application_error
 // "Validation error", marked as shown, when there was an error; otherwise 3
 // when there was a warning, else 0.
 int Notify(const Vigil::Validation::ValidationContext& context);

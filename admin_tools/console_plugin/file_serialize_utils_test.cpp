@@ -164,8 +164,9 @@ TEST_F(SettingsFileTest, ReadingRefusesWhatDoesNotFit) {
   EXPECT_EQ(out.str(), "");
 }
 
-// Findings: every error line before every warning line; errors stop the
-// command with an error that has been shown already, warnings give 3.
+// Findings: every error line before every warning line, each line once;
+// errors stop the command with an error that has been shown already,
+// warnings give 3.
 TEST_F(SettingsFileTest, FindingsArePrintedErrorsFirst) {
   using namespace Vigil::Validation;
   ValidationContext both;
@@ -173,6 +174,9 @@ TEST_F(SettingsFileTest, FindingsArePrintedErrorsFirst) {
   both.AddError(std::make_shared<InvalidPath>("TempFolder", ""));
   both.AddWarning(std::make_shared<InvalidGroupName>("nogroup1"));
   both.AddError(std::make_shared<InvalidPath>("TraceFolder", "/x"));
+  // An empty folder is found both empty and missing: said once.
+  both.AddError(std::make_shared<InvalidPath>("TempFolder", ""));
+  both.AddWarning(std::make_shared<InvalidUserName>("nobody1"));
   {
     CaptureStd std_streams;
     try {

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -1034,6 +1035,158 @@ TEST_F(TaskRunProgramTest, StartTaskFollowsAScanToItsEnd) {
   EXPECT_TRUE(out.ends_with("Task progress... 100%\n")) << out;
   EXPECT_EQ(out.find("\x1b"), std::string::npos) << "no escapes into a file";
   EXPECT_EQ(progress->err(), "");
+}
+
+// A fresh stand-in product over its own data folder, in the preset task
+// layout or in the installed product's, its runs flat out.
+class FreshProductTest : public ControlProgramTest {
+ protected:
+  struct Result {
+    int status;
+    std::string out, err;
+  };
+  explicit FreshProductTest(bool installed_layout) {
+    Standins::ProductOptions options;
+    options.data = Standins::DataFolder::Open(folder_ / "data");
+    options.desktop_tasks = installed_layout;
+    options.pace = Standins::Pace::PerSecond(0);
+    product_ = std::make_unique<Standins::Product>(options);
+    served_ = std::make_unique<Standins::StandinServer>(folder_ / "product.sock",
+                                                        product_->Services());
+    supervisor_->SetBLAddress(folder_ / "product.sock");
+  }
+  ~FreshProductTest() override {
+    product_->Close();
+    served_.reset();
+  }
+  Result Run(std::vector<std::string> args) {
+    auto run = Start(std::move(args));
+    const int status = run->Wait();
+    return Result{status, run->out(), run->err()};
+  }
+
+  std::unique_ptr<Standins::Product> product_;
+  std::unique_ptr<Standins::StandinServer> served_;
+};
+
+// GetParam(): the installed layout.
+class FreshProductProgramTest : public FreshProductTest,
+                                public ::testing::WithParamInterface<bool> {
+ protected:
+  FreshProductProgramTest() : FreshProductTest(GetParam()) {}
+};
+INSTANTIATE_TEST_SUITE_P(Layouts, FreshProductProgramTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Installed" : "Preset"; });
+
+class InstalledProductProgramTest : public FreshProductTest {
+ protected:
+  InstalledProductProgramTest() : FreshProductTest(true) {}
+};
+
+// What the tool writes, it reads back: the settings of every task and of the
+// application, as get-settings writes them, are taken whole by set-settings
+// (XML on the installed layout, INI on the preset one: the two layouts have
+// tasks of every class).
+TEST_P(FreshProductProgramTest, WhatTheToolWritesItReadsBack) {
+  const std::string form = GetParam() ? "xml" : "ini";
+  for (const auto& task : product_->Model()->Tasks()) {
+    const std::string id = std::to_string(task.TaskId.Id);
+    const std::string file = folder_ / ("task" + id + "." + form);
+    SCOPED_TRACE("task " + id + " as " + form);
+    const Result got = Run({"--get-settings", id, "--file", file});
+    ASSERT_EQ(got.status, 0) << got.err;
+    const Result set = Run({"--set-settings", id, "--file", file});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.err, "");
+  }
+  {
+    SCOPED_TRACE("the application's settings as " + form);
+    const std::string file = folder_ / ("app." + form);
+    const Result got = Run({"--get-app-settings", "--file", file});
+    ASSERT_EQ(got.status, 0) << got.err;
+    const Result set = Run({"--set-app-settings", "--file", file});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.err, "");
+  }
+  // A single value of a scan task, as the installed layout's full scan.
+  for (const auto& task : product_->Model()->Tasks()) {
+    if (task.Class != BLIface::Task::TaskClass::ODS) continue;
+    const Result set =
+        Run({"--set-settings", std::to_string(task.TaskId.Id), "ScanPriority=Low"});
+    EXPECT_EQ(set.status, 0) << set.err;
+  }
+}
+
+// The words of each example of the manual page's EXAMPLES section, "\-" and
+// "\(dq" read as the page shows them, double quotes taken away as a shell
+// would.
+std::vector<std::vector<std::string>> ManualExamples(const std::string& page) {
+  std::vector<std::vector<std::string>> examples;
+  std::istringstream lines(ReadFile(page));
+  bool in_section = false, in_example = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(".SH", 0) == 0) in_section = line == ".SH EXAMPLES";
+    if (!in_section) continue;
+    if (line == ".nf" || line == ".fi") {
+      in_example = line == ".nf";
+      continue;
+    }
+    if (!in_example) continue;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\\-", "-"}, {"\\(dq", "\""}})
+      for (auto at = line.find(from); at != std::string::npos; at = line.find(from, at))
+        line.replace(at, from.size(), to);
+    std::vector<std::string> words;
+    std::istringstream split(line);
+    for (std::string word; split >> word;) {
+      std::erase(word, '"');
+      words.push_back(word);
+    }
+    examples.push_back(words);
+  }
+  return examples;
+}
+
+// Every example of the manual page runs as written, in order, on a fresh
+// installed product: its absolute paths (alone or as a setting's value) are
+// taken inside the test's folder, where /home/shared holds a test threat,
+// and the event waiter ends with SIGINT.
+TEST_F(InstalledProductProgramTest, TheManualPagesExamplesRun) {
+  const auto examples = ManualExamples(CONTROL_MAN_PAGE);
+  ASSERT_GE(examples.size(), 6u);
+  const std::string root = folder_ / "root";
+  std::filesystem::create_directories(root + "/home/shared");
+  std::ofstream(root + "/home/shared/threat") << Standins::kTestThreatMarker;
+  for (std::vector<std::string> words : examples) {
+    ASSERT_FALSE(words.empty());
+    ASSERT_EQ(words.front(), "halvgard-control");
+    words.erase(words.begin());
+    std::string line;
+    for (std::string& word : words) {
+      line += " " + word;
+      std::size_t path = std::string::npos;
+      if (word.front() == '/')
+        path = 0;
+      else if (const std::size_t value = word.find("=/"); value != std::string::npos)
+        path = value + 1;
+      if (path == std::string::npos) continue;
+      word.insert(path, root);
+      std::filesystem::create_directories(std::filesystem::path(word.substr(path)).parent_path());
+    }
+    SCOPED_TRACE("halvgard-control" + line);
+    const bool waits = std::find(words.begin(), words.end(), "-W") != words.end();
+    auto run = Start(words);
+    if (waits) {
+      ASSERT_TRUE(product_->Events()->WaitFor(
+          [](const EventManagerService& em) { return !em.Subscriptions().empty(); }, 30s));
+      run->Signal(SIGINT);
+    }
+    EXPECT_EQ(run->Wait(), 0) << run->err();
+    // The waiter says on standard error where the events go, and when it
+    // stopped.
+    EXPECT_EQ(run->err().find("Error"), std::string::npos) << run->err();
+    EXPECT_EQ(run->err().find("Warning"), std::string::npos) << run->err();
+    if (!waits) EXPECT_EQ(run->err(), "");
+  }
 }
 
 }  // namespace
