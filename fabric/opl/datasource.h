@@ -470,6 +470,26 @@ class datasource : private detail::persistent_accessor {
     do_open(mode);
   }
   void close() { conn_.close(); }
+  // For a file whose rows must read whole: raises opl_runtime_error "table T
+  // has no column C" for the first table of the schema, in schema order,
+  // that lacks the column of one of its fields (in field order), matched as
+  // reading matches it (ASCII case ignored). Without the check a missing
+  // column reads as the field's default. A table the file does not hold is
+  // the failure of its first read, not this one's.
+  void require_columns() const {
+    for (const table_base* table : S::get().tables()) {
+      dblite::recordset<char> rs;
+      try {
+        rs = conn_.execute(std::string("select * from ") + table->name() + " limit 0;");
+      } catch (const dblite::dblite_error&) {
+        continue;
+      }
+      for (const field_ptr& f : table->fields())
+        if (!rs.columns().exist(f->name()))
+          OPL_THROW(opl_runtime_error_type,
+                    std::string("table ") + table->name() + " has no column " + f->name());
+    }
+  }
   const std::wstring& name() const { return conn_.db_name(); }
   dblite::connection<char>& connection() { return conn_; }
 

@@ -215,6 +215,7 @@ Storage::ProductRegistrationStorageUnit::ProductRegistrationStorageUnit(const Pr
 Storage::Storage(const std::string& path, ServiceFolderP sockets) : sockets_(std::move(sockets)) {
   MakePrivate(path);
   datasource_.open(path, fabric::opl::create_if_missing);
+  datasource_.require_columns();
   trans tran(datasource_, true);
   fabric::opl::cursor<TaskProcessStorageUnit> cursor =
       datasource_.select<TaskProcessStorageUnit>().all();

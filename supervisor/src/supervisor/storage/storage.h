@@ -19,7 +19,8 @@
 // its enumeration, or BL parameters that are no such container make the row
 // unreadable (see the Translate functions). Opening a file that
 // holds all three tables creates nothing; one holding none gets them; one
-// holding one or two of them is refused and left as it was.
+// holding one or two of them is refused and left as it was, and so is one
+// whose table lacks a column above.
 #pragma once
 
 #include <string>
@@ -106,9 +107,11 @@ class Storage : public IStorage {
   // symbolic link is not followed), and seeds the task process numbering
   // above the largest task_process_id stored. Throws
   // CommonFiles::SystemException "Cannot open the registry <path>" when the
-  // file cannot be opened or made private, and the wrapper's
+  // file cannot be opened or made private, the wrapper's
   // fabric::dblite::dblite_error, untraced, when it is no SQLite database or
-  // holds only some of the tables.
+  // holds only some of the tables, and fabric::opl::opl_runtime_error "table
+  // T has no column C" when a table lacks a column of its rows (every row of
+  // it would read that value as 0 or empty).
   //
   // `sockets` is the opened folder in which the business-logic sockets are
   // made: RemoveBL unlinks a row's socket files only there, relative to the

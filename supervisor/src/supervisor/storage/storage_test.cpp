@@ -16,6 +16,7 @@
 #include "common_files/testing/pretty_function.h"
 #include "common_files/testing/temp_folder.h"
 #include "fabric/dblite/dblite_error.h"
+#include "fabric/opl/opl_error.h"
 #include "spoor/testing/recording_sink.h"
 #include "spoor/trace_manager.h"
 
@@ -340,6 +341,52 @@ TEST_F(StorageTest, ProductErrorsLeaveTheFileAsItWas) {
 // damaged row is traced and left out of the lists, its single read fails with
 // the cause, and the registry opens and loads every other row. Each case
 // damages the middle one of three rows of its table.
+// A table without one of its columns would read that value as 0 or empty
+// in every row (a product never started, every task process of product 0):
+// the file is refused, naming the table and the column, and left as it was.
+TEST_F(StorageTest, AFileWhoseTableLacksAColumnIsRefusedAndLeftAsItWas) {
+  const struct {
+    const char* change;
+    const char* message;
+  } cases[] = {
+      {"create table product_config2 (product_id int primary key, bl_path text, bl_params blob);"
+       "insert into product_config2 select product_id, bl_path, bl_params from product_config;"
+       "drop table product_config; alter table product_config2 rename to product_config;",
+       "table product_config has no column startup_enable"},
+      {"alter table bl_config rename column bl_control_address to control;",
+       "table bl_config has no column bl_control_address"},
+      {"alter table task_process rename column task_process_id to id;",
+       "table task_process has no column task_process_id"},
+      // Columns are found ignoring ASCII case, as reading finds them.
+      {"alter table bl_config rename column bl_address to BL_ADDRESS;", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    TempFolder folder;
+    const std::string path = folder / "registry.db";
+    {
+      Storage storage(path);
+      storage.CreateProduct(Product(7, {L"-a"}, {}, true));
+    }
+    ASSERT_EQ(Sqlite(path, c.change), "");
+    const std::string before = Sqlite(path, ".dump");
+    if (c.message == nullptr) {
+      Storage storage(path);
+      IStorage::ProductType product;
+      storage.GetProduct(7, product);
+      EXPECT_TRUE(product.startup_enable);
+      continue;
+    }
+    try {
+      Storage storage(path);
+      ADD_FAILURE() << "opened";
+    } catch (const fabric::opl::opl_runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Sqlite(path, ".dump"), before);
+  }
+}
+
 struct Damage {
   const char* table;
   const char* sql;
