@@ -269,26 +269,33 @@ class ELQueryHandler : public CommandHandler {
     else
       database = open_database<DBStorage>(*this, args.db, DBStorage::Access::ReadOnly);
 
+    // What counts is what was printed: a page the service says holds more
+    // events than it carries (or fewer) ends the query, which would
+    // otherwise ask again for as long as the service answers so.
     const std::uint32_t page = std::min(args.limit, kPage);
-    std::uint32_t fetched = 0;
-    std::size_t got = page;
+    std::uint64_t fetched = 0;
+    bool more = true;
     bool incomplete = false;
-    while (fetched < args.limit && got == page) {
-      const std::uint32_t n = std::min(args.limit - fetched, page);
-      const std::uint32_t at = args.offset + fetched;
+    while (more && fetched < args.limit) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(args.limit - fetched, page));
+      // offset + limit stays below 2^32 (see above), and fetched below limit.
+      const auto at = static_cast<std::uint32_t>(args.offset + fetched);
+      CountingNotifier counted(printer);
+      std::size_t claimed = 0;
       if (client) {
-        CountingNotifier counted(printer);
         try {
-          got = client->Extract(args.filter, at, n, counted);
+          claimed = client->Extract(args.filter, at, n, counted);
         } catch (const Vigil::EventStorage::Exception& e) {
           if (!IsIncompleteLog(e)) throw;
+          // The page carries what the log holds; its count is not known.
           incomplete = true;
-          got = counted.Received();
+          claimed = counted.Received();
         }
       } else {
-        got = database->Extract(printer, args.filter, at, n);
+        claimed = database->Extract(counted, args.filter, at, n);
       }
-      fetched += static_cast<std::uint32_t>(got);
+      fetched += counted.Received();
+      more = counted.Received() == n && claimed == n;
     }
     // What the log holds is kept (the file too), then the command fails: the
     // log misses events.

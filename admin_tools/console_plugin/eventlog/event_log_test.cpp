@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -42,6 +43,7 @@
 #include "fabric/dblite/dblite.h"
 #include "fabric/error/error.h"
 #include "fabric/opl/datasource.h"
+#include "fabric/serialization/binary_container.h"
 #include "libnet/sync_transport.h"
 #include "standins/bl_service.h"
 #include "standins/event_storage_service.h"
@@ -446,7 +448,9 @@ TEST_F(EventLogCommandTest, AnUndecodableRecordEndsTheQueryAfterTheEarlierRecord
 
 // ---- The commands against the stand-in event-storage task ----
 
-// Notes the offset and limit of every extraction the task is asked for.
+// Notes the offset and limit of every extraction the task is asked for; with
+// `claim` it answers them itself: that count and `carry` events, the first
+// three times (then an empty page, which ends any loop).
 struct ExtractRecorder : Standins::IService {
   std::optional<fabric::Serialization::ContainerPtr> Serve(
       const Standins::Command& command,
@@ -456,10 +460,24 @@ struct ExtractRecorder : Standins::IService {
       ES::ExtractParams request;
       Loom::protocol::def_deserialize(request, command.payload);
       pages.emplace_back(request.offset, request.limit);
+      if (claim) {
+        ES::ExtractRes reply;
+        if (pages.size() <= 3) {
+          reply.count = *claim;
+          for (unsigned i = 0; i < carry; ++i)
+            reply.events.push_back(std::make_shared<ES::RawEvent>(
+                2065, static_cast<int>(i + 1), ES::GetBinaryBuffer(ES::AVBasesAppliedEventBox())));
+        }
+        auto answer = fabric::Serialization::StlDTree::CreateContainer();
+        Loom::protocol::def_serialize(reply, answer);
+        return answer;
+      }
     }
     return std::nullopt;  // the event-storage task answers
   }
   std::vector<std::pair<unsigned, unsigned>> pages;
+  std::optional<unsigned> claim;
+  unsigned carry = 0;
 };
 
 class EventLogServiceTest : public EventLogCommandTest {
@@ -514,6 +532,35 @@ TEST_F(EventLogServiceTest, QueriesPageThroughTheTask) {
     EXPECT_EQ(Run(args), 0) << err;
     EXPECT_EQ(recorder->pages, c.pages) << c.summary;
     EXPECT_NE(out.find(c.summary), std::string::npos) << c.summary;
+  }
+}
+
+// A page whose count says other than the events it carries ends the query
+// (one that claims 5,000 and carries none was asked again until a 32-bit
+// counter wrapped, for ever), and the summary counts what was printed.
+TEST_F(EventLogServiceTest, APageThatCarriesOtherThanItClaimsEndsTheQuery) {
+  const struct {
+    unsigned claim, carry;
+    const char* summary;
+  } cases[] = {
+      {5000, 0, "No events were fetched as a result of the query.\n"},
+      {5000, 2, "As a result of the query, 2 events were fetched.\n"},
+      {0, 3, "As a result of the query, 3 events were fetched.\n"},
+      {1, 3, "As a result of the query, 3 events were fetched.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    recorder->pages.clear();
+    recorder->claim = c.claim;
+    recorder->carry = c.carry;
+    EXPECT_EQ(Run({"-E", "--query"}), 0) << err;
+    EXPECT_EQ(recorder->pages, (std::vector<std::pair<unsigned, unsigned>>{{0, 5000}}));
+    EXPECT_EQ(out.substr(out.size() - std::min(out.size(), std::strlen(c.summary))), c.summary);
+    std::size_t printed = 0;
+    for (std::size_t at = out.find("EventId="); at != std::string::npos;
+         at = out.find("EventId=", at + 1))
+      ++printed;
+    EXPECT_EQ(printed, c.carry) << out;
   }
 }
 
