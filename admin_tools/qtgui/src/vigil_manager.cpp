@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QTextStream>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -88,18 +89,6 @@ bool Call(const char* signature, Body&& body, Kind kind = Kind::Short,
 
 DateInterval UntilNow() { return DateInterval(0, static_cast<long long>(std::time(nullptr))); }
 
-// A name the product may scan for this user: a regular file the real user
-// may read (access(2) answers for the real ids, whatever the effective ones
-// are). Its canonical path, or nothing.
-std::optional<std::string> Scannable(const std::string& name) {
-  char resolved[PATH_MAX];
-  if (::realpath(name.c_str(), resolved) == nullptr) return std::nullopt;
-  struct stat info;
-  if (::stat(resolved, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (::access(resolved, R_OK) != 0) return std::nullopt;
-  return std::string(resolved);
-}
-
 bool ReadEventsHistory(std::uint32_t offset, std::uint32_t limit,
                        std::vector<EventHistoryEntry>& entries, const QString& filter, Kind kind,
                        const std::atomic<bool>* cancel) {
@@ -118,6 +107,21 @@ bool ReadEventsHistory(std::uint32_t offset, std::uint32_t limit,
 }  // namespace
 
 bool servicesAnswering() { return Vigil::TranspUtils::ServicesAnswering(); }
+
+std::optional<std::string> scannablePath(const std::string& name, int* error) {
+  const auto refused = [error](int number) -> std::optional<std::string> {
+    if (error != nullptr) *error = number;
+    return std::nullopt;
+  };
+  char resolved[PATH_MAX];
+  if (name.empty()) return refused(ENOENT);
+  if (::realpath(name.c_str(), resolved) == nullptr) return refused(errno);
+  struct stat info;
+  if (::stat(resolved, &info) != 0) return refused(errno);
+  // access(2) answers for the real ids, whatever the effective ones are.
+  if (::access(resolved, S_ISDIR(info.st_mode) ? R_OK | X_OK : R_OK) != 0) return refused(errno);
+  return std::string(resolved);
+}
 
 bool longOperationRunning() { return g_long_operations.load() > 0; }
 
@@ -344,7 +348,7 @@ bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& 
   // may read is sent.
   std::vector<std::string> scannable;
   for (const std::string& name : files) {
-    if (auto path = Scannable(name)) {
+    if (auto path = scannablePath(name)) {
       scannable.push_back(*path);
     } else {
       qDebug().noquote() << QStringLiteral("Invalid file path '") + QString::fromLocal8Bit(name.c_str()) +

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,12 +127,21 @@ bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
 // thread may raise it) gives up the read: false, the file untouched.
 bool exportEventsHistory(const QString& fileName, const QString& filter,
                          const std::atomic<bool>* cancel = nullptr);
-// Scans the files with the action Recommended and fills the counters. Only
-// regular files that the user who runs the program may read (with the real
-// ids) are sent; each other name gets the debug line "Invalid file path
-// '<name>' - exluded from scan list". False with `error` set to the scan
-// reply's description (the clients then kept), to the failure's message, to
-// "Unknown error", or to "No files found to scan" when no name is left.
+// Whether the product may scan `name` for the user who runs the program:
+// a name that exists (a file, a folder, any other node) and that the real
+// user may read, a folder also enter, as access(2) answers for the real ids
+// even in a set-id run: the product scans with its own rights and acts on
+// what it finds, and its verdict on what the user may not read is not the
+// user's to have. The canonical path (links and "." and ".." resolved), or
+// nothing with the refusal's errno in `error` (may be null).
+std::optional<std::string> scannablePath(const std::string& name, int* error = nullptr);
+// Scans the files and folders with the action Recommended and fills the
+// counters. Only names scannablePath takes are sent, as their canonical
+// paths; each other name gets the debug line "Invalid file path '<name>' -
+// exluded from scan list". False with `error` set to the scan reply's
+// description (the clients then kept), to the failure's message, to
+// "Unknown error", or to
+// "No files found to scan" when no name is left.
 // `cancel` (may be null; any thread may raise it) gives up the wait for the
 // answer: false with the cancellation's message.
 bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& error,

@@ -28,6 +28,7 @@
 #include "admin_tools/qtgui/src/testing/event_log_copies.h"
 #include "event_manager_iface/event_payloads.h"
 #include "libnet/testing/request_deadline.h"
+#include "standins/scanner.h"
 
 namespace BLS = BLIface::Settings;
 namespace C = BLIface::Commands;
@@ -345,10 +346,30 @@ class VigilManagerTest : public QObject {
     QCOMPARE(int(sent.Action), int(Vigil::Settings::ODS::Action::Recommended));
   }
 
-  // A set-user-ID client run by an ordinary user sends only the files that
-  // user may read; the others are named in the debug output and never reach
-  // the product, which would act on them with its own rights.
-  void onlyFilesTheUserMayReadAreScanned() {
+  // Folders are scanned as files are, by their canonical paths (a link and
+  // ".." resolved), as the product walks them: a folder holding the test
+  // threat finds it.
+  void foldersAreScanned() {
+    const std::string folder = product_->folder.path();
+    ::mkdir((folder + "/area").c_str(), 0755);
+    std::ofstream(folder + "/area/plain.txt") << "data";
+    std::ofstream(folder + "/area/threat.com") << Standins::kTestThreatMarker;
+    QVERIFY(::symlink((folder + "/area").c_str(), (folder + "/link").c_str()) == 0);
+    VigilManager::ScanStat stats;
+    QString error;
+    QVERIFY2(VigilManager::scanFiles({folder + "/link/../area"}, stats, error), qPrintable(error));
+    QCOMPARE(stats.ScannedObjects, 2ULL);
+    QCOMPARE(stats.ThreatsFound, 1ULL);
+    const auto sent = product_->bl->Scans().ScanRequests();
+    QCOMPARE(sent.size(), std::size_t{1});
+    QCOMPARE(sent[0].Files, std::vector<std::string>{folder + "/area"});
+  }
+
+  // A set-user-ID client run by an ordinary user sends only the names that
+  // user may read (a folder: read and enter); the others are named in the
+  // debug output and never reach the product, which would act on them with
+  // its own rights.
+  void onlyWhatTheUserMayReadIsScanned() {
     if (::geteuid() != 0) QSKIP("needs root to run the client as another user");
     const std::string folder = product_->folder.path();
     ::chmod(folder.c_str(), 0755);
@@ -357,22 +378,25 @@ class VigilManagerTest : public QObject {
     ::chmod((folder + "/open").c_str(), 0644);
     ::chmod((folder + "/private").c_str(), 0600);
     ::mkdir((folder + "/dir").c_str(), 0755);
-    const std::vector<std::string> names{folder + "/open", folder + "/private", folder + "/dir",
-                                         folder + "/missing"};
+    std::ofstream(folder + "/dir/inside") << "data";
+    ::mkdir((folder + "/closed").c_str(), 0700);
+    ::mkdir((folder + "/listed").c_str(), 0744);  // readable, not to be entered
+    const std::vector<std::string> names{folder + "/open",   folder + "/private", folder + "/dir",
+                                         folder + "/closed", folder + "/listed",  folder + "/missing"};
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::setresgid(65534, 65534, 0) != 0 || ::setresuid(65534, 65534, 0) != 0) ::_exit(90);
       VigilManager::ScanStat stats;
       QString error;
       const bool scanned = VigilManager::scanFiles(names, stats, error);
-      ::_exit(scanned && stats.ScannedObjects == 1 && ::geteuid() == 65534 ? 0 : 1);
+      ::_exit(scanned && stats.ScannedObjects == 2 && ::geteuid() == 65534 ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     QCOMPARE(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
     const auto sent = product_->bl->Scans().ScanRequests();
     QCOMPARE(sent.size(), std::size_t{1});
-    QCOMPARE(sent[0].Files, std::vector<std::string>{folder + "/open"});
+    QCOMPARE(sent[0].Files, (std::vector<std::string>{folder + "/open", folder + "/dir"}));
   }
 
   void refusedNamesAreNamed() {

@@ -4,8 +4,9 @@
 # in a temporary folder: the client starts with its balloon, a double click
 # on the tray shows the main window protected, a custom scan started from the
 # protection tab finds the stand-in's test threat, which pops up as a warning
-# balloon and turns the frame yellow; a threat found by a scan of named files
-# (halvgard-gui --scan-file) pops up on the running client as well; a second
+# balloon and turns the frame yellow; a threat found by a scan of a named
+# folder (halvgard-gui --scan-file) pops up on the running client as well,
+# and that run shows its results; a second
 # client on the display only
 # says so and ends with 0; SIGTERM ends the first with 0 and its lock file.
 #
@@ -127,25 +128,27 @@ shot threat
 has_yellow threat "${bw}x${bh}+${bx}+${by}" || fail "the balloon shows no warning sign"
 frame() { shot window && has_amber window "200x60+$((wx + 280))+$((wy + 150))"; }
 wait_for 150 "the custom scan's frame to turn yellow" frame
-# A scan of named files by a second run (halvgard-gui --scan-file) finds a
-# threat too: the running client pops it up as a warning balloon, and the
-# scan's own run shows its results; closing them ends that run with 0.
+# A scan of a named folder by a second run (halvgard-gui --scan-file, as
+# the README shows it) finds a threat too: the running client pops it up as
+# a warning balloon, and the scan's own run shows its results; closing them
+# ends that run with 0.
 wait_for 150 "the threat's balloon to go" gone balloon_window
 mkdir -p "$work/named"
+echo "plain file" > "$work/named/plain.txt"
 echo "HALVGARD-TEST-THREAT" > "$work/named/threat.com"
-"${in_session[@]}" "$gui" --scan-file "$work/named/threat.com" > "$work/scan-file.log" 2>&1 &
+"${in_session[@]}" "$gui" --scan-file "$work/named" > "$work/scan-file.log" 2>&1 &
 scanner=$!
 pids+=("$scanner")
-wait_for 150 "the named file's balloon" shown balloon_window
+wait_for 150 "the named folder's balloon" shown balloon_window
 read -r _ nx ny nw nh _ <<< "$(balloon_window)"
 shot named
-has_yellow named "${nw}x${nh}+${nx}+${ny}" || fail "the named file's balloon shows no warning sign"
-wait_for 150 "the named file's scan results" has_window_named "Scan results" "$scanner"
+has_yellow named "${nw}x${nh}+${nx}+${ny}" || fail "the named folder's balloon shows no warning sign"
+wait_for 150 "the named folder's scan results" has_window_named "Scan results" "$scanner"
 read -r rid _ <<< "$(window_named "Scan results" "$scanner")"
 xdotool windowfocus --sync "$rid" key Return
 wait "$scanner"
 status=$?
-[ $status = 0 ] || fail "the scan of named files ended with $status: $(cat "$work/scan-file.log")"
+[ $status = 0 ] || fail "the scan of the named folder ended with $status: $(cat "$work/scan-file.log")"
 
 if cmp -s "$work/protected.png" "$work/threat.png"; then
   fail "the screenshots of the protected main window and of the threat's balloon are the same"

@@ -243,24 +243,27 @@ int QtguiApplication::exec() {
 int QtguiApplication::scanFiles(const QStringList& files) {
   std::vector<std::string> existing;
   QString shown;
+  QStringList leftOut;  // "<name>: <the system's reason>", one a name
   for (const QString& name : files) {
-    // A file the user may not read is left out as a missing one is: the
-    // product's scanner may read what the user may not, and its verdict on
-    // such a file is not the user's to have. access() asks with the real
-    // ids, the user's even in a set-id run.
-    if (::access(QFile::encodeName(name).constData(), R_OK) == 0) {
-      existing.push_back(name.toLocal8Bit().toStdString());
+    // A name the user may not read is left out as a missing one is (the
+    // service API's rule, VigilManager::scannablePath).
+    const std::string bytes = QFile::encodeName(name).toStdString();
+    int error = 0;
+    if (VigilManager::scannablePath(bytes, &error)) {
+      existing.push_back(bytes);
       if (!shown.isEmpty()) shown += QStringLiteral(", ");
       shown += name;
     } else {
       qDebug().noquote() << "Invalid file path '" + name + "' - exluded from scan list";
+      leftOut << name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
     }
   }
   if (existing.empty()) {
     qDebug() << "No files found to scan";
-    QMessageBox::information(nullptr, QCoreApplication::translate("QtguiApplication", "Nothing to scan"),
-                             QCoreApplication::translate("QtguiApplication", "No files found to scan"),
-                             QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("QtguiApplication", "Nothing to scan"),
+                    QCoreApplication::translate("QtguiApplication", "No files found to scan"), QMessageBox::Ok);
+    box.setInformativeText(leftOut.join(QLatin1Char('\n')));  // why each name was left out
+    box.exec();
     return 0;
   }
   VigilManager::ScanStat stats;

@@ -80,9 +80,10 @@ class QtguiApplication : public QApplication {
 
   // The run: the form chosen by the arguments (after Qt's own), its result.
   static int exec();
-  // Scans the files of `files` that exist and the user may read (the others
-  // are left out with a debug line) and shows the results; 0 when shown or
-  // nothing was left, 1 when the scan failed.
+  // Scans the files and folders of `files` that exist and the user may read
+  // (VigilManager::scannablePath; the others are left out with a debug
+  // line) and shows the results; 0 when shown or nothing was left (the box
+  // says so, and why each name was left out), 1 when the scan failed.
   static int scanFiles(const QStringList& files);
 
   // The words after the program's name that exec reads in place of what

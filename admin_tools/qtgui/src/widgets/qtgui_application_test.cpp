@@ -90,24 +90,31 @@ class QtguiApplicationTest : public QObject {
     {
       qtgui_testing::MessageBoxes boxes;
       QCOMPARE(QtguiApplication::scanFiles({folder_.filePath("none"), folder_.filePath("none2")}), 0);
-      QCOMPARE(boxes.seen, QStringList{"Nothing to scan: No files found to scan"});
+      QCOMPARE(boxes.seen, QStringList{"Nothing to scan: No files found to scan\n" + folder_.filePath("none") +
+                                       ": No such file or directory\n" + folder_.filePath("none2") +
+                                       ": No such file or directory"});
     }
     const QString file = folder_.filePath("scanned.txt");
     QFile(file).open(QIODevice::WriteOnly);
+    // A folder is scanned as a file is (here the one that holds the file).
     // The scan runs behind its cancellable box first: the results dialog
     // comes once it is done.
-    QString caption;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&caption, &watch] {
-      auto* dialog = qobject_cast<ScanResultsDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      watch.stop();
-      caption = dialog->resultsLabel->text();
-      dialog->accept();
-    });
-    watch.start(10);
-    QCOMPARE(QtguiApplication::scanFiles({file}), 0);
-    QVERIFY(caption.startsWith("Scan results for "));
+    for (const QString& name : {file, folder_.path()}) {
+      QString caption;
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&caption, &watch] {
+        auto* dialog = qobject_cast<ScanResultsDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        watch.stop();
+        caption = dialog->resultsLabel->text();
+        dialog->accept();
+      });
+      watch.start(10);
+      QCOMPARE(QtguiApplication::scanFiles({name}), 0);
+      QVERIFY2(caption.startsWith("Scan results for "), qPrintable(name + ": " + caption));
+    }
+    QCOMPARE(product.bl->Scans().ScanRequests().back().Files,
+             std::vector<std::string>{QFile::encodeName(QFileInfo(folder_.path()).canonicalFilePath()).toStdString()});
 
     ::unlink((product.folder / "1415").c_str());
     Vigil::AdminFacade::get()->resetClients();  // the product is found again: no more
@@ -139,7 +146,7 @@ class QtguiApplicationTest : public QObject {
     qtgui_testing::DebugLines debug;
     qtgui_testing::MessageBoxes boxes;
     QCOMPARE(QtguiApplication::scanFiles({secret}), 0);
-    QCOMPARE(boxes.seen, QStringList{"Nothing to scan: No files found to scan"});
+    QCOMPARE(boxes.seen, QStringList{"Nothing to scan: No files found to scan\n" + secret + ": Permission denied"});
     // (The offscreen platform adds warnings of its own about the box.)
     const QStringList lines = debug.lines();
     QVERIFY2(lines.contains("Invalid file path '" + secret + "' - exluded from scan list"), qPrintable(lines.join('\n')));

@@ -18,7 +18,8 @@
 namespace qtgui_testing {
 
 // While it lives, answers every modal message box that opens with its
-// default button and keeps the box's title and text.
+// default button and keeps the box's title and text (and, on a line of its
+// own, its informative text when it has one).
 class MessageBoxes : public QObject {
  public:
   MessageBoxes() {
@@ -29,7 +30,8 @@ class MessageBoxes : public QObject {
       for (QWidget* top : QApplication::topLevelWidgets())
         if (!box && top->isVisible()) box = qobject_cast<QMessageBox*>(top);
       if (!box) return;
-      seen.append(box->windowTitle() + ": " + box->text());
+      seen.append(box->windowTitle() + ": " + box->text() +
+                  (box->informativeText().isEmpty() ? QString() : "\n" + box->informativeText()));
       box->done(QMessageBox::Ok);
     });
     timer_.start();
