@@ -3,6 +3,8 @@
 #include "libnet/detail/request_deadline_state.h"
 #include "libnet/limits.h"
 
+#include <utility>
+
 namespace Net {
 
 namespace detail {
@@ -27,6 +29,39 @@ ScopedCallDeadline::~ScopedCallDeadline() { t_call_deadline = previous_; }
 std::chrono::milliseconds CallDeadline() {
   const std::chrono::milliseconds deadline = RequestDeadline();
   return t_call_deadline.count() > 0 && t_call_deadline < deadline ? t_call_deadline : deadline;
+}
+
+namespace {
+thread_local ScopedPatience* t_patience = nullptr;
+}  // namespace
+
+ScopedPatience::ScopedPatience(std::function<bool()> alive, const std::atomic<bool>* cancel)
+    : alive_(std::move(alive)), cancel_(cancel), previous_(t_patience) {
+  t_patience = this;
+}
+
+ScopedPatience::~ScopedPatience() { t_patience = previous_; }
+
+bool PatientWait() { return t_patience != nullptr; }
+
+bool PatienceLetsWait() {
+  ScopedPatience* patience = t_patience;
+  if (patience == nullptr || patience->probing_ || !patience->alive_) return false;
+  if (WaitCancelled()) return false;
+  patience->probing_ = true;
+  bool alive = false;
+  try {
+    alive = patience->alive_();
+  } catch (...) {
+    // A probe that fails says what a probe that answers false says.
+  }
+  patience->probing_ = false;
+  return alive;
+}
+
+bool WaitCancelled() {
+  const ScopedPatience* patience = t_patience;
+  return patience != nullptr && patience->cancel_ != nullptr && patience->cancel_->load();
 }
 
 }  // namespace Net

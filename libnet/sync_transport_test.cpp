@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "libnet/error.h"
 #include "libnet/limits.h"
 #include "libnet/local_socket.h"
+#include "libnet/request_deadline.h"
 #include "common_files/testing/bounded_wait.h"
 #include "common_files/testing/temp_folder.h"
 
@@ -308,6 +310,60 @@ TEST_F(SyncTransportPairTest, ADeadlineBoundsEachCall) {
     EXPECT_STREQ(e.what(), "Send() error : the peer took no more within 100 ms");
     EXPECT_EQ(e.ErrorNumber(), ETIMEDOUT);
   }
+}
+
+// A wait under the thread's patience goes on past the deadline while the
+// probe says the peer is at work, and ends at the first deadline the probe
+// does not vouch for, or once the cancel flag is raised. The probe runs
+// with the patience suspended: its own waits have the plain deadline.
+TEST_F(SyncTransportPairTest, PatienceWaitsWhileThePeerWorks) {
+  auto socket = std::make_shared<LocalSocket>(nullptr, -1, -1, near_fd_, false);
+  auto t = CreateSyncServerTransport(socket, std::chrono::milliseconds(30));
+  std::atomic<bool> cancel{false};
+  int probes = 0;
+  bool nested_patience = true;
+  const auto answer_after = [&](int probes_before_answer) {
+    return [&, probes_before_answer] {
+      nested_patience = PatienceLetsWait();
+      if (++probes == probes_before_answer) WriteRaw(far_, std::string("\x00\x00\x00\x02" "ok", 6));
+      return true;
+    };
+  };
+  {
+    // Three deadlines pass before the answer: each probe vouches.
+    ScopedPatience patience(answer_after(3));
+    EXPECT_EQ(Recv(t), "ok");
+    EXPECT_EQ(probes, 3);
+    EXPECT_FALSE(nested_patience) << "the probe's own waits were patient";
+  }
+  const struct {
+    const char* name;
+    std::function<bool()> probe;
+    bool raise_cancel;
+    int error;
+    int probes;
+  } cases[] = {
+      {"the peer does not vouch", [&] { return ++probes, false; }, false, ETIMEDOUT, 1},
+      {"the probe fails", [&]() -> bool { ++probes; throw Error("gone"); }, false, ETIMEDOUT, 1},
+      {"cancelled", [&] { return ++probes, cancel.store(true), true; }, true, EINTR, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    probes = 0;
+    cancel = false;
+    ScopedPatience patience(c.probe, &cancel);
+    try {
+      t->Recv();
+      ADD_FAILURE() << "answered";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.ErrorNumber(), c.error) << e.what();
+    }
+    EXPECT_EQ(probes, c.probes);
+  }
+  // Without patience the deadline ends the wait, and no probe is asked.
+  probes = 0;
+  EXPECT_THROW(t->Recv(), Error);
+  EXPECT_FALSE(PatienceLetsWait());
 }
 
 // Reads of another thread of this process, from /proc.

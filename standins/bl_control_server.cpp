@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -81,7 +82,7 @@ BLControlServer::BLControlServer(const std::string& path, std::function<void()> 
         return std::make_shared<Connection>(*this, server);
       }) {}
 
-int RunAsBusinessLogicProcess(const ServiceFactory& services) {
+int RunAsBusinessLogicProcess(const ServiceFactory& services, StartReport report) {
   const char* bl_address = ::getenv(Loom::Task::BL_ADDRESS);
   std::string control_address;
   bool control_address_set = true;
@@ -123,17 +124,28 @@ int RunAsBusinessLogicProcess(const ServiceFactory& services) {
     // The stop command ends the wait below as SIGTERM would.
     BLControlServer control_server(control.folder->Through(control.name),
                                    [self] { ::kill(self, SIGTERM); });
-    if (comm_fd >= 0) {
-      const char started = Loom::Task::kInitSucceeded;
-      (void)!::write(comm_fd, &started, 1);
-      ::close(comm_fd);
-    }
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
+    bool stopped = false;
+    if (report.delay.count() > 0 && !report.never) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(report.delay);
+      const timespec delay{static_cast<time_t>(seconds.count()),
+                           static_cast<long>((report.delay - seconds).count() * 1000000)};
+      int taken;
+      do {
+        taken = ::sigtimedwait(&stop, nullptr, &delay);
+      } while (taken < 0 && errno == EINTR);
+      stopped = taken > 0;
+    }
+    if (comm_fd >= 0 && !report.never) {
+      const char started = Loom::Task::kInitSucceeded;
+      (void)!::write(comm_fd, &started, 1);
+      ::close(comm_fd);
+    }
     int signal_number = 0;
-    sigwait(&stop, &signal_number);
+    if (!stopped) sigwait(&stop, &signal_number);
   } catch (const std::exception& e) {
     const auto* own = dynamic_cast<const CommonFiles::Exception*>(&e);
     std::fprintf(stderr, "halvgard-standin-product: %s\n",

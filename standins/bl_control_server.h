@@ -6,6 +6,7 @@
 // an empty body, after which the BL ends).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,15 @@ class BLControlServer {
 // The services of the business-logic socket, made once its path is known.
 using ServiceFactory =
     std::function<std::vector<std::shared_ptr<IService>>(const std::string& bl_address)>;
-int RunAsBusinessLogicProcess(const ServiceFactory& services);
+// When the start is reported: `delay` after both sockets serve (a product
+// slow to come up; a stop signal meanwhile ends the process), or never
+// (the descriptor stays open and silent, and the supervisor's start
+// time-out decides).
+struct StartReport {
+  std::chrono::milliseconds delay{0};
+  bool never = false;
+};
+int RunAsBusinessLogicProcess(const ServiceFactory& services, StartReport report = {});
 
 // For the restart benchmark: when HALVGARD_STANDIN_STARTED names a FIFO with
 // a reader, writes "<pid> <CLOCK_MONOTONIC nanoseconds>\n" to it; the

@@ -19,6 +19,7 @@ class BLService : public IService {
   std::optional<fabric::Serialization::ContainerPtr> Serve(
       const Command& command,
       const std::optional<BLIface::Settings::CommandError>& refusal) override;
+  bool Long(const Command& command) const override { return scans_->Long(command); }
 
   // ScanFile and BasesRollback, served behind the same interface.
   ScanService& Scans() { return *scans_; }

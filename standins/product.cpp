@@ -96,6 +96,7 @@ Product::Product(ProductOptions options)
   bl_ = std::make_shared<BLService>(model_);
   bl_->Scans().SetOutlets({store_, ledger_, std::make_shared<const EventOutlet>(events_, event_log_),
                            TaskOrigin(*model_, BLIface::Task::TaskClass::Quarantine)});
+  bl_->Scans().SetPace(options.scan_pace.per_object);
   operations_ = std::make_shared<ProductOperationsService>(model_);
   runner_ = TaskRunner::Attach(model_, {events_, event_log_}, options.pace);
 
@@ -121,6 +122,7 @@ Product::Product(ProductOptions options)
 Product::~Product() { Close(); }
 
 void Product::Close() {
+  if (bl_) bl_->Scans().Close();
   if (runner_) runner_->Close();
 }
 

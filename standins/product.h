@@ -38,6 +38,9 @@ struct ProductOptions {
   std::shared_ptr<DataFolder> data;  // required
   Delivery delivery;                 // what each new subscriber gets first (nothing)
   Pace pace = Pace::PerSecond(20);
+  // Objects a scan on request (scan-file) takes a second; flat out by
+  // default.
+  Pace scan_pace;
   // At the first start: the installed product's task layout (desktop_tasks.h)
   // in place of the preset one. With it, on-access protection (task 8) is
   // started at every start, as the installed product's is.
@@ -60,8 +63,9 @@ class Product {
   // Every service, in the order they are asked.
   std::vector<std::shared_ptr<IService>> Services() const;
 
-  // Ends every run's worker; the runs stay as the model holds them. Call
-  // before the services go (a server serving them has stopped first).
+  // Ends every run's worker, and lets the scans on request under way go
+  // flat out; the runs stay as the model holds them. Call before the
+  // services go (a server serving them has stopped first).
   void Close();
 
   const std::shared_ptr<DataFolder>& Data() const { return data_; }

@@ -61,6 +61,7 @@ VS::ScanResult ScanService::Scan(const VS::ScanRequest& request) {
   std::vector<std::wstring> threats;
   unsigned long long quarantined = 0;
   WalkPaths(request.Files, [&](const ScanObject& object) {
+    Pace();
     if (object.error) {
       ++counters.ScanErrors;
       return true;
@@ -174,6 +175,31 @@ std::optional<fabric::Serialization::ContainerPtr> ScanService::Serve(
   else if (scripted) answer = *scripted;
   else answer = Scan(request);  // outside the lock: a scan may take long
   return Write(answer);
+}
+
+bool ScanService::Long(const Command& command) const {
+  return command.protocol_id == C::kInterface && command.id == C::ScanFile;
+}
+
+void ScanService::SetPace(std::chrono::microseconds per_object) {
+  CommonFiles::MutexLock lock(mutex_);
+  per_object_ = per_object;
+}
+
+void ScanService::Close() {
+  {
+    CommonFiles::MutexLock lock(mutex_);
+    closed_ = true;
+  }
+  closing_.SignalAll();
+}
+
+void ScanService::Pace() {
+  CommonFiles::MutexLock lock(mutex_);
+  if (per_object_.count() <= 0) return;
+  const auto until = std::chrono::steady_clock::now() + per_object_;
+  while (!closed_ && closing_.WaitUntil(mutex_, until)) {
+  }
 }
 
 void ScanService::ScriptResult(const VS::ScanResult& result) {

@@ -25,6 +25,10 @@
 // says so beside the counters, so that no client reports a scan with lost
 // events as a plain success.
 //
+// A scan is served off the serving loop (Long): the product answers its
+// other requests meanwhile. SetPace makes each object take a while, as a
+// big file does on a real product.
+//
 // A test may script the whole answer instead (ScriptResult), and a scripted
 // refusal of the server's FailureScript answers with that outcome and scans
 // nothing.
@@ -32,6 +36,7 @@
 // BasesRollback answers success, or the scripted refusal with its message.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -60,6 +65,16 @@ class ScanService : public IService {
       const Command& command,
       const std::optional<BLIface::Settings::CommandError>& refusal) override;
 
+  // ScanFile, which may take long.
+  bool Long(const Command& command) const override;
+
+  // The time each object of a scan takes from now on (0, the default: flat
+  // out).
+  void SetPace(std::chrono::microseconds per_object);
+  // Scans under way and to come go flat out: for the owner's close, so that
+  // a server's worker ends soon.
+  void Close();
+
   // Every ScanFile answers `result` instead of scanning, until Clear.
   void ScriptResult(const Vigil::Settings::ScanResult& result);
   void ClearScript();
@@ -85,7 +100,13 @@ class ScanService : public IService {
  private:
   mutable CommonFiles::Mutex mutex_;
   Outlets outlets_ GUARDED_BY(mutex_);
+  // Waits out one object's pace, or less once closed.
+  void Pace();
+
   std::optional<Vigil::Settings::ScanResult> scripted_ GUARDED_BY(mutex_);
+  std::chrono::microseconds per_object_ GUARDED_BY(mutex_){0};
+  bool closed_ GUARDED_BY(mutex_) = false;
+  CommonFiles::CondVar closing_;
   std::vector<Vigil::Settings::ScanRequest> requests_ GUARDED_BY(mutex_);
   int rollbacks_ GUARDED_BY(mutex_) = 0;
 };

@@ -48,16 +48,14 @@ class StandinServer::Connection : public Loom::protocol::IAsyncServerHandlers {
       }
     }
     const Command command{protocol_id, id, task_id, runtime_task_id, payload};
-    try {
-      for (const auto& service : owner_.services_) {
-        if (auto body = service->Serve(command, refusal))
-          return server->SendCommandRes(id, unique_id, *body);
+    for (const auto& service : owner_.services_)
+      if (service->Long(command)) {
+        StandinServer& owner = owner_;
+        return owner.RunLong([&owner, server, unique_id, command, refusal] {
+          owner.Answer(server, unique_id, command, refusal);
+        });
       }
-    } catch (const std::exception&) {
-      // An unreadable request: answered like one no service takes (the
-      // protocol server leaves a request unanswered when reading fails).
-    }
-    server->SendStatusCommand(id, unique_id, Loom::protocol::Error::ProcessingError);
+    owner_.Answer(server, unique_id, command, refusal);
   }
   void OnEvent(id_t, id_t id, id_t, id_t, id_t unique_id,
                const fabric::Serialization::ConstContainerPtr&) override {
@@ -78,6 +76,55 @@ class StandinServer::Connection : public Loom::protocol::IAsyncServerHandlers {
   StandinServer& owner_;
   std::weak_ptr<Loom::protocol::AsyncServer> server_;
 };
+
+void StandinServer::Answer(const std::shared_ptr<Loom::protocol::AsyncServer>& server,
+                           id_t unique_id, const Command& command,
+                           const std::optional<BLIface::Settings::CommandError>& refusal) {
+  try {
+    for (const auto& service : services_) {
+      if (auto body = service->Serve(command, refusal))
+        return server->SendCommandRes(command.id, unique_id, *body);
+    }
+  } catch (const std::exception&) {
+    // An unreadable request: answered like one no service takes (the
+    // protocol server leaves a request unanswered when reading fails).
+  }
+  server->SendStatusCommand(command.id, unique_id, Loom::protocol::Error::ProcessingError);
+}
+
+void StandinServer::RunLong(std::function<void()> work) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::vector<std::thread> ended;
+  {
+    CommonFiles::MutexLock guard(workers_mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (!it->done->load()) {
+        ++it;
+        continue;
+      }
+      ended.push_back(std::move(it->thread));
+      it = workers_.erase(it);
+    }
+    workers_.push_back(Worker{std::thread([work = std::move(work), done] {
+                                work();
+                                done->store(true);
+                              }),
+                              done});
+  }
+  for (std::thread& thread : ended) thread.join();
+}
+
+StandinServer::~StandinServer() {
+  // No command starts a worker once the loop has ended.
+  loop_.Stop();
+  loop_.Wait();
+  std::vector<Worker> workers;
+  {
+    CommonFiles::MutexLock guard(workers_mutex_);
+    workers.swap(workers_);
+  }
+  for (Worker& worker : workers) worker.thread.join();
+}
 
 StandinServer::StandinServer(const std::string& path,
                              std::vector<std::shared_ptr<IService>> services)

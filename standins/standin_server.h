@@ -3,6 +3,11 @@
 // server that hands each command to the first service that takes it. A
 // command no service takes is answered with status 5 (processing error).
 //
+// A command that a service takes as long (IService::Long: a scan of named
+// files) is served on a worker thread of its own and answered from there,
+// so that the loop goes on serving the other connections meanwhile, as a
+// product at work answers its other clients.
+//
 // Failures can be scripted per command identifier, for the next `times`
 // requests with that identifier (every request when `times` is 0): refuse
 // (answer with a result type and message, for the services that read a
@@ -10,7 +15,9 @@
 // the connection without an answer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +71,8 @@ class IService {
   // request) answers status 5.
   virtual std::optional<fabric::Serialization::ContainerPtr> Serve(
       const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) = 0;
+  // Whether serving `command` may take long: it is then served off the loop.
+  virtual bool Long(const Command&) const { return false; }
 };
 
 class StandinServer {
@@ -71,8 +80,10 @@ class StandinServer {
   // Listens on `path` and serves at once. Throws std::runtime_error when the
   // socket cannot listen.
   StandinServer(const std::string& path, std::vector<std::shared_ptr<IService>> services);
-  // The loop stops and its thread is joined first; open connections are
-  // dropped.
+  // The loop stops and its thread is joined, then the workers of long
+  // commands (whose services should have been told to finish:
+  // Product::Close); open connections are dropped.
+  ~StandinServer();
 
   FailureScript& Script() { return script_; }
 
@@ -86,8 +97,20 @@ class StandinServer {
  private:
   class Connection;
 
+  // Serves `command` with the first service that takes it and answers it.
+  void Answer(const std::shared_ptr<Loom::protocol::AsyncServer>& server, id_t unique_id,
+              const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal);
+  // Runs `work` on a worker thread; joins the ones that have ended.
+  void RunLong(std::function<void()> work);
+
   std::vector<std::shared_ptr<IService>> services_;
   FailureScript script_;
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  CommonFiles::Mutex workers_mutex_;
+  std::vector<Worker> workers_ GUARDED_BY(workers_mutex_);
   LocalServingLoop loop_;  // last: it serves with the members above and ends first
 };
 

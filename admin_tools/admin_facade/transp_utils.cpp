@@ -96,7 +96,7 @@ class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
     if (cancel == nullptr) return;
     // A raised flag is seen within this slice.
     constexpr std::chrono::milliseconds kCancelSlice{100};
-    const auto until = std::chrono::steady_clock::now() + bound;
+    auto until = std::chrono::steady_clock::now() + bound;
     for (;;) {
       if (cancel != nullptr && cancel->load()) {
         broken_ = true;
@@ -104,7 +104,13 @@ class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           until - std::chrono::steady_clock::now());
-      if (left.count() <= 0) Late(bound);
+      if (left.count() <= 0) {
+        // A long request waits on while the service shows it is at work
+        // (the thread's Net::ScopedPatience).
+        if (!Net::PatienceLetsWait()) Late(bound);
+        until = std::chrono::steady_clock::now() + bound;
+        continue;
+      }
       const auto slice = cancel != nullptr ? std::min(left, kCancelSlice) : left;
       if (socket_->Poll(Net::PollMask::Read, static_cast<int>(slice.count())) !=
           Net::IoResult::Timeout)

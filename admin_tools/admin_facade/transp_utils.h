@@ -50,7 +50,9 @@ class CancelledError : public std::runtime_error {
 // refresh and status calls a short bound, so that a hung service costs a
 // click at most that; the long operations a user asked for keep the request
 // deadline and a cancel flag. `cancel`, when not null, must outlive the scope;
-// any thread may raise it.
+// any thread may raise it. A long request (a scan of named files) also sets
+// a Net::ScopedPatience: its answer is then waited for past the bound while
+// the service answers on another connection.
 class CallBound {
  public:
   explicit CallBound(std::chrono::milliseconds bound,

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <typeinfo>
@@ -17,7 +18,9 @@
 #include "admin_tools/service_road/detail/app_info_file.h"
 #include "bl_iface/bl_commands.h"
 #include "common_files/conv.h"
+#include "common_files/ipc/interruption.h"
 #include "libnet/error.h"
+#include "libnet/request_deadline.h"
 
 namespace {
 
@@ -78,7 +81,7 @@ CommonFiles::Transport::SyncTransportP get_sv_transport() {
   }
 }
 
-CommonFiles::Transport::SyncTransportP get_bl_transport() {
+std::string get_bl_address() {
   CommonFiles::Transport::SyncTransportP sv_transport = get_sv_transport();
   try {
     const Loom::Supervisor::Settings::BLAddress reply = Vigil::Road::AskBLAddress(sv_transport);
@@ -86,9 +89,49 @@ CommonFiles::Transport::SyncTransportP get_bl_transport() {
       throw application_error((boost::format("Couldn't connect to the application. Reason: %1%.") %
                                sv_error_type_to_str(reply.error.type)).str(),
                               APP_ERROR_CONTEXT());
-    return Vigil::Road::ConnectTrusted(CommonFiles::conv::ConvertWString()(reply.address));
+    return CommonFiles::conv::ConvertWString()(reply.address);
   } catch (const Net::Error& error) {
     RaiseConnectionError(error, "Network error: Couldn't connect to the application");
+  }
+}
+
+CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address) {
+  try {
+    return Vigil::Road::ConnectTrusted(address);
+  } catch (const Net::Error& error) {
+    RaiseConnectionError(error, "Network error: Couldn't connect to the application");
+  }
+}
+
+CommonFiles::Transport::SyncTransportP get_bl_transport() { return connect_bl(get_bl_address()); }
+
+void run_long_bl_request(
+    const std::string& what,
+    const std::function<void(CommonFiles::Transport::SyncTransportP)>& request) {
+  const std::string address = get_bl_address();
+  CommonFiles::Transport::SyncTransportP transport = connect_bl(address);
+  CommonFiles::Ipc::ScopedInterruption interruption;
+  const Net::ScopedPatience patience([&address] { return Vigil::Road::BusinessLogicAnswers(address); },
+                                     &CommonFiles::Ipc::ScopedInterruption::Flag());
+  try {
+    request(transport);
+  } catch (const Net::Error& error) {
+    const int number = error.ErrorNumber();
+    std::string message;
+    if (number == EINTR) {
+      std::string first = what;
+      if (!first.empty()) first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+      message = first + " was interrupted; the application may finish it all the same";
+    } else if (number == ETIMEDOUT) {
+      message = "Network error: the application stopped answering during " + what;
+    } else if (number == 0 || number == ECONNRESET || number == EPIPE) {
+      message = "Network error: the application closed the connection during " + what;
+    } else {
+      throw;
+    }
+    const char* text = error.what();
+    throw application_error(message, application_error::context("Unknown", 0, &typeid(error),
+                                                                 text != nullptr ? text : ""));
   }
 }
 

@@ -9,6 +9,7 @@
 // collect its settings) by binding the configured socket path first.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Loom/supervisor_protocol/sv_enums.h"
@@ -55,6 +56,26 @@ const char* sv_error_type_to_str(Loom::Supervisor::Protocol::ErrorType::Type typ
 // supervisor pass unchanged. Every request on either connection has the
 // request deadline (libnet/request_deadline.h).
 CommonFiles::Transport::SyncTransportP get_bl_transport();
+
+// The two steps of get_bl_transport, with its errors: the business-logic
+// address the supervisor gives, and a connection to it.
+std::string get_bl_address();
+CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address);
+
+// A request to the business-logic service that may honestly take longer
+// than any short deadline (a scan of named files): `request` runs over a
+// new connection to the service, whose answer is waited for as long as the
+// service answers a short request on another connection, once per request
+// deadline (Net::ScopedPatience, Vigil::Road::BusinessLogicAnswers); so a service that hangs (stopped, stuck)
+// or dies still ends the wait within about two deadlines. SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT end it at once. The road's own errors as
+// get_bl_transport's; the wait's, as application_error (status 1), `what`
+// naming the request ("the scan"):
+//   "Network error: the application stopped answering during <what>"
+//   "Network error: the application closed the connection during <what>"
+//   "<What> was interrupted; the application may finish it all the same"
+void run_long_bl_request(const std::string& what,
+                         const std::function<void(CommonFiles::Transport::SyncTransportP)>& request);
 
 // The first configured task, in the service's order, whose name is `name`
 // byte for byte; empty when there is none.

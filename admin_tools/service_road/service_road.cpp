@@ -11,6 +11,7 @@
 #include <boost/format.hpp>
 
 #include "Loom/supervisor_client/supervisor_commands_sync.h"
+#include "bl_iface/bl_commands.h"
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
 #include "libnet/error.h"
@@ -109,6 +110,20 @@ std::shared_ptr<Net::Fd_IO> ConnectTrustedSocket(const std::string& path) {
 
 CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path) {
   return Net::CreateSyncServerTransport(ConnectTrustedSocket(path), Net::RequestDeadline());
+}
+
+bool BusinessLogicAnswers(const std::string& address) {
+  try {
+    BLIface::Settings::Proto_RuntimeTaskDescriptions running;
+    BLIface::Proxy::CreateBLSyncClient(ConnectTrusted(address))
+        ->commands.Get_Runtime_Task_List(running);
+    return true;
+  } catch (const Net::Error&) {
+    return false;
+  } catch (const std::exception&) {
+    // An answer, whatever it said.
+    return true;
+  }
 }
 
 Loom::Supervisor::Settings::BLAddress AskBLAddress(

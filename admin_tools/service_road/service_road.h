@@ -81,6 +81,14 @@ std::shared_ptr<Net::Fd_IO> ConnectTrustedSocket(const std::string& path);
 // answering fails the request with Net::Error (ETIMEDOUT).
 CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path);
 
+// Whether the business-logic service at `address` answers a short request
+// (its runtime task list) on a new connection within the request deadline,
+// whatever the answer says: the sign that a service still works on a long
+// request of another connection (Net::ScopedPatience's probe). False for a
+// connection that fails, a service that does not answer in time, and one
+// that closes.
+bool BusinessLogicAnswers(const std::string& address);
+
 // The supervisor's answer to GetBLAddress for the product, through a
 // connected transport to the supervisor. Its outcome is not judged here.
 Loom::Supervisor::Settings::BLAddress AskBLAddress(

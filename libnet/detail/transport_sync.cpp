@@ -90,6 +90,30 @@ bool Transport_Libnet_sync::Wait(short mask, Clock::time_point until, const char
   return true;
 }
 
+bool Transport_Libnet_sync::AwaitPatiently(Clock::time_point& until) {
+  for (;;) {
+    if (WaitCancelled()) throw Error("Recv() error : the wait was interrupted", EINTR);
+    const Clock::time_point now = Clock::now();
+    if (deadline_.count() > 0 && now >= until) {
+      // The whole deadline has passed without the answer: the peer may
+      // still be at work on it (the thread's patience asks it), or hang.
+      if (!PatienceLetsWait()) return false;
+      until = Clock::now() + Limit();
+      continue;
+    }
+    auto slice = std::chrono::duration_cast<std::chrono::milliseconds>(kPatienceSlice);
+    if (deadline_.count() > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now) +
+                        std::chrono::milliseconds(1);
+      if (left < slice) slice = left;
+    }
+    const int waited = fd_->Poll(PollMask::Read, static_cast<int>(slice.count()));
+    if (waited == IoResult::Timeout || waited == IoResult::Retry) continue;
+    if (waited != 0) throw Error("Recv() error in poll : " + fd_->LastErrStr(), fd_->LastErrno());
+    return true;
+  }
+}
+
 void Transport_Libnet_sync::Send(ByteRange payload) {
   Locker guard(lock_);
   const std::size_t length = static_cast<std::size_t>(payload.second - payload.first);
@@ -163,7 +187,7 @@ ByteRange Transport_Libnet_sync::receive_locked() {
   if (small_packets_ >= kSyncShrinkAfterSmallPackets)
     buffer_.shrink_if_idle(kSyncShrinkCapacity, kSyncReadChunk - 1);
   ByteRange packet{nullptr, nullptr};
-  const Clock::time_point until = Until();
+  Clock::time_point until = Until();
   for (;;) {
     if (reader_.try_process_next_packet(packet)) {
       const auto length = static_cast<std::size_t>(packet.second - packet.first);
@@ -193,7 +217,12 @@ ByteRange Transport_Libnet_sync::receive_locked() {
       // cheaper (docs/performance.md). A descriptor that is no socket
       // waits in poll.
       bool waited = true;
-      if (wait_in_poll_ || (!socket_timed_ && deadline_.count() > 0))
+      if (PatientWait()) {
+        if (!AwaitPatiently(until))
+          throw Error("Recv() error : no answer within " + std::to_string(Limit().count()) +
+                          " ms, and the peer did not show it is still at work",
+                      ETIMEDOUT);
+      } else if (wait_in_poll_ || (!socket_timed_ && deadline_.count() > 0))
         waited = Wait(PollMask::Read, until, "Recv() error in poll : ");
       else if (socket_timed_)
         waited = Bound(SO_RCVTIMEO, receive_limit_, until);

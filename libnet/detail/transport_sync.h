@@ -23,7 +23,10 @@ namespace detail {
 // the calling thread's shorter ScopedCallDeadline) (a descriptor that
 // is no socket is made non-blocking instead and waits in poll): a Send that
 // cannot write all of its packet, or a Recv that has no whole packet, within
-// the deadline throws Net::Error with ETIMEDOUT.
+// the deadline throws Net::Error with ETIMEDOUT. A Recv under the calling
+// thread's patience (ScopedPatience, libnet/request_deadline.h) waits on
+// past the deadline while the patience says the peer is at work, and ends
+// with Net::Error EINTR when its cancel flag is raised.
 class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
  public:
   // Switches the descriptor to blocking mode (non-blocking when a
@@ -66,6 +69,12 @@ class Transport_Libnet_sync : public CommonFiles::Transport::ISyncTransport {
   // `current`, to what is left until `until` when it is a millisecond off.
   // False when nothing is left; throws "setsockopt() : " + text.
   bool Bound(int option, std::chrono::microseconds& current, Clock::time_point until);
+  // The wait for an answer under the calling thread's patience
+  // (ScopedPatience): in slices that look at its cancel flag (Net::Error
+  // EINTR once raised), asking it whether to wait on each time `until`
+  // passes, which then moves a deadline on. True once there is something
+  // to read; false when the patience lets the wait end.
+  bool AwaitPatiently(Clock::time_point& until);
   CommonFiles::Transport::ByteRange receive_locked() REQUIRES(lock_);
 
   std::chrono::milliseconds deadline_;

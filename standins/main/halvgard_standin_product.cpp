@@ -1,10 +1,12 @@
 // halvgard-standin-product plays the product's services (standins/product.h).
 //
-//   halvgard-standin-product [--data DIR] [--pace N] [--desktop-tasks]
+//   halvgard-standin-product [--data DIR] [--pace N] [--scan-pace N] [--start-delay MS]
+//                            [--desktop-tasks]
 //       with BL_ADDRESS set: the business-logic process as the supervisor
 //       starts it (standins/bl_control_server.h)
 //   halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET]
-//                            [--events N] [--close] [--pace N] [--desktop-tasks]
+//                            [--events N] [--close] [--pace N] [--scan-pace N]
+//                            [--desktop-tasks]
 //       serves on the local socket SOCKET until SIGINT or SIGTERM; with
 //       --supervisor it also plays the supervisor on SV_SOCKET, which gives
 //       SOCKET as the business-logic address
@@ -15,6 +17,11 @@
 //                socket, removed when it ends.
 // --pace N       objects (or update steps) a run takes a second; default 20,
 //                0 flat out
+// --scan-pace N  objects a scan on request (scan-file) takes a second;
+//                default 0, flat out
+// --start-delay MS  (BL mode) the start is reported that much later, as a
+//                product that takes long to come up; "never": it is not
+//                reported at all (the supervisor's start time-out ends it)
 // --desktop-tasks  (first start) the installed product's task layout, which
 //                the desktop client knows by number, in place of the preset
 //                one; on-access protection runs from every start
@@ -27,6 +34,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -61,8 +69,9 @@ std::string FolderOf(const std::string& path) {
 int Usage() {
   std::fprintf(stderr,
                "usage: halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET] "
-               "[--events N] [--close] [--pace N] [--desktop-tasks]\n"
-               "       halvgard-standin-product [--data DIR] [--pace N] [--desktop-tasks]   (BL_ADDRESS set)\n");
+               "[--events N] [--close] [--pace N] [--scan-pace N] [--desktop-tasks]\n"
+               "       halvgard-standin-product [--data DIR] [--pace N] [--scan-pace N] "
+               "[--start-delay MS|never] [--desktop-tasks]   (BL_ADDRESS set)\n");
   return 2;
 }
 
@@ -74,8 +83,9 @@ int main(int argc, char** argv) {
       std::getenv(Loom::Task::BL_ADDRESS) != nullptr && (argc == 1 || argv[1][0] == '-');
   if (!as_bl_process && (argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-')) return Usage();
   std::string sv_path, data_path;
-  unsigned long long events = 0, pace = 20;
+  unsigned long long events = 0, pace = 20, scan_pace = 0;
   Standins::ProductOptions options;
+  Standins::StartReport start;
   for (int i = as_bl_process ? 1 : 2; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -87,6 +97,17 @@ int main(int argc, char** argv) {
       options.desktop_tasks = true;
     } else if (arg == "--pace" && has_value) {
       if (!ParseNumber(argv[++i], 1000000, pace)) return Usage();
+    } else if (arg == "--scan-pace" && has_value) {
+      if (!ParseNumber(argv[++i], 1000000, scan_pace)) return Usage();
+    } else if (as_bl_process && arg == "--start-delay" && has_value) {
+      const std::string delay = argv[++i];
+      unsigned long long ms = 0;
+      if (delay == "never")
+        start.never = true;
+      else if (ParseNumber(delay.c_str(), 86400000, ms))
+        start.delay = std::chrono::milliseconds(ms);
+      else
+        return Usage();
     } else if (!as_bl_process && arg == "--close") {
       options.delivery.close = true;
     } else if (!as_bl_process && arg == "--supervisor" && has_value) {
@@ -103,6 +124,7 @@ int main(int argc, char** argv) {
     options.delivery.stream = events - 1;
   }
   options.pace = Standins::Pace::PerSecond(static_cast<unsigned>(pace));
+  options.scan_pace = Standins::Pace::PerSecond(static_cast<unsigned>(scan_pace));
 
   // Block the stop signals before any thread starts, then wait for them here.
   sigset_t stop;
@@ -121,7 +143,7 @@ int main(int argc, char** argv) {
     return product->Services();
   };
   if (as_bl_process) {
-    const int status = Standins::RunAsBusinessLogicProcess(services);
+    const int status = Standins::RunAsBusinessLogicProcess(services, start);
     if (product) product->Close();
     return status;
   }

@@ -76,7 +76,12 @@ ScanFileHandler::Args::Args(const boost::program_options::variables_map& options
 int ScanFileHandler::doExecute() {
   const Args args(GetOptions());
   VS::ScanResult answer;
-  Connect()->commands.ScanFile(VS::ScanRequest(args.files, args.action), answer);
+  // A scan of big files or folders honestly takes long: it is waited for
+  // while the product answers on another connection.
+  run_long_bl_request("the scan", [&](CommonFiles::Transport::SyncTransportP transport) {
+    BLIface::Proxy::CreateBLSyncClient(std::move(transport))
+        ->commands.ScanFile(VS::ScanRequest(args.files, args.action), answer);
+  });
   if (!answer.Error.IsOk()) {
     if (args.files.size() == 1)
       std::cerr << boost::format("Couldn't scan file %1%") % args.files.front() << std::endl;

@@ -973,6 +973,56 @@ TEST_F(ScanFileProgramTest, AScanWhoseEventsTheLogLosesSaysSo) {
             "Error: The event log is incomplete: the product could not store some events in it.\n");
 }
 
+// A scan honestly longer than the request deadline is waited for while the
+// product answers on another connection, and completes; an interrupt ends
+// a scan's wait at once, saying so.
+TEST_F(ScanFileProgramTest, AScanLongerThanTheDeadlineCompletesAndAnInterruptEndsIt) {
+  ::setenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS", "100", 1);
+  // Two objects, each a few deadlines long.
+  product_->Bl()->Scans().SetPace(300ms);
+  auto scan = Start({"--scan-file", area_});
+  EXPECT_EQ(scan->Wait(), 0) << scan->err();
+  EXPECT_NE(scan->out().find("Objects scanned:     2\n"), std::string::npos) << scan->out();
+
+  product_->Bl()->Scans().SetPace(std::chrono::minutes(1));
+  scan = Start({"--scan-file", area_});
+  CommonFiles::testing::PollUntil(
+      [&] { return product_->Bl()->Scans().ScanRequests().size() == 2; }, "the second scan");
+  scan->Signal(SIGINT);
+  EXPECT_EQ(scan->Wait(), 1);
+  EXPECT_EQ(scan->err(),
+            "Error: The scan was interrupted; the application may finish it all the same\n");
+  EXPECT_EQ(scan->out(), "");
+  product_->Bl()->Scans().Close();  // the product's worker ends soon
+  ::unsetenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS");
+}
+
+// A product that stops (SIGSTOP) with a scan of named files under way: the
+// scan's wait ends within about two request deadlines, saying why, however
+// long scans may take.
+TEST_F(ControlProgramTest, AStoppedProductEndsAScanOfNamedFiles) {
+  const std::string socket = folder_ / "stopped.sock";
+  const pid_t product = CommonFiles::testing::StartProgram(
+      {STANDIN_PRODUCT, socket, "--data", folder_ / "stopped-data", "--scan-pace", "1"},
+      {.out = folder_ / "product.out", .err = folder_ / "product.err"});
+  ASSERT_GT(product, 0);
+  CommonFiles::testing::PollUntil(
+      [&] { return ReadFile(folder_ / "product.out").find("serving on") != std::string::npos; },
+      "the product to serve");
+  supervisor_->SetBLAddress(socket);
+  std::ofstream(folder_ / "scanned") << "clean";
+  ::setenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS", "100", 1);
+  ASSERT_EQ(::kill(product, SIGSTOP), 0);
+  auto scan = Start({"--scan-file", folder_ / "scanned"});
+  EXPECT_EQ(scan->Wait(), 1);
+  EXPECT_EQ(scan->err(), "Error: Network error: the application stopped answering during the "
+                         "scan\n");
+  ::unsetenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS");
+  ::kill(product, SIGKILL);
+  int status = 0;
+  EXPECT_TRUE(CommonFiles::testing::ReapWithin(product, status, 30s));
+}
+
 // The stand-in product's runs in time, followed by the program: the
 // product's own event manager, statistics and event-storage tasks beside the
 // business-logic service, and its runner at a pace that lets the bar move.

@@ -19,6 +19,7 @@
 
 #include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/transp_utils.h"
+#include "admin_tools/service_road/service_road.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "common_files/conv.h"
 #include "common_files/output_target.h"
@@ -366,6 +367,11 @@ bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& 
   const Vigil::TranspUtils::CallBound bound(Net::RequestDeadline(), cancel);
   const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
   try {
+    // A scan honestly takes as long as its files: its answer is waited for
+    // while the product answers a short request on another connection.
+    const std::string address = Vigil::TranspUtils::discover_bl_address();
+    const Net::ScopedPatience patience(
+        [address] { return Vigil::Road::BusinessLogicAnswers(address); }, cancel);
     facade->scanFile(Vigil::Settings::ScanRequest(scannable, Vigil::Settings::ODS::Action::Recommended),
                      stats);
     return true;

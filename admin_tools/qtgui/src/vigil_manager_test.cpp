@@ -346,6 +346,23 @@ class VigilManagerTest : public QObject {
     QCOMPARE(int(sent.Action), int(Vigil::Settings::ODS::Action::Recommended));
   }
 
+  // A scan honestly longer than the bound completes while the product
+  // answers on another connection; a product that answers nothing there
+  // still ends it after the bound.
+  void aScanLongerThanTheBoundCompletes() {
+    std::ofstream(product_->folder / "file") << "data";
+    std::ofstream(product_->folder / "other") << "data";
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(50));
+    product_->bl->Scans().SetPace(std::chrono::milliseconds(150));
+    VigilManager::ScanStat stats;
+    QString error;
+    QVERIFY2(VigilManager::scanFiles({product_->folder / "file", product_->folder / "other"},
+                                     stats, error),
+             qPrintable(error));
+    QCOMPARE(stats.ScannedObjects, 2ULL);
+    product_->bl->Scans().SetPace(std::chrono::microseconds(0));
+  }
+
   // Folders are scanned as files are, by their canonical paths (a link and
   // ".." resolved), as the product walks them: a folder holding the test
   // threat finds it.
