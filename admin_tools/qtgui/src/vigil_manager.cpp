@@ -22,6 +22,7 @@
 #include "admin_tools/service_road/service_road.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "common_files/conv.h"
+#include "common_files/exception.h"
 #include "common_files/output_target.h"
 #include "libnet/request_deadline.h"
 
@@ -278,28 +279,36 @@ bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
 }
 
 bool exportEventsHistory(const QString& fileName, const QString& filter,
-                         const std::atomic<bool>* cancel) {
+                         const std::atomic<bool>* cancel, QString* why) {
   static const char kSignature[] =
       "bool VigilManager::exportEventsHistory(const QString&, const QString&)";
+  const auto failed = [why](const QString& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
   const LongOperation running;
   std::vector<EventHistoryEntry> entries;
   if (!ReadEventsHistory(0, std::numeric_limits<std::int32_t>::max(), entries, filter, Kind::Long,
                          cancel))
-    return false;
+    return failed(cancel != nullptr && cancel->load()
+                      ? QString()
+                      : QCoreApplication::translate("VigilManagerMessage",
+                                                    "The events could not be read from the event log."));
 
   // The file is the user's: no privileged section may be open while it is
   // made, whatever thread would open one.
   std::optional<GetPrivilegesGuard::Locker> locker;
   try {
     locker.emplace();
-  } catch (const std::exception& error) {
+  } catch (const CommonFiles::Ipc::Exception& error) {
     Log(kSignature, QString::fromLocal8Bit(error.what()));
-    return false;
+    return failed(QString::fromLocal8Bit(error.Description()));
   }
   // The output-file rule of every program here: a regular file (or a new
   // name) is written beside the target and renamed over it once complete, so
   // a failed write leaves the earlier file as it was; a device or a FIFO is
-  // written in place; a link, a folder or a socket is refused.
+  // written in place; a link, a folder or a socket is refused. Its errors
+  // are one line for the user each.
   std::optional<CommonFiles::OutputTarget> target;
   try {
     target.emplace(QFile::encodeName(fileName).toStdString(), 0666);
@@ -310,13 +319,13 @@ bool exportEventsHistory(const QString& fileName, const QString& filter,
     else
       qDebug() << kSignature << ": "
                << "Failed to open file " << fileName << " for writing";
-    return false;
+    return failed(QString::fromLocal8Bit(refusal.Description()));
   }
   QFile file;
   if (!file.open(target->fd(), QIODevice::WriteOnly | QIODevice::Text,
                  QFileDevice::DontCloseHandle)) {
     qDebug() << kSignature << ": " << "Failed to open file " << fileName << " for writing";
-    return false;
+    return failed(file.errorString());
   }
   QTextStream out(&file);
   bool written = writeEventsHistory(out, entries);
@@ -330,12 +339,12 @@ bool exportEventsHistory(const QString& fileName, const QString& filter,
   } catch (const CommonFiles::FolderError& failure) {
     qDebug() << kSignature << ": "
              << "Failed to write file " << fileName << failure.Description();
-    return false;
+    return failed(QString::fromLocal8Bit(failure.Description()));
   }
   if (!written) {
     qDebug() << kSignature << ": "
              << "Failed to write file " << fileName << error;
-    return false;
+    return failed(error);
   }
   return true;
 }

@@ -124,9 +124,13 @@ bool getEventsHistory(std::uint32_t offset, std::uint32_t limit,
 // The file is opened and written with the user's own ids (under the
 // privileges' Locker), so it belongs to the user. False, with a debug line,
 // when the file cannot be opened or written. `cancel` (may be null; any
-// thread may raise it) gives up the read: false, the file untouched.
+// thread may raise it) gives up the read: false, the file untouched. After
+// any other failure `why` (may be null) says why in one line for the user:
+// the file rule's refusal or error ("<name> is a symbolic link: name the
+// file itself"), the file's error, or the client's own text (translated) for
+// events that could not be read.
 bool exportEventsHistory(const QString& fileName, const QString& filter,
-                         const std::atomic<bool>* cancel = nullptr);
+                         const std::atomic<bool>* cancel = nullptr, QString* why = nullptr);
 // Whether the product may scan `name` for the user who runs the program:
 // a name that exists (a file, a folder, any other node) and that the real
 // user may read, a folder also enter, as access(2) answers for the real ids

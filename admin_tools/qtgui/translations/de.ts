@@ -1798,5 +1798,9 @@ und die zu prüfenden Objekte wählen</translation>
         <source>Anti-Virus is not available. Please contact your system administrator.</source>
         <translation>Der Virenschutz ist nicht verfügbar. Bitte wenden Sie sich an Ihren Systemadministrator.</translation>
     </message>
+    <message>
+        <source>The events could not be read from the event log.</source>
+        <translation>Die Ereignisse konnten nicht aus dem Ereignisprotokoll gelesen werden.</translation>
+    </message>
 </context>
 </TS>

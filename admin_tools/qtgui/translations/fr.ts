@@ -1798,5 +1798,9 @@ et choisissez les objets à analyser</translation>
         <source>Anti-Virus is not available. Please contact your system administrator.</source>
         <translation>L&apos;antivirus n&apos;est pas disponible. Veuillez contacter votre administrateur système.</translation>
     </message>
+    <message>
+        <source>The events could not be read from the event log.</source>
+        <translation>Les événements n&apos;ont pas pu être lus dans le journal des événements.</translation>
+    </message>
 </context>
 </TS>

@@ -1801,5 +1801,9 @@ and select objects to scan</source>
         <source>Anti-Virus is not available. Please contact your system administrator.</source>
         <translation>Антивирус недоступен. Обратитесь к системному администратору.</translation>
     </message>
+    <message>
+        <source>The events could not be read from the event log.</source>
+        <translation>Не удалось прочитать события из журнала событий.</translation>
+    </message>
 </context>
 </TS>

@@ -278,15 +278,18 @@ void LogTab::saveLogToFile() {
   const QString name = dialog.selectedFiles().first();
   const QString filter = VigilManager::newestFirst(effectiveFilter());
   bool cancelled = false;
+  QString why;
   const bool saved = runCancellable(
       this, tr("Saving the event log…"), tr("Cancel"),
       [&](const std::atomic<bool>& cancel) {
-        return VigilManager::exportEventsHistory(name, filter, &cancel);
+        return VigilManager::exportEventsHistory(name, filter, &cancel, &why);
       },
       &cancelled);
-  if (!saved && !cancelled)
-    QMessageBox::critical(this, tr("Error"), tr("Couldn't save log to file %1").arg(name),
-                          QMessageBox::Ok);
+  if (saved || cancelled) return;
+  QMessageBox box(QMessageBox::Critical, tr("Error"), tr("Couldn't save log to file %1").arg(name),
+                  QMessageBox::Ok, this);
+  box.setInformativeText(why);
+  box.exec();
 }
 
 void LogTab::changeEvent(QEvent* event) {

@@ -24,6 +24,7 @@
 #include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "event_manager_iface/event_payloads.h"
+#include "event_storage/src/client/sync_client.h"
 
 namespace {
 
@@ -426,25 +427,55 @@ class LogTabTest : public QObject {
     QVERIFY(lines[0].endsWith("\tWarning\tFull scan\tNothing to update"));  // the newest
   }
 
-  void aFailedSaveSaysSo() {
+  // A failed save says why, in the user's language where the words are the
+  // client's own (here French).
+  void aFailedSaveSaysWhy_data() {
+    QTest::addColumn<QString>("target");  // under the test's folder
+    QTest::addColumn<bool>("readable");   // the events can be read
+    QTest::addColumn<QString>("why");     // <name>: the target's whole name, <folder> its folder's
+    QTest::newRow("no such folder") << "missing/saved.txt" << true << "Cannot open <folder> No such file or directory";
+    QTest::newRow("a symbolic link") << "link.txt" << true << "<name> is a symbolic link: name the file itself";
+    QTest::newRow("events not read") << "unread.txt" << false
+                                     << QString::fromUtf8("Les événements n'ont pas pu être lus dans le journal "
+                                                          "des événements.");
+  }
+  void aFailedSaveSaysWhy() {
+    QFETCH(QString, target);
+    QFETCH(bool, readable);
+    QFETCH(QString, why);
     StoreWarnings(*product_, 1);
+    QFile::link(folder_.filePath("elsewhere.txt"), folder_.filePath("link.txt"));
+    Settings::get().langIndex = 2;  // fr
+    Settings::get().setupLanguage();
     LogTab tab;
     tab.show();
     tab.refresh();
-    const QString name = folder_.filePath("missing/saved.txt");
+    if (!readable) {
+      Standins::Failure failure;
+      failure.kind = Standins::Failure::Status;
+      product_->server.Script().Add(ES::EventStorageCommand::Extract, failure);
+    }
+    const QString name = folder_.filePath(target);
     bool chosen = false, told = false;
-    QString text;
+    QString text, reason;
     OnNext<QFileDialog>([&](QFileDialog* dialog) {
       dialog->selectFile(name);
       static_cast<QDialog*>(dialog)->accept();
       OnNext<QMessageBox>([&](QMessageBox* box) {
         text = box->windowTitle() + ": " + box->text();
+        reason = box->informativeText();
         box->accept();
       }, &told);
     }, &chosen);
     tab.logTree->saveAction->trigger();
+    Settings::get().langIndex = 0;
+    Settings::get().setupLanguage();
     QVERIFY(chosen && told);
-    QVERIFY2(text.startsWith("Error: Couldn't save log to file /") && text.endsWith("/missing/saved.txt"), qPrintable(text));
+    // (The dialog may make a name in a folder that does not exist its own.)
+    const QString prefix = "Erreur: Impossible d'enregistrer le journal dans le fichier ";
+    QVERIFY2(text.startsWith(prefix) && text.endsWith("/" + target), qPrintable(text));
+    const QString saved = text.mid(prefix.size());
+    QCOMPARE(reason, why.replace("<name>", saved).replace("<folder>", QFileInfo(saved).path()));
   }
 
   void aCancelledSaveWritesNothing() {
