@@ -37,7 +37,8 @@ struct AcceptorLimits {
 // accepts at most one connection. A failed accept gives no callback and no
 // exception; the listening socket's LastErrStr says why. A connection counts
 // as open while anyone holds the socket handed to the callback (the
-// transport over it, for as long as it serves).
+// transport over it, for as long as it serves) and its descriptor is not
+// closed.
 template <class Sock>
 class Acceptor {
  public:
@@ -60,8 +61,13 @@ class Acceptor {
         return;
       }
       if (limits_.max_connections > 0) {
+        // What the cap guards is descriptors: a connection closed already
+        // counts no more, whoever still holds its socket.
         open_.erase(std::remove_if(open_.begin(), open_.end(),
-                                   [](const std::weak_ptr<Sock>& s) { return s.expired(); }),
+                                   [](const std::weak_ptr<Sock>& s) {
+                                     const std::shared_ptr<Sock> open = s.lock();
+                                     return !open || open->get_fd() < 0;
+                                   }),
                     open_.end());
         if (open_.size() >= limits_.max_connections) {
           ++refused_;

@@ -169,6 +169,14 @@ TEST_F(AcceptorTest, CapsItsOpenConnections) {
   KickAndRunOnce();
   EXPECT_EQ(kept.size(), 2u);
   EXPECT_EQ(acceptor.Refused(), 1u);
+
+  // A closed connection holds no descriptor, whoever still holds its
+  // socket: it makes room as well.
+  kept.front()->Close();
+  clients.push_back(Connect());
+  KickAndRunOnce();
+  EXPECT_EQ(kept.size(), 3u);
+  EXPECT_EQ(acceptor.Refused(), 1u);
 }
 
 TEST_F(AcceptorTest, RefusesASocketThatDoesNotListenAndAMissingPoller) {

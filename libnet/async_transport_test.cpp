@@ -270,6 +270,40 @@ TEST_F(AsyncTransportTest, ShutdownClosesAfterTheLastQueuedPacket) {
   EXPECT_THAT(log_.Whats(), ElementsAre("send one", "send two"));
 }
 
+// Abort does not wait for a peer that reads nothing: the connection closes
+// now, the pending sends fail in order, then the waiting receive, and what
+// they held leaves the server's budget at once.
+TEST_F(AsyncTransportTest, AbortClosesAtOnceAndDropsTheQueue) {
+  auto budget = std::make_shared<ServerBudget>(64 * 1024 * 1024);
+  transport_ = CreateAsyncServerTransport(
+      server_socket_, manager_,
+      ServerLimits{CommonFiles::Transport::kMaxPacketLength, 64 * 1024 * 1024, budget});
+  StartLoop();
+  transport_->AsyncRecv(log_.Recv());
+  // Far more than the socket takes while the peer reads nothing.
+  const std::string one(4 * 1024 * 1024, '1'), two(1000, '2');
+  transport_->AsyncSend(Range(one), log_.Send("one"));
+  transport_->AsyncSend(Range(two), log_.Send("two"));
+  ASSERT_GT(budget->held.load(), two.size());
+  transport_->Abort();
+  EXPECT_THAT(log_.Whats(), ElementsAre("send one", "send two", "recv"));
+  for (std::size_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(log_.Wait(i).reason, ErrorReason::Failure) << i;
+    EXPECT_EQ(log_.Wait(i).text, "The connection was closed") << i;
+  }
+  EXPECT_EQ(budget->held.load(), 0u);
+  EXPECT_LT(server_socket_->get_fd(), 0) << "the descriptor is closed";
+  // The peer finds the end after what the socket took of the first answer.
+  std::string rest;
+  char chunk[65536];
+  ssize_t n;
+  while ((n = ::read(peer_->get_fd(), chunk, sizeof chunk)) > 0) rest.append(chunk, n);
+  EXPECT_EQ(n, 0);
+  EXPECT_LT(rest.size(), 4 + one.size());
+  transport_->AsyncSend(Range("late"), log_.Send("late"));
+  EXPECT_EQ(log_.Wait(4).reason, ErrorReason::Failure);
+}
+
 TEST_F(AsyncTransportTest, ShutdownWithNothingPendingClosesAtOnce) {
   transport_->Shutdown();  // never registered with the loop
   EXPECT_TRUE(PeerSeesEnd());

@@ -52,6 +52,12 @@ class IAsyncTransport {
   // Closes the connection at once when nothing waits to be written, else
   // after the last queued packet is out.
   virtual void Shutdown() = 0;
+
+  // Closes the connection now, whatever waits to be written: every queued
+  // packet is dropped and its callback gets an error, and so does a waiting
+  // receive. For a server that must give a peer's place to another at once,
+  // rather than keep it for as long as the peer leaves its answers unread.
+  virtual void Abort() = 0;
 };
 
 typedef std::shared_ptr<IAsyncTransport> AsyncTransportP;

@@ -20,6 +20,7 @@ typedef Locker Guard;
 namespace {
 
 const char kCommunicationError[] = "Communication error";
+const char kClosedNow[] = "The connection was closed";
 const ByteRange kNoPayload{nullptr, nullptr};
 
 // False, with the reason in `error`, when `payload` cannot be framed.
@@ -467,6 +468,23 @@ void Transport_Libnet_async::Shutdown() {
   if (send_callbacks_.empty()) close_locked();
 }
 
+void Transport_Libnet_async::Abort() {
+  std::list<SendCallback> failed;
+  {
+    Guard guard(lock_);
+    shutting_down_ = true;
+    close_locked();
+    failed.swap(send_callbacks_);
+    queued_sizes_.clear();
+    unsent_ = 0;
+    account_locked();
+  }
+  const Error error(ErrorReason::Failure, kClosedNow);
+  for (auto& callback : failed)
+    if (callback) callback(error);
+  fail_receive(error);
+}
+
 // Client transport.
 
 ClientTransport_Libnet::ClientTransport_Libnet(std::weak_ptr<IPoller> poller,
@@ -494,6 +512,11 @@ void ClientTransport_Libnet::on_connect(std::shared_ptr<LocalSocket> socket) {
   auto transport = std::make_shared<Transport_Libnet_async>(poller_, socket);
   {
     Guard guard(lock_);
+    if (!usable_) {
+      // Aborted while it connected.
+      socket->Close();
+      return;
+    }
     socket_ = socket;
     connected_ = transport;
   }
@@ -579,6 +602,17 @@ void ClientTransport_Libnet::AsyncRecv(RecvCallback on_packet) {
 
 void ClientTransport_Libnet::Shutdown() {
   if (std::shared_ptr<Transport_Libnet_async> transport = inner()) transport->Shutdown();
+}
+
+void ClientTransport_Libnet::Abort() {
+  std::shared_ptr<Transport_Libnet_async> transport;
+  {
+    Guard guard(lock_);
+    transport = connected_;
+    usable_ = false;
+  }
+  if (transport) transport->Abort();
+  process_error_queue(Error(ErrorReason::Failure, kClosedNow));
 }
 
 }  // namespace detail

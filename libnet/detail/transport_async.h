@@ -73,6 +73,10 @@ class Transport_Libnet_async : public CommonFiles::Transport::IAsyncTransport,
   void AsyncRecv(RecvCallback on_packet) override;
   // Closes at once when no send is pending, else after the last one ends.
   void Shutdown() override;
+  // Closes at once; the pending sends fail with ErrorReason::Failure "The
+  // connection was closed", then the waiting receive with the same. What
+  // they held leaves the server's budget at once.
+  void Abort() override;
 
   // Sends a buffer that holds one framed packet already; the buffer is
   // shared, not copied.
@@ -178,6 +182,9 @@ class ClientTransport_Libnet : public CommonFiles::Transport::IAsyncTransport,
   // calling thread.
   void AsyncRecv(RecvCallback on_packet) override;
   void Shutdown() override;
+  // The connected transport's Abort; before the connection, the queued
+  // sends fail and nothing more is sent.
+  void Abort() override;
 
   void on_connect(std::shared_ptr<LocalSocket> socket);
   void on_connect_error(std::shared_ptr<LocalSocket> socket);

@@ -65,6 +65,12 @@ class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
     std::lock_guard<std::mutex> guard(mutex_);
     shut_down = true;
   }
+  // Records the abort; held sends and the receive stay for the test to end.
+  void Abort() override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    shut_down = true;
+    aborted = true;
+  }
 
   // Hands a packet to the outstanding receive, or keeps it for the next one.
   void Deliver(const Bytes& packet) {
@@ -100,6 +106,7 @@ class MemoryAsyncTransport : public CommonFiles::Transport::IAsyncTransport {
   // nothing.
   std::string throw_on_send;
   bool shut_down = false;
+  bool aborted = false;
   int receives = 0;
 
  private:

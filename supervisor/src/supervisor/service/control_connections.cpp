@@ -50,6 +50,9 @@ class ControlConnections::Counted : public Transport::IAsyncTransport,
   void Shutdown() override {
     if (Transport::AsyncTransportP inner = inner_.lock()) inner->Shutdown();
   }
+  void Abort() override {
+    if (Transport::AsyncTransportP inner = inner_.lock()) inner->Abort();
+  }
 
   bool IdleSince(long since) const { return waiting_.load() <= 0 && last_.load() <= since; }
   long LastActive() const { return last_.load(); }
@@ -136,10 +139,12 @@ ControlConnections::Admission ControlConnections::Admit(uid_t uid,
     entries_.push_back(Entry{uid, counted});
     admission.transport = counted;
   }
-  // Outside the lock: a shutdown may complete at once and end the
-  // connection.
+  // Outside the lock: the close fails what the connection waited for, and
+  // those callbacks may come back here. Closed now, not once its answers are
+  // written: a peer that leaves them unread would keep the descriptor, which
+  // the acceptor counts against everyone's slots, root's included.
   if (victim) {
-    victim->Shutdown();
+    victim->Abort();
     admission.closed_idle = 1;
   }
   return admission;

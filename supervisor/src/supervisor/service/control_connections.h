@@ -47,8 +47,8 @@ class ControlConnections {
     // and answers, holding `transport` weakly (the connection lives as long
     // as the loop serves it); empty when the connection is refused.
     CommonFiles::Transport::AsyncTransportP transport;
-    // Idle connections shut down to make room (anything they had queued is
-    // written first).
+    // Idle connections closed to make room (anything they had queued is
+    // dropped).
     std::size_t closed_idle = 0;
   };
 

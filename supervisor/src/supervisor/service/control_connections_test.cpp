@@ -28,6 +28,10 @@ class FakeConnection : public Transport::IAsyncTransport {
     ++shutdowns;
     waiting_ = nullptr;
   }
+  void Abort() override {
+    ++aborts;
+    waiting_ = nullptr;
+  }
 
   // A request arrives.
   void Deliver() {
@@ -36,6 +40,7 @@ class FakeConnection : public Transport::IAsyncTransport {
     callback(Transport::Error(), {&byte, &byte + 1});
   }
   std::atomic<int> shutdowns{0};
+  std::atomic<int> aborts{0};  // closed at once, whatever it had queued
 
  private:
   RecvCallback waiting_;
@@ -143,28 +148,28 @@ TEST(ControlConnectionsTest, AnIdleConnectionGivesItsSlotOnlyWhenShort) {
   Served other(connections, 1001, 4600);
   ASSERT_TRUE(other.admitted);
   EXPECT_EQ(other.closed_idle, 0u);
-  for (const auto& c : mine) EXPECT_EQ(c->inner->shutdowns, 0);
+  for (const auto& c : mine) EXPECT_EQ(c->inner->aborts, 0);
 
   // User 1000 is at its share: its own connection silent the longest goes,
   // not the one whose request is in progress.
   Served more(connections, 1000, 4600);
   ASSERT_TRUE(more.admitted);
   EXPECT_EQ(more.closed_idle, 1u);
-  EXPECT_EQ(mine[0]->inner->shutdowns, 0);
-  EXPECT_EQ(mine[1]->inner->shutdowns, 1);
-  EXPECT_EQ(mine[2]->inner->shutdowns + mine[3]->inner->shutdowns, 0);
+  EXPECT_EQ(mine[0]->inner->aborts, 0);
+  EXPECT_EQ(mine[1]->inner->aborts, 1);
+  EXPECT_EQ(mine[2]->inner->aborts + mine[3]->inner->aborts, 0);
 
   // The shared slots are full (1000: 4, 1001: 1, 1002 next): user 1002 takes
   // the slot silent the longest, of any user that shares; root's and the
   // service user's reserve are not touched.
   Served third(connections, 1002, 4600);
   ASSERT_TRUE(third.admitted);
-  EXPECT_EQ(third.inner->shutdowns, 0);
+  EXPECT_EQ(third.inner->aborts, 0);
   Served fourth(connections, 1002, 4600);
   ASSERT_TRUE(fourth.admitted);
   EXPECT_EQ(fourth.closed_idle, 1u);
-  EXPECT_EQ(mine[2]->inner->shutdowns, 1);  // silent since 1003: the longest that shares
-  EXPECT_EQ(root.inner->shutdowns + service.inner->shutdowns + other.inner->shutdowns, 0);
+  EXPECT_EQ(mine[2]->inner->aborts, 1);  // silent since 1003: the longest that shares
+  EXPECT_EQ(root.inner->aborts + service.inner->aborts + other.inner->aborts, 0);
 
   // Everyone left in the shared slots spoke within the idle time-out: the
   // newcomer is refused and nobody is closed.
@@ -176,8 +181,8 @@ TEST(ControlConnectionsTest, AnIdleConnectionGivesItsSlotOnlyWhenShort) {
   EXPECT_FALSE(busy.admitted);
   EXPECT_EQ(busy.closed_idle, 0u);
   for (const auto* c : {&root, &service, &other, &more, &third, &fourth})
-    EXPECT_EQ(c->inner->shutdowns, 0);
-  EXPECT_EQ(mine[0]->inner->shutdowns + mine[3]->inner->shutdowns, 0);
+    EXPECT_EQ(c->inner->aborts, 0);
+  EXPECT_EQ(mine[0]->inner->aborts + mine[3]->inner->aborts, 0);
 }
 
 // Admission and tracking are one step: users admitted from several threads

@@ -1171,6 +1171,90 @@ TEST_F(ServiceAccountsTest, AnIdleConnectionIsClosedOnlyForANewcomer) {
     EXPECT_FALSE(ClosedByTheServer(share.fds[i])) << "connection " << i;
 }
 
+// Members of the service's group fill the shared slots, some with
+// connections whose answers they leave unread (the supervisor holds those
+// queued up to its bound), and churn them: every second of the loop's clock
+// each of them opens one more, which takes the slot silent the longest.
+// Between the newcomers root and the service's configured user ask on new
+// connections, as a control tool would. A connection closed to make room
+// goes at once, with whatever it had queued: it never keeps a descriptor
+// that the acceptor counts against root's and the service user's reserves.
+TEST_F(ServiceAccountsTest, ChurningMembersNeverLockRootOrTheServiceUserOut) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as other accounts";
+  Net::testing::ManualLoopClock clock(1000);
+  Start();
+  const std::string path = supervisor::svr_config_->ListenAddress;
+  const sockaddr_un address = LocalAddress(path);
+  const std::string request = testing::FramedProductListRequest();
+  const Net::ServerBudget& budget = main_->ControlBudget();
+  constexpr uid_t kMembers = 4;
+  constexpr std::size_t kShared = kMaxControlConnections - kRootConnections - kServiceConnections;
+  constexpr std::size_t kEach = kShared / kMembers;
+  // Per member, the first to be silent: their answers wait unread. Their
+  // requests outnumber what the socket and the supervisor's bound of unread
+  // answers take together, so the supervisor stops reading each of them with
+  // its queue full.
+  constexpr std::size_t kUnread = 8;
+  std::string requests;
+  for (int i = 0; i < 2000; ++i) requests += request;
+
+  Held members;
+  for (uid_t member = kGroupMember; member < kGroupMember + kMembers; ++member) {
+    const int status = AsUser(member, kServiceGroup, [&] {
+      for (std::size_t i = 0; i < kUnread; ++i) {
+        const std::size_t before = budget.held.load();
+        const int fd = RawConnect(path);
+        members.fds.push_back(fd);
+        if (!SendAll(fd, requests)) return 1;
+        CommonFiles::testing::PollUntil(
+            [&] { return budget.held.load() > before + kControlUnsentLimit; },
+            "the supervisor to hold a silent member's answers at their bound");
+      }
+      return 0;
+    });
+    ASSERT_EQ(status, 0) << "uid " << member;
+  }
+  clock.Set(1001);
+  for (uid_t member = kGroupMember; member < kGroupMember + kMembers; ++member)
+    ASSERT_EQ(OpenServed(member, kEach - kUnread, members), static_cast<int>(kEach - kUnread))
+        << "uid " << member;
+  Held refused_member;
+  ASSERT_EQ(OpenServed(kGroupMember + kMembers, 1, refused_member), 0)
+      << "the shared slots were not full";
+
+  // Twice as many rounds as there are connections with unread answers: the
+  // newcomers take every one of those slots, then each other's.
+  constexpr long kRounds = 2 * static_cast<long>(kUnread);
+  // All within the time-out of unread answers: no connection ends for it.
+  static_assert(1001 + kIdleSeconds + kRounds < 1000 + kStalledRequestSeconds);
+  int newcomers_refused = 0, root_refused = 0, service_refused = 0;
+  long seconds_locked_out = 0;
+  Held newcomers;
+  for (long round = 0; round < kRounds; ++round) {
+    clock.Set(1001 + kIdleSeconds + round);
+    for (uid_t member = kGroupMember; member < kGroupMember + kMembers; ++member)
+      if (OpenServed(member, 1, newcomers) != 1) ++newcomers_refused;
+    const int root = AskOnANewConnection(address, request);
+    const int service = AsUser(kServiceUser, kServiceGroup, [&] {
+      const int fd = AskOnANewConnection(address, request);
+      if (fd < 0) return 1;
+      ::close(fd);
+      return 0;
+    });
+    if (root < 0) ++root_refused;
+    if (service != 0) ++service_refused;
+    if (root < 0 || service != 0) ++seconds_locked_out;
+    if (root >= 0) ::close(root);
+  }
+  EXPECT_EQ(root_refused, 0) << "of " << kRounds << " tries by root";
+  EXPECT_EQ(service_refused, 0) << "of " << kRounds << " tries by the service's user";
+  EXPECT_EQ(seconds_locked_out, 0) << "of " << kRounds << " seconds of the loop's clock";
+  EXPECT_EQ(newcomers_refused, 0) << "of " << kRounds * kMembers << " newcomers";
+  // What the closed connections had queued was let go with them.
+  CommonFiles::testing::PollUntil([&] { return budget.held.load() < kControlUnsentLimit; },
+                                  "the closed connections' answers to be let go");
+}
+
 }  // namespace
 }  // namespace Supervisor
 }  // namespace Loom
