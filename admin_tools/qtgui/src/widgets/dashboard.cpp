@@ -12,11 +12,9 @@
 #include <QTabBar>
 #include <QThread>
 
-#include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/widgets/about_dialog.h"
 #include "admin_tools/qtgui/src/widgets/settings_dialog.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
-#include "common_files/ipc_mutex.h"
 
 using VigilManager::TaskState;
 
@@ -81,7 +79,7 @@ void DashBoard::iconActionHandler(TrayIcon::IconAction action) {
       settingsDialog_->show();
       break;
     case TrayIcon::ShowAbout:
-      if (!VigilManager::getProductInfo(appInfo_)) appInfo_ = {};
+      readProductInfo();
       showAbout();
       break;
     case TrayIcon::MessageClicked:
@@ -92,33 +90,32 @@ void DashBoard::iconActionHandler(TrayIcon::IconAction action) {
   }
 }
 
+void DashBoard::readProductInfo() {
+  // Services that do not answer leave the last information read (the about
+  // box shows it); one that answers without it means no product.
+  if (!VigilManager::getProductInfo(appInfo_) && VigilManager::servicesAnswering()) appInfo_ = {};
+}
+
 void DashBoard::showAbout() {
   AboutDialog dialog(appInfo_, this);
   dialog.exec();
 }
 
 void DashBoard::refresh(bool full) {
-  // Another thread's long operation holds the privileged section; the lock's
-  // probe below would wait for it.
-  if (VigilManager::longOperationRunning()) return;
-  if (!VigilManager::servicesAnswering()) {
-    showNotAnswering();
-    return;
-  }
-  try {
-    // A file dialog of this thread holds the lock: every call would fail
-    // and the status would read "not started". Try again at the next tick.
-    GetPrivilegesGuard::Locker probe;
-  } catch (const CommonFiles::Ipc::Exception&) {
-    return;
+  switch (utils::serviceGate()) {
+    case utils::ServiceGate::Busy:
+      return;  // try again at the next tick
+    case utils::ServiceGate::Silent:
+      showNotAnswering();
+      return;
+    case utils::ServiceGate::Open:
+      break;
   }
   // Each step's calls may be the ones that find the services silent; the
   // steps after it wait then: the status would read a silent product as not
   // started, and the tabs keep what they show while nobody answers.
   const std::function<void()> steps[] = {
-      [this] {
-        if (!VigilManager::getProductInfo(appInfo_)) appInfo_ = {};
-      },
+      [this] { readProductInfo(); },
       [this] { updateBubbleStatus(); },
       [this, full] { refreshCurrentTab(full); },
   };

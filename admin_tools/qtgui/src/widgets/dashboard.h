@@ -60,10 +60,11 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
   const QTimer& refreshTimer() const { return timer_; }
 
   // Reads the product information, the status and the current tab again;
-  // the event log only when `full`. Skipped while this thread holds the
-  // privilege lock (a file dialog is open) or a long operation runs. While
-  // the services do not answer (VigilManager::servicesAnswering) the status
-  // says so, the tabs keep what they show and nothing is asked: the probe
+  // the event log only when `full`. Through utils::serviceGate: skipped
+  // while this thread holds the privilege lock (a file dialog is open) or a
+  // long operation runs. While the services do not answer
+  // (VigilManager::servicesAnswering) the status says so, the tabs keep what
+  // they show and nothing is asked: the probe
   // timer asks one quick question after kFirstProbePause, then after pauses
   // that double up to kLongestProbePause, and the first answer brings a full
   // refresh (and the tray icon's state).
@@ -90,6 +91,9 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
 
  private:
   void updateBubbleStatus();
+  // The product information again; a failed read empties it, unless the
+  // services do not answer.
+  void readProductInfo();
   // The tab in front reads its contents again (the event log only when
   // `full`).
   void refreshCurrentTab(bool full);

@@ -16,8 +16,11 @@
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
+#include "admin_tools/qtgui/src/widgets/restart_scan_dialog.h"
 #include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
+#include "admin_tools/qtgui/src/widgets/testing/window_snapshot.h"
+#include "event_storage/src/stored_events.h"
 #include "libnet/testing/request_deadline.h"
 
 using TS = Loom::Settings::TaskState;
@@ -48,9 +51,11 @@ class DashBoardTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(folder_.setUp());
+    utils::setScheduleCalls({&VigilManager::getTaskSchedule, &VigilManager::scheduleQuery});  // as the program
   }
   void init() {
     product_ = qtgui_testing::FreshProduct(true);
+    VigilManager::probeServices();  // answering, whatever a test before left
     QVERIFY(qtgui_testing::MakeProtected(*product_, oasRun_));
     Vigil::Settings::QuarantineSettings quarantine;
     product_->model->GetSettings(2, quarantine);
@@ -150,6 +155,126 @@ class DashBoardTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(board.avStateLabel->text(), QString("Your computer is protected"), 20000);
     QCOMPARE(Colour(board.bubbleFrameTop), QString("green"));
     QVERIFY(!board.probeTimer().isActive());
+    board.hide();
+  }
+
+  // Every way a window reads the services, taken while they do not answer:
+  // first as the read that finds them silent (one call's bound), then again
+  // (the silence skips it). Nothing it shows is changed, disabled or
+  // emptied by either, and once the product answers again the window shows
+  // it as before, without a restart.
+  void everyRefreshPathWhileTheServiceDoesNotAnswer_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("boxes");  // the error boxes the two takes show
+    const QStringList none;
+    QTest::newRow("the timer") << "timer" << none;
+    QTest::newRow("a tab change") << "tabs" << none;
+    QTest::newRow("the protection tab's reload") << "protection reload" << none;
+    QTest::newRow("the statistics tab's reload") << "statistics reload" << none;
+    QTest::newRow("the event log's reload") << "log reload" << none;
+    QTest::newRow("the event log's page size") << "log page size" << none;
+    QTest::newRow("the entire system scan's frame")
+        << "full scan frame" << QStringList(2, "Error: Couldn't get ODS task");
+    QTest::newRow("the selected files scan's frame")
+        << "custom scan frame" << QStringList(2, "Error: Couldn't get ODS task");
+    QTest::newRow("the bases update's frame")
+        << "update frame" << QStringList(2, "Error: Couldn't get update task");
+    QTest::newRow("the restart-scan dialog's close")
+        << "restart dialog" << QStringList{"Error: Couldn't resume ODS task", "Error: Couldn't get ODS task"};
+    QTest::newRow("the about box") << "about" << none;
+  }
+  void everyRefreshPathWhileTheServiceDoesNotAnswer() {
+    QFETCH(QString, path);
+    QFETCH(QStringList, boxes);
+    // Something to lose on every tab: a listed task, counters and a threat,
+    // a stored warning.
+    Vigil::Settings::Schedule::ScheduleSettings atStart;
+    atStart.RuleType = Vigil::Settings::Schedule::StartRuleType::PS;
+    product_->model->SetSchedule(9, atStart);
+    auto replies = product_->statistics->Get();
+    replies.product.ScannedObjects = 41;
+    replies.product.ThreatsFound = 1;
+    auto threat = std::make_shared<Vigil::Statistics::AVVirusesStatistics>();
+    threat->VirusName = L"Test.Threat";
+    threat->InfectedObjects = 1;
+    replies.top.StatisticsArray = {threat};
+    product_->statistics->Set(replies);
+    namespace ES = Vigil::EventStorage;
+    product_->events->Append(ES::NothingToUpdateEvent(ES::NothingToUpdateEventBox(
+        ES::Metadata(1700000000, 6, 1006, ES::Metadata::TaskClass(11), L"Update", ES::Severity::Warning),
+        Loom::Events::Settings::NothingToUpdateEventData())));
+
+    // The restart-scan dialog asks for a suspended scan; the product stops
+    // answering while it is open.
+    unsigned long long run = 0;
+    if (path == "restart dialog")
+      QVERIFY(product_->model->Start(9, run).IsOk() && product_->model->Suspend(run).IsOk());
+
+    DashBoard board(NoTrayNoWait());
+    for (int tab : {1, 2, 0}) board.tabWidget->setCurrentIndex(tab);
+    QCOMPARE(board.avStateLabel->text(), QString("Your computer is protected"));
+    const QStringList before = qtgui_testing::WindowSnapshot(board);
+    QVERIFY2(before.join('\n').contains("tasks: Entire system scan") && before.join('\n').contains("Test.Threat 1") &&
+                 board.logTab->logTree->rowCount() == 1,
+             qPrintable(before.join('\n')));
+
+    std::unique_ptr<admin_facade_testing::SilentService> listener;
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(100));
+    const auto goSilent = [&] {
+      listener = std::make_unique<admin_facade_testing::SilentService>(product_->folder / "silent.sock");
+      product_->supervisor.SetBLAddress(listener->path());
+      Vigil::AdminFacade::get()->resetClients();  // as after a restart of the product
+    };
+    if (path != "restart dialog") goSilent();
+    qtgui_testing::MessageBoxes seen;
+    for (int take = 0; take < 2; ++take) {
+      if (path == "restart dialog") {
+        if (take == 0)
+          QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<RestartScanDialog*>(QApplication::activeModalWidget());
+            if (!dialog) qFatal("no restart-scan dialog");
+            goSilent();
+            dialog->done(RestartScanDialog::kResume);
+          });
+        board.avTab->checkCompFrame->click();
+      } else if (path == "timer") {
+        board.refresh(false);
+      } else if (path == "tabs") {
+        for (int tab : {1, 2, 0}) board.tabWidget->setCurrentIndex(tab);
+      } else if (path == "protection reload") {
+        board.avTab->refresh();
+      } else if (path == "statistics reload") {
+        board.statTab->refresh();
+      } else if (path == "log reload") {
+        emit board.logTab->logTree->refresh();
+      } else if (path == "log page size") {
+        board.tabWidget->setCurrentIndex(2);
+        board.logTab->recordsPerPage->setCurrentIndex(1 - take);
+        board.tabWidget->setCurrentIndex(0);
+      } else if (path == "full scan frame") {
+        board.avTab->checkCompFrame->click();
+      } else if (path == "custom scan frame") {
+        board.avTab->checkSelectedFrame->click();
+      } else if (path == "update frame") {
+        board.avTab->updateBasesFrame->click();
+      } else if (path == "about") {
+        QTimer::singleShot(0, [] {
+          if (QWidget* about = QApplication::activeModalWidget()) about->close();
+        });
+        board.iconActionHandler(TrayIcon::ShowAbout);
+      }
+      QVERIFY(!VigilManager::servicesAnswering());
+    }
+    QCOMPARE(seen.seen, boxes);
+    QCOMPARE(board.productInfo().AVProductInstallationDate, 1700000000LL);
+    QCOMPARE(qtgui_testing::WindowSnapshot(board), before);
+    board.refresh(false);  // the timer's next tick
+    QCOMPARE(board.avStateLabel->text(), QString("Anti-Virus service does not answer"));
+
+    product_->supervisor.SetBLAddress(product_->folder / "bl");
+    listener.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(board.avStateLabel->text(), QString("Your computer is protected"), 20000);
+    QCOMPARE(qtgui_testing::WindowSnapshot(board), before);
     board.hide();
   }
 

@@ -89,13 +89,15 @@ int LogTab::logRecordsPerPage() const {
   }
 }
 
+int LogTab::clampedPage(int count) const {
+  const int last = count / logRecordsPerPage() - (count % logRecordsPerPage() == 0 ? 1 : 0);
+  return currentPage < 0 ? 0 : std::min(currentPage, last);
+}
+
 void LogTab::fixLogPages(int count) {
   const int size = logRecordsPerPage();
   const int last = count / size - (count % size == 0 ? 1 : 0);
-  if (currentPage < 0)
-    currentPage = 0;
-  else if (currentPage > last)
-    currentPage = last;
+  currentPage = clampedPage(count);
   const int page = currentPage;
 
   // Widened where a page's end could pass the largest int ("show all").
@@ -127,21 +129,26 @@ void LogTab::fixLogPages(int count) {
   pageButton5->setText(QString::number(std::max(std::min(page + 3, last + 1), 5)));
 }
 
-void LogTab::refresh() {
+bool LogTab::refresh() {
+  if (utils::serviceGate() != utils::ServiceGate::Open) return false;
   WaitCursor wait;
   const QString filter = effectiveFilter();
   const int count = static_cast<int>(
       std::min<std::uint64_t>(VigilManager::getEventsHistorySize(filter), kAll));
-  fixLogPages(count);
+  // A count or a page that failed because the services do not answer says
+  // nothing of the log: the page shown stays, and the labels with it.
+  if (!VigilManager::servicesAnswering()) return false;
   std::vector<VigilManager::EventHistoryEntry> entries;
   if (count != 0) {
     const int size = logRecordsPerPage();
     // The newest events on the first page: the store's own order is not
     // relied on.
-    VigilManager::getEventsHistory(static_cast<std::uint32_t>(currentPage) * static_cast<std::uint32_t>(size),
+    VigilManager::getEventsHistory(static_cast<std::uint32_t>(clampedPage(count)) * static_cast<std::uint32_t>(size),
                                    static_cast<std::uint32_t>(size), entries,
                                    VigilManager::newestFirst(filter));
+    if (!VigilManager::servicesAnswering()) return false;
   }
+  fixLogPages(count);
 
   const int row = logTree->currentRow();
   const int column = logTree->currentColumn();
@@ -164,6 +171,7 @@ void LogTab::refresh() {
   // With the sort mark back: short dates, or none, under a long title.
   utils::fitHeaderSections(logTree->horizontalHeader());
   logTree->setCurrentCell(row, column, QItemSelectionModel::NoUpdate);
+  return true;
 }
 
 void LogTab::fillRow(int row, const VigilManager::EventHistoryEntry& entry) {
@@ -244,8 +252,9 @@ void LogTab::on_logTree_itemSelectionChanged() {
 }
 
 void LogTab::showPage(int page) {
+  const int shown = currentPage;
   currentPage = page;
-  refresh();
+  if (!refresh()) currentPage = shown;  // still the page shown
 }
 
 void LogTab::on_prevPageButton_clicked() { showPage(currentPage - 1); }

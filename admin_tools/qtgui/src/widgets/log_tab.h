@@ -28,8 +28,10 @@ class LogTab : public QWidget, public Ui::LogTabUI {
 
   // Loads and shows the current page (clamped to the pages there are) of the
   // effective filter: the main window's while it set one, else the combo
-  // boxes'.
-  void refresh();
+  // boxes'. Through utils::serviceGate: false, and nothing changed, while
+  // it is not open or when a read failed because the services do not
+  // answer (another failure shows: a count of 0, the rows read before it).
+  bool refresh();
 
   // The main window's filter in place of the combo boxes, which are blanked
   // and disabled while it holds; an empty text restores and enables them.
@@ -45,6 +47,9 @@ class LogTab : public QWidget, public Ui::LogTabUI {
   // for no clause, else "( " clauses joined by " and " " )".
   static QString createLogFilter(int periodIndex, int eventsIndex, const QDate& today);
 
+  // The current page clamped to those that `count` events fill: a negative
+  // page is 0; past the last, the last (-1 when there are none).
+  int clampedPage(int count) const;
   // Clamps the page to those that `count` events fill and sets the records
   // label and the page buttons: five consecutive page numbers with the
   // current one disabled and in the middle where it can be.

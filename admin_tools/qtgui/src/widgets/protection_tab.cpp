@@ -48,6 +48,10 @@ void Raise(std::time_t& date, std::time_t to) {
   if (to > date) date = to;
 }
 
+// A read failed because the services do not answer (it found them silent,
+// or they were silent already): what shows stays (utils::serviceGate).
+bool Silent() { return !VigilManager::servicesAnswering(); }
+
 }  // namespace
 
 ProtectionTab::ProtectionTab(QWidget* parent) : QWidget(parent), scanAreaDialog(nullptr) {
@@ -68,12 +72,16 @@ bool ProtectionTab::isUserTask(const TaskPWrapper& task) {
 }
 
 void ProtectionTab::refresh() {
+  if (utils::serviceGate() != utils::ServiceGate::Open) return;
   QList<QTreeWidgetItem*> rows;
   QTreeWidgetItem* reselect = nullptr;
   QTreeWidgetItem* restarted = nullptr;
   if (appInfo.AVProductInstallationDate != 0) {
     std::vector<TaskPWrapper> tasks;
-    if (!VigilManager::getTaskList(tasks)) tasks.clear();
+    if (!VigilManager::getTaskList(tasks)) {
+      if (Silent()) return;
+      tasks.clear();
+    }
     const TaskPWrapper selected = currentTask();
     const int scheduleWidth = taskTree->columnWidth(2) - 10;
     for (TaskPWrapper& task : tasks) {
@@ -119,10 +127,19 @@ void ProtectionTab::refresh() {
       }
       rows.append(row);
     }
+    // A schedule read that found the services silent left its task out.
+    if (Silent()) {
+      qDeleteAll(rows);
+      return;
+    }
   }
   updateTaskBar(kUpdateTask);
   updateTaskBar(kFullScanTask);
   updateTaskBar(kCustomScanTask);
+  if (Silent()) {
+    qDeleteAll(rows);
+    return;
+  }
   updateTaskButtons();
 
   taskTree->clear();
@@ -146,16 +163,18 @@ void ProtectionTab::updateTaskBar(TaskId id) {
 
 void ProtectionTab::updateUpdateBar() {
   VigilManager::UpdateStat stat;
-  if (appInfo.AVProductInstallationDate == 0 || !VigilManager::getUpdateStat(stat)) {
+  const bool installed = appInfo.AVProductInstallationDate != 0;
+  if (!installed || !VigilManager::getUpdateStat(stat)) {
+    if (installed && Silent()) return;
     utils::setFittedText(lastUpdateLabel, QString());
     utils::setFittedText(updateBasesStatus, QString());
     utils::setWidgetColor(updateBasesFrame, Qt::red);
     updateBasesFrame->setEnabled(false);
     return;
   }
-  updateBasesFrame->setEnabled(true);
   TaskPWrapper task;
-  VigilManager::getTask(kUpdateTask, task);
+  if (!VigilManager::getTask(kUpdateTask, task) && Silent()) return;
+  updateBasesFrame->setEnabled(true);
   if (task.getCurrentTaskState().GetValue() == TaskState::Started)
     utils::setFittedText(lastUpdateLabel, tr("%1% completed").arg(task.getTaskProgressPercent()));
   else if (stat.LastUpdateAVBasesDate != 0)
@@ -185,19 +204,22 @@ void ProtectionTab::updateScanBar(TaskId id) {
   QLabel* last = full ? lastCheckLabel : lastSelectedCheckLabel;
   QLabel* status = full ? checkStatus : selectedCheckStatus;
   TaskHistory& h = full ? fullScanHistory_ : customScanHistory_;
-  if (appInfo.AVProductInstallationDate == 0 || !updateTaskHistory(id, &h)) {
+  const bool installed = appInfo.AVProductInstallationDate != 0;
+  if (!installed || !updateTaskHistory(id, &h)) {
+    if (installed && Silent()) return;
     utils::setFittedText(last, QString());
     utils::setFittedText(status, QString());
     utils::setWidgetColor(frame, Qt::red);
     frame->setEnabled(false);
     return;
   }
-  frame->setEnabled(true);
   const auto since = [](std::time_t date) { return utils::formatDateInterval(long(date)); };
-  if (h.lastStart > h.lastCompletion && h.lastStart > h.lastStop && h.lastStart > h.lastSuspension &&
-      h.lastStart > h.lastFailure) {
-    TaskPWrapper task;
-    VigilManager::getTask(id, task);
+  const bool running = h.lastStart > h.lastCompletion && h.lastStart > h.lastStop &&
+                       h.lastStart > h.lastSuspension && h.lastStart > h.lastFailure;
+  TaskPWrapper task;
+  if (running && !VigilManager::getTask(id, task) && Silent()) return;
+  frame->setEnabled(true);
+  if (running) {
     utils::setFittedText(last, tr("%1% completed").arg(task.getTaskProgressPercent()));
     // The status below keeps the last completed run's result.
     if (h.completedRuntimeTaskId != 0) h.runtimeTaskId = h.completedRuntimeTaskId;
@@ -222,7 +244,7 @@ void ProtectionTab::updateScanBar(TaskId id) {
     utils::setWidgetColor(frame, neverRan);
     return;
   }
-  VigilManager::getOdsTaskStat(h.runtimeTaskId, h.statistics);
+  if (!VigilManager::getOdsTaskStat(h.runtimeTaskId, h.statistics) && Silent()) return;
   if (h.statistics.ThreatsFound != 0) {
     utils::setWidgetColor(frame, h.statistics.NotCuredObjects != 0 ? Qt::red : Qt::yellow);
     utils::setFittedText(status, tr("<a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%n threat(s)</a> has been detected during the last scan",

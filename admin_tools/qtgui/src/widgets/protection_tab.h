@@ -52,7 +52,11 @@ class ProtectionTab : public QWidget, public Ui::ProtectionTabUI {
   // installation date of 0 (no product) makes the tab show nothing.
   void setAppInfo(const VigilManager::AVProductInfo& info) { appInfo = info; }
 
-  // Reads the task list and the three frames again.
+  // Reads the task list and the three frames again, through
+  // utils::serviceGate (nothing while it is not open). A read that fails
+  // because the services do not answer leaves the tree or that frame as
+  // it shows; one that fails otherwise empties the tree or shows the frame
+  // red, blank and disabled.
   void refresh();
   // The frame's action for the task with the persistent identifier `id`
   // (also the tray's full scan, 9, and update, 6): starts a stopped task,

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include "admin_tools/qtgui/src/vigil_manager.h"
+#include "admin_tools/qtgui/src/widgets/utils.h"
 
 namespace {
 
@@ -68,15 +69,18 @@ StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
 }
 
 void StatisticsTab::refresh() {
+  if (utils::serviceGate() != utils::ServiceGate::Open) return;
   VigilManager::ScanStat counters;
   VigilManager::getProductStat(counters);
+  std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>> top;
+  VigilManager::getTopViruses(top, kTopCount,
+                              VigilManager::DateInterval(0, static_cast<long long>(std::time(nullptr))));
+  // Reads that failed because the services do not answer leave what shows.
+  if (!VigilManager::servicesAnswering()) return;
   QTreeWidgetItem* const group = statTree->topLevelItem(0);
   for (int row = 0; row < kCounterRows; ++row)
     group->child(row)->setText(1, QString::number(counters.*kCounters[row]));
 
-  std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>> top;
-  VigilManager::getTopViruses(top, kTopCount,
-                              VigilManager::DateInterval(0, static_cast<long long>(std::time(nullptr))));
   QList<QTreeWidgetItem*> rows;
   if (!top.empty()) {
     const ChartBar bar(static_cast<double>(top.front()->InfectedObjects), kBarSize);

@@ -1,7 +1,9 @@
 // The main window's statistics tab: the product's twelve scan counters since
 // the start of time and the ten threats found most often, each with a red bar
 // drawn to the scale of the first (largest). Read through the service API on
-// every refresh; a failed read shows zeros and "Not found". Offers no action.
+// every refresh; a failed read shows zeros and "Not found", except while the
+// services do not answer (utils::serviceGate): then what shows stays.
+// Offers no action.
 #pragma once
 
 #include <QIcon>
@@ -36,7 +38,8 @@ class StatisticsTab : public QWidget, public Ui::StatisticsTabUI {
 
   explicit StatisticsTab(QWidget* parent = nullptr);
 
-  // Reads the counters and the top threats again and shows them. The font
+  // Reads the counters and the top threats again and shows them (through
+  // utils::serviceGate: nothing while it is not open). The font
   // of the tree shrinks (12, 11, 10 px) as the top list grows past 7 and 9
   // rows; it is set again only when the number of rows changed.
   void refresh();

@@ -24,7 +24,10 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
+#include "admin_tools/qtgui/src/vigil_manager.h"
+#include "common_files/exception.h"
 
 // Outside any namespace, as rcc's initialiser is.
 static void InitImageBundle() { Q_INIT_RESOURCE(qtgui_img); }
@@ -360,6 +363,19 @@ QString formatDateInterval(long time, long now) {
 QString formatDateInterval(long time) { return formatDateInterval(time, long(std::time(nullptr))); }
 
 void setScheduleCalls(ScheduleCalls calls) { Calls() = std::move(calls); }
+
+ServiceGate serviceGate() {
+  // Another thread's long operation holds the privileged section; the
+  // lock's probe below would wait for it.
+  if (VigilManager::longOperationRunning()) return ServiceGate::Busy;
+  if (!VigilManager::servicesAnswering()) return ServiceGate::Silent;
+  try {
+    GetPrivilegesGuard::Locker probe;
+  } catch (const CommonFiles::Ipc::Exception&) {
+    return ServiceGate::Busy;
+  }
+  return ServiceGate::Open;
+}
 
 QString getNextScheduleEvents(VigilManager::TaskPWrapper& task) {
   using Vigil::Settings::Schedule::StartRuleType;

@@ -108,6 +108,24 @@ void setHelpBrowser(const QString& program);
 QString formatDateInterval(long time, long now);
 QString formatDateInterval(long time);  // until the current time
 
+// Whether a window may read the services now: the one gate every refresh
+// goes through (the main window's timer and tab changes, a tab's own
+// reload, a click, what follows a dialog's close).
+//   Open:   read.
+//   Busy:   a long operation on another thread holds the privileged section
+//           (the reads would wait for it), or this thread holds the
+//           privileges' lock (a file dialog is open: every read would fail
+//           and show as a failure); read nothing, try again later.
+//   Silent: the services do not answer (VigilManager::servicesAnswering):
+//           read nothing; every window keeps what it shows, and the main
+//           window says so until its probe finds them answering again.
+// A window whose read fails while the services do not answer (the read
+// that found them silent, or one the silence skipped) keeps what it shows
+// too: only a service that answers, or cannot be reached at all, changes a
+// window to "failed".
+enum class ServiceGate { Open, Busy, Silent };
+ServiceGate serviceGate();
+
 // The two reads of the back end that the next-start text needs, wired to the
 // service API by the program. Unset, every task reads as having no schedule.
 struct ScheduleCalls {
