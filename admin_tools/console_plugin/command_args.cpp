@@ -113,6 +113,10 @@ OutputStream::OutputStream(const std::optional<std::string>& file, unsigned mode
   target_ = file_.get();
 }
 
+bool OutputStream::OnTerminal() const {
+  return ::isatty(output_ ? output_->fd() : STDOUT_FILENO) == 1;
+}
+
 void OutputStream::Commit() {
   if (!file_) {
     target_->flush();

@@ -107,6 +107,10 @@ class OutputStream {
 
   operator std::ostream&() { return *target_; }
   void Commit();
+  // Whether what is written reaches a terminal (standard output or a named
+  // device that is one): a person reads it there, and a document's text is
+  // shown with its control characters escaped.
+  bool OnTerminal() const;
 
  private:
   // Removes the new file and closes what is open; the target stays.

@@ -9,6 +9,7 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/console_seams.h"
+#include "common_files/control_escape.h"
 
 namespace {
 
@@ -40,12 +41,14 @@ void ShowErrorMessage(const application_error& error, bool debug) {
     }
   }
 
-  if (!error.special()) Line(boost::str(boost::format("Error: %1%") % error.what()));
+  // The message may quote a name from outside (a file's, a task's).
+  if (!error.special())
+    Line(boost::str(boost::format("Error: %1%") % CommonFiles::ControlsEscaped(error.what())));
 
   if (debug) {
     const application_error::context& origin = error.details();
     if (!origin.info.empty()) {
-      Line(boost::str(boost::format("\tInternal info: %1%") % origin.info));
+      Line(boost::str(boost::format("\tInternal info: %1%") % CommonFiles::ControlsEscaped(origin.info)));
     }
     Line(boost::str(boost::format("\tFile: %1%") % origin.file));
     Line(boost::str(boost::format("\tLine: %1%") % origin.line));

@@ -9,6 +9,8 @@
 // file system under /var, "Error: <message>" (unless the error is special,
 // that is, already shown), and with `debug` the error's context
 // ("\tInternal info: ", "\tFile: ", "\tLine: ", "\tOriginal exception: ").
+// The message and the internal information have their control characters
+// escaped (common_files/control_escape.h): they may quote a name from outside.
 void ShowErrorMessage(const application_error& error, bool debug);
 
 // True when the command line holds the switch "debug" or the environment

@@ -110,6 +110,19 @@ TEST_F(ErrorReportTest, DebugLines) {
   EXPECT_EQ(Report(shown, true), std::string(kDiskWarning) + "\tFile: v.cpp\n\tLine: 3\n");
 }
 
+// A message may quote a name from outside (a task's, a file's): its
+// control characters reach the terminal escaped, on the message's one line.
+TEST_F(ErrorReportTest, NamesInAMessageCarryNoControlCharacterOut) {
+  const application_error quoting(
+      "the task name t\x1b]2;owned\x07\nError: forged is incorrect.",
+      application_error::context("a.cpp", 1, nullptr, "info \x1b[6n"));
+  EXPECT_EQ(Report(quoting, false),
+            "Error: the task name t\\x1b]2;owned\\x07\\nError: forged is incorrect.\n");
+  EXPECT_EQ(Report(quoting, true),
+            "Error: the task name t\\x1b]2;owned\\x07\\nError: forged is incorrect.\n"
+            "\tInternal info: info \\x1b[6n\n\tFile: a.cpp\n\tLine: 1\n");
+}
+
 TEST_F(ErrorReportTest, DebugIsRequestedByTheSwitchOrTheEnvironment) {
   boost::program_options::variables_map plain;
   boost::program_options::variables_map with_debug;

@@ -14,6 +14,7 @@
 #include "Loom/settings/checked_file_strategy.h"
 #include "admin_tools/console_plugin/app_error.h"
 #include "admin_tools/console_plugin/exception_mappers.h"
+#include "common_files/control_escape.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/format.h"
 #include "fabric/serialization/schema.h"
@@ -78,7 +79,7 @@ void ApplyArchiveRule(const Areas& areas) {
   for (const auto& area : areas) {
     if (!area || !area->ScanSettings.ScanArchived || area->ScanSettings.ScanSfxArchived) continue;
     std::cerr << "Warning: ScanSfxArchived flag was implicitly set to \"yes\" for scan area \""
-              << CommonFiles::conv::ConvertWString()(area->AreaDesc.GetValue())
+              << CommonFiles::ControlsEscaped(area->AreaDesc.GetValue())
               << "\" because ScanArchived option is used." << std::endl;
     area->ScanSettings.ScanSfxArchived = true;
   }
@@ -138,7 +139,9 @@ void select_from_structure(const T& settings, const std::vector<std::string>& na
   if (found.empty()) throw application_error(kNothingFound, APP_ERROR_CONTEXT());
   for (auto& [name, value] : found) {
     std::replace(name.begin(), name.end(), ':', '.');
-    out << name << "=" << value << "\n";
+    // A listing for a person: a value from outside shows its control
+    // characters escaped.
+    out << CommonFiles::ControlsEscaped(name) << "=" << CommonFiles::ControlsEscaped(value) << "\n";
   }
   out.flush();
 }
@@ -188,8 +191,10 @@ int Notify(const Vigil::Validation::ValidationContext& context) {
   const auto print = [&printed](const char* prefix, const auto& findings) {
     for (const auto& finding : findings) {
       const char* text = finding ? finding->what() : nullptr;
+      // A finding may quote a value of the settings.
       const std::string line =
-          prefix + std::string(text && *text ? text : "An error occurred applying the settings.");
+          prefix + (text && *text ? CommonFiles::ControlsEscaped(text)
+                                  : std::string("An error occurred applying the settings."));
       if (printed.insert(line).second) std::cerr << line << std::endl;
     }
   };

@@ -68,8 +68,10 @@ int read_structure(const std::string& path, T& settings,
 // Prints "name=value" for each of `names` that the INI text of `settings`
 // holds: in byte order of the names, one of the names equal but for letter
 // case (the first in byte order), each name in the user's letter case with
-// '.' for every separator, the value as the INI text holds it. Names not
-// found cost a warning (select_ini_values); throws application_error
+// '.' for every separator, the value as the INI text holds it, both with
+// their control characters escaped (common_files/control_escape.h): the
+// listing is for a person. Names not found cost a warning
+// (select_ini_values); throws application_error
 // "Couldn't get or set the specified settings. The settings structure doesn't
 // contain any of the settings." when none is found.
 template <class T>

@@ -6,6 +6,7 @@
 #include <boost/format.hpp>
 
 #include "admin_tools/console_plugin/app_error.h"
+#include "common_files/control_escape.h"
 
 namespace ini = CommonFiles::IniParser;
 
@@ -44,7 +45,7 @@ void select_ini_values(std::istream& in, const ini_names& names, str_pair_vec& r
       const ini::Section* section = ini::ifindSection(document, name.section().c_str());
       if (!section) {
         std::cerr << boost::format("Warning: Couldn't find the following section: %1%.") %
-                         name.section()
+                         CommonFiles::ControlsEscaped(name.section())
                   << std::endl;
         continue;
       }
@@ -52,7 +53,8 @@ void select_ini_values(std::istream& in, const ini_names& names, str_pair_vec& r
     }
     const ini::Entry* entry = ini::ifindEntry(*entries, name.key().c_str());
     if (!entry) {
-      std::cerr << boost::format("Warning: couldn't find the following setting: %1%.") % name
+      std::cerr << boost::format("Warning: couldn't find the following setting: %1%.") %
+                       CommonFiles::ControlsEscaped(name.str())
                 << std::endl;
       continue;
     }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common_files/control_escape.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/text/base64.h"
@@ -145,24 +146,27 @@ struct TextWriter::State {
   void AppendRun(std::string& to, std::string_view run) { to.append(run); }
   void AppendRun(std::string& to, std::wstring_view run) { narrow.Append(run, to); }
 
+  static std::uint32_t Code(char c) { return static_cast<unsigned char>(c); }
+  static std::uint32_t Code(wchar_t c) { return static_cast<std::uint32_t>(c); }
+
   // `text` between double quotes, a backslash before each quote and
-  // backslash, and CR and LF as \r and \n when they are escaped.
+  // backslash, and every control character in its escape
+  // (common_files/control_escape.h) when they are escaped.
   template <class Ch>
   void AppendQuoted(std::string& to, std::basic_string_view<Ch> text) {
     to += '"';
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      const char* escape = nullptr;
-      switch (text[i]) {
-        case Ch('"'): escape = "\\\""; break;
-        case Ch('\\'): escape = "\\\\"; break;
-        case Ch('\r'): if (breaks == LineBreaks::Escape) escape = "\\r"; break;
-        case Ch('\n'): if (breaks == LineBreaks::Escape) escape = "\\n"; break;
-        default: break;
-      }
-      if (!escape) continue;
+      const std::uint32_t c = Code(text[i]);
+      const bool control = breaks == LineBreaks::Escape && CommonFiles::IsControlCharacter(c);
+      if (!control && c != '"' && c != '\\') continue;
       AppendRun(to, text.substr(run, i - run));
-      to += escape;
+      if (control) {
+        CommonFiles::AppendControlEscape(c, to);
+      } else {
+        to += '\\';
+        to += static_cast<char>(c);
+      }
       run = i + 1;
     }
     AppendRun(to, text.substr(run));
@@ -197,11 +201,14 @@ struct TextWriter::State {
   // A char as the wide character the locale gives its byte (NUL stays NUL;
   // fabric::Error for a byte that is no character of its own). One that the
   // reader could not find again unquoted (a blank, a line break, a double
-  // quote) is written as a quoted text.
+  // quote), and in escaped text any control character, is written as a
+  // quoted text.
   void AppendChar(std::string& to, char c) {
     const std::wstring text =
         c == '\0' ? std::wstring(1, L'\0') : text::string_conv<wchar_t, char>(std::string(1, c));
-    if (text == L" " || text == L"\t" || text == L"\n" || text == L"\"")
+    const bool control = breaks == LineBreaks::Escape && text.size() == 1 &&
+                         CommonFiles::IsControlCharacter(Code(text[0]));
+    if (text == L" " || text == L"\t" || text == L"\n" || text == L"\"" || control)
       AppendQuoted(to, std::wstring_view(text));
     else
       AppendOrdinal(to, text);

@@ -38,10 +38,12 @@
 namespace fabric::Serialization::IniFile {
 
 // How quoted values are written: as they are (settings files keep their
-// format: a value may span lines), or with each CR and LF written as the two
-// characters \r or \n (event records: a value from outside can never start a
-// line of its own). Quotes and backslashes get a backslash before them
-// either way.
+// format: a value may span lines, and every byte reads back), or with every
+// control character escaped as common_files/control_escape.h writes it, CR
+// and LF as \r and \n among them (event records, which a person or a script
+// reads: a value from outside can neither start a line of its own nor send a
+// terminal its sequences). A char value that is a control character is then
+// quoted too. Quotes and backslashes get a backslash before them either way.
 enum class LineBreaks { Keep, Escape };
 
 class TextWriter {

@@ -1,8 +1,8 @@
 // The INI text writer against the INI container's text (GetBinary's wide
 // characters converted as CommonFiles::conv::ConvertWString converts them):
 // the same bytes, or the same error, for the same calls, under a UTF-8 locale
-// and under the C locale; then what only the writer does (escaped line
-// breaks) and the calls it refuses.
+// and under the C locale; then what only the writer does (escaped control
+// characters) and the calls it refuses.
 #include "fabric/serialization/ini_text_writer.h"
 
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "fabric/error/error.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/ini_container.h"
+#include "fabric/serialization/ini_reader.h"
 #include "fabric/serialization/struct_decl.h"
 #include "fabric/serialization/testing/sample_structs.h"
 
@@ -370,10 +371,12 @@ TEST(IniTextWriterFormTest, ValuesThenSectionsDepthFirst) {
             "Text=\"\"\n");
 }
 
-// Escaped, a CR or LF inside quotes is the two characters \r or \n, after
-// the backslashes are doubled; unquoted values (a char CR) and the lines'
-// own ends stay as they are.
-TEST(IniTextWriterFormTest, EscapedLineBreaksInsideQuotesOnly) {
+// Escaped, every control character inside quotes is its escape
+// (common_files/control_escape.h: \r, \n, \t, \x1b, \u009b), after the
+// backslashes are doubled; a char value that is one goes between quotes as
+// well; the lines' own ends stay as they are. Kept, the bytes are the
+// container's.
+TEST(IniTextWriterFormTest, EscapedControlCharactersInsideQuotesOnly) {
   CommonFiles::testing::ScopedLocale locale("C.UTF-8");
   ASSERT_TRUE(locale.ok());
   const Calls calls = [](Container& c) {
@@ -382,19 +385,55 @@ TEST(IniTextWriterFormTest, EscapedLineBreaksInsideQuotesOnly) {
     c.Set(Tag(3, L"lf"), '\n');
     c.Set(Tag(4, L"cr"), '\r');
     c.CreateArray(Tag(5, L"items"), 1)->Set(0, std::wstring(L"\r"));
+    // A terminal's window title and its query of the cursor, DEL and the
+    // one-character CSI, wide and narrow.
+    c.Set(Tag(6, L"title"), std::wstring(L"\x1b]0;owned\x07\t\x7f\x9b" L"6n"));
+    c.Set(Tag(7, L"bytes"), std::string("\x1b[2J\x00", 5) + "\xc2\x9b" + "6n");
+    c.Set(Tag(8, L"esc"), '\x1b');
   };
   EXPECT_EQ(Straight(calls, LineBreaks::Escape),
             "w=\"a\\\\\\r\\n\\\"b\"\n"
             "n=\"x\\ny\xc3\xa9\"\n"
             "lf=\"\\n\"\n"
-            "cr=\r\n"
-            "items=\"\\r\"\n");
+            "cr=\"\\r\"\n"
+            "items=\"\\r\"\n"
+            "title=\"\\x1b]0;owned\\x07\\t\\x7f\\u009b6n\"\n"
+            "bytes=\"\\x1b[2J\"\n"
+            "esc=\"\\x1b\"\n");
   EXPECT_EQ(Straight(calls, LineBreaks::Keep),
             "w=\"a\\\\\r\n\\\"b\"\n"
             "n=\"x\ny\xc3\xa9\"\n"
             "lf=\"\n\"\n"
             "cr=\r\n"
-            "items=\"\r\"\n");
+            "items=\"\r\"\n"
+            "title=\"\x1b]0;owned\x07\t\x7f\xc2\x9b" "6n\"\n"
+            "bytes=\"\x1b[2J\"\n"
+            "esc=\x1b\n");
+  EXPECT_EQ(Straight(calls, LineBreaks::Keep), FromTree(calls));
+}
+
+// A settings file keeps every byte of its values: what the writer keeps
+// reads back as it was, control characters and all.
+TEST(IniTextWriterFormTest, KeptControlCharactersReadBack) {
+  CommonFiles::testing::ScopedLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  const std::wstring wide = L"\x1b]0;t\x07 \t\x7f\x9b\r\nend";
+  const std::string narrow = "\x1b[2J\x01\x1f\xc2\x85";
+  std::string text;
+  {
+    TextWriter writer(text, LineBreaks::Keep);
+    const ContainerPtr root = writer.Root();
+    root->Set(Tag(1, L"w"), wide);
+    root->Set(Tag(2, L"n"), narrow);
+    ASSERT_TRUE(writer.Finish());
+  }
+  const ConstContainerPtr read = CreateContainerWithMultilineSupport(text);
+  std::wstring w;
+  std::string n;
+  read->Get(Tag(1, L"w"), w);
+  read->Get(Tag(2, L"n"), n);
+  EXPECT_EQ(w, wide);
+  EXPECT_EQ(n, narrow);
 }
 
 // Calls in document order only: a level closed, an item set again or out

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common_files/control_escape.h"
 #include "common_files/conv.h"
 #include "include/vigil/time_conv.h"
 
@@ -137,7 +138,7 @@ void PlainExporter::EmitRow(const std::vector<std::wstring>& values) {
   if (values.size() != stored_column_names.size())
     throw std::logic_error("Sizes of header and data must match");
   for (std::size_t i = 0; i < values.size(); ++i)
-    out_ << stored_column_names[i] << Narrow(values[i]) << "\n";
+    out_ << stored_column_names[i] << CommonFiles::ControlsEscaped(values[i]) << "\n";
   out_ << "\n";
 }
 

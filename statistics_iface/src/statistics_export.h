@@ -28,7 +28,10 @@ class IExporter {
 
 // Each row as "label value" lines and an empty line; every label is the
 // column name, a colon and blanks up to the longest name's width plus one
-// (at least one blank, counted in characters). Writes nothing without rows.
+// (at least one blank, counted in characters). Values (a product's name, a
+// threat's) have their control characters escaped
+// (common_files/control_escape.h): the report is for a person's terminal.
+// Writes nothing without rows.
 // A row with another number of values than the header is a programming
 // error (std::logic_error "Sizes of header and data must match").
 class PlainExporter : public IExporter {

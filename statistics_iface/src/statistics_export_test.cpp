@@ -67,18 +67,26 @@ const std::string kHead =
 TEST(ReportExportersTest, EveryFormatExactly) {
   CtypeLocale c("C");
   const std::vector<std::wstring> header{L"Virus name", L"Infected objects"};
-  const std::vector<std::vector<std::wstring>> rows{{L"Say \"hi\" <&>", L"3"}, {L"", L"x,y\nz"}};
+  const std::vector<std::vector<std::wstring>> rows{
+      {L"Say \"hi\" <&>", L"3"}, {L"", L"x,y\nz"}, {L"a\x1b]0;t\x07\x7f", L"4"}};
+  // Plain text is for a terminal: control characters from outside are
+  // escaped there. CSV keeps them inside its quotes, where they belong to
+  // the item.
   EXPECT_EQ(Plain(header, rows),
             "Virus name:       Say \"hi\" <&>\n"
             "Infected objects: 3\n"
             "\n"
             "Virus name:       \n"
-            "Infected objects: x,y\nz\n"
+            "Infected objects: x,y\\nz\n"
+            "\n"
+            "Virus name:       a\\x1b]0;t\\x07\\x7f\n"
+            "Infected objects: 4\n"
             "\n");
   EXPECT_EQ(Csv(header, rows),
             "\"Virus name\",\"Infected objects\"\n"
             "\"Say \"\"hi\"\" <&>\",\"3\"\n"
-            "\"\",\"x,y\nz\"\n");
+            "\"\",\"x,y\nz\"\n"
+            "\"a\x1b]0;t\x07\x7f\",\"4\"\n");
   EXPECT_EQ(Html(header, rows, L"A & B"),
             kHead +
                 "<title>A &amp; B</title>\n</head>\n<body>\n"
@@ -86,6 +94,7 @@ TEST(ReportExportersTest, EveryFormatExactly) {
                 "<tr><th>Virus name</th><th>Infected objects</th></tr>\n"
                 "<tr><td>Say &quot;hi&quot; &lt;&amp;&gt;</td><td>3</td></tr>\n"
                 "<tr><td></td><td>x,y\nz</td></tr>\n"
+                "<tr><td>a\x1b]0;t\x07\x7f</td><td>4</td></tr>\n"
                 "</table>\n</body>\n</html>\n");
 }
 

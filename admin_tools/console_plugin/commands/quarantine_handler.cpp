@@ -17,6 +17,7 @@
 #include "admin_tools/console_plugin/number_text.h"
 #include "admin_tools/console_plugin/opl/mapper.h"
 #include "admin_tools/console_plugin/transp_utils.h"
+#include "common_files/control_escape.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "include/vigil/file_utils.h"
@@ -34,7 +35,8 @@ using ObjectType = Vigil::Events::Quarantine::ObjectType;
   throw application_error(message.str(), where);
 }
 
-std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
+// A name or message from the quarantine task, as a person reads it.
+std::string Shown(const std::wstring& text) { return CommonFiles::ControlsEscaped(text); }
 std::wstring Wide(const std::string& text) { return CommonFiles::conv::ConvertStringW()(text); }
 
 const std::string& Value(const po::variables_map& options, const char* name) {
@@ -61,7 +63,7 @@ QuarantineConnection get_quarantine_client() {
 int Failed(const std::string& line, const Q::CommandError& error) {
   std::cerr << line << std::endl;
   if (!error.Description.empty())
-    std::cerr << "Description: " << Narrow(error.Description) << std::endl;
+    std::cerr << "Description: " << Shown(error.Description) << std::endl;
   return 2;
 }
 int Failed(const boost::format& line, const Q::CommandError& error) {
@@ -121,8 +123,10 @@ void PrintRecord(std::ostream& out, const Q::QuarantineObject& o, bool detailed)
   const bool current = is(o.Type, {ObjectType::Infected, ObjectType::Curable, ObjectType::Backup});
   const bool earlier = detailed && (is(o.OrigType, {ObjectType::Infected, ObjectType::Curable}) ||
                                     o.Type == ObjectType::Backup);
+  // Every value as a person reads it: names from outside with their control
+  // characters escaped.
   const auto line = [&](bool shown, const char* label, const std::string& value) {
-    if (shown) out << '\t' << label << value << '\n';
+    if (shown) out << '\t' << label << CommonFiles::ControlsEscaped(value) << '\n';
   };
   const auto danger = [](Loom::Settings::DangerLevel::Type v) {
     return std::string(Loom::Settings::DangerLevel::GetTypeName(v));
@@ -135,7 +139,7 @@ void PrintRecord(std::ostream& out, const Q::QuarantineObject& o, bool detailed)
   };
 
   out << "Object ID: " << o.ID << '\n';
-  line(true, "Filename: ", Narrow(o.Filename));
+  line(true, "Filename: ", CommonFiles::conv::ConvertWString()(o.Filename));
   line(true, "Object type: ", ObjectType::GetTypeName(o.Type));
   if (detailed) line(true, "Orig object type: ", ObjectType::GetTypeName(o.OrigType));
   if (current) line(true, "Danger level: ", danger(o.DangerLevel));
@@ -321,7 +325,7 @@ int RestoreCommandHandler::doExecute() {
   Q::CommandError reply;
   quarantine->Restore(info, reply);
   if (reply.Type != 0) return Failed(failed, reply);
-  std::cout << boost::format("The file %1% has been restored.") % Narrow(name) << std::endl;
+  std::cout << boost::format("The file %1% has been restored.") % Shown(name) << std::endl;
   return 0;
 }
 

@@ -208,6 +208,25 @@ TEST_F(QuarantineCommandsTest, RecordsBriefAndDetailed) {
   EXPECT_EQ(r.err, "Error: The 0 value is not a correct value for the ObjectType setting.\n");
 }
 
+// A quarantined file's name and its threat's are stored as they came: a line
+// break or a terminal's sequence in them shows escaped, on the record's own
+// line.
+TEST_F(QuarantineCommandsTest, StoredNamesShowTheirControlCharactersEscaped) {
+  Q::QuarantineObject o = Record(ObjectType::Infected, ObjectType::Infected);
+  o.Filename = L"/home/u/a\n\tObject type: Clean\x1b]2;owned\x07";
+  o.ThreatNames = "EICAR\x1b[2J\x7f";
+  const long long id = product.quarantine->Put(o);
+  const RunResult r = Run({"--get-one", std::to_string(id)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Object ID: " + std::to_string(id) +
+                            "\n\tFilename: /home/u/a\\n\\tObject type: Clean\\x1b]2;owned\\x07\n"
+                            "\tObject type: Infected\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\tThreat names: EICAR\\x1b[2J\\x7f\n"), std::string::npos) << r.out;
+}
+
 TEST_F(QuarantineCommandsTest, AddObjectChecksEveryFileFirst) {
   InDirectory here(product.folder.path());
   const std::string a = File("a.txt");

@@ -7,6 +7,7 @@
 
 #include "admin_tools/console_plugin/cmdline/arg_parser.h"
 #include "admin_tools/console_plugin/commands/command_factory.h"
+#include "common_files/control_escape.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int RunControl(int argc, const char* const argv[]) {
   try {
     status = ParseAndExecute(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << boost::format("Error: %1%") % e.what() << std::endl;
+    std::cerr << boost::format("Error: %1%") % CommonFiles::ControlsEscaped(e.what()) << std::endl;
   } catch (...) {
     std::cerr << "An unknown error occurred." << std::endl;
   }

@@ -15,7 +15,7 @@
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/bl_commands.h"
 #include "bl_iface/control_types.h"
-#include "common_files/conv.h"
+#include "common_files/control_escape.h"
 #include "common_files/exception.h"
 #include "include/vigil/file_utils.h"
 
@@ -46,7 +46,7 @@ Action::Type ParseAction(std::string value) {
 // "Description: <message>" on standard error when the service sent one.
 void PrintDescription(const std::wstring& message) {
   if (!message.empty())
-    std::cerr << "Description: " << CommonFiles::conv::ConvertWString()(message) << std::endl;
+    std::cerr << "Description: " << CommonFiles::ControlsEscaped(message) << std::endl;
 }
 
 BLIface::BLSyncClientP Connect() {
@@ -84,7 +84,7 @@ int ScanFileHandler::doExecute() {
   });
   if (!answer.Error.IsOk()) {
     if (args.files.size() == 1)
-      std::cerr << boost::format("Couldn't scan file %1%") % args.files.front() << std::endl;
+      std::cerr << boost::format("Couldn't scan file %1%") % CommonFiles::ControlsEscaped(args.files.front()) << std::endl;
     else
       std::cerr << "Couldn't scan files" << std::endl;
     PrintDescription(answer.Error.Description);

@@ -16,7 +16,7 @@
 #include "bl_iface/control_types.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_class.h"
-#include "common_files/conv.h"
+#include "common_files/control_escape.h"
 #include "include/vigil/time_conv.h"
 #include "schedule/src/settings/schedule_text.h"
 #include "settings/pondix/settings/validators/schedule_validators.h"
@@ -51,7 +51,7 @@ Loom::Settings::TaskID PersistentId(const BLIface::Proxy::ITask& task) {
 // `by_name` or `by_id` (each with one %1%), filled with the task as the user
 // named it.
 std::string ForTask(const TaskIdArgs& task, const char* by_name, const char* by_id) {
-  if (task.UseTaskName()) return (boost::format(by_name) % task.Name()).str();
+  if (task.UseTaskName()) return (boost::format(by_name) % CommonFiles::ControlsEscaped(task.Name())).str();
   return (boost::format(by_id) % task.Id()).str();
 }
 
@@ -60,8 +60,7 @@ std::string ForTask(const TaskIdArgs& task, const char* by_name, const char* by_
 int ReportRefusal(const std::string& failure, const VS::CommandError& error) {
   std::cerr << failure << std::endl;
   if (!error.Description.empty())
-    std::cerr << boost::format("Description: %1%") %
-                     CommonFiles::conv::ConvertWString()(error.Description)
+    std::cerr << boost::format("Description: %1%") % CommonFiles::ControlsEscaped(error.Description)
               << std::endl;
   return 2;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <sstream>
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
@@ -17,6 +18,7 @@
 #include "bl_iface/bl_error.h"
 #include "bl_iface/control_types.h"
 #include "bl_iface/task_class.h"
+#include "common_files/control_escape.h"
 #include "common_files/conv.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/serialization/ini_reader.h"
@@ -103,14 +105,23 @@ void AddReadingCatchers(CatcherList& catchers, const FileArgs& file) {
 
 namespace {
 
-// Writes the whole structure, or the values named, on `out`.
+// Writes the whole structure, or the values named, on `out`. A file gets
+// the settings' bytes, which read back as they were; a terminal shows them
+// to a person, with the control characters of their values escaped.
 template <class S>
 void WriteSettings(const S& settings, const FileArgs& file,
-                   const std::optional<std::vector<std::string>>& items, std::ostream& out) {
+                   const std::optional<std::vector<std::string>>& items, OutputStream& out) {
+  std::ostringstream shown;
+  std::ostream& to = out.OnTerminal() ? shown : static_cast<std::ostream&>(out);
   if (items)
-    select_from_structure(settings, *items, out);
+    select_from_structure(settings, *items, to);
   else
-    write_structure(settings, file.format, out, true);
+    write_structure(settings, file.format, to, true);
+  if (&to == &shown) {
+    std::ostream& terminal = out;
+    terminal << CommonFiles::ControlsEscapedButLines(shown.str());
+    terminal.flush();
+  }
 }
 
 // The settings from the file (over `settings` as they are) or the items
@@ -131,7 +142,7 @@ TaskP FindTask(SettingsManagerSync& settings, const TaskIdArgs& args) {
   if (args.UseTaskName()) {
     TaskP task = get_task_by_name(settings, args.Name());
     if (!task)
-      std::cerr << boost::format("Error: the task name %1% is incorrect.") % args.Name()
+      std::cerr << boost::format("Error: the task name %1% is incorrect.") % CommonFiles::ControlsEscaped(args.Name())
                 << std::endl;
     return task;
   }
@@ -145,7 +156,7 @@ TaskP FindTask(SettingsManagerSync& settings, const TaskIdArgs& args) {
 }
 
 std::ostream& write_task_record(std::ostream& out, BLIface::Proxy::ITask& task) {
-  const std::string name = Trimmed(task.GetTaskName());
+  const std::string name = CommonFiles::ControlsEscaped(Trimmed(task.GetTaskName()));
   out << "Name: " << (name.empty() ? "<noname>" : name) << "\n";
   out << "\tId: " << task.GetPersistentTaskId().Id() << "\n";
   const BLIface::Task::TaskID runtime = task.GetRuntimeTaskId();

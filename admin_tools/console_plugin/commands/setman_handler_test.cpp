@@ -3,15 +3,21 @@
 // folder.
 #include "admin_tools/console_plugin/commands/setman_handler.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,6 +138,79 @@ TEST_F(SetmanTest, GetSettingsWritesTheWholeStructureOrTheNamedValues) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(Run({"--get-settings", kSnmp, "-F", folder_ / "v", "PingInterval"}).status, 0);
   EXPECT_EQ(Read(folder_ / "v"), "PingInterval=15\n");
+}
+
+// What a command writes on a terminal: it runs with `args` and the name of
+// a new pseudo-terminal in place of "<tty>"; the terminal is read as long as
+// it is written. The text as a terminal would receive it (its line feeds
+// raw, the terminal's own translation off).
+std::string OnATerminal(const std::function<int(std::vector<std::string>)>& run,
+                        std::vector<std::string> args, int& status) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return "no pty";
+  const std::string name = ::ptsname(master);
+  const int slave = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  if (slave < 0 || ::tcgetattr(slave, &raw) != 0) return "no pty";
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  std::string shown;
+  std::thread reader([&] {
+    char chunk[4096];
+    ssize_t n;
+    // Ends once the last slave descriptor is closed (EIO).
+    while ((n = ::read(master, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+  });
+  for (auto& a : args)
+    if (a == "<tty>") a = name;
+  status = run(args);
+  ::close(slave);
+  reader.join();
+  ::close(master);
+  return shown;
+}
+
+// A setting's value leaves in a settings file byte for byte, and reads back
+// as it was; on a terminal a person reads it, with its control characters
+// escaped.
+TEST_F(SetmanTest, SettingsFilesKeepControlCharactersATerminalShowsThemEscaped) {
+  VS::ODSSettings ods = Vigil::Defaulter<VS::ODSSettings>::Create();
+  ASSERT_FALSE(ods.ScanScope.empty());
+  ods.ScanScope.front()->AreaDesc =
+      VS::AreaDescription(VS::kAreaDescMax, L"home\x1b]2;owned\x07 next\x7f\t.");
+  ASSERT_TRUE(model_->SetSettings(3, ods).IsOk());
+  VS::ODSSettings other = ods;
+  other.ScanScope.front()->AreaDesc = VS::AreaDescription(VS::kAreaDescMax, L"other");
+  for (const DataFormat::Type format : {DataFormat::Ini, DataFormat::Xml}) {
+    const std::string file = folder_ / (format == DataFormat::Ini ? "ods.ini" : "ods.xml");
+    ASSERT_TRUE(model_->SetSettings(3, ods).IsOk());
+    Outcome o = Run({"--get-settings", kOds, "-F", file});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Read(file), FileText(ods, format));
+    ASSERT_TRUE(model_->SetSettings(3, other).IsOk());
+    o = Run({"--set-settings", kOds, "-F", file});
+    EXPECT_TRUE(o.status == 0 || o.status == 3) << o.status << " " << o.err;
+    if (format == DataFormat::Ini) {
+      EXPECT_EQ(SettingsOf<VS::ODSSettings>(3), ods) << "INI reads back byte for byte";
+    } else {
+      // XML holds no C0 control but the tab and the line breaks: the rest
+      // were written, and read back, as "?".
+      EXPECT_EQ(SettingsOf<VS::ODSSettings>(3).ScanScope.front()->AreaDesc.GetValue(),
+                L"home?]2;owned? next\x7f\t.");
+    }
+  }
+
+  ASSERT_TRUE(model_->SetSettings(3, ods).IsOk());
+  int status = -1;
+  const auto run = [this](std::vector<std::string> args) { return Run(std::move(args)).status; };
+  const std::string shown = OnATerminal(run, {"--get-settings", kOds, "-F", "<tty>"}, status);
+  EXPECT_EQ(status, 0) << shown;
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_NE(shown.find("home\\x1b]2;owned\\x07 next\\x7f\\t."), std::string::npos) << shown;
+  const std::string item =
+      OnATerminal(run, {"--get-settings", kOds, "-F", "<tty>", "ScanScope:AreaDesc"}, status);
+  EXPECT_EQ(item, "ScanScope.AreaDesc=\"home\\x1b]2;owned\\x07 next\\x7f\\t.\"\n");
 }
 
 // A task that is not there: status 2 and no output file; a failure after the
@@ -357,7 +436,7 @@ TEST_F(SetmanTest, CreateDeleteAndListTasks) {
 TEST(TaskRecord, NamelessTaskAndUnknownState) {
   struct Task : BLIface::Proxy::ITask {
     BLIface::Task::TaskClass::Type GetTaskClass() const override { return BLIface::Task::TaskClass::Unknown; }
-    const wchar_t* GetTaskName() const override { return L" \t "; }
+    const wchar_t* GetTaskName() const override { return name.c_str(); }
     Loom::Settings::TaskState::Type GetCurrentTaskState() const override { return state; }
     Loom::Settings::TaskState::Type GetPreviousTaskState() const override { return state; }
     const BLIface::Task::TaskID& GetPersistentTaskId() const override { return id; }
@@ -366,10 +445,18 @@ TEST(TaskRecord, NamelessTaskAndUnknownState) {
     int GetTaskProgressPercent() override { return 0; }
     Loom::Settings::TaskState::Type state = Loom::Settings::TaskState::Failed;
     BLIface::Task::TaskID id{-5};
+    std::wstring name = L" \t ";
   } task;
   std::ostringstream out;
   write_task_record(out, task);
   EXPECT_EQ(out.str(), "Name: <noname>\n\tId: -5\n\tClass: Unknown\n\tState: Failed\n");
+  // A name as someone gave it: no line or terminal sequence of its own.
+  task.name = L"t\n\tId: 0\x1b]2;owned\x07";
+  std::ostringstream named;
+  write_task_record(named, task);
+  EXPECT_EQ(named.str(),
+            "Name: t\\n\\tId: 0\\x1b]2;owned\\x07\n\tId: -5\n\tClass: Unknown\n\tState: Failed\n");
+  task.name = L" \t ";
   task.state = static_cast<Loom::Settings::TaskState::Type>(42);
   std::ostringstream partial;
   EXPECT_ANY_THROW(write_task_record(partial, task));

@@ -13,6 +13,7 @@
 #include "admin_tools/console_plugin/number_text.h"
 #include "admin_tools/console_plugin/transp_utils.h"
 #include "bl_iface/settings_manager_proxy.h"
+#include "common_files/control_escape.h"
 #include "common_files/conv.h"
 #include "include/vigil/time_conv.h"
 #include "statistics_iface/src/statistics_protocol.h"
@@ -196,7 +197,7 @@ int GetStatisticsCommandHandler::doExecute() {
   if (task->UseTaskName()) {
     found = get_task_by_name(settings, task->Name());
     if (!found) {
-      std::cerr << boost::format("Error: the task name %1% is incorrect.") % task->Name()
+      std::cerr << boost::format("Error: the task name %1% is incorrect.") % CommonFiles::ControlsEscaped(task->Name())
                 << std::endl;
       return 2;
     }

@@ -149,6 +149,28 @@ TEST_F(EventLogTest, TextRecordsExactly) {
             "TaskName=a<b&c\nTaskType=Unknown code(5)\nRuntimeTaskID=9\nPersistentTaskId=12\n\n");
 }
 
+// A task's name is stored as someone gave it: a line break or a terminal's
+// sequence in it neither starts a line of its own nor reaches the terminal
+// (text), and XML holds only characters a document may ("?" for the rest).
+TEST_F(EventLogTest, ATaskNameCarriesNoControlCharacterOut) {
+  const std::wstring name = L"t\nTaskType=Forged\x1b]2;owned\x07\x7f";
+  std::ostringstream text;
+  print_event(text, DataFormat::Ini, EventType::Type(2065),
+              Loom::Events::Settings::AVBasesAppliedEventData(), 1, 8, TaskClass(256), name, 12,
+              k20110512_090507_UTC);
+  EXPECT_EQ(text.str(),
+            "EventType=AVBasesApplied\nEventId=12\nDate=\"2011-05-12 09:05:07\"\n"
+            "TaskName=t\\nTaskType=Forged\\x1b]2;owned\\x07\\x7f\n"
+            "TaskType=ODS\nRuntimeTaskID=8\nTaskID=1\n\n");
+  std::ostringstream xml;
+  print_event(xml, DataFormat::Xml, EventType::Type(2065),
+              Loom::Events::Settings::AVBasesAppliedEventData(), 1, 8, TaskClass(256), name, 12,
+              k20110512_090507_UTC);
+  EXPECT_NE(xml.str().find("<TaskName>t\nTaskType=Forged?]2;owned?\x7f</TaskName>"),
+            std::string::npos)
+      << xml.str();
+}
+
 // Every row with awkward texts prints as it did when the payload went
 // through the INI container: the header lines, then the container's text
 // with line breaks escaped inside quotes (or the same error).

@@ -6,8 +6,10 @@
 // [TaskID] and the payload as "root", one element per line.
 // Text (data format 3): EventType=, EventId=, Date="...", TaskName=,
 // TaskType=, RuntimeTaskID=, [TaskID=] lines, the payload's INI text and an
-// empty line. Payload values keep their line breaks escaped as in the event
-// output (\r, \n), so a record stays one block of lines.
+// empty line. Payload values keep their control characters escaped as in
+// the event output (\r, \n, \x1b: common_files/control_escape.h), and so
+// does the task name, unquoted: a record stays one block of lines, and
+// nothing stored reaches the reader's terminal as a sequence of its own.
 // The payloads that carry a task identifier of their own (AddObject,
 // AddFailedInfo, TaskSettingsChangedEventData) get no TaskID item.
 #pragma once
@@ -19,6 +21,7 @@
 #include "Loom/serialize_util/data_format.h"
 #include "admin_tools/console_plugin/events/event_serializer.h"
 #include "admin_tools/console_plugin/events/structure_writer.h"
+#include "common_files/control_escape.h"
 #include "common_files/conv.h"
 #include "configurator_iface/src/configurator_types.h"
 #include "event_manager_iface/event_type.h"
@@ -76,7 +79,8 @@ void print_event(std::ostream& out, Loom::SerializeUtil::DataFormat::Type format
     // One write a record: the output is the command's, written through the
     // C library's stream, which takes its lock for every write.
     std::string record = "EventType=" + name + "\nEventId=" + std::to_string(event_id) +
-                         "\nDate=\"" + when + "\"\nTaskName=" + task + "\nTaskType=" +
+                         "\nDate=\"" + when + "\"\nTaskName=" +
+                         CommonFiles::ControlsEscaped(task) + "\nTaskType=" +
                          class_name + "\nRuntimeTaskID=" + std::to_string(runtime_task_id) +
                          "\n";
     if constexpr (with_task_id) record += "TaskID=" + std::to_string(task_id) + "\n";

@@ -133,26 +133,48 @@ TEST_F(EventOutputTest, XmlRecordsCarryNoDeclaration) {
   EXPECT_EQ(bad.str(), "");
 }
 
-// A file name from a scanned disk may hold line breaks: they must not start
-// lines of their own in the output.
-TEST_F(EventOutputTest, LineBreaksInValuesCannotForgeRecords) {
+// Whether `text` holds a control character other than the line feeds and
+// blanks of its own layout.
+bool HoldsControls(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && (text[i + 1] & 0xE0) == 0x80) return true;
+  }
+  return false;
+}
+
+// A file name from a scanned disk may hold line breaks and a terminal's
+// sequences: they must neither start lines of their own in the output nor
+// reach the terminal that shows it.
+TEST_F(EventOutputTest, ControlCharactersInValuesCannotForgeRecordsNorReachTheTerminal) {
   Vigil::Events::ThreatDetectedEventData threat;
-  threat.Object.FileName = L"/tmp/a\n\nEventType=Forged\r\nEventId=9\\x";
-  threat.ObjectName = L"x\ny";
+  threat.Object.FileName =
+      L"/tmp/a\n\nEventType=Forged\r\nEventId=9\\x\x1b]2;owned\x07\x1b[6n\x7f\x9b" L"2J";
+  threat.ObjectName = L"x\ny\tz";
   std::ostringstream out;
   SaveEvent(out, DataFormat::Ini, EventType::etThreatDetectedEvent, threat, 1, 0,
             k20110512_090507_UTC);
   const std::string text = out.str();
-  EXPECT_NE(text.find("FileName=\"/tmp/a\\n\\nEventType=Forged\\r\\nEventId=9\\\\x\""),
+  EXPECT_NE(text.find("FileName=\"/tmp/a\\n\\nEventType=Forged\\r\\nEventId=9\\\\x"
+                      "\\x1b]2;owned\\x07\\x1b[6n\\x7f\\u009b2J\""),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("ObjectName=\"x\\ny\""), std::string::npos) << text;
+  EXPECT_NE(text.find("ObjectName=\"x\\ny\\tz\""), std::string::npos) << text;
   EXPECT_EQ(text.find("\nEventType=Forged"), std::string::npos);
-  EXPECT_EQ(text.find('\r'), std::string::npos);
-  // Settings files keep their format: the line break stays a line break.
+  EXPECT_FALSE(HoldsControls(text)) << text;
+  // XML holds no character a document may not: each C0 control but the
+  // line breaks and the tab is "?" there.
+  std::ostringstream xml;
+  SaveEvent(xml, DataFormat::Xml, EventType::etThreatDetectedEvent, threat, 1, 0,
+            k20110512_090507_UTC);
+  EXPECT_EQ(xml.str().find('\x1b'), std::string::npos) << xml.str();
+  EXPECT_NE(xml.str().find("?]2;owned??[6n"), std::string::npos) << xml.str();
+  // Settings files keep their format: every byte reads back.
   std::ostringstream plain;
   write_structure(threat, DataFormat::Ini, plain, false);
-  EXPECT_NE(plain.str().find("x\ny"), std::string::npos);
+  EXPECT_NE(plain.str().find("x\ny\tz"), std::string::npos);
+  EXPECT_NE(plain.str().find("\x1b]2;owned\x07"), std::string::npos);
 }
 
 TEST(PwUtilsTest, UserNamesFromTheUserDatabase) {

@@ -15,9 +15,11 @@
 // Text (data format 3): Name=value lines and an empty line:
 //   EventType=name / EventId=n / Date="YYYY-MM-DD hh:mm:ss" / [TaskID=t]
 //   then the payload's INI text.
-// In text records CR and LF inside payload values are written as \r and \n
-// (backslashes as \\), so every record stays one block of Name=value lines
-// that scripts can read line by line. Payloads that carry a task identifier of their own (AddObject,
+// In text records the control characters inside payload values are escaped
+// (common_files/control_escape.h: CR and LF as \r and \n, ESC as \x1b;
+// backslashes as \\), so every record stays one block of Name=value lines
+// that scripts can read line by line, and no name from outside reaches a
+// terminal as a sequence of its own. Payloads that carry a task identifier of their own (AddObject,
 // AddFailedInfo, TaskSettingsChangedEventData) get no TaskID item.
 // A record is built whole in memory: a failure writes nothing.
 #pragma once

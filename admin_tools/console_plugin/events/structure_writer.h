@@ -64,9 +64,11 @@ class XmlRecord {
 };
 
 // How INI text values are written: as they are (settings files keep their
-// format), or with line breaks escaped (event records: a value from outside,
-// such as a scanned file's name, can then never start a line of its own).
-// XML needs no such care: its structure does not depend on lines.
+// format), or with control characters escaped (event records: a value from
+// outside, such as a scanned file's name, can then never start a line of its
+// own, nor send a terminal its sequences). XML needs no such care: its
+// structure does not depend on lines, and its writer puts "?" for every
+// character a document may not hold, the C0 controls among them.
 using LineBreaks = fabric::Serialization::IniFile::LineBreaks;
 
 // Appends the INI text of `value` under the checked file strategy to `out`.

@@ -1,8 +1,8 @@
 // Tests and fuzzing only: the INI text of a structure, and the text event
 // record around it, as the control tool made them before the INI text writer
 // wrote them straight: the INI container's tree, its wide text converted to
-// the locale's multibyte text, and for records every CR and LF inside a
-// quoted value escaped in that text afterwards. Kept as the reference the
+// the locale's multibyte text, and for records every control character
+// escaped in that text afterwards. Kept as the reference the
 // straight text's bytes are compared with.
 #pragma once
 
@@ -29,17 +29,39 @@ inline std::string ReferenceIniBytesAsText(const Loom::SerializeUtil::BinaryBuff
   return CommonFiles::conv::ConvertWString()(wide);
 }
 
-// The INI text with every CR and LF inside a quoted value written as the two
-// characters \r or \n. The container quotes every text value and escapes its
-// quotes and backslashes, so quoting is known exactly from the bytes.
-inline std::string ReferenceEscapeLineBreaksInQuotes(const std::string& ini) {
+// The INI text with every control character escaped: inside a quoted value
+// C0 and DEL as "\n", "\r", "\t" or "\xhh", C1 (its UTF-8 bytes) as
+// "\u00hh"; outside, where only a char value can hold one (the container
+// writes those unquoted, a line feed aside), the escape between quotes. The
+// container quotes every text value and escapes its quotes and backslashes,
+// so quoting is known exactly from the bytes.
+inline std::string ReferenceEscapeControlsInQuotes(const std::string& ini) {
+  static const char hex[] = "0123456789abcdef";
+  auto escape = [](unsigned c) {
+    if (c == '\n') return std::string("\\n");
+    if (c == '\r') return std::string("\\r");
+    if (c == '\t') return std::string("\\t");
+    return std::string(c >= 0x80 ? "\\u00" : "\\x") + hex[c >> 4] + hex[c & 0xF];
+  };
   std::string out;
   out.reserve(ini.size());
   bool quoted = false;
   bool escaped = false;
-  for (char c : ini) {
-    if (quoted && !escaped && (c == '\n' || c == '\r')) {
-      out += c == '\n' ? "\\n" : "\\r";
+  for (std::size_t i = 0; i < ini.size(); ++i) {
+    const auto c = static_cast<unsigned char>(ini[i]);
+    const bool c0 = c < 0x20 || c == 0x7F;
+    if (!quoted && c0 && c != '\n') {
+      out += '"' + escape(c) + '"';
+      continue;
+    }
+    if (quoted && !escaped && c0) {
+      out += escape(c);
+      continue;
+    }
+    if (quoted && !escaped && c == 0xC2 && i + 1 < ini.size() &&
+        static_cast<unsigned char>(ini[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(ini[i + 1]) <= 0x9F) {
+      out += escape(static_cast<unsigned char>(ini[++i]));
       continue;
     }
     if (quoted && !escaped && c == '\\') {
@@ -48,7 +70,7 @@ inline std::string ReferenceEscapeLineBreaksInQuotes(const std::string& ini) {
       if (!escaped && c == '"') quoted = !quoted;
       escaped = false;
     }
-    out += c;
+    out += static_cast<char>(c);
   }
   return out;
 }
@@ -63,7 +85,7 @@ std::string ReferenceIniText(const T& value, LineBreaks breaks) {
   auto container = ContainerSelector<DataFormat::Ini>::Create();
   const std::string text =
       ReferenceIniBytesAsText(*Loom::SerializeUtil::Serialize<T, Strategy>(value, container));
-  return breaks == LineBreaks::Escape ? ReferenceEscapeLineBreaksInQuotes(text) : text;
+  return breaks == LineBreaks::Escape ? ReferenceEscapeControlsInQuotes(text) : text;
 }
 
 // The text record of the former writer (AppendEvent's data format 3),
