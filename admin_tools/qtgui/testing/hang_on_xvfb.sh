@@ -1,14 +1,17 @@
 #!/bin/bash
 # The main window while the product hangs, on a real X server
 # (xvfb_session.sh), over the stand-in product run as its own process: the
-# hang trial shows the window protected, stops the product with SIGSTOP and,
-# every 200 ms for 20 s, pings the window and clicks a tab; then it resumes
-# the product (hang_trial.cpp). It passes on conditions, each waited for
-# with a deadline: every ping answered by the window's event loop, every
-# click answered by the clicked tab's page drawn anew, the window saying
-# that the service does not answer while the product is stopped, and the
-# window showing the product protected again once it resumes. The trial's
-# lines are printed, its times among them (information, not checks).
+# hang trial shows the window protected with something on every tab, stops
+# the product with SIGSTOP and, every 200 ms for 20 s, pings the window and
+# clicks a tab or a protection frame; then it resumes the product
+# (hang_trial.cpp). It passes on conditions, each waited for with a
+# deadline: every ping answered by the window's event loop, every tab's
+# click answered by its page drawn anew and every frame's by a message box,
+# the window saying that the service does not answer while the product is
+# stopped, what the tabs show unchanged by the clicks, and the window
+# showing the product protected again, as before, once it resumes. The
+# trial's lines are printed, its times among them (information, not
+# checks).
 #
 #   hang_on_xvfb.sh <qtgui_hang_trial> <halvgard-standin-product>
 #

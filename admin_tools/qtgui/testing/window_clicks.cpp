@@ -1,4 +1,4 @@
-#include "admin_tools/qtgui/testing/tab_clicks.h"
+#include "admin_tools/qtgui/testing/window_clicks.h"
 
 #include <poll.h>
 #include <spawn.h>
@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kClickEvery = std::chrono::milliseconds(200);
 constexpr auto kClicking = std::chrono::seconds(20);
 constexpr auto kSampleEvery = std::chrono::milliseconds(5);
+// A message box's OK button is clicked again after this long while the box
+// stays (its window may not have been on the screen at the first click).
+constexpr auto kClickAgainAfter = std::chrono::milliseconds(500);
 
 long Milliseconds(Clock::duration duration) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
@@ -39,7 +42,7 @@ std::size_t Sample(Display* display, const Targets::Area& area) {
   return std::hash<std::string>()(bytes);
 }
 
-bool Click(const Targets::Point& at) {
+bool ClickAt(const Point& at) {
   const std::string x = std::to_string(at.x), y = std::to_string(at.y);
   const char* argv[] = {"xdotool", "mousemove", x.c_str(), y.c_str(), "click", "1", nullptr};
   pid_t child = 0;
@@ -97,11 +100,28 @@ class Pinger {
   Atom ping_;
 };
 
-const char* TabName(int tab) { return tab == 0 ? "the protection tab" : "the statistics tab"; }
+// The round of targets: the statistics, event log and protection tabs, then
+// the protection tab's three frames.
+struct Target {
+  bool frame;
+  int index;
+  const char* name;
+};
+constexpr Target kRound[] = {{false, 1, "the statistics tab"},          {false, 2, "the event log tab"},
+                             {false, 0, "the protection tab"},          {true, 0, "the entire system scan's frame"},
+                             {true, 1, "the selected files scan's frame"}, {true, 2, "the bases update's frame"}};
+
+// Waits until `answered` holds, at most until `deadline`.
+template <class Condition>
+bool WaitFor(const Condition& answered, Clock::time_point deadline) {
+  bool done = false;
+  while (!(done = answered()) && Clock::now() < deadline) std::this_thread::sleep_for(kSampleEvery);
+  return done;
+}
 
 }  // namespace
 
-Answers ClickTabs(const Targets& targets, const std::atomic<int>& selected) {
+Answers ClickAround(const Targets& targets, const WindowState& state) {
   Answers answers;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -109,6 +129,7 @@ Answers ClickTabs(const Targets& targets, const std::atomic<int>& selected) {
     return answers;
   }
   Pinger pinger(display, targets.window);
+  const std::string within = " within " + std::to_string(kAnswerDeadline.count()) + " ms";
   const Clock::time_point start = Clock::now();
   for (int n = 0; Clock::now() - start < kClicking; ++n) {
     // Paced: the next round at its slot, or at once after slow answers.
@@ -116,30 +137,43 @@ Answers ClickTabs(const Targets& targets, const std::atomic<int>& selected) {
     const std::string round = std::to_string(n + 1);
     const Clock::time_point asked = Clock::now();
     if (!pinger.Ping(n + 1, asked + kAnswerDeadline)) {
-      answers.failure = "ping " + round + " was not answered within " +
-                        std::to_string(kAnswerDeadline.count()) + " ms";
+      answers.failure = "ping " + round + " was not answered" + within;
       break;
     }
     answers.pings.push_back(Milliseconds(Clock::now() - asked));
 
-    const int tab = (n + 1) % 2;
+    const Target& target = kRound[n % (sizeof kRound / sizeof kRound[0])];
     const std::size_t before = Sample(display, targets.page);
     const Clock::time_point sent = Clock::now();
-    if (!Click(targets.tabs[tab])) {
-      answers.failure = "xdotool could not click " + std::string(TabName(tab));
+    if (!ClickAt(target.frame ? targets.frames[target.index] : targets.tabs[target.index])) {
+      answers.failure = "xdotool could not click " + std::string(target.name);
       break;
     }
     const Clock::time_point deadline = sent + kAnswerDeadline;
-    bool redrawn = false;
-    while (!(redrawn = selected.load() == tab && Sample(display, targets.page) != before) &&
-           Clock::now() < deadline)
-      std::this_thread::sleep_for(kSampleEvery);
-    if (!redrawn) {
-      answers.failure = "click " + round + " on " + TabName(tab) + " was not answered by its page within " +
-                        std::to_string(kAnswerDeadline.count()) + " ms";
+    const bool answered =
+        target.frame ? WaitFor([&] { return state.box.load(); }, deadline)
+                     : WaitFor([&] { return state.tab.load() == target.index && Sample(display, targets.page) != before; },
+                               deadline);
+    if (!answered) {
+      answers.failure = "click " + round + " on " + target.name + " was not answered by " +
+                        (target.frame ? "a message box" : "its page") + within;
       break;
     }
-    answers.clicks.push_back(Milliseconds(Clock::now() - sent));
+    answers.clicks.push_back({std::string(target.frame ? "frame " : "tab ") + std::to_string(target.index),
+                              Milliseconds(Clock::now() - sent)});
+    if (!target.frame) continue;
+    // The box closed as a user closes it: its OK button, clicked again
+    // while the box stays.
+    const Clock::time_point closing = Clock::now();
+    bool closed = false;
+    while (!closed && Clock::now() < closing + kAnswerDeadline) {
+      if (!ClickAt({state.okX.load(), state.okY.load()})) break;
+      closed = WaitFor([&] { return !state.box.load(); }, std::min(Clock::now() + kClickAgainAfter, closing + kAnswerDeadline));
+    }
+    if (!closed) {
+      answers.failure = "the message box of click " + round + " on " + target.name + " did not close" + within;
+      break;
+    }
   }
   XCloseDisplay(display);
   return answers;
