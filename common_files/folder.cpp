@@ -317,6 +317,16 @@ bool Folder::Unlink(const std::string& name) const {
   return ::unlinkat(fd(), name.c_str(), 0) == 0;
 }
 
+bool Folder::MakeFolder(const std::string& name, mode_t mode) const {
+  return ::mkdirat(fd(), name.c_str(), mode) == 0;
+}
+
+bool Folder::ChangeOwner(uid_t owner, gid_t group) const {
+  return ::fchown(fd(), owner, group) == 0;
+}
+
+bool Folder::ChangeMode(mode_t mode) const { return ::fchmod(fd(), mode) == 0; }
+
 bool Folder::RemoveAll(const std::string& name) const {
   struct stat info {};
   if (!Stat(name, info)) return errno == ENOENT;

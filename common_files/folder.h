@@ -162,6 +162,13 @@ class Folder {
   // renameat within this folder, unlinkat of a file: false with errno set.
   bool Rename(const std::string& from, const std::string& to) const;
   bool Unlink(const std::string& name) const;
+  // mkdirat of a new folder `name` here, mode `mode` less the umask: false
+  // with errno set (EEXIST when the name is taken, by whatever node).
+  bool MakeFolder(const std::string& name, mode_t mode) const;
+  // This folder's own owner and mode, through its descriptor: false with
+  // errno set.
+  bool ChangeOwner(uid_t owner, gid_t group) const;
+  bool ChangeMode(mode_t mode) const;
   // Removes `name` here with all it holds when a folder, walking through
   // descriptors and never following a link (a link is removed itself).
   // False with errno set when something could not be removed.

@@ -107,7 +107,13 @@ class DeadlineTransport : public CommonFiles::Transport::ISyncTransport {
       if (left.count() <= 0) {
         // A long request waits on while the service shows it is at work
         // (the thread's Net::ScopedPatience).
-        if (!Net::PatienceLetsWait()) Late(bound);
+        if (!Net::PatienceLetsWait()) {
+          if (cancel->load()) {
+            broken_ = true;
+            throw CancelledError(path_);
+          }
+          Late(bound);
+        }
         until = std::chrono::steady_clock::now() + bound;
         continue;
       }

@@ -97,7 +97,10 @@ bool Transport_Libnet_sync::AwaitPatiently(Clock::time_point& until) {
     if (deadline_.count() > 0 && now >= until) {
       // The whole deadline has passed without the answer: the peer may
       // still be at work on it (the thread's patience asks it), or hang.
-      if (!PatienceLetsWait()) return false;
+      if (!PatienceLetsWait()) {
+        if (WaitCancelled()) throw Error("Recv() error : the wait was interrupted", EINTR);
+        return false;
+      }
       until = Clock::now() + Limit();
       continue;
     }

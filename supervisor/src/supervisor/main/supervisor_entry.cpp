@@ -35,7 +35,6 @@ namespace {
 
 // The service's own files: root's, readable by all unless made private.
 constexpr mode_t kServiceUmask = 022;
-constexpr mode_t kRunFolderMode = 0755;
 constexpr mode_t kRegistryFolderMode = 0700;
 // Crash backtraces, under the run folder.
 constexpr char kCrashFolder[] = "crash";
@@ -58,28 +57,6 @@ std::string Narrow(const std::wstring& text) { return CommonFiles::conv::Convert
 std::string Describe(const std::exception& e) {
   if (auto* own = dynamic_cast<const CommonFiles::Exception*>(&e)) return own->Description();
   return e.what();
-}
-
-// The run folder holds the control socket, the products' sockets, the pid
-// file and the crash folder, all made by root: it is root's, writable by no
-// one else, whoever owned it before, and it lies in a folder only root may
-// change (else another user could swap it for a link after the start). It
-// is opened once, without following a link, and changed through that
-// descriptor. Returns it opened.
-ServiceFolderP PrepareRunFolder(const IAppInfoConfig& appinfo) {
-  const std::string folder = Narrow(appinfo.GetSocketsFolder());
-  CheckRunFolderParent(folder);
-  if (::mkdir(folder.c_str(), kRunFolderMode) != 0 && errno != EEXIST)
-    CF_THROW(CommonFiles::Exception,
-             "Cannot create " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
-  auto run = std::make_shared<ServiceFolder>(folder);
-  if (::fchown(run->fd(), ::geteuid(), ::getegid()) != 0)
-    CF_THROW(CommonFiles::Exception,
-             "chown() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
-  if (::fchmod(run->fd(), kRunFolderMode) != 0)
-    CF_THROW(CommonFiles::Exception,
-             "chmod() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
-  return run;
 }
 
 // The registry's folder holds what runs as root: root's alone. A missing one
@@ -212,7 +189,8 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
 
   try {
     supervisor::appinfo_config_ = std::make_shared<AppInfoConfiguration>(app_info_path);
-    const ServiceFolderP run = PrepareRunFolder(*supervisor::appinfo_config_);
+    const ServiceFolderP run =
+        PrepareRunFolder(Narrow(supervisor::appinfo_config_->GetSocketsFolder()));
     // Opened now: a crash handler cannot look for it. Through the run
     // folder's descriptor, not its name.
     const std::string crashes = run->Through(kCrashFolder);

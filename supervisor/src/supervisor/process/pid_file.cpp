@@ -53,6 +53,9 @@ PidFile::PidFile(const std::string& path, Missing missing) : path_(path) {
     entry_.folder = std::make_shared<ServiceFolder>(folder);
   } catch (const CommonFiles::FolderError& e) {
     if (e.Refused()) CF_THROW(CommonFiles::Exception, path + " : " + e.Description());
+    // No folder on the way holds no pid file either (a boot that laid out
+    // no run folder).
+    if (missing == Missing::Leave && e.Error() == ENOENT) return;
     CF_THROW(CommonFiles::Exception, path + " : " + CommonFiles::Util::GetErrnoMsg(e.Error()));
   }
   Open(missing);

@@ -27,9 +27,9 @@ class PidFile {
   // The same in a folder opened before (the service's, opened once).
   explicit PidFile(const FolderEntry& entry);
   // The file at `path` as PidFile(path) opens it, but only when it is there:
-  // never made, and null when its folder holds no such name. Throws what
-  // PidFile(path) throws for everything else (a folder missing or refused,
-  // a link, anything but a regular file).
+  // never made, and null when its folder holds no such name or is missing
+  // itself. Throws what PidFile(path) throws for everything else (a folder
+  // refused, a link, anything but a regular file).
   static std::shared_ptr<PidFile> OpenExisting(const std::string& path);
   ~PidFile();
   PidFile(const PidFile&) = delete;

@@ -87,13 +87,16 @@ TEST(PidFileTest, OpenFailureAndLock) {
   EXPECT_EQ(::flock(second->GetHandle(), LOCK_EX | LOCK_NB), 0);
 }
 
-// The open-existing form makes nothing: a missing name is no file, and every
-// other failure is the making form's own.
+// The open-existing form makes nothing: a missing name or folder is no
+// file, and every other failure is the making form's own.
 TEST(PidFileTest, OpenExistingMakesNothing) {
   CommonFiles::testing::TempFolder folder;
   const std::string absent = folder / "absent.pid";
   EXPECT_EQ(PidFile::OpenExisting(absent), nullptr);
   EXPECT_FALSE(std::filesystem::exists(absent));
+  // No folder (a boot that made no run folder) holds no pid file.
+  EXPECT_EQ(PidFile::OpenExisting(folder / "no/such/pid"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder / "no"));
 
   std::ofstream(folder / "there.pid") << "42";
   const std::shared_ptr<PidFile> there = PidFile::OpenExisting(folder / "there.pid");
@@ -108,7 +111,6 @@ TEST(PidFileTest, OpenExistingMakesNothing) {
     std::string path;
     std::string error;
   } refused[] = {
-      {folder / "no/such/pid", "No such file or directory"},
       {folder / "dangling.pid", "Too many levels of symbolic links"},
       {folder / "fifo.pid", "Invalid argument"},
       {folder / "folder.pid", "Is a directory"},

@@ -34,20 +34,32 @@ ServiceFolderP FolderFor(const ServiceFolderP& held, const std::string& path) {
   return held ? held : std::make_shared<ServiceFolder>(path);
 }
 
-void CheckRunFolderParent(const std::string& folder) {
+namespace {
+
+// The parent of the run folder `folder`, opened; empty when it cannot be
+// looked at, `error` then saying why (the run folder's creation fails with
+// that reason). Throws CheckRunFolderParent's refusals.
+CommonFiles::Folder OpenRunFolderParent(const std::string& folder, std::string& parent,
+                                        std::string& name, int& error) {
   std::string trimmed = folder;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  std::string parent, name;
   CommonFiles::SplitPath(trimmed, parent, name);
+  CommonFiles::Folder opened;
   struct stat info {};
   // A parent that cannot be looked at leaves the run folder to be refused
   // by its own creation ("Cannot create ..."); one reached through a link
   // another user can change is refused here.
   try {
-    const CommonFiles::Folder opened = CommonFiles::Folder::Open(parent);
-    if (::fstat(opened.fd(), &info) != 0) return;
+    opened = CommonFiles::Folder::Open(parent);
+    if (::fstat(opened.fd(), &info) != 0) {
+      error = errno;
+      return CommonFiles::Folder();
+    }
   } catch (const CommonFiles::FolderError& e) {
-    if (!e.Refused()) return;
+    if (!e.Refused()) {
+      error = e.Error();
+      return CommonFiles::Folder();
+    }
     CF_THROW(CommonFiles::Exception,
              "Cannot use the run folder " + folder + ": " + e.Description());
   }
@@ -55,12 +67,42 @@ void CheckRunFolderParent(const std::string& folder) {
       "Cannot use the run folder " + folder + ": " + parent + " belongs to " + OwnerName(info.st_uid);
   switch (CommonFiles::NameMakersOf(info)) {
     case CommonFiles::NameMakers::OnlyUs:
-      return;
+      return opened;
     case CommonFiles::NameMakers::Owner:
       CF_THROW(CommonFiles::Exception, refusal);
     case CommonFiles::NameMakers::Others:
       CF_THROW(CommonFiles::Exception, refusal + " and other users can write in it");
   }
+  return opened;
+}
+
+}  // namespace
+
+void CheckRunFolderParent(const std::string& folder) {
+  std::string parent, name;
+  int error = 0;
+  (void)OpenRunFolderParent(folder, parent, name, error);
+}
+
+ServiceFolderP PrepareRunFolder(const std::string& folder) {
+  std::string parent, name;
+  int made = 0;
+  const CommonFiles::Folder above = OpenRunFolderParent(folder, parent, name, made);
+  if (!above)
+    made = made != 0 ? made : ENOENT;
+  else if (!above.MakeFolder(name, kRunFolderMode) && errno != EEXIST)
+    made = errno;
+  if (made != 0)
+    CF_THROW(CommonFiles::Exception,
+             "Cannot create " + folder + " " + CommonFiles::Util::GetErrnoMsg(made));
+  auto run = std::make_shared<ServiceFolder>(folder);
+  if (!run->ChangeOwner(::geteuid(), ::getegid()))
+    CF_THROW(CommonFiles::Exception,
+             "chown() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
+  if (!run->ChangeMode(kRunFolderMode))
+    CF_THROW(CommonFiles::Exception,
+             "chmod() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
+  return run;
 }
 
 }  // namespace Supervisor

@@ -54,6 +54,23 @@ FolderEntry OpenFolderOf(const std::string& path);
 // that owner is another user.
 void CheckRunFolderParent(const std::string& folder);
 
+// The run folder's mode: root's, readable by all.
+inline constexpr mode_t kRunFolderMode = 0755;
+
+// The run folder as the service takes it, made when it is missing, by the
+// service itself and by the control tool that starts it (a boot that laid
+// out no /run): it holds the control socket, the products' sockets, the pid
+// file and the crash folder, all made by root, so it is the caller's (root
+// for the service), mode 0755, writable by no one else whoever owned it
+// before, and it lies in a folder only root may change
+// (CheckRunFolderParent's rule, else another user could swap it for a link
+// after the start). Made through its parent opened once, then opened itself
+// (the toolkit's rule for a link on the way) and changed through that
+// descriptor. Returns it opened. Throws CommonFiles::Exception:
+// CheckRunFolderParent's refusals, "Cannot create <folder> <error text>",
+// "chown() <folder> <error text>", "chmod() <folder> <error text>".
+ServiceFolderP PrepareRunFolder(const std::string& folder);
+
 // The service's folders, opened once by the entry point before the detach
 // and inherited by every process of the tree (the main supervisor of a
 // restart included); filled before any thread or child exists, read-only

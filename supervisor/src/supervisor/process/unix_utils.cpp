@@ -1,17 +1,24 @@
 #include "supervisor/src/supervisor/process/unix_utils.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 #include "supervisor/src/supervisor/process/pid_file.h"
 
 namespace Loom {
@@ -112,6 +119,140 @@ ProgramStop StopProgramProcess(pid_t pid, const std::string& program,
   }
   ::close(pidfd);
   return outcome;
+}
+
+namespace {
+
+// The parent of process `pid` as /proc shows it, -1 when there is none.
+pid_t ParentOf(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const CommonFiles::Descriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd) return -1;
+  char text[512];
+  const ssize_t got = ::read(fd.get(), text, sizeof text - 1);
+  if (got <= 0) return -1;
+  text[got] = '\0';
+  // "pid (name) state ppid ...": the name may hold anything but the last ')'.
+  const char* close = std::strrchr(text, ')');
+  if (close == nullptr) return -1;
+  char state = 0;
+  int parent = -1;
+  if (std::sscanf(close + 1, " %c %d", &state, &parent) != 2) return -1;
+  return parent;
+}
+
+// The processes whose parent is `parent`, as /proc lists them now.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return children;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || pid <= 0) continue;
+    if (ParentOf(static_cast<pid_t>(pid)) == parent) children.push_back(static_cast<pid_t>(pid));
+  }
+  ::closedir(proc);
+  return children;
+}
+
+// The processes of a tree, each held by its pid descriptor.
+class Tree {
+ public:
+  // Holds `root`; false when it cannot be held (it has ended).
+  bool Hold(pid_t root) {
+    CommonFiles::Descriptor fd(PidOpen(root));
+    if (!fd) return false;
+    members_.push_back({root, std::move(fd)});
+    return true;
+  }
+  // Holds the children of the members still running that are not held yet,
+  // and their children in turn; each new one gets `signal` (0: none).
+  void Grow(int signal) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      if (Ended(members_[i])) continue;
+      const pid_t parent = members_[i].pid;
+      for (pid_t child : ChildrenOf(parent)) {
+        if (Held(child)) continue;
+        CommonFiles::Descriptor fd(PidOpen(child));
+        // Held now; still the child of the parent held (which has not ended,
+        // so its pid is not free): the very process found.
+        if (!fd || ParentOf(child) != parent || Ended(members_[i])) continue;
+        if (EndsWithin(fd.get(), {})) continue;  // ended already, not reaped yet
+        members_.push_back({child, std::move(fd)});
+        if (signal != 0) PidSignal(members_.back().fd.get(), signal);
+      }
+    }
+  }
+  void SignalAll(int signal) {
+    for (const Member& member : members_)
+      if (!Ended(member)) PidSignal(member.fd.get(), signal);
+  }
+  bool AllEnded() const {
+    for (const Member& member : members_)
+      if (!Ended(member)) return false;
+    return true;
+  }
+  // Waits until every member has ended or `until` has passed, looking for new
+  // members (given `signal`) every slice. True when all have ended; false
+  // also once `cancel` is raised.
+  bool WaitEnded(std::chrono::steady_clock::time_point until, int signal,
+                 const std::atomic<bool>* cancel) {
+    constexpr std::chrono::milliseconds kSlice{50};
+    for (;;) {
+      Grow(signal);
+      if (AllEnded()) return true;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until || (cancel != nullptr && cancel->load())) return false;
+      std::vector<pollfd> waiting;
+      for (const Member& member : members_)
+        if (!Ended(member)) waiting.push_back({member.fd.get(), POLLIN, 0});
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+      const int limit = static_cast<int>(std::min(left, kSlice).count()) + 1;
+      (void)::poll(waiting.data(), waiting.size(), limit);
+    }
+  }
+
+ private:
+  struct Member {
+    pid_t pid;
+    CommonFiles::Descriptor fd;
+  };
+  static bool Ended(const Member& member) { return EndsWithin(member.fd.get(), {}); }
+  bool Held(pid_t pid) const {
+    for (const Member& member : members_)
+      if (member.pid == pid && !Ended(member)) return true;
+    return false;
+  }
+  std::vector<Member> members_;
+};
+
+}  // namespace
+
+ProgramStop StopProgramTree(pid_t pid, const std::string& program, std::chrono::milliseconds wait,
+                            std::chrono::milliseconds grace,
+                            std::chrono::milliseconds kill_deadline,
+                            const std::atomic<bool>* cancel) {
+  if (pid <= 0) return ProgramStop::NotRunning;
+  Tree tree;
+  if (!tree.Hold(pid)) return ProgramStop::NotRunning;
+  // Read once the descriptor holds the process (see StopProgramProcess).
+  const std::string running = ExecutableOf(pid);
+  char real[PATH_MAX];
+  if (tree.AllEnded()) return ProgramStop::NotRunning;
+  if (running.empty() || !::realpath(program.c_str(), real) || running != real)
+    return ProgramStop::NotTheProgram;
+  using Clock = std::chrono::steady_clock;
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+  if (tree.WaitEnded(Clock::now() + wait, 0, cancel)) return ProgramStop::Stopped;
+  if (cancelled()) return ProgramStop::Interrupted;
+  tree.SignalAll(SIGTERM);
+  if (tree.WaitEnded(Clock::now() + grace, SIGTERM, cancel)) return ProgramStop::Stopped;
+  if (cancelled()) return ProgramStop::Interrupted;
+  tree.SignalAll(SIGKILL);
+  if (tree.WaitEnded(Clock::now() + kill_deadline, SIGKILL, cancel)) return ProgramStop::Stopped;
+  return cancelled() ? ProgramStop::Interrupted : ProgramStop::StillRunning;
 }
 
 void null_func() {}

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -42,6 +43,7 @@ enum class ProgramStop {
   NotRunning,     // no process has that id
   NotTheProgram,  // the process runs another program: not signalled
   StillRunning,   // it ran `program` and outlived SIGTERM, SIGKILL and the deadline
+  Interrupted,    // the cancel flag was raised before it ended
 };
 
 // Stops process `pid`, read from a pid file, only when it runs `program`
@@ -53,6 +55,25 @@ enum class ProgramStop {
 ProgramStop StopProgramProcess(pid_t pid, const std::string& program,
                                std::chrono::milliseconds wait, std::chrono::milliseconds grace,
                                std::chrono::milliseconds kill_deadline);
+
+// Stops the whole process tree of `pid` (a service's first process, read
+// from a pid file) when `pid` runs `program`: `pid` and every process
+// whose parents lead to it, found through /proc and looked for again at
+// every turn, so a child forked meanwhile (or one whose parent has ended
+// since it was found) is stopped too. Each process is held by a pid
+// descriptor from the moment it is found as a child of a process held so
+// (its parent then checked again) to its last signal: no reused pid is
+// signalled. Waits up to `wait` for the tree to end by itself, then sends
+// SIGTERM to every process of it (parents first) and waits up to `grace`,
+// then SIGKILL to what is left and waits up to `kill_deadline`; a process
+// found in a later phase gets that phase's signal at once. Stopped only
+// once every process of the tree has ended. A raised `cancel` flag (looked
+// at between short waits) ends the stop with Interrupted, where it is.
+// Throws nothing.
+ProgramStop StopProgramTree(pid_t pid, const std::string& program, std::chrono::milliseconds wait,
+                            std::chrono::milliseconds grace,
+                            std::chrono::milliseconds kill_deadline,
+                            const std::atomic<bool>* cancel = nullptr);
 
 // For callers with nothing to do between waits.
 void null_func();

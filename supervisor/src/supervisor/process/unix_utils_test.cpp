@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,7 @@
 
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/processes.h"
 #include "common_files/testing/temp_folder.h"
 #include "supervisor/src/supervisor/process/pid_file.h"
 
@@ -157,6 +159,50 @@ TEST(StopProgramProcessTest, OnlyAProcessOfTheProgramIsSignalled) {
     EXPECT_EQ(WTERMSIG(status), ignore_term ? SIGKILL : SIGTERM);
   }
   EXPECT_EQ(StopProgramProcess(0, program, 1s, 1s, 1s), ProgramStop::NotRunning);
+}
+
+// A stop reaches the whole tree: a child that outlives its parent's end
+// (it ignores SIGTERM, and its parent does not wait for it) is stopped too,
+// and the stop is done only once every process of the tree has ended.
+TEST(StopProgramTreeTest, EveryProcessOfTheTreeEnds) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string program = std::filesystem::canonical(folder.path()).string() + "/supervisor";
+  std::filesystem::copy_file("/bin/sh", program);
+  ::chmod(program.c_str(), 0755);
+  const struct {
+    const char* name;
+    const char* script;
+    std::chrono::milliseconds grace;
+  } cases[] = {
+      {"the parent ends on SIGTERM, its child ignores it",
+       "(trap '' TERM; exec sleep 60) & echo $! > child; wait", 200ms},
+      {"every process ends on SIGTERM", "sleep 60 & echo $! > child; wait", 30s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string child_file = folder / "child";
+    ::unlink(child_file.c_str());
+    const pid_t root = ::fork();
+    if (root == 0) {
+      if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+      ::execl(program.c_str(), "sh", "-c", c.script, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    pid_t child = 0;
+    CommonFiles::testing::PollUntil(
+        [&] {
+          std::ifstream in(child_file);
+          return static_cast<bool>(in >> child) && child > 0 &&
+                 ExecutableOf(child) == std::filesystem::canonical("/bin/sleep").string();
+        },
+        "the child");
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(StopProgramTree(root, program, 0ms, c.grace, 30s), ProgramStop::Stopped);
+    EXPECT_TRUE(CommonFiles::testing::EndsWithin(child, 0ms)) << "the child outlived the stop";
+    EXPECT_TRUE(CommonFiles::testing::EndsWithin(root, 0ms));
+    ::waitpid(root, nullptr, 0);
+  }
+  EXPECT_EQ(StopProgramTree(0, program, 1s, 1s, 1s), ProgramStop::NotRunning);
 }
 
 TEST(SetSigactionTest, ABadSignalStopsTheListAndKeepsTheEarlierHandlers) {

@@ -157,8 +157,9 @@ void Product::Start(DoneCallback done) {
   SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << "Starting Product " << product_id_;
   Guard guard(mutex_);
   if (state_ == Starting || state_ == Stopping) {
+    const TaskProcessResult busy = InProgressResult(state_);
     guard.unlock();
-    return done(TaskProcessResult(Protocol::ErrorType::OperationInProgress));
+    return done(busy);
   }
   if (state_ != Stopped) {
     guard.unlock();
@@ -212,7 +213,9 @@ void Product::StartBlResult(const TaskProcessResult& result, DoneCallback done) 
     state_ = Stopping;
     guard.unlock();
     auto self = shared_from_this();
-    StopProductProcesses([self, done](const TaskProcessResult&) { self->StartProductFailed(done); });
+    StopProductProcesses([self, done, result](const TaskProcessResult&) {
+      self->StartProductFailed(result, done);
+    });
     return;
   }
   SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << " Product " << product_id_ << " started";
@@ -221,18 +224,28 @@ void Product::StartBlResult(const TaskProcessResult& result, DoneCallback done) 
   done(result);
 }
 
-void Product::StartProductFailed(DoneCallback done) {
+void Product::StartProductFailed(const TaskProcessResult& start, DoneCallback done) {
   SPOOR_TRACE(product_log, spoor::TraceLevel::Debug)
       << __PRETTY_FUNCTION__ << " product_id= " << product_id_ << " stopped";
-  done(TaskProcessResult(Protocol::ErrorType::Unknown));
+  done(TaskProcessResult(Protocol::ErrorType::Unknown, start.GetMessage()));
+}
+
+TaskProcessResult InProgressResult(Product::State state) {
+  return TaskProcessResult(
+      Protocol::ErrorType::OperationInProgress,
+      state == Product::Starting
+          ? L"the application is starting: try again once it has started, or its start has "
+            L"failed (within StartProcessTimeout)"
+          : L"the application is stopping: try again once it has stopped");
 }
 
 void Product::Stop(DoneCallback done) {
   SPOOR_TRACE(product_log, spoor::TraceLevel::Debug) << "Stopping Product " << product_id_;
   Guard guard(mutex_);
   if (state_ == Starting || state_ == Stopping) {
+    const TaskProcessResult busy = InProgressResult(state_);
     guard.unlock();
-    return done(TaskProcessResult(Protocol::ErrorType::OperationInProgress));
+    return done(busy);
   }
   if (state_ == Stopped) {
     guard.unlock();

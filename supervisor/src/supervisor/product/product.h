@@ -9,11 +9,12 @@
 //   Stopped   Start                      socket names, BL row, BL process,  Starting
 //                                        new BL notifier, start request
 //   Stopped   Stop                       done(1)                            Stopped
-//   Starting, Stopping: Start or Stop    done(11)                           unchanged
+//   Starting, Stopping: Start or Stop    done(11, why)                      unchanged
 //   Started   Start                      done(8)                            Started
 //   Starting  BL started                 done(result)                       Started
 //   Starting  BL start failed            stop every task process            Stopping,
-//                                                                           Stopped, done(0)
+//                                                                           Stopped, done(0,
+//                                                                           the start's words)
 //   Started   Stop                       BL Stop command, BL stop request   Stopping
 //   Stopping  BL stop result             drop the BL, stop the tasks        Stopping
 //   Stopping  last task stopped/none     RemoveBL, done(1)                  Stopped
@@ -120,7 +121,8 @@ class Product : public std::enable_shared_from_this<Product> {
   Product& operator=(const Product&) = delete;
 
   // `done` gets 1 when the BL started, 0 when its start failed (the product
-  // is then Stopped again), 11 while in progress, 8 when already started.
+  // is then Stopped again; with the big watchdog's words), 11 while in
+  // progress (InProgressResult), 8 when already started.
   // Throws, leaving the product Stopped without a BL row, when the socket
   // names, the registry or the start request fail.
   void Start(DoneCallback done);
@@ -154,7 +156,7 @@ class Product : public std::enable_shared_from_this<Product> {
 
   // Continuations bound into the task process manager's callbacks.
   void StartBlResult(const TaskProcessResult& result, DoneCallback done);
-  void StartProductFailed(DoneCallback done);
+  void StartProductFailed(const TaskProcessResult& start, DoneCallback done);
   void StopBlResult(const TaskProcessResult& result, DoneCallback done);
   void StopProductProcesses(DoneCallback done);
   void StopProductProcessResult(TaskProcessP process, const TaskProcessResult& result,
@@ -185,6 +187,10 @@ class Product : public std::enable_shared_from_this<Product> {
 };
 
 typedef std::shared_ptr<Product> ProductP;
+
+// The answer to a start, stop or removal asked for while the product is
+// Starting or Stopping: 11, with the words that say what to do.
+TaskProcessResult InProgressResult(Product::State state);
 
 }  // namespace Supervisor
 }  // namespace Loom

@@ -1,13 +1,19 @@
 #include "supervisor/src/supervisor/product/product_manager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <utility>
 
+#include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
+#include "supervisor/src/supervisor/protocol/watchdog_messages.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -151,18 +157,55 @@ void ProductManager::CreateProduct(const IStorage::ProductType& row, CreateCallb
   }
 }
 
+std::wstring StartFailureText(const std::wstring& program, const TaskProcessResult& result) {
+  // What the program file itself says comes first: the big watchdog only
+  // sees a child that ended.
+  const std::string path = CommonFiles::conv::ConvertWString()(program);
+  struct stat info {};
+  int error = 0;
+  if (::stat(path.c_str(), &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = EACCES;
+  else if (::access(path.c_str(), X_OK) != 0)
+    error = errno;
+  std::wstring why;
+  if (error != 0) {
+    why = L"cannot run " + program + L": " +
+          CommonFiles::conv::ConvertStringW()(CommonFiles::Util::GetErrnoMsg(error));
+  } else if (result.GetMessage() == kTaskStartFailed) {
+    why = L"the program did not report a successful start within StartProcessTimeout";
+  } else if (result.GetMessage() == kTaskStartingFailed) {
+    why = L"the program ended before it reported its start";
+  } else if (!result.GetMessage().empty()) {
+    why = result.GetMessage();
+  } else {
+    why = L"the program did not start";
+  }
+  return why + L"; the registration is taken back";
+}
+
 void ProductManager::CreatedProductStarted(const ProductP& product,
                                            const TaskProcessResult& result,
                                            const CreateCallback& callback) {
   if (!result.Failed()) return AdaptCreateProduct(product, result, callback);
+  std::wstring program;
+  try {
+    Product::ProductSettings settings;
+    product->GetProductSettings(settings);
+    program = settings.bl_path;
+  } catch (const std::exception&) {
+    // The words then come from the big watchdog alone.
+  }
+  const std::wstring why = StartFailureText(program, result);
   SPOOR_TRACE(log, spoor::TraceLevel::Warning)
       << "product_id=" << product->GetProductId() << " did not start (" << result.GetReason()
-      << "): its registration is taken back";
+      << "): " << CommonFiles::conv::ConvertWString()(why);
   Unregister(product);
   const Protocol::ErrorType::Type reason = result.GetReason() == Protocol::ErrorType::Unknown
                                                ? Protocol::ErrorType::ExecutionError
                                                : result.GetReason();
-  AdaptCreateProduct(nullptr, TaskProcessResult(reason), callback);
+  AdaptCreateProduct(nullptr, TaskProcessResult(reason, why), callback);
 }
 
 void ProductManager::Unregister(const ProductP& product) {
@@ -181,7 +224,7 @@ void ProductManager::DeleteProduct(ProductP product, DoneCallback done) {
       << __PRETTY_FUNCTION__ << " product_id= " << product->GetProductId();
   if (shutdown_.load()) ThrowShutdown(__PRETTY_FUNCTION__, __LINE__);
   if (product->InProgress()) {
-    if (done) done(TaskProcessResult(Protocol::ErrorType::OperationInProgress));
+    if (done) done(InProgressResult(product->GetProductState()));
     return;
   }
   if (product->GetProductState() == Product::Started) {

@@ -67,11 +67,13 @@ class ProductManager : public ITaskProcessManager::INotifier {
   // taken; else the new product and 1 at once without the startup flag, or
   // with it the BL start's result. A start that fails takes the registration
   // back (row and product), and the callback gets an empty product and the
-  // start's reason (2 when it gave none): a program registered but never
-  // seen running would be started as root at every start of the service.
+  // start's reason (2 when it gave none) with StartFailureText: a program
+  // registered but never seen running would be started as root at every
+  // start of the service.
   // Registry errors are thrown, the registration taken back.
   void CreateProduct(const IStorage::ProductType& row, CreateCallback callback);
-  // Unregisters `product`: 11 while it is in progress (nothing changes);
+  // Unregisters `product`: 11 while it is in progress (nothing changes;
+  // InProgressResult's words);
   // otherwise stops it when started, then deletes its row, drops it and
   // gives the stop's result (1).
   void DeleteProduct(ProductP product, DoneCallback done);
@@ -108,6 +110,12 @@ class ProductManager : public ITaskProcessManager::INotifier {
   CommonFiles::Mutex mutex_;
   std::vector<ProductP> products_ GUARDED_BY(mutex_);
 };
+
+// What a registration whose first start failed says: a program file that
+// cannot be run (missing, no right, not a regular file) by its path and the
+// system's words; else the big watchdog's outcome in plain words; always
+// followed by "; the registration is taken back".
+std::wstring StartFailureText(const std::wstring& program, const TaskProcessResult& result);
 
 // Turns a product's start completion into CreateProduct's callback.
 void AdaptCreateProduct(ProductP product, const TaskProcessResult& result,

@@ -2,7 +2,11 @@
 // big watchdog of the test process that answers as each test sets it.
 #include "supervisor/src/supervisor/product/product_manager.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -189,7 +193,47 @@ TEST_F(ProductManagerTest, CreateProductAnswersWithTheProductAndItsStart) {
   EXPECT_THROW(products->GetProductById(4), CommonFiles::Exception);
   EXPECT_EQ(std::vector<ProductID>({1, 2, 3}), Ids(products->GetProductList()));
   EXPECT_EQ(3u, ProductRows());
-  EXPECT_EQ(1u, Traced("product_id=4 did not start (0): its registration is taken back"));
+  EXPECT_EQ(1u, Traced("product_id=4 did not start (0): cannot run /opt/bl4: No such file or "
+                       "directory; the registration is taken back"));
+}
+
+// What a registration whose start failed says: the program file first (the
+// big watchdog sees only a child that ended), then the watchdog's outcome
+// in plain words.
+TEST(StartFailureTextTest, SaysWhatHappened) {
+  CommonFiles::testing::TempFolder folder;
+  const std::string runnable = folder / "runnable", plain = folder / "plain";
+  std::ofstream(runnable) << "#!/bin/sh\n";
+  std::ofstream(plain) << "data";
+  ::chmod(runnable.c_str(), 0755);
+  ::chmod(plain.c_str(), 0644);
+  const CommonFiles::conv::ConvertStringW widen;
+  const std::wstring taken_back = L"; the registration is taken back";
+  const struct {
+    std::string program;
+    std::wstring watchdog;
+    std::wstring text;
+  } cases[] = {
+      {folder / "missing", L"Task starting failed",
+       L"cannot run " + widen(folder / "missing") + L": No such file or directory"},
+      {folder.path(), L"", L"cannot run " + widen(folder.path()) + L": Permission denied"},
+      {runnable, L"Task start failed",
+       L"the program did not report a successful start within StartProcessTimeout"},
+      {runnable, L"Task starting failed", L"the program ended before it reported its start"},
+      {runnable, L"something else", L"something else"},
+      {runnable, L"", L"the program did not start"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(StartFailureText(widen(c.program),
+                               TaskProcessResult(ErrorType::Unknown, c.watchdog)),
+              c.text + taken_back);
+  }
+  // Not executable, for anyone but root.
+  if (::geteuid() != 0) {
+    EXPECT_EQ(StartFailureText(widen(plain), TaskProcessResult(ErrorType::Unknown)),
+              L"cannot run " + widen(plain) + L": Permission denied" + taken_back);
+  }
 }
 
 TEST_F(ProductManagerTest, DeleteProductStopsAStartedProductAndRefusesOneInProgress) {

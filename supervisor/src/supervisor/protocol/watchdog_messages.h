@@ -26,6 +26,12 @@
 namespace Loom {
 namespace Supervisor {
 
+// The words of a failed TaskStarted: the program's start report failed or
+// did not come within StartProcessTimeout, or the program ended during its
+// start.
+inline constexpr const wchar_t* kTaskStartFailed = L"Task start failed";
+inline constexpr const wchar_t* kTaskStartingFailed = L"Task starting failed";
+
 namespace WatchdogInEvents {
 enum Id : protocol::id_t {
   StartTaskProcess = 1,

@@ -25,13 +25,13 @@ void TraceCommand(const char* text) { SPOOR_TRACE(Log, spoor::TraceLevel::Debug)
 // The product layer's result as a reply.
 void AdaptCommandReply(const TaskProcessResult& result,
                        const ISupervisorAsyncHandlers::ReplyFn<S::CommandError>& reply) {
-  reply(S::CommandError(result.GetReason()));
+  reply(S::CommandError(result.GetReason(), result.GetMessage()));
 }
 
 void AdaptStartTaskReply(const TaskProcessP& process, const TaskProcessResult& result,
                          const ISupervisorAsyncHandlers::ReplyFn<S::ResultData>& reply) {
   reply(S::ResultData(process ? process->GetTaskProcessId() : -1,
-                      S::CommandError(result.GetReason())));
+                      S::CommandError(result.GetReason(), result.GetMessage())));
 }
 
 Loom::Settings::TaskProcessState::Type StateOf(Product::State state) {

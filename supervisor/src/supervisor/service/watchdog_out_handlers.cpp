@@ -15,7 +15,7 @@ typedef spoor::Category<logger_commands_server> Log;
 std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
 
 TaskProcessResult ResultOf(const Settings::ResultData& data) {
-  return TaskProcessResult(data.error.type);
+  return TaskProcessResult(data.error.type, data.error.message);
 }
 
 }  // namespace

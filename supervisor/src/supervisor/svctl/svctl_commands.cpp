@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -14,11 +17,14 @@
 #include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "common_files/ipc/process.h"
+#include "common_files/ipc/interruption.h"
 #include "libnet/address.h"
 #include "libnet/error.h"
+#include "libnet/local_socket.h"
 #include "libnet/request_deadline.h"
 #include "libnet/sync_transport.h"
 #include "supervisor/src/supervisor/process/pid_file.h"
+#include "supervisor/src/supervisor/process/service_folder.h"
 #include "supervisor/src/supervisor/process/unix_utils.h"
 #include "supervisor/src/supervisor/svctl/offline_unregister.h"
 
@@ -36,13 +42,34 @@ typedef Supervisor<protocol::SyncClient> Client;
 // Probes of start_supervisor before it starts the program.
 constexpr int kStartProbes = 3;
 constexpr int kApplicationOfProbe = 0;
+// How often a stop looks whether the control socket still answers, when no
+// pid file names the process to wait for.
+constexpr std::chrono::milliseconds kQuietProbe{100};
 
 // A connection to the listening socket; every request on it has the
-// request deadline (libnet/request_deadline.h).
-std::unique_ptr<Client> Connect(const SupervisorConfig& config) {
-  return std::make_unique<Client>(Net::CreateSyncClientTransport(
-      Net::Net_addr<1>(config.ListenAddress), Net::RequestDeadline()));
-}
+// request deadline (libnet/request_deadline.h), and waits longer under the
+// calling thread's patience (LongRequest).
+class Connection {
+ public:
+  // Throws Net::Error: "Connection error : <text>" with the errno of the
+  // connect (ENOENT, ECONNREFUSED: nobody listens).
+  explicit Connection(const SupervisorConfig& config) {
+    auto socket = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, false);
+    if (socket->Connect(Net::Net_addr<1>(config.ListenAddress)) != 0)
+      throw Net::Error("Connection error : " + socket->LastErrStr(), socket->LastErrno());
+    Net::PeerCredentials peer;
+    if (socket->GetPeerCredentials(peer) == 0) listener_ = static_cast<pid_t>(peer.pid);
+    client_ = std::make_unique<Client>(Net::CreateSyncServerTransport(socket, Net::RequestDeadline()));
+  }
+
+  SupervisorCommandsSync& Commands() { return client_->Commands(); }
+  // The process that listens (it made the socket listen), -1 when unknown.
+  pid_t Listener() const { return listener_; }
+
+ private:
+  std::unique_ptr<Client> client_;
+  pid_t listener_ = -1;
+};
 
 // A reply's error type, and after it the cause the supervisor gave (a
 // registry failure's text, say), when it gave one.
@@ -53,28 +80,107 @@ std::string Failure(const S::CommandError& reply) {
   return text;
 }
 
-// Why the supervisor could not be talked to: nobody listens, or somebody
-// listens and does not answer within the deadline (stopped, hung).
-bool Silent(const std::exception& e) {
+int ErrorNumber(const std::exception& e) {
   const auto* error = dynamic_cast<const Net::Error*>(&e);
-  return error && error->ErrorNumber() == ETIMEDOUT;
+  return error ? error->ErrorNumber() : -1;
 }
-// The supervisor took the connection and closed it without an answer (the
-// end of data, or a reset): it does not serve this user, or this user holds
-// as many of its connections as it may.
-bool Refused(const std::exception& e) {
-  const auto* error = dynamic_cast<const Net::Error*>(&e);
-  if (!error) return false;
-  const int number = error->ErrorNumber();
+// No answer within the deadline (and, for a long request, none to a short
+// one on another connection either): stopped, hung.
+bool Silent(const std::exception& e) { return ErrorNumber(e) == ETIMEDOUT; }
+bool Interrupted(const std::exception& e) { return ErrorNumber(e) == EINTR; }
+// The connection was closed without an answer (the end of data, or a reset).
+bool Closed(const std::exception& e) {
+  const int number = ErrorNumber(e);
   return number == 0 || number == ECONNRESET || number == EPIPE;
 }
+
+// Whether process `pid` has ended (also while nobody has reaped it yet).
+bool Ended(pid_t pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return true;
+  const char state = line[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
+// Whether the pid file names a live process of the supervisor program: its
+// program file when this user may look at it, else its name (a process of
+// root's shows this user no more).
+bool SupervisorRuns(const SvctlTarget& target) {
+  int pid = -1;
+  try {
+    const PidFileP pid_file = PidFile::OpenExisting(target.config->PidFile);
+    if (!pid_file) return false;
+    pid = pid_file->GetPid();
+  } catch (const CommonFiles::Exception&) {
+    return false;
+  }
+  if (pid <= 0 || Ended(pid)) return false;
+  char real[PATH_MAX];
+  if (!::realpath(target.program.c_str(), real)) return false;
+  const std::string program = real;
+  const std::string running = ExecutableOf(pid);
+  if (!running.empty()) return running == program;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  const std::string base = program.substr(program.find_last_of('/') + 1);
+  return !name.empty() && base.compare(0, name.size(), name) == 0;
+}
+
 const char kRefused[] =
     "Supervisor closed the connection without an answer (this user may not use it, or holds "
     "as many connections as it may)";
-const char* Unreachable(const std::exception& e) {
-  if (Silent(e)) return "Supervisor does not answer";
-  return Refused(e) ? kRefused : "Supervisor is not started";
+const char kNotAnswering[] = "Supervisor is not answering: it is starting, restarting or stopping";
+const char kInterrupted[] = "interrupted; the supervisor may still carry the command out";
+
+// Why the supervisor could not be talked to, in the tool's words, beside
+// the Part's "Supervisor is not started" (`not_started`) and "Supervisor
+// does not answer" (`silent`). `listener` is the process that took the
+// connection, -1 when none did.
+std::string Unreachable(const std::exception& e, const SvctlTarget& target, pid_t listener,
+                        const char* not_started = "Supervisor is not started",
+                        const char* silent = "Supervisor does not answer") {
+  if (Interrupted(e)) return kInterrupted;
+  if (Silent(e)) return silent;
+  if (listener > 0 && Closed(e)) {
+    // Root is never refused: a supervisor that runs closes root's
+    // connection unanswered only while it ends.
+    if (Ended(listener) || ::geteuid() == 0) return kNotAnswering;
+    return kRefused;
+  }
+  if (listener <= 0 && dynamic_cast<const Net::Error*>(&e) != nullptr && SupervisorRuns(target))
+    return kNotAnswering;
+  return not_started;
 }
+
+// A request the supervisor may honestly take long over (it starts or stops
+// a program): while it is waited for, past each request deadline the
+// supervisor must answer its application list on another connection.
+class LongRequest {
+ public:
+  explicit LongRequest(const SupervisorConfig& config)
+      : patience_(
+            [&config] {
+              try {
+                S::ProductListResultData reply;
+                Connection(config).Commands().GetProductList(reply);
+                return true;
+              } catch (const Net::Error&) {
+                return false;
+              } catch (const std::exception&) {
+                return true;  // an answer, whatever it said
+              }
+            },
+            &CommonFiles::Ipc::ScopedInterruption::Flag()) {}
+
+ private:
+  Net::ScopedPatience patience_;
+};
 
 // Opens the pid file; on failure prints the reason and gives an empty pointer.
 PidFileP OpenPidFile(const SupervisorConfig& config) {
@@ -153,19 +259,45 @@ int UnregisterOffline(int app_id, const SupervisorConfig& config) {
   return SvctlStatus::UnregisterFailed;
 }
 
-// start_app and stop_app.
+// start_app and stop_app: long requests (the supervisor starts or stops
+// the application's programs before it answers).
 template <class Send>
-int ControlApp(const char* what, int failed, const SupervisorConfig& config, Send send) {
+int ControlApp(const char* what, int failed, const SvctlTarget& target, Send send) {
+  pid_t listener = -1;
   try {
-    std::unique_ptr<Client> client = Connect(config);
+    const LongRequest patience(*target.config);
+    Connection connection(*target.config);
+    listener = connection.Listener();
     S::CommandError reply;
-    send(client->Commands(), reply);
+    send(connection.Commands(), reply);
     if (reply.type == ErrorType::Ok) return SvctlStatus::Ok;
     std::cerr << what << " error : " << Failure(reply) << std::endl;
   } catch (const std::exception& e) {
-    std::cerr << what << " error : " << Unreachable(e) << std::endl;
+    std::cerr << what << " error : " << Unreachable(e, target, listener) << std::endl;
   }
   return failed;
+}
+
+// Waits until nobody answers on the control socket any more (a supervisor
+// that stops and has no pid file to wait on), within `limit`. True once
+// nobody answers.
+bool AnswersNoMore(const SvctlTarget& target, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    try {
+      Connection connection(*target.config);
+      S::ProductListResultData reply;
+      connection.Commands().GetProductList(reply);
+    } catch (const Net::Error& e) {
+      // Nobody listens, or the listener closes: gone. (A protocol error is an
+      // answer.)
+      if (!Interrupted(e) && !Silent(e)) return true;
+    } catch (const std::exception&) {
+    }
+    if (std::chrono::steady_clock::now() >= until || CommonFiles::Ipc::ScopedInterruption::Raised())
+      return false;
+    std::this_thread::sleep_for(kQuietProbe);
+  }
 }
 
 }  // namespace
@@ -175,32 +307,52 @@ SvctlPauses& svctl_pauses() {
   return pauses;
 }
 
-int supervisor_status(const SupervisorConfigP& config) {
+int supervisor_status(const SvctlTarget& target) {
+  pid_t listener = -1;
   try {
-    std::unique_ptr<Client> client = Connect(*config);
+    Connection connection(*target.config);
+    listener = connection.Listener();
     S::ProductListResultData reply;
-    client->Commands().GetProductList(reply);
-    return reply.error.type == ErrorType::Ok ? SvctlStatus::Ok : SvctlStatus::NotAnswering;
+    connection.Commands().GetProductList(reply);
+    if (reply.error.type == ErrorType::Ok) return SvctlStatus::Ok;
+    std::cerr << "supervisor status error : " << Failure(reply.error) << std::endl;
   } catch (const std::exception& e) {
-    // Not running is the status itself; a refusal says why.
-    if (Refused(e)) std::cerr << "supervisor status error : " << kRefused << std::endl;
-    return SvctlStatus::NotAnswering;
+    // Not started is the status itself; anything else says why.
+    const std::string why = Unreachable(e, target, listener, "");
+    if (!why.empty()) std::cerr << "supervisor status error : " << why << std::endl;
   }
+  return SvctlStatus::NotAnswering;
 }
 
-int start_supervisor(const std::string& program, const std::string& config_path,
-                     const std::string& app_info_path, const SupervisorConfigP& config) {
-  PidFileP pid_file = OpenPidFile(*config);
+int start_supervisor(const std::string& config_path, const std::string& app_info_path,
+                     const SvctlTarget& target) {
+  const SupervisorConfig& config = *target.config;
+  // A boot that laid out no run folder (no systemd to make /run/brimvault):
+  // it is made as the service makes it, so that the pid file can be.
+  if (!target.run_folder.empty() && ::access(target.run_folder.c_str(), F_OK) != 0 &&
+      errno == ENOENT) {
+    try {
+      (void)PrepareRunFolder(target.run_folder);
+    } catch (const CommonFiles::Exception& e) {
+      std::cerr << e.Description() << std::endl;
+      return SvctlStatus::StartFailed;
+    }
+  }
+  PidFileP pid_file = OpenPidFile(config);
   if (!pid_file) return SvctlStatus::StartFailed;
   try {
     PidLocker lock(pid_file);
     for (int probe = 0; probe < kStartProbes; ++probe) {
       try {
-        std::unique_ptr<Client> client = Connect(*config);
+        Connection connection(config);
         S::TaskListResultData reply;
-        client->Commands().GetTaskProcessList(S::ProductIdData(kApplicationOfProbe), reply);
+        connection.Commands().GetTaskProcessList(S::ProductIdData(kApplicationOfProbe), reply);
         return SvctlStatus::Ok;
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        if (Interrupted(e) || CommonFiles::Ipc::ScopedInterruption::Raised()) {
+          std::cerr << "Cannot start supervisor : " << kInterrupted << std::endl;
+          return SvctlStatus::StartFailed;
+        }
         std::this_thread::sleep_for(svctl_pauses().after_failed_probe);
       }
     }
@@ -208,63 +360,98 @@ int start_supervisor(const std::string& program, const std::string& config_path,
     std::cerr << e.Description() << std::endl;
     return SvctlStatus::StartFailed;
   }
+  if (CommonFiles::Ipc::ScopedInterruption::Raised()) {
+    std::cerr << "Cannot start supervisor : " << kInterrupted << std::endl;
+    return SvctlStatus::StartFailed;
+  }
   pid_file.reset();  // close-on-exec anyway; the lock is already released
   try {
-    CommonFiles::Ipc::unix_exec(program, {"-c" + config_path, "-a" + app_info_path}, {});
+    CommonFiles::Ipc::unix_exec(target.program, {"-c" + config_path, "-a" + app_info_path}, {});
   } catch (const CommonFiles::Exception&) {
   }
-  std::cerr << "Cannot start supervisor : " << program << std::endl;
+  std::cerr << "Cannot start supervisor : " << target.program << std::endl;
   return SvctlStatus::StartFailed;
 }
 
-int stop_supervisor(const std::string& program, const SupervisorConfigP& config) {
-  // Refused (only root stops the supervisor): nothing is signalled. Not
-  // running, or gone before it answered: the pid file decides.
-  auto refused = [&config] {
+int stop_supervisor(const SvctlTarget& target) {
+  const SupervisorConfig& config = *target.config;
+  // The Stop: refused (only root stops the supervisor), nothing is
+  // signalled. It is answered once every application is stopped, so it
+  // waits while the supervisor works; not running, or gone before it
+  // answered: the pid file decides.
+  enum class Asked { Stopping, NotRunning, Refused, Interrupted };
+  const auto ask = [&target, &config] {
     try {
+      const LongRequest patience(config);
       S::CommandError reply;
-      Connect(*config)->Commands().Stop(reply);
-      if (reply.IsOk()) return false;
+      Connection(config).Commands().Stop(reply);
+      if (reply.IsOk()) return Asked::Stopping;
       std::cerr << "stop supervisor error : " << Failure(reply) << std::endl;
-      return true;
-    } catch (const std::exception&) {
-      return false;
+      return Asked::Refused;
+    } catch (const std::exception& e) {
+      if (Interrupted(e)) {
+        std::cerr << "stop supervisor error : " << kInterrupted << std::endl;
+        return Asked::Interrupted;
+      }
+      (void)target;
+      return Asked::NotRunning;
     }
   };
+  Asked asked = Asked::NotRunning;
   int pid = -1;
   try {
-    PidFileP pid_file = PidFile::OpenExisting(config->PidFile);
-    // No service made a pid file: nothing to wait for, and none is made here.
-    if (!pid_file) return refused() ? SvctlStatus::StopFailed : SvctlStatus::Ok;
-    PidLocker lock(pid_file);
-    if (refused()) return SvctlStatus::StopFailed;
-    pid = pid_file->GetPid();
+    PidFileP pid_file = PidFile::OpenExisting(config.PidFile);
+    std::unique_ptr<PidLocker> lock;
+    if (pid_file) lock = std::make_unique<PidLocker>(pid_file);
+    asked = ask();
+    if (asked == Asked::Refused || asked == Asked::Interrupted) return SvctlStatus::StopFailed;
+    if (pid_file) pid = pid_file->GetPid();
   } catch (const CommonFiles::Exception& e) {
     std::cerr << e.Description() << std::endl;
     return SvctlStatus::StopFailed;
   }
-  if (pid == -1) return SvctlStatus::Ok;
   const SvctlPauses& pauses = svctl_pauses();
-  switch (StopProgramProcess(pid, program, pauses.before_forced_stop, pauses.stop_grace,
-                             pauses.kill_deadline)) {
+  // No process to wait for (no pid file, or one that names none or another
+  // program): the stop is done once nobody answers on the control socket.
+  const auto quiet = [&] {
+    if (asked == Asked::NotRunning ||
+        AnswersNoMore(target, pauses.before_forced_stop + pauses.stop_grace + pauses.kill_deadline))
+      return static_cast<int>(SvctlStatus::Ok);
+    std::cerr << "Cannot stop supervisor : it still answers, and no pid file names its process"
+              << std::endl;
+    return static_cast<int>(SvctlStatus::StopFailed);
+  };
+  if (pid == -1) return quiet();
+  switch (StopProgramTree(pid, target.program, pauses.before_forced_stop, pauses.stop_grace,
+                          pauses.kill_deadline, &CommonFiles::Ipc::ScopedInterruption::Flag())) {
     case ProgramStop::Stopped:
     case ProgramStop::NotRunning:
       return SvctlStatus::Ok;
     case ProgramStop::NotTheProgram:
-      std::cerr << "The pid file " << config->PidFile << " names process " << pid
-                << ", which does not run " << program << ": it is left alone" << std::endl;
-      return SvctlStatus::Ok;
+      std::cerr << "The pid file " << config.PidFile << " names process " << pid
+                << ", which does not run " << target.program << ": it is left alone" << std::endl;
+      return quiet();
+    case ProgramStop::Interrupted:
+      std::cerr << "Cannot stop supervisor : interrupted; process " << pid
+                << " or its children may still run" << std::endl;
+      return SvctlStatus::StopFailed;
     case ProgramStop::StillRunning:
       break;
   }
-  std::cerr << "Cannot stop supervisor : process " << pid << " still runs" << std::endl;
+  std::cerr << "Cannot stop supervisor : process " << pid << " or its children still run"
+            << std::endl;
   return SvctlStatus::StopFailed;
 }
 
 int register_app(const std::string& path, int app_id, const std::vector<std::string>& params,
-                 const std::vector<std::string>& env, const SupervisorConfigP& config) {
+                 const std::vector<std::string>& env, const SvctlTarget& target) {
+  pid_t listener = -1;
   try {
-    std::unique_ptr<Client> client = Connect(*config);
+    // The supervisor answers once the program has reported its start (or
+    // failed to within StartProcessTimeout).
+    const LongRequest patience(*target.config);
+    Connection connection(*target.config);
+    listener = connection.Listener();
     const CommonFiles::conv::ConvertStringW widen;
     S::ProductData product;
     product.productId = app_id;
@@ -272,7 +459,7 @@ int register_app(const std::string& path, int app_id, const std::vector<std::str
     for (const std::string& p : params) product.parameters.push_back(widen(p));
     for (const std::string& e : env) product.environment.push_back(widen(e));
     S::CommandError reply;
-    client->Commands().RegisterProduct(product, reply);
+    connection.Commands().RegisterProduct(product, reply);
     if (reply.type == ErrorType::Ok) return SvctlStatus::Ok;
     std::cerr << "Registering application error : " << Failure(reply) << std::endl;
     return reply.type == ErrorType::ProductAlreadyExists ? SvctlStatus::AppExists
@@ -280,17 +467,16 @@ int register_app(const std::string& path, int app_id, const std::vector<std::str
   } catch (const CommonFiles::Exception& e) {
     std::cerr << "Registering application error : " << e.what() << std::endl;
   } catch (const std::exception& e) {
-    if (Refused(e))
-      std::cerr << "Registering application error: " << kRefused << std::endl;
-    else
-      std::cerr << "Registering application error: Supervisor service "
-                << (Silent(e) ? "does not answer" : "is not started") << std::endl;
+    const std::string why = Unreachable(e, target, listener, "Supervisor service is not started",
+                                        "Supervisor service does not answer");
+    std::cerr << "Registering application error: " << why << std::endl;
   }
   return SvctlStatus::RegisterFailed;
 }
 
-int unregister_app(int app_id, const SupervisorConfigP& config) {
-  PidFileP pid_file = OpenPidFile(*config);
+int unregister_app(int app_id, const SvctlTarget& target) {
+  const SupervisorConfig& config = *target.config;
+  PidFileP pid_file = OpenPidFile(config);
   if (!pid_file) return SvctlStatus::UnregisterFailed;
   std::unique_ptr<PidLocker> lock;
   try {
@@ -300,31 +486,45 @@ int unregister_app(int app_id, const SupervisorConfigP& config) {
     return SvctlStatus::UnregisterFailed;
   }
 
-  std::unique_ptr<Client> client;
+  std::unique_ptr<Connection> connection;
   try {
-    client = Connect(*config);
-  } catch (const std::exception&) {
+    connection = std::make_unique<Connection>(config);
+  } catch (const std::exception& e) {
+    // A supervisor that runs but does not take the connection (it is being
+    // restarted) owns its registry all the same.
+    if (SupervisorRuns(target)) {
+      std::cerr << "Unregistering application error : " << kNotAnswering << std::endl;
+      return SvctlStatus::UnregisterFailed;
+    }
     // Nobody listens: the supervisor is not running, its registry is ours.
-    return UnregisterOffline(app_id, *config);
+    return UnregisterOffline(app_id, config);
   }
   try {
+    // A started application is stopped first.
+    const LongRequest patience(config);
     S::CommandError reply;
-    client->Commands().UnregisterProduct(S::ProductIdData(app_id), reply);
+    connection->Commands().UnregisterProduct(S::ProductIdData(app_id), reply);
     if (reply.type == ErrorType::Ok) return SvctlStatus::Ok;
     std::cerr << "Unregistering application error : " << Failure(reply) << std::endl;
     return reply.type == ErrorType::ProductNotFound ? SvctlStatus::AppNotFound
                                                     : SvctlStatus::UnregisterFailed;
   } catch (const std::exception& e) {
     // A running supervisor owns its registry: it is not edited behind its back.
-    std::cerr << "Unregistering application error : " << e.what() << std::endl;
+    std::cerr << "Unregistering application error : "
+              << (Interrupted(e) || Silent(e) || Closed(e)
+                      ? Unreachable(e, target, connection->Listener())
+                      : std::string(e.what()))
+              << std::endl;
     return SvctlStatus::UnregisterFailed;
   }
 }
 
-int get_app_info(int app_id, const SupervisorConfigP& config) {
+int get_app_info(int app_id, const SvctlTarget& target) {
+  pid_t listener = -1;
   try {
-    std::unique_ptr<Client> client = Connect(*config);
-    SupervisorCommandsSync& commands = client->Commands();
+    Connection connection(*target.config);
+    listener = connection.Listener();
+    SupervisorCommandsSync& commands = connection.Commands();
     const S::ProductIdData id(app_id);
 
     S::ProductResultData settings;
@@ -351,17 +551,22 @@ int get_app_info(int app_id, const SupervisorConfigP& config) {
               << std::endl;
     return SvctlStatus::Ok;
   } catch (const std::exception& e) {
-    std::cerr << "recieving product settings error : " << Unreachable(e) << std::endl;
+    std::cerr << "recieving product settings error : " << Unreachable(e, target, listener)
+              << std::endl;
     return SvctlStatus::AppInfoFailed;
   }
 }
 
-int get_app_list(const SupervisorConfigP& config) {
+int get_app_list(const SvctlTarget& target) {
   S::ProductListResultData list;
+  pid_t listener = -1;
   try {
-    Connect(*config)->Commands().GetProductList(list);
+    Connection connection(*target.config);
+    listener = connection.Listener();
+    connection.Commands().GetProductList(list);
   } catch (const std::exception& e) {
-    std::cerr << "recieving application list error : " << Unreachable(e) << std::endl;
+    std::cerr << "recieving application list error : " << Unreachable(e, target, listener)
+              << std::endl;
     return SvctlStatus::AppListFailed;
   }
   if (list.error.type != ErrorType::Ok) {
@@ -370,20 +575,20 @@ int get_app_list(const SupervisorConfigP& config) {
     return SvctlStatus::AppListFailed;
   }
   for (const auto& product : list.products)
-    if (get_app_info(product->productId, config) != SvctlStatus::Ok)
+    if (get_app_info(product->productId, target) != SvctlStatus::Ok)
       return SvctlStatus::AppListFailed;
   return SvctlStatus::Ok;
 }
 
-int start_app(int app_id, const SupervisorConfigP& config) {
-  return ControlApp("start application", SvctlStatus::StartAppFailed, *config,
+int start_app(int app_id, const SvctlTarget& target) {
+  return ControlApp("start application", SvctlStatus::StartAppFailed, target,
                     [app_id](SupervisorCommandsSync& commands, S::CommandError& reply) {
                       commands.StartProduct(S::ProductIdData(app_id), reply);
                     });
 }
 
-int stop_app(int app_id, const SupervisorConfigP& config) {
-  return ControlApp("stop application", SvctlStatus::StopAppFailed, *config,
+int stop_app(int app_id, const SvctlTarget& target) {
+  return ControlApp("stop application", SvctlStatus::StopAppFailed, target,
                     [app_id](SupervisorCommandsSync& commands, S::CommandError& reply) {
                       commands.StopProduct(S::ProductIdData(app_id), reply);
                     });

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include <boost/program_options/options_description.hpp>
@@ -10,6 +11,8 @@
 
 #include "common_files/conv.h"
 #include "common_files/exception.h"
+#include "common_files/ipc/interruption.h"
+#include "libnet/request_deadline.h"
 #include "supervisor/src/supervisor/config/supervisor_config.h"
 #include "supervisor/src/supervisor/svctl/cmd_conf.h"
 #include "supervisor/src/supervisor/svctl/svctl_commands.h"
@@ -100,6 +103,23 @@ SvctlCommandLine ParseSvctlCommandLine(const std::vector<std::string>& args) {
 
 namespace {
 
+// The status a command ends with when it failed.
+int FailureStatus(const std::string& command) {
+  static const std::map<std::string, int> failures = {
+      {"supervisor-status", SvctlStatus::NotAnswering},
+      {"start-supervisor", SvctlStatus::StartFailed},
+      {"stop-supervisor", SvctlStatus::StopFailed},
+      {"register-app", SvctlStatus::RegisterFailed},
+      {"unregister-app", SvctlStatus::UnregisterFailed},
+      {"get-app-info", SvctlStatus::AppInfoFailed},
+      {"get-app-list", SvctlStatus::AppListFailed},
+      {"start-app", SvctlStatus::StartAppFailed},
+      {"stop-app", SvctlStatus::StopAppFailed},
+  };
+  const auto found = failures.find(command);
+  return found == failures.end() ? SvctlStatus::Usage : found->second;
+}
+
 // The run without the check of its output; `asked` is set to the deciding
 // command once the line is understood.
 int RunLine(int argc, const char* const* argv, std::string& asked) {
@@ -146,37 +166,31 @@ int RunLine(int argc, const char* const* argv, std::string& asked) {
     return SvctlStatus::Usage;
   }
 
-  if (command == "supervisor-status") return supervisor_status(config);
+  if (command.empty()) return SvctlStatus::Ok;
+  const SvctlTarget target{narrow(conf->GetSupervisorPath()), config,
+                           narrow(conf->GetSocketsFolder())};
+  // Every wait of the command ends at once on Ctrl-C (and the other stop
+  // signals), with the command's message and failure status.
+  std::optional<CommonFiles::Ipc::ScopedInterruption> interruption;
+  try {
+    interruption.emplace();
+  } catch (const CommonFiles::Exception& e) {
+    std::cerr << e.Description() << std::endl;
+    return FailureStatus(command);
+  }
+  const Net::ScopedPatience waits(nullptr, &CommonFiles::Ipc::ScopedInterruption::Flag());
+  if (command == "supervisor-status") return supervisor_status(target);
   if (command == "start-supervisor")
-    return start_supervisor(narrow(conf->GetSupervisorPath()), config_path, line.app_info_path,
-                            config);
-  if (command == "stop-supervisor")
-    return stop_supervisor(narrow(conf->GetSupervisorPath()), config);
+    return start_supervisor(config_path, line.app_info_path, target);
+  if (command == "stop-supervisor") return stop_supervisor(target);
   if (command == "register-app")
-    return register_app(*line.path, *line.app_id, line.params, line.env, config);
-  if (command == "unregister-app") return unregister_app(*line.app_id, config);
-  if (command == "get-app-info") return get_app_info(*line.app_id, config);
-  if (command == "get-app-list") return get_app_list(config);
-  if (command == "start-app") return start_app(*line.app_id, config);
-  if (command == "stop-app") return stop_app(*line.app_id, config);
+    return register_app(*line.path, *line.app_id, line.params, line.env, target);
+  if (command == "unregister-app") return unregister_app(*line.app_id, target);
+  if (command == "get-app-info") return get_app_info(*line.app_id, target);
+  if (command == "get-app-list") return get_app_list(target);
+  if (command == "start-app") return start_app(*line.app_id, target);
+  if (command == "stop-app") return stop_app(*line.app_id, target);
   return SvctlStatus::Ok;
-}
-
-// The status a command ends with when it failed.
-int FailureStatus(const std::string& command) {
-  static const std::map<std::string, int> failures = {
-      {"supervisor-status", SvctlStatus::NotAnswering},
-      {"start-supervisor", SvctlStatus::StartFailed},
-      {"stop-supervisor", SvctlStatus::StopFailed},
-      {"register-app", SvctlStatus::RegisterFailed},
-      {"unregister-app", SvctlStatus::UnregisterFailed},
-      {"get-app-info", SvctlStatus::AppInfoFailed},
-      {"get-app-list", SvctlStatus::AppListFailed},
-      {"start-app", SvctlStatus::StartAppFailed},
-      {"stop-app", SvctlStatus::StopAppFailed},
-  };
-  const auto found = failures.find(command);
-  return found == failures.end() ? SvctlStatus::Usage : found->second;
 }
 
 }  // namespace

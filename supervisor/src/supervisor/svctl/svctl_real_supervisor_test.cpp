@@ -24,6 +24,7 @@
 #include "common_files/testing/processes.h"
 #include "libnet/testing/request_deadline.h"
 #include "supervisor/src/supervisor/storage/storage.h"
+#include "supervisor/src/supervisor/svctl/svctl_commands.h"
 #include "supervisor/src/supervisor/svctl/svctl_main.h"
 #include "supervisor/src/supervisor/svctl/testing/scripted_supervisor.h"
 
@@ -119,6 +120,13 @@ TEST_F(SvctlWithTheSupervisor, StartRegisterControlAndStop) {
   EXPECT_EQ(info.st_mode & 07777, 0660u);
   EXPECT_EQ(Svctl({"--supervisor-status"}).status, 0);
   EXPECT_EQ(Svctl({"--start-supervisor"}).status, 0);  // already running: nothing started
+
+  // A program that cannot be run is named with the reason.
+  const std::string missing = install.folder / "no-such-program";
+  outcome = Svctl({"--register-app", "--use-app-id", "1415", "--use-path", missing});
+  EXPECT_EQ(outcome.status, 155);
+  EXPECT_EQ(outcome.err, "Registering application error : 2 (cannot run " + missing +
+                             ": No such file or directory; the registration is taken back)\n");
 
   outcome = Svctl({"--register-app", "--use-app-id", "1415", "--use-path", STANDIN_PRODUCT});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -227,6 +235,126 @@ TEST_F(SvctlWithTheSupervisor, ASupervisorThatDoesNotAnswerFailsTheCommands) {
   ::kill(main[0], SIGCONT);
   EXPECT_EQ(Svctl({"--supervisor-status"}).status, 0);
   EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);
+}
+
+// Runs halvgard-svctl in this process (so that the test's shorter request
+// deadline is its deadline); returns its status and standard error.
+std::pair<int, std::string> SvctlHere(const Installation& install,
+                                      std::vector<std::string> args) {
+  args.insert(args.begin(), {"halvgard-svctl", "--use-app-info", install.app_info});
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  ::testing::internal::CaptureStderr();
+  const int status = svctl_main(static_cast<int>(argv.size()), argv.data());
+  return {status, ::testing::internal::GetCapturedStderr()};
+}
+
+// A registration starts the program and is answered once the program has
+// reported its start: one slower than the request deadline is waited for
+// (the supervisor answers on another connection meanwhile), and succeeds.
+TEST_F(SvctlWithTheSupervisor, ARegistrationSlowerThanTheDeadlineSucceeds) {
+  ASSERT_EQ(Svctl({"--start-supervisor"}).status, 0);
+  {
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(200));
+    const auto outcome = SvctlHere(install, {"--register-app", "--use-app-id", "1415",
+                                             "--use-path", STANDIN_PRODUCT,
+                                             "--use-params=--start-delay",
+                                             "--use-params=1000"});
+    EXPECT_EQ(outcome.first, 0) << outcome.second;
+  }
+  const Outcome info = Svctl({"--get-app-info", "--use-app-id", "1415"});
+  EXPECT_EQ(info.out, "product_id:1415 active:no autostart:1 state:Started\n") << info.err;
+  EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);
+}
+
+// A stop while a registration waits for a program that never reports its
+// start: the stop waits while the supervisor works (it first lets the start
+// run out its time-out), and returns only once every process of the tree
+// has ended; the supervisor is then not running, and starts again at once.
+TEST_F(SvctlWithTheSupervisor, AStopDuringAStartLeavesNothingRunning) {
+  // A start ends after 2 s without the program's report.
+  std::string config = Slurp(install.config);
+  config += "StartProcessTimeout=2\n";
+  Installation::Write(install.config, config);
+  ASSERT_EQ(Svctl({"--start-supervisor"}).status, 0);
+  const pid_t small = std::stoi(Slurp(install.pid_file));
+
+  const std::string out = install.folder / "register.out", err = install.folder / "register.err";
+  const pid_t registering = CommonFiles::testing::StartProgram(
+      {HALVGARD_SVCTL, "--use-app-info", install.app_info, "--register-app", "--use-app-id",
+       "1415", "--use-path", STANDIN_PRODUCT, "--use-params=--start-delay", "--use-params=never"},
+      {.out = out, .err = err});
+  // The tree while the start waits: the watchdogs, the main supervisor and
+  // the program.
+  std::vector<pid_t> tree;
+  CommonFiles::testing::PollUntil(
+      [&] {
+        tree = CommonFiles::testing::TreeOf(small);
+        return tree.size() >= 4;
+      },
+      "the program's start");
+  ASSERT_GE(tree.size(), 4u);
+  // While it starts, the application is neither stopped nor removed, and the
+  // answer says why.
+  const std::string starting =
+      " error : 11 (the application is starting: try again once it has started, or its start "
+      "has failed (within StartProcessTimeout))\n";
+  Outcome outcome = Svctl({"--stop-app", "--use-app-id", "1415"});
+  EXPECT_EQ(outcome.status, 160);
+  EXPECT_EQ(outcome.err, "stop application" + starting);
+  outcome = Svctl({"--unregister-app", "--use-app-id", "1415"});
+  EXPECT_EQ(outcome.status, 156);
+  EXPECT_EQ(outcome.err, "Unregistering application" + starting);
+
+  svctl_pauses().before_forced_stop = std::chrono::milliseconds(500);
+  svctl_pauses().stop_grace = std::chrono::seconds(1);
+  {
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(200));
+    const auto outcome = SvctlHere(install, {"--stop-supervisor"});
+    EXPECT_EQ(outcome.first, 0) << outcome.second;
+  }
+  svctl_pauses() = SvctlPauses();
+  for (pid_t pid : tree)
+    EXPECT_TRUE(CommonFiles::testing::EndsWithin(pid, std::chrono::milliseconds(0)))
+        << "process " << pid << " outlived the stop";
+  int status = 0;
+  EXPECT_TRUE(CommonFiles::testing::ReapWithin(registering, status, std::chrono::seconds(30)));
+  EXPECT_EQ(WEXITSTATUS(status), 155) << Slurp(err);
+  EXPECT_EQ(Slurp(err),
+            "Registering application error : 2 (the program did not report a successful start "
+            "within StartProcessTimeout; the registration is taken back)\n");
+
+  EXPECT_EQ(Svctl({"--supervisor-status"}).status, 153);
+  EXPECT_EQ(Svctl({"--start-supervisor"}).status, 0);
+  EXPECT_EQ(Svctl({"--supervisor-status"}).status, 0);
+  EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);
+}
+
+// After a boot that laid out no run folder (no systemd), the start makes it
+// as the service does, and the stop behaves alike with it there or gone.
+TEST_F(SvctlWithTheSupervisor, AStartAfterABootWithoutARunFolder) {
+  const std::string pid_file = run_folder + "/sv.pid";
+  std::string config = Slurp(install.config);
+  config.replace(config.find("PidFile=" + install.pid_file),
+                 ("PidFile=" + install.pid_file).size(), "PidFile=" + pid_file);
+  Installation::Write(install.config, config);
+  ASSERT_FALSE(std::filesystem::exists(run_folder));
+
+  EXPECT_EQ(Svctl({"--stop-supervisor"}).status, 0);  // nothing runs
+  Outcome outcome = Svctl({"--start-supervisor"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(run_folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  const pid_t small = std::stoi(Slurp(pid_file));
+  outcome = Svctl({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(CommonFiles::testing::EndsWithin(small, std::chrono::milliseconds(0)));
+  std::filesystem::remove_all(run_folder);
+  outcome = Svctl({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_FALSE(std::filesystem::exists(run_folder));
 }
 
 }  // namespace

@@ -51,7 +51,6 @@ class SvctlTest : public ::testing::Test {
     svctl_pauses() = SvctlPauses{std::chrono::milliseconds(0), std::chrono::milliseconds(0),
                                  std::chrono::seconds(5), std::chrono::seconds(5)};
   }
-  void TearDown() override { svctl_pauses() = SvctlPauses(); }
 
   // Runs the tool in this process with `args` after the program name.
   Outcome Run(std::vector<std::string> args, bool with_app_info = true) {
@@ -93,8 +92,26 @@ class SvctlTest : public ::testing::Test {
   }
 
   std::shared_ptr<ScriptedSupervisor> StartSupervisor() {
+    if (ender_.joinable()) ender_.join();
+    service_.reset();
+    ::unlink(install.socket.c_str());  // left by the one before
     service_ = std::make_unique<ControlService>(install.socket, supervisor);
     return supervisor;
+  }
+  // The scripted supervisor ends (stops listening) once it has answered one
+  // more Stop, as the real one does; it is started again for the next.
+  void EndOnNextStop() {
+    if (ender_.joinable()) ender_.join();
+    const int stops = supervisor->Count(Commands::Stop);
+    ender_ = std::thread([this, stops] {
+      CommonFiles::testing::PollUntil([&] { return supervisor->Count(Commands::Stop) > stops; },
+                                      "a Stop");
+      service_.reset();
+    });
+  }
+  void TearDown() override {
+    if (ender_.joinable()) ender_.join();
+    svctl_pauses() = SvctlPauses();
   }
 
   Installation install;
@@ -102,6 +119,7 @@ class SvctlTest : public ::testing::Test {
 
  private:
   std::unique_ptr<ControlService> service_;
+  std::thread ender_;
 };
 
 TEST_F(SvctlTest, CommandLineWithoutTheSupervisor) {
@@ -299,7 +317,7 @@ TEST_F(SvctlTest, ErrorAnswers) {
       {"stop stopped", {"--stop-app", "--use-app-id", "5"}, Commands::StopProduct,
        ErrorType::ProductNotStarted, 160, "stop application error : 9\n"},
       {"status refused", {"--supervisor-status"}, Commands::GetProductList,
-       ErrorType::ExecutionError, 153, ""},
+       ErrorType::ExecutionError, 153, "supervisor status error : 2\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,46 +458,140 @@ TEST_F(SvctlTest, APidFileFolderThatIsALinkIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(victim + "/supervisor.pid"));
 }
 
-// A supervisor that takes the connection and closes it at once (it does not
-// serve this user, or this user holds its share of the connections): every
-// command says so, the status included, instead of failing in silence.
-TEST_F(SvctlTest, ARefusedConnectionIsExplained) {
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, install.socket.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 50), 0);
-  std::atomic<bool> done{false};
-  std::thread refuser([&] {
-    while (!done) {
-      pollfd ready{listener, POLLIN, 0};
-      if (::poll(&ready, 1, 50) == 1) ::close(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+// A process of `program` (or of another one), reaped by a thread of its own
+// so that it stops existing once it ends.
+class Process {
+ public:
+  explicit Process(const std::string& program) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(program.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+      ::_exit(127);
     }
-  });
+    reaper_ = std::thread([this] { ::waitpid(pid_, &status_, 0); });
+    CommonFiles::testing::PollUntil(
+        [&] { return ExecutableOf(pid_) == std::filesystem::canonical(program).string(); },
+        "the exec of " + program);
+  }
+  ~Process() {
+    ::kill(pid_, SIGKILL);
+    if (reaper_.joinable()) reaper_.join();
+  }
+  pid_t pid() const { return pid_; }
+  // The signal that ended it, once it has ended.
+  int EndedBy() {
+    reaper_.join();
+    return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  std::thread reaper_;
+};
+
+// A supervisor that takes the connection and closes it at once: while the
+// process that listens runs, that is a refusal of this user (it does not
+// serve this user, or this user holds its share of the connections), said
+// so, the status included, instead of failing in silence; root is never
+// refused, so for root, as for everyone once the listener has ended (a
+// supervisor being replaced or stopped), the supervisor is not answering.
+// A supervisor whose process runs while nobody listens (it is starting or
+// restarting) is not answering either, never "not started".
+TEST_F(SvctlTest, WhyTheSupervisorDidNotAnswerIsSaid) {
   const std::string refused =
       "Supervisor closed the connection without an answer (this user may not use it, or holds "
       "as many connections as it may)\n";
-  const struct {
-    std::vector<std::string> args;
-    int status;
-    std::string err;
-  } cases[] = {
-      {{"--supervisor-status"}, 153, "supervisor status error : " + refused},
-      {{"--get-app-list"}, 158, "recieving application list error : " + refused},
-      {{"--start-app", "--use-app-id", "5"}, 159, "start application error : " + refused},
-      {{"--register-app", "--use-app-id", "5", "--use-path", "/opt/x"}, 155,
-       "Registering application error: " + refused},
+  const std::string not_answering =
+      "Supervisor is not answering: it is starting, restarting or stopping\n";
+  const auto check = [&](const std::string& why, const char* when) {
+    SCOPED_TRACE(when);
+    const struct {
+      std::vector<std::string> args;
+      int status;
+      std::string err;
+    } cases[] = {
+        {{"--supervisor-status"}, 153, "supervisor status error : " + why},
+        {{"--get-app-list"}, 158, "recieving application list error : " + why},
+        {{"--start-app", "--use-app-id", "5"}, 159, "start application error : " + why},
+        {{"--register-app", "--use-app-id", "5", "--use-path", "/opt/x"}, 155,
+         "Registering application error: " + why},
+    };
+    for (const auto& c : cases) {
+      const Outcome outcome = Run(c.args);
+      EXPECT_EQ(outcome.status, c.status) << c.args[0];
+      EXPECT_EQ(outcome.err, c.err) << c.args[0];
+    }
   };
-  for (const auto& c : cases) {
-    const Outcome outcome = Run(c.args);
-    EXPECT_EQ(outcome.status, c.status) << c.args[0];
-    EXPECT_EQ(outcome.err, c.err) << c.args[0];
+  const auto bound = [&] {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, install.socket.c_str(), sizeof address.sun_path - 1);
+    ::unlink(install.socket.c_str());
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return listener;
+  };
+  const auto refuse = [](int listener) {
+    pollfd ready{listener, POLLIN, 0};
+    if (::poll(&ready, 1, 50) == 1) ::close(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  };
+
+  // The listener runs (this process).
+  {
+    const int listener = bound();
+    ASSERT_EQ(::listen(listener, 50), 0);
+    std::atomic<bool> done{false};
+    std::thread refuser([&] {
+      while (!done) refuse(listener);
+    });
+    check(::geteuid() == 0 ? not_answering : refused, "the listener runs");
+    done = true;
+    refuser.join();
+    ::close(listener);
   }
-  done = true;
-  refuser.join();
-  ::close(listener);
+  // The process that listened has ended; a child of it holds the socket.
+  {
+    const int listener = bound();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t listening = ::fork();
+    if (listening == 0) {
+      if (::listen(listener, 50) != 0) ::_exit(1);
+      if (::fork() == 0) {
+        ::close(ready[0]);
+        const pid_t holder = ::getpid();
+        (void)!::write(ready[1], &holder, sizeof holder);
+        for (;;) refuse(listener);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    pid_t holder = -1;
+    ASSERT_EQ(::read(ready[0], &holder, sizeof holder), static_cast<ssize_t>(sizeof holder));
+    ::close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(listening, &status, 0), listening);
+    check(not_answering, "the listener has ended");
+    ::kill(holder, SIGKILL);
+    ::close(listener);
+    ::unlink(install.socket.c_str());
+  }
+  // Nobody listens, and the pid file names a live process of the supervisor
+  // program.
+  {
+    std::filesystem::copy_file("/bin/sleep", install.program,
+                               std::filesystem::copy_options::overwrite_existing);
+    ::chmod(install.program.c_str(), 0755);
+    Process running(install.program);
+    Installation::Write(install.pid_file, std::to_string(running.pid()));
+    check(not_answering, "the supervisor runs, nobody listens");
+    // Without it, nobody listening is a supervisor not started.
+    Installation::Write(install.pid_file, "");
+    EXPECT_EQ(Run({"--supervisor-status"}).err, "");
+    EXPECT_EQ(Run({"--get-app-list"}).err,
+              "recieving application list error : Supervisor is not started\n");
+  }
 }
 
 // Something listens at the supervisor's address and never answers (a
@@ -563,47 +675,35 @@ TEST_F(SvctlTest, StartSupervisorThatCannotBeExecuted) {
             0);
 }
 
-// A process of `program` (or of another one), reaped by a thread of its own
-// so that it stops existing once it ends.
-class Process {
- public:
-  explicit Process(const std::string& program) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execl(program.c_str(), "sleep", "60", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    reaper_ = std::thread([this] { ::waitpid(pid_, &status_, 0); });
-    CommonFiles::testing::PollUntil(
-        [&] { return ExecutableOf(pid_) == std::filesystem::canonical(program).string(); },
-        "the exec of " + program);
-  }
-  ~Process() {
-    ::kill(pid_, SIGKILL);
-    if (reaper_.joinable()) reaper_.join();
-  }
-  pid_t pid() const { return pid_; }
-  // The signal that ended it, once it has ended.
-  int EndedBy() {
-    reaper_.join();
-    return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
-  }
 
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  std::thread reaper_;
-};
-
+// A stop is done only once the supervisor is gone: its process tree when
+// the pid file names it, else its control socket (nothing is waited for
+// when it was not running). The pid file's folder, there or not, changes
+// nothing.
 TEST_F(SvctlTest, StopSupervisor) {
   StartSupervisor();
-  // No pid file: Stop sent, nothing waited for, and no file made.
+  // No pid file: Stop sent, and the supervisor gone; no file made.
+  EndOnNextStop();
   Outcome outcome = Run({"--stop-supervisor"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(supervisor->Count(Commands::Stop), 1);
   EXPECT_FALSE(std::filesystem::exists(install.pid_file));
-  // ...and a refused Stop still fails the command.
+  // ...and nothing running: nothing to do.
+  outcome = Run({"--stop-supervisor"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  // A supervisor that accepts the Stop and goes on answering is not stopped
+  // (given the pauses and the grace to end).
+  StartSupervisor();
+  const SvctlPauses pauses = svctl_pauses();
+  svctl_pauses().stop_grace = svctl_pauses().kill_deadline = std::chrono::milliseconds(200);
+  outcome = Run({"--stop-supervisor"});
+  svctl_pauses() = pauses;
+  EXPECT_EQ(outcome.status, 163);
+  EXPECT_EQ(outcome.err, "Cannot stop supervisor : it still answers, and no pid file names its "
+                         "process\n");
+  // ...and a refused Stop fails the command at once.
   supervisor->refuse[Commands::Stop] = ErrorType::AccessDenied;
   outcome = Run({"--stop-supervisor"});
   EXPECT_EQ(outcome.status, 163);
@@ -612,14 +712,16 @@ TEST_F(SvctlTest, StopSupervisor) {
   supervisor->refuse.erase(Commands::Stop);
   // An empty pid file: the same, the file left as it is.
   Installation::Write(install.pid_file, "");
+  EndOnNextStop();
   outcome = Run({"--stop-supervisor"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(supervisor->Count(Commands::Stop), 3);
 
   // A stale pid file that names a live process of another program: it is
   // left alone.
   {
+    StartSupervisor();
+    EndOnNextStop();
     Process other("/bin/sleep");
     Installation::Write(install.pid_file, std::to_string(other.pid()) + "\n");
     outcome = Run({"--stop-supervisor"});
@@ -633,12 +735,14 @@ TEST_F(SvctlTest, StopSupervisor) {
   std::filesystem::copy_file("/bin/sleep", install.program,
                              std::filesystem::copy_options::overwrite_existing);
   ::chmod(install.program.c_str(), 0755);
+  StartSupervisor();
   Process supervisor_process(install.program);
   Installation::Write(install.pid_file, std::to_string(supervisor_process.pid()) + "\n");
+  const int stops = supervisor->Count(Commands::Stop);
   outcome = Run({"--stop-supervisor"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(supervisor_process.EndedBy(), SIGTERM);
-  EXPECT_EQ(supervisor->Count(Commands::Stop), 5);
+  EXPECT_EQ(supervisor->Count(Commands::Stop), stops + 1);
 
   // A refused Stop signals nothing.
   {
@@ -660,20 +764,29 @@ TEST_F(SvctlTest, StopSupervisor) {
                                           install.storage + "\nTraceFileName=/tmp/t\n"
                                           "TraceLevel=Error\nTempFolder=/tmp\nPidFile=" +
                                           linked + "/other.pid\n");
+  EndOnNextStop();
   outcome = Run({"--stop-supervisor"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(supervisor->Count(Commands::Stop), 7);
   EXPECT_FALSE(std::filesystem::exists(install.folder / "other.pid"));
 
-  // A pid file that cannot be opened is a failed stop.
-  Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
-                                          install.storage + "\nTraceFileName=/tmp/t\n"
-                                          "TraceLevel=Error\nTempFolder=/tmp\nPidFile=" +
-                                          (install.folder / "no/such/pid") + "\n");
-  outcome = Run({"--stop-supervisor"});
-  EXPECT_EQ(outcome.status, 163);
-  EXPECT_EQ(outcome.err, install.folder / "no/such/pid" + " : No such file or directory\n");
+  // A pid file whose folder is missing (a boot that made no run folder) is
+  // no pid file: the stop behaves as with the folder there, and makes none.
+  for (const bool running : {true, false}) {
+    SCOPED_TRACE(running ? "running" : "not running");
+    if (running) {
+      StartSupervisor();
+      EndOnNextStop();
+    }
+    Installation::Write(install.config, "ListenAddress=" + install.socket + "\nPathToStorage=" +
+                                            install.storage + "\nTraceFileName=/tmp/t\n"
+                                            "TraceLevel=Error\nTempFolder=/tmp\nPidFile=" +
+                                            (install.folder / "no/such/pid") + "\n");
+    outcome = Run({"--stop-supervisor"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_FALSE(std::filesystem::exists(install.folder / "no"));
+  }
 }
 
 }  // namespace

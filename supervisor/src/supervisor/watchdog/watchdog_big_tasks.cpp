@@ -18,6 +18,7 @@
 #include "libnet/poll_loop.h"
 #include "spoor/trace.h"
 #include "supervisor/src/supervisor/loggers.h"
+#include "supervisor/src/supervisor/protocol/watchdog_messages.h"
 #include "supervisor/src/supervisor/watchdog/task_comm.h"
 #include "supervisor/src/supervisor/watchdog/watchdog_big.h"
 
@@ -30,8 +31,8 @@ namespace {
 
 using Protocol::ErrorType;
 
-const wchar_t kStartFailed[] = L"Task start failed";
-const wchar_t kStartingFailed[] = L"Task starting failed";
+const wchar_t* const kStartFailed = kTaskStartFailed;
+const wchar_t* const kStartingFailed = kTaskStartingFailed;
 const wchar_t kAbnormal[] = L"Task abnormal terminated";
 const wchar_t kNotFound[] = L"Task is not found";
 
