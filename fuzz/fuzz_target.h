@@ -64,6 +64,7 @@ namespace fuzz {
   X(watchdog_links)               \
   X(app_info_lookups)             \
   X(event_log_pages)              \
+  X(settings_forms)               \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

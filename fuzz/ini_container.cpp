@@ -6,10 +6,12 @@
 #include <string>
 
 #include "fabric/error/error.h"
+#include "fabric/serialization/carried_text.h"
 #include "fabric/serialization/ini_container.h"
 #include "fabric/serialization/ini_reader.h"
 #include "fabric/serialization/strategy.h"
 #include "fuzz/fuzz_target.h"
+#include "fabric/text/string_conv.h"
 #include "fuzz/values.h"
 
 namespace fuzz::ini_container {
@@ -87,16 +89,36 @@ void TreeRoundTrip(const ConstContainerPtr& first, bool multiline) {
 bool AnyChar(unsigned char c) { return c < 0x80; }  // one byte of its own in UTF-8
 bool AnyText(std::uint32_t) { return true; }
 
+// Whether every text of `values` is one the reading takes (carried_text.h).
+bool Carried(const Values& values) {
+  bool carried = IsCarriedText(fabric::text::string_conv<wchar_t, char>(values.narrow)) &&
+                 IsCarriedText(values.wide) && IsCarriedText(values.leaf.label);
+  for (const std::wstring& text : values.texts) carried = carried && IsCarriedText(text);
+  for (const auto& leaf : values.leaves) carried = carried && IsCarriedText(leaf->label);
+  return carried;
+}
+
+// Any text is written and parses back to the same text; reading a value
+// takes it only when no character of it is one another form cannot carry,
+// and refuses it as that setting's invalid data otherwise.
 void ValueRoundTrip(Input& in) {
   const Values values = MakeValues(in, Representable{&AnyChar, &AnyText});
   auto c = IniFile::CreateContainer();
   Serialize<BasicSerializationStrategy>(values, *c);
   const std::wstring written = Written(*c);
   const auto back = IniFile::CreateContainerWithMultilineSupport(written);
-  Values read;
-  Deserialize<BasicSerializationStrategy>(read, *back);
-  Check(read == values, "every value kind reads back as written");
   Check(Written(*back) == written, "values read back write the same text");
+  const bool carried = Carried(values);
+  Values read;
+  try {
+    Deserialize<BasicSerializationStrategy>(read, *back);
+  } catch (const ContainerElementAccessError& e) {
+    Check(!carried && e.Reason() == ContainerElementAccessError::InvalidData,
+          "a value refused that every form carries: " + std::string(e.what()));
+    return;
+  }
+  Check(carried, "a text read that another form cannot carry");
+  Check(read == values, "every value kind reads back as written");
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 // (ReadSupervisorConfigText), its address alone by the control tool and the
 // desktop client (ReadListenAddressText). A text that is not a configuration
 // ends in the reader's documented errors (the INI reader's and the
-// container's, fabric::Error, the enumeration's name error and the NUL
-// refusal); any other exception, crash or sanitizer report is a fault. The
-// programs must agree: what the supervisor listens on is what the tools
-// connect to, and a NUL in the address is refused by all with one message.
-// What reads is written again in the same strategy without error.
+// container's, fabric::Error, the enumeration's name error and the control
+// character refusal); any other exception, crash or sanitizer report is a
+// fault. The programs must agree: what the supervisor listens on is what the
+// tools connect to, and a NUL or another control character in the address is
+// refused by all with one message. What reads is written again in the same
+// strategy without error.
 #include "fuzz/fuzz_target.h"
 #include <clocale>
 #include <cstddef>
@@ -26,7 +27,7 @@ namespace fuzz::sv_config {
 
 namespace {
 
-using Loom::Supervisor::ListenAddressHoldsNul;
+using Loom::Supervisor::ListenAddressHoldsControl;
 
 // What one program's reading gave: the address, or why it refused.
 struct Reading {
@@ -39,7 +40,7 @@ Reading Outcome(Read read) {
   Reading reading;
   try {
     reading.address = read();
-  } catch (const ListenAddressHoldsNul& e) {
+  } catch (const ListenAddressHoldsControl& e) {
     reading.refusal = e.what();
   } catch (const fabric::Error&) {
     reading.refusal = "fabric";
@@ -62,9 +63,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   });
   const Reading tools = Outcome([&] { return Loom::Supervisor::ReadListenAddressText(text); });
 
-  const std::string nul = ListenAddressHoldsNul().what();
+  const std::string nul = ListenAddressHoldsControl().what();
   Check((supervisor.refusal == nul) == (tools.refusal == nul),
-        "a NUL in the address is refused by every program alike");
+        "a control character in the address is refused by every program alike");
   if (supervisor.address) {
     Check(tools.address == supervisor.address,
           "the tools connect where the supervisor listens: " + *supervisor.address);

@@ -84,7 +84,7 @@ TEST_F(DiscoveryTest, FollowsTheTwoFilesInTheDesktopClientsWords) {
   // An address with a NUL is refused in the words the supervisor uses.
   Write("1415", "[bvfw]\nconf=" + Path("sv.conf") + "\n");
   Write("sv.conf", std::string("ListenAddress=/a\0b\n", 19));
-  EXPECT_EQ(Address(), "The ListenAddress setting holds a NUL character.");
+  EXPECT_EQ(Address(), "The ListenAddress setting holds a NUL or another control character.");
 }
 
 TEST_F(DiscoveryTest, FilesThatCannotBeRead) {

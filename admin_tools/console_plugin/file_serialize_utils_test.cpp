@@ -164,6 +164,26 @@ TEST_F(SettingsFileTest, ReadingRefusesWhatDoesNotFit) {
   EXPECT_EQ(out.str(), "");
 }
 
+// A text no other form of the settings carries is refused as the setting's
+// incorrect data; in a list, the list is named, not only the element's place.
+TEST_F(SettingsFileTest, ATextNoOtherFormCarriesNamesItsSetting) {
+  Loom::Settings::UpdateSettings update;
+  update.RetranslateUpdatesSettings.RetranslationComponents = {L"kept", L"a\x1b[31m"};
+  Loom::Settings::UpdateSettings plain;
+  plain.CommonSettings.ProxyServer = L"proxy\x02";
+  for (const auto& [settings, name] : {std::pair{update, "RetranslationComponents"},
+                                       std::pair{plain, "ProxyServer"}}) {
+    const std::string path = folder_.Write("u.ini", Text(settings, DataFormat::Ini));
+    Loom::Settings::UpdateSettings back;
+    const std::string outcome =
+        Outcome([&] { Details::read_structure_impl(path, back, DataFormat::Ini); });
+    EXPECT_NE(outcome.find(std::string("container element contains invalid data, tag-id=")),
+              std::string::npos)
+        << outcome;
+    EXPECT_NE(outcome.find(std::string("tag-name=") + name), std::string::npos) << outcome;
+  }
+}
+
 // Findings: every error line before every warning line, each line once;
 // errors stop the command with an error that has been shown already,
 // warnings give 3.

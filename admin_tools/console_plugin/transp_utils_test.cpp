@@ -114,7 +114,7 @@ TEST_F(SupervisorAddressTest, FollowsTheTwoFiles) {
   // An address with a NUL is refused in the words the supervisor uses.
   Write("1415", "[bvfw]\nconf=" + Conf() + "\n");
   Write("sv.conf", std::string("ListenAddress=/a\0b\n", 19));
-  EXPECT_EQ(Failure(), "The ListenAddress setting holds a NUL character.");
+  EXPECT_EQ(Failure(), "The ListenAddress setting holds a NUL or another control character.");
 }
 
 TEST_F(SupervisorAddressTest, MissingFiles) {
@@ -214,7 +214,7 @@ TEST_F(ServiceRoadTest, EveryFailureHasItsMessage) {
   too_long.resize(108, '\0');
   too_long += "-more";
   WriteAddress(too_long);
-  EXPECT_EQ(Failure(get_sv_transport), "The ListenAddress setting holds a NUL character.");
+  EXPECT_EQ(Failure(get_sv_transport), "The ListenAddress setting holds a NUL or another control character.");
   WriteAddress(folder_ / std::string(120, 'x'));
   EXPECT_EQ(Failure(get_sv_transport),
             ConnectionFailure("Network error: Couldn't connect to halvgard-supervisor service"));

@@ -82,7 +82,7 @@ std::string ReadSupervisorAddress(const Wording& wording) {
   std::optional<std::string> address;
   try {
     address = Loom::Supervisor::ReadListenAddress(conf);
-  } catch (const Loom::Supervisor::ListenAddressHoldsNul& e) {
+  } catch (const Loom::Supervisor::ListenAddressHoldsControl& e) {
     wording.Refused(e.what());
   } catch (const fabric::Error&) {
     wording.Unparsable(ConfigFile::SupervisorConfig, conf);

@@ -66,8 +66,8 @@ class Wording {
 // whose key "ListenAddress" before any section holds it, read as the
 // supervisor reads it (ReadListenAddressText: the key exactly so written,
 // once); one pair of enclosing double quotes is removed (a lone quote
-// stays). May be empty. An address holding a NUL passes the reader's
-// ListenAddressHoldsNul, which every program reports alike.
+// stays). May be empty. An address holding a NUL or another control character passes the reader's
+// ListenAddressHoldsControl, which every program reports alike.
 std::string ReadSupervisorAddress(const Wording& wording);
 
 // A connected local socket at `path` (non-blocking) on which root or this

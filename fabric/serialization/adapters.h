@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fabric/serialization/container.h"
+#include "fabric/serialization/errors.h"
 #include "fabric/serialization/tag.h"
 
 namespace fabric::Serialization {
@@ -218,7 +219,15 @@ struct SimpleArrayValueAdapter {
     read.reserve(size);
     for (unsigned i = 0; i < size; ++i) {
       Stored stored{};
-      array->Get(i, stored);
+      try {
+        array->Get(i, stored);
+      } catch (const ArrayElementAccessError& e) {
+        // A value refused for what it holds is the setting's: the list is
+        // named, not only the element's place in it.
+        if (e.Reason() != ArrayElementAccessError::InvalidData) throw;
+        throw ContainerElementAccessError(tag, ContainerElementAccessError::InvalidData, __FILE__,
+                                          __LINE__, &e);
+      }
       read.push_back(static_cast<T>(stored));
     }
     values.swap(read);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "fabric/serialization/carried_text.h"
 #include "fabric/serialization/errors.h"
 #include "fabric/text/base64.h"
 #include "fabric/text/number_conv.h"
@@ -157,6 +158,24 @@ ValuePtr MakeNode(const T& value) {
     std::wstring text;
     text::EncodeBase64(value, text);
     return std::make_shared<OrdinalValue>(std::move(text));
+  }
+}
+
+// Whether reading the node as T meets a text that some form of the same
+// settings could not carry back (carried_text.h): refused as invalid data.
+template <class T>
+bool Uncarried(const Value& node) {
+  if constexpr (kIsText<T>) {
+    switch (node.GetType()) {
+      case Value::Ordinal:
+        return !IsCarriedText(static_cast<const OrdinalValue&>(node).Text());
+      case Value::String:
+        return !IsCarriedText(static_cast<const StringValue&>(node).Text());
+      default:
+        return false;
+    }
+  } else {
+    return false;
   }
 }
 
@@ -379,6 +398,7 @@ template <class T>
 void ContainerImpl::GetTyped(const Tag& tag, T& value) const {
   const ValuePtr node = node_->FindValue(NameOf(tag));
   if (!node) ThrowAccess(tag, ContainerElementAccessError::NotFound);
+  if (detail::Uncarried<T>(*node)) ThrowAccess(tag, ContainerElementAccessError::InvalidData);
   if (!detail::ReadNode(*node, value))
     ThrowAccess(tag, ContainerElementAccessError::InvalidType);
 }
@@ -490,7 +510,9 @@ const ValuePtr& ArrayImpl::Element(unsigned index) const {
 
 template <class T>
 void ArrayImpl::GetTyped(unsigned index, T& value) const {
-  if (!detail::ReadNode(*Element(index), value))
+  const ValuePtr& node = Element(index);
+  if (detail::Uncarried<T>(*node)) ThrowAccess(index, ArrayElementAccessError::InvalidData);
+  if (!detail::ReadNode(*node, value))
     ThrowAccess(index, ArrayElementAccessError::InvalidType);
 }
 

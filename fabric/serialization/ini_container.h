@@ -22,8 +22,13 @@
 //
 // Lines end with a single line feed; there are no blank lines, comments or
 // blanks around '='. An empty array leaves no trace. A version pair is the
-// quoted text "major.minor". GetBinary yields the wide characters of the text
-// as 4-byte code units in native byte order, without terminator or mark.
+// quoted text "major.minor". A text read as a narrow or wide string holds
+// only characters every form carries (carried_text.h): one with a NUL or
+// another control character than tab, line feed and carriage return is
+// refused as invalid data (ContainerElementAccessError or
+// ArrayElementAccessError, reason 3). GetBinary yields the wide characters
+// of the text as 4-byte code units in native byte order, without terminator
+// or mark.
 // ini_reader.h reads this text back; ini_text_writer.h writes the same text
 // straight from a structure, in the locale's multibyte encoding.
 #pragma once

@@ -301,6 +301,70 @@ TEST(IniReadTest, BoolWordsCharsAndTexts) {
   EXPECT_EQ(ReadAs<std::string>(L"q", true), "q");
 }
 
+// A text with a character that another form of the same settings could not
+// carry back (XML has no NUL, no other C0 control but tab, line feed and
+// carriage return, no surrogate, U+FFFE or U+FFFF) is refused where it is
+// read as a text, whichever way it was written, in an entry or a list.
+TEST(IniReadTest, TextsNoOtherFormCarriesAreInvalidData) {
+  using namespace std::string_literals;
+  const struct {
+    std::wstring text;
+    bool carried;
+  } cases[] = {
+      {L"plain", true},
+      {L"tab\tline\nreturn\r", true},
+      {L"delete\x7f and \x85", true},
+      {L"\U0010FFFF\uFFFD", true},
+      {L"a\0b"s, false},
+      {L"a\x01" L"b", false},
+      {L"\x1f", false},
+      {L"\x0b", false},
+      {L"\uFFFE", false},
+      {std::wstring(1, static_cast<wchar_t>(0xD800)), false},
+      {std::wstring(1, static_cast<wchar_t>(0x110000)), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    for (const bool quoted : {false, true}) {
+      auto root = std::make_shared<IniFile::detail::ContainerValue>();
+      IniFile::detail::ValuePtr node;
+      if (quoted)
+        node = std::make_shared<IniFile::detail::StringValue>(c.text);
+      else
+        node = std::make_shared<IniFile::detail::OrdinalValue>(c.text);
+      root->InsertValue(L"x", node);
+      auto list = std::make_shared<IniFile::detail::ArrayValue>();
+      list->PushBack(node);
+      root->InsertValue(L"l", list);
+      const IniFile::ContainerImpl container(root);
+      const auto read = [&](auto kind) {
+        try {
+          container.Get(Tag(1, L"x"), kind);
+        } catch (const ContainerElementAccessError& e) {
+          EXPECT_EQ(e.Reason(), ContainerElementAccessError::InvalidData);
+          EXPECT_EQ(e.ElementName(), L"x");
+          return false;
+        }
+        return true;
+      };
+      const auto read_element = [&](auto kind) {
+        try {
+          container.GetArray(Tag(2, L"l"))->Get(0, kind);
+        } catch (const ArrayElementAccessError& e) {
+          EXPECT_EQ(e.Reason(), ArrayElementAccessError::InvalidData);
+          return false;
+        }
+        return true;
+      };
+      EXPECT_EQ(read(std::wstring()), c.carried);
+      EXPECT_EQ(read_element(std::wstring()), c.carried);
+      if (c.carried) continue;  // narrow forms of the others follow the locale
+      EXPECT_FALSE(read(std::string()));
+      EXPECT_FALSE(read_element(std::string()));
+    }
+  }
+}
+
 TEST(IniReadTest, BinaryIsStrictBase64) {
   EXPECT_EQ(ReadAs<Bytes>(L"AQID"), (Bytes{1, 2, 3}));
   EXPECT_EQ(ReadAs<Bytes>(L"AQ=="), (Bytes{1}));

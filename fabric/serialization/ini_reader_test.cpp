@@ -395,22 +395,33 @@ TEST_F(Utf8Locale, NarrowReaderConvertsNamesAndValues) {
   EXPECT_THROW(IniFile::CreateContainerWithMultilineSupport(std::string("k=\xFF\n")), Error);
 }
 
-// The locale's conversion stops at a NUL; the reader must not.
+// The locale's conversion stops at a NUL; the reader must not: the tree
+// holds the text whole, and reading it as a text refuses it (no other form
+// of the settings could carry it).
 TEST_F(Utf8Locale, NarrowReaderKeepsNulCharacters) {
   using namespace std::string_literals;
   for (bool multiline : {false, true}) {
     SCOPED_TRACE(multiline);
     std::istringstream in("k=a\0\xC3\xA9\0\n[s\0t]\nq=\"x\0y\"\n"s);
     auto c = IniFile::CreateContainerImpl(in, multiline);
-    std::wstring value;
-    c->Get(Tag(1, L"k"), value);
-    EXPECT_EQ(value, L"a\0\x00E9\0"s);
+    const auto text = [](const IniFile::detail::ValuePtr& node) {
+      return node->GetType() == Value::String
+                 ? std::static_pointer_cast<StringValue>(node)->Text()
+                 : std::static_pointer_cast<IniFile::detail::OrdinalValue>(node)->Text();
+    };
+    EXPECT_EQ(text(Root(c).FindValue(L"k")), L"a\0\x00E9\0"s);
     EXPECT_EQ(Names(*c), (std::vector<std::wstring>{L"k", L"s\0t"s}));
     // A tag name ends at its NUL: the section is reached through the tree.
     auto section = std::static_pointer_cast<ContainerValue>(Root(c).FindValue(L"s\0t"s));
     ASSERT_TRUE(section);
-    IniFile::ContainerImpl(section).Get(Tag(1, L"q"), value);
-    EXPECT_EQ(value, L"x\0y"s);
+    EXPECT_EQ(text(section->FindValue(L"q")), L"x\0y"s);
+    std::wstring value;
+    try {
+      c->Get(Tag(1, L"k"), value);
+      ADD_FAILURE() << "read";
+    } catch (const ContainerElementAccessError& e) {
+      EXPECT_EQ(e.Reason(), ContainerElementAccessError::InvalidData);
+    }
   }
 }
 

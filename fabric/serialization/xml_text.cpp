@@ -11,13 +11,6 @@ namespace fabric::Serialization::ExpatXml::text_form {
 
 using Consts = XmlTextConsts;
 
-// ---- Characters XML allows -----------------------------------------------------
-
-bool IsXmlChar(std::uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 namespace {
 
 // The length of the well-formed UTF-8 sequence that starts a multi-byte

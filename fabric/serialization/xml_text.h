@@ -27,12 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "fabric/serialization/carried_text.h"
 #include "fabric/serialization/container.h"
 
 namespace fabric::Serialization::ExpatXml::text_form {
 
-// The Char production of XML 1.0: what a document may contain at all.
-bool IsXmlChar(std::uint32_t c);
+// What a document may contain at all (carried_text.h).
+using fabric::Serialization::IsXmlChar;
 
 // A value's element text, before escaping: integers in decimal, char and
 // unsigned char as the byte itself, bool "yes"/"no", a narrow string up to

@@ -317,6 +317,46 @@ TEST_F(SetmanTest, SettingsFilesThatDoNotParseAreNamed) {
   EXPECT_EQ(model_->Tasks().size(), 12u);
 }
 
+// A text that some form of the settings could not carry back (a NUL, a
+// control character XML cannot hold) is refused where it is read, naming the
+// setting, whether it comes from an INI file or the command line; an XML
+// document cannot hold one at all. Nothing is sent.
+TEST_F(SetmanTest, ATextNoFormCarriesIsRefusedNamingTheSetting) {
+  const std::string refused =
+      "Error: Error parsing the MasterAgentXAddress setting. The setting contains incorrect "
+      "data.\n";
+  VS::SnmpSettings snmp;
+  snmp.MasterAgentXAddress = "tcp:a\x01" "b:705";
+  std::string ini = FileText(snmp, DataFormat::Ini);
+  ASSERT_NE(ini.find("tcp:a\x01" "b:705"), std::string::npos) << "the INI form keeps it";
+  std::string with_nul = ini;
+  with_nul[with_nul.find('\x01')] = '\0';
+  const std::string xml = Write("c.xml", "<root><MasterAgentXAddress>tcp:a&#1;b</MasterAgentXAddress></root>");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--set-settings", kSnmp, "-F", Write("c.ini", ini)}, refused},
+      {{"--set-settings", kSnmp, "-F", Write("nul.ini", with_nul)}, refused},
+      {{"--set-settings", kSnmp, "MasterAgentXAddress=tcp:a\x1f"},
+       "Error: Couldn't set the MasterAgentXAddress setting to tcp:a\x1f: Error parsing the "
+       "MasterAgentXAddress setting. The setting contains incorrect data.\n"},
+      {{"--set-settings", kSnmp, "-F", xml},
+       "Error: Couldn't parse the following XML file: " + xml + ".\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_EQ(SettingsOf<VS::SnmpSettings>(11), VS::SnmpSettings());
+  // Tab, line feed and carriage return are a text's own, in every form.
+  const Outcome o = Run({"--set-settings", kSnmp, "MasterAgentXAddress=\"tcp:a\tb\rc\""});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(SettingsOf<VS::SnmpSettings>(11).MasterAgentXAddress, "tcp:a\tb\rc");
+}
+
 TEST_F(SetmanTest, ProductSettingsChangeCheckExportAndImport) {
   ConfiguratorIface::Settings::ProductSettings product;
   for (const char* folder : {"avbases", "avbases-backup", "trace"})

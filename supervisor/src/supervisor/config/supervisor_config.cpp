@@ -2,6 +2,7 @@
 
 #include "Loom/serialize_util/serialize_util.h"
 #include "Loom/settings/file_strategy.h"
+#include "fabric/serialization/errors.h"
 #include "fabric/text/string_conv.h"
 
 namespace Loom {
@@ -17,13 +18,18 @@ fabric::Serialization::ConstContainerPtr Parse(const std::string& text) {
       text);
 }
 
-// The address as every program takes it. Read wide: the conversion to the
-// locale's text would stop at a NUL, and the address cut there would name
-// another socket.
+// The address as every program takes it. The container refuses a text no
+// settings file carries (carried_text.h): cut at a NUL the address would name
+// another socket. That refusal is the address's own message here.
 std::string ReadAddress(const fabric::Serialization::Container& container) {
   std::wstring wide;
-  container.Get(kListenAddress, wide);
-  if (wide.find(L'\0') != std::wstring::npos) throw ListenAddressHoldsNul();
+  try {
+    container.Get(kListenAddress, wide);
+  } catch (const fabric::Serialization::ContainerElementAccessError& e) {
+    if (e.Reason() == fabric::Serialization::ContainerElementAccessError::InvalidData)
+      throw ListenAddressHoldsControl();
+    throw;
+  }
   return fabric::text::string_conv<char, wchar_t>(wide);
 }
 

@@ -69,17 +69,22 @@ struct SupervisorConfig {
                     .Default(Loom::Settings::TraceDestination::Product))
 };
 
-// A ListenAddress that holds a NUL: cut there, it would name another socket.
-class ListenAddressHoldsNul : public std::runtime_error {
+// A ListenAddress that holds a NUL (cut there, it would name another socket)
+// or another character no settings text may hold (the control characters but
+// tab, line feed and carriage return; fabric/serialization/carried_text.h).
+class ListenAddressHoldsControl : public std::runtime_error {
  public:
-  ListenAddressHoldsNul() : std::runtime_error("The ListenAddress setting holds a NUL character.") {}
+  ListenAddressHoldsControl()
+      : std::runtime_error("The ListenAddress setting holds a NUL or another control character.") {}
 };
 
 // Fills `config` from the INI text. Throws the INI reader's ParseError, the
 // container's element-access error for a missing required key or a value of
 // the wrong kind, and CommonFiles::Util::StringToItemEnumError for an
-// unknown enumeration name, ListenAddressHoldsNul; the fields read before the
-// failure keep their new values.
+// unknown enumeration name, ListenAddressHoldsControl; the fields read before
+// the failure keep their new values. A NUL or another control character in
+// any other text is the container's element-access error ("contains invalid
+// data").
 void ReadSupervisorConfigText(SupervisorConfig& config, const std::string& text);
 
 // Reads the file at `path` whole and fills `config` from it as above. Also
@@ -89,10 +94,10 @@ void ReadSupervisorConfig(SupervisorConfig& config, const std::string& path);
 
 // What the supervisor's clients need of the file: the control commands'
 // socket, read as ReadSupervisorConfigText reads it (quotes dropped, the key
-// exactly "ListenAddress", refused when given twice or holding a NUL); the
-// other keys need not be there. Empty when no key before the first section
+// exactly "ListenAddress", refused when given twice or holding a control
+// character); the other keys need not be there. Empty when no key before the first section
 // has the name. Throws the INI reader's ParseError, the container's
-// element-access error and ListenAddressHoldsNul.
+// element-access error and ListenAddressHoldsControl.
 std::optional<std::string> ReadListenAddressText(const std::string& text);
 // The same from the file at `path`, read whole as ReadSupervisorConfig reads
 // it (its CommonFiles::SystemException errors).

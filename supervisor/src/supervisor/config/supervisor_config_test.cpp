@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 #include "fabric/serialization/errors.h"
@@ -176,8 +177,9 @@ TEST(ReadListenAddressTest, TheKeyBeforeTheFirstSectionAsTheSupervisorReadsIt) {
 
 // The supervisor, svctl, the control tool and the desktop client take the
 // same address from the same text, or refuse it alike: a key twice in
-// different case names one address for all, a NUL is refused by all with
-// one message (cut there, the address would name another socket).
+// different case names one address for all, a NUL (cut there, the address
+// would name another socket) or another control character is refused by all
+// with one message; in another key it is that key's incorrect data.
 TEST(ReadListenAddressTest, EveryProgramTakesTheSameAddress) {
   const std::string rest =
       "PathToStorage=/s.db\nTraceFileName=/t\nTraceLevel=Info\nTempFolder=/tmp\nPidFile=/p\n";
@@ -188,19 +190,36 @@ TEST(ReadListenAddressTest, EveryProgramTakesTheSameAddress) {
     EXPECT_EQ(config.ListenAddress, "/b");
     EXPECT_EQ(ReadListenAddressText(keys + rest), "/b");
   }
-  const std::string with_nul("ListenAddress=/a\0b\n", 19);
   const auto refusal = [](const auto& read) {
     try {
       read();
-    } catch (const ListenAddressHoldsNul& e) {
+    } catch (const ListenAddressHoldsControl& e) {
       return std::string(e.what());
+    } catch (const fabric::Serialization::ContainerElementAccessError& e) {
+      return e.Reason() == e.InvalidData
+                 ? "incorrect " + CommonFiles::conv::ConvertWString()(e.ElementName())
+                 : std::string("other access error");
     }
     return std::string("accepted");
   };
-  EXPECT_EQ(refusal([&] { SupervisorConfig c; ReadSupervisorConfigText(c, with_nul + rest); }),
-            "The ListenAddress setting holds a NUL character.");
-  EXPECT_EQ(refusal([&] { ReadListenAddressText(with_nul + rest); }),
-            "The ListenAddress setting holds a NUL character.");
+  const std::string message = "The ListenAddress setting holds a NUL or another control character.";
+  for (const char control : {'\0', '\x01', '\x1f'}) {
+    SCOPED_TRACE(static_cast<int>(control));
+    const std::string address = std::string("ListenAddress=\"/a") + control + "b\"\n";
+    EXPECT_EQ(refusal([&] { SupervisorConfig c; ReadSupervisorConfigText(c, address + rest); }),
+              message);
+    EXPECT_EQ(refusal([&] { ReadListenAddressText(address + rest); }), message);
+    const std::string storage = std::string("PathToStorage=/s") + control + ".db\n";
+    EXPECT_EQ(refusal([&] {
+                SupervisorConfig c;
+                ReadSupervisorConfigText(c, "ListenAddress=/a\n" + storage + rest.substr(20));
+              }),
+              "incorrect PathToStorage");
+  }
+  // Tab, line feed and carriage return are texts' own.
+  SupervisorConfig config;
+  ReadSupervisorConfigText(config, "ListenAddress=\"/a\tb\rc\nd\"\n" + rest);
+  EXPECT_EQ(config.ListenAddress, "/a\tb\rc\nd");
 }
 
 }  // namespace
