@@ -31,17 +31,27 @@ void EventOutlet::Publish(const EventOrigin& origin, const ScriptedEvent& event)
   events_->Publish(sent);
 }
 
-void EventOutlet::PublishNotStored(const EventOrigin& origin, int event_id,
+void EventOutlet::PublishNotStored(const EventOrigin& origin,
+                                   const std::optional<EventOrigin>& cause, int event_id,
                                    const std::string& reason) const {
+  const auto scanning = [](const EventOrigin& task) {
+    return task.task_class == BLIface::Task::TaskClass::ODS ||
+           task.task_class == BLIface::Task::TaskClass::OAS;
+  };
+  const EventOrigin* concerned = scanning(origin) ? &origin : nullptr;
+  if (!concerned && cause && scanning(*cause)) concerned = &*cause;
+  if (!concerned) return;  // traced already
   const std::wstring info = CommonFiles::conv::ConvertStringW()(NotStoredText(event_id, reason));
-  if (origin.task_class == BLIface::Task::TaskClass::ODS)
-    Publish(origin, ScriptedEvent::Of(VE::EventType::etODSTaskErrorEvent,
-                                      VE::ODSTaskErrorEventData(VE::ODSTaskErrorReason::Unknown, info),
-                                      origin.persistent_id));
-  else if (origin.task_class == BLIface::Task::TaskClass::OAS)
-    Publish(origin, ScriptedEvent::Of(VE::EventType::etOASTaskErrorEvent,
-                                      VE::OASTaskErrorEventData(VE::OASTaskErrorReason::Unknown, info),
-                                      origin.persistent_id));
+  if (concerned->task_class == BLIface::Task::TaskClass::ODS)
+    Publish(*concerned,
+            ScriptedEvent::Of(VE::EventType::etODSTaskErrorEvent,
+                              VE::ODSTaskErrorEventData(VE::ODSTaskErrorReason::Unknown, info),
+                              concerned->persistent_id));
+  else
+    Publish(*concerned,
+            ScriptedEvent::Of(VE::EventType::etOASTaskErrorEvent,
+                              VE::OASTaskErrorEventData(VE::OASTaskErrorReason::Unknown, info),
+                              concerned->persistent_id));
 }
 
 }  // namespace Standins

@@ -6,15 +6,21 @@
 // admits them.
 //
 // Stored before it is sent: whoever has seen an event finds it in the log.
-// An event the log does not take (a full disk) is traced on standard error
-// and still sent; the log marks itself incomplete (EventStorageService),
-// and for the subscribers the event is followed by the task error event of
-// the origin's class (ODSTaskError 6148 of an on-demand scan, OASTaskError
-// 6147 of the on-access task; reason Unknown, the text of NotStoredText).
-// The raiser learns it too, to say so to whoever asked for the work.
+// An event the log does not take (a full disk) is traced (the product's
+// trace: what the database said, where, the backtrace) and still sent; the
+// log marks itself incomplete (EventStorageService), and for the
+// subscribers the event is followed by a task error event (reason Unknown,
+// the text of NotStoredText) of the task it concerns: of the event's own
+// task when that is an on-demand scan (ODSTaskError 6148) or on-access
+// protection (OASTaskError 6147), otherwise of the task whose work raised it
+// (`cause`: the scan on request that moved an object into the quarantine).
+// Only the scanning tasks have such an event: one of another task with no
+// scan behind it (an update's state change) is told by the trace alone. The
+// raiser learns it too, in words for a person (store_failure.h: the log's
+// path and what the database said), to say so to whoever asked for the
+// work.
 #pragma once
 
-#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -26,6 +32,8 @@
 #include "standins/event_manager.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
+#include "standins/product_trace.h"
+#include "standins/store_failure.h"
 
 namespace Standins {
 
@@ -52,10 +60,14 @@ std::string NotStoredText(int event_id, const std::string& reason);
 
 class EventOutlet {
  public:
-  // Either may be empty: its side is then skipped.
+  // Either of the first two may be empty: its side is then skipped; without
+  // a trace, failures are traced on standard error.
   EventOutlet(std::shared_ptr<EventManagerService> events,
-              std::shared_ptr<EventStorageService> storage)
-      : events_(std::move(events)), storage_(std::move(storage)) {}
+              std::shared_ptr<EventStorageService> storage,
+              std::shared_ptr<const ProductTrace> trace = nullptr)
+      : events_(std::move(events)),
+        storage_(std::move(storage)),
+        trace_(trace ? std::move(trace) : std::make_shared<const ProductTrace>()) {}
 
   // Stores and sends one event of the stored class `Stored`
   // (event_storage/src/stored_events.h) with `data`, dated now. Returns why
@@ -63,7 +75,10 @@ class EventOutlet {
   // Callable from any thread.
   template <class Stored>
   std::optional<std::string> Raise(const EventOrigin& origin,
-                                   const typename Stored::BoxType::Data& data) const;
+                                   const typename Stored::BoxType::Data& data,
+                                   const std::optional<EventOrigin>& cause = std::nullopt) const;
+
+  const std::shared_ptr<const ProductTrace>& Trace() const { return trace_; }
 
  private:
   // Stores the box; returns the failure's text.
@@ -71,11 +86,14 @@ class EventOutlet {
   std::optional<std::string> Store(const EventOrigin& origin,
                                    const typename Stored::BoxType::Data& data) const;
   void Publish(const EventOrigin& origin, const ScriptedEvent& event) const;
-  // The origin's task error event saying that event `event_id` was not stored.
-  void PublishNotStored(const EventOrigin& origin, int event_id, const std::string& reason) const;
+  // The task error event saying that event `event_id` was not stored, as the
+  // class comment says.
+  void PublishNotStored(const EventOrigin& origin, const std::optional<EventOrigin>& cause,
+                        int event_id, const std::string& reason) const;
 
   const std::shared_ptr<EventManagerService> events_;
   const std::shared_ptr<EventStorageService> storage_;
+  const std::shared_ptr<const ProductTrace> trace_;
 };
 
 template <class Stored>
@@ -92,21 +110,22 @@ std::optional<std::string> EventOutlet::Store(const EventOrigin& origin,
     storage_->Append(Stored(typename Stored::BoxType(header, data)));
     return std::nullopt;
   } catch (const std::exception& e) {
-    std::fprintf(stderr,
-                 "stand-in event manager: event %d of task %llu (run %llu) not stored in the "
-                 "event log: %s\n",
-                 Stored::kObjectId, origin.persistent_id, origin.runtime_id, e.what());
-    return std::string(e.what());
+    trace_->Error("event " + std::to_string(Stored::kObjectId) + " of task " +
+                  std::to_string(origin.persistent_id) + " (run " +
+                  std::to_string(origin.runtime_id) + ") not stored in the event log: " +
+                  TraceText(e));
+    return FailureText(storage_->Path(), e);
   }
 }
 
 template <class Stored>
 std::optional<std::string> EventOutlet::Raise(const EventOrigin& origin,
-                                              const typename Stored::BoxType::Data& data) const {
+                                              const typename Stored::BoxType::Data& data,
+                                              const std::optional<EventOrigin>& cause) const {
   std::optional<std::string> not_stored = Store<Stored>(origin, data);
   if (events_) {
     Publish(origin, ScriptedEvent::Of(Stored::kObjectId, data, origin.persistent_id));
-    if (not_stored) PublishNotStored(origin, Stored::kObjectId, *not_stored);
+    if (not_stored) PublishNotStored(origin, cause, Stored::kObjectId, *not_stored);
   }
   return not_stored;
 }

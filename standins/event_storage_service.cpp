@@ -1,9 +1,5 @@
 #include "standins/event_storage_service.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ctime>
 #include <stdexcept>
 #include <utility>
@@ -47,21 +43,12 @@ EventStorageService::EventStorageService(const std::string& db_path, unsigned lo
     : path_(db_path),
       task_id_(task_id),
       db_(std::make_unique<ES::DBStorage>(db_path)),
-      dates_(std::make_unique<ES::DbInfo>(db_path)) {
-  struct stat mark;
-  incomplete_ = ::lstat(MarkPath().c_str(), &mark) == 0;
-}
-
-void EventStorageService::MarkIncomplete() {
-  incomplete_ = true;
-  // Empty: made even where no data fits. Never through a link.
-  const int fd = ::open(MarkPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-}
+      dates_(std::make_unique<ES::DbInfo>(db_path)),
+      incomplete_(db_path) {}
 
 bool EventStorageService::Incomplete() const {
   CommonFiles::MutexLock guard(mutex_);
-  return incomplete_;
+  return incomplete_.IsSet();
 }
 
 void EventStorageService::Dated(unsigned long long date) {
@@ -81,7 +68,7 @@ std::optional<ContainerPtr> EventStorageService::Serve(
     return std::nullopt;
   CommonFiles::MutexLock guard(mutex_);
   const ES::ErrorType::Type error =
-      refusal || !incomplete_ ? ErrorOf(refusal) : ES::ErrorType::LogIncomplete;
+      refusal || !incomplete_.IsSet() ? ErrorOf(refusal) : ES::ErrorType::LogIncomplete;
   switch (command.id) {
     case ES::EventStorageCommand::Count: {
       const auto request = Read<ES::Filter>(command);
@@ -107,8 +94,7 @@ std::optional<ContainerPtr> EventStorageService::Serve(
       dates_->SetBeginDate(now);
       dates_->SetEndDate(now);
       // The rotated log starts afresh: nothing is missing from it.
-      incomplete_ = false;
-      ::unlink(MarkPath().c_str());
+      incomplete_.Clear();
       return Write(ES::DoRotateRes(1));
     }
     case ES::EventStorageCommand::GetBeginDate:

@@ -11,10 +11,8 @@
 //
 // An event the log failed to take (a full disk) leaves the log incomplete:
 // from then on counts and extractions answer ErrorType::LogIncomplete (after
-// the work, as a refusal does) until the log is rotated. The mark is kept
-// as an empty file beside the log, "<log>.incomplete", which needs no room
-// for data and so outlives a restart; it is in memory as well when even
-// that cannot be made.
+// the work, as a refusal does) until the log is rotated. The mark is
+// "<log>.incomplete" (incomplete_mark.h).
 #pragma once
 
 #include <memory>
@@ -24,6 +22,7 @@
 #include "common_files/mutex.h"
 #include "event_storage/src/db_info.h"
 #include "event_storage/src/db_storage.h"
+#include "standins/incomplete_mark.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
 
@@ -58,7 +57,7 @@ class EventStorageService : public IService {
     try {
       db_->Insert(event);
     } catch (...) {
-      MarkIncomplete();
+      incomplete_.Set();
       throw;
     }
     Dated(event.GetObject().Header.Date);
@@ -66,12 +65,12 @@ class EventStorageService : public IService {
 
   // Whether the log misses events (since its last rotation).
   bool Incomplete() const;
+  // The event database's path.
+  const std::string& Path() const { return path_; }
 
  private:
   // The log now holds an event of `date`.
   void Dated(unsigned long long date) REQUIRES(mutex_);
-  void MarkIncomplete() REQUIRES(mutex_);
-  std::string MarkPath() const { return path_ + ".incomplete"; }
 
   std::string path_;
   unsigned long long task_id_;
@@ -81,7 +80,7 @@ class EventStorageService : public IService {
   std::unique_ptr<Vigil::EventStorage::DBStorage> db_;
   std::vector<Extraction> extractions_ GUARDED_BY(mutex_);
   std::unique_ptr<Vigil::EventStorage::DbInfo> dates_ PT_GUARDED_BY(mutex_);
-  bool incomplete_ GUARDED_BY(mutex_) = false;
+  IncompleteMark incomplete_ GUARDED_BY(mutex_);
 };
 
 // The service of `model`'s event-storage task (its first task of class 259),

@@ -22,9 +22,11 @@
 #include "standins/bl_service.h"
 #include "standins/data_folder.h"
 #include "standins/event_manager.h"
+#include "standins/event_outlet.h"
 #include "standins/event_storage_service.h"
 #include "standins/product_model.h"
 #include "standins/product_operations.h"
+#include "standins/product_trace.h"
 #include "standins/quarantine_service.h"
 #include "standins/quarantine_store.h"
 #include "standins/standin_server.h"
@@ -77,14 +79,21 @@ class Product {
   const std::shared_ptr<StatisticsService>& Statistics() const { return statistics_; }
   const std::shared_ptr<StatisticsLedger>& Ledger() const { return ledger_; }
   const std::shared_ptr<TaskRunner>& Runner() const { return runner_; }
+  const std::shared_ptr<const ProductTrace>& Trace() const { return trace_; }
 
  private:
+  // Tells, in the trace and in the event log, of every scan on request that
+  // began before the last stop and was never counted.
+  void TellCutScans();
+
   std::shared_ptr<DataFolder> data_;
   std::shared_ptr<ProductModel> model_;
+  std::shared_ptr<const ProductTrace> trace_;
   std::shared_ptr<StatisticsLedger> ledger_;
   std::shared_ptr<QuarantineStore> store_;
   std::shared_ptr<EventManagerService> events_;
   std::shared_ptr<EventStorageService> event_log_;
+  std::shared_ptr<const EventOutlet> outlet_;
   std::shared_ptr<QuarantineService> quarantine_;
   std::shared_ptr<StatisticsService> statistics_;
   std::shared_ptr<BLService> bl_;

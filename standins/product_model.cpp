@@ -290,8 +290,10 @@ void ProductModel::EndRun(unsigned long long runtime_id, TaskStateReason::Type r
   last.StateReason = reason;
   ended_[runtime_id] = RunReport{TaskState::Stopped, reason, last.SecondTime, run.counters};
   if (run_end_sink_)
-    ended_out_.push_back(EndedRun{run.persistent_id, runtime_id, tasks_.at(run.persistent_id).task_class,
-                                  run.start_time, last.SecondTime, reason, run.counters});
+    ended_out_.push_back(EndedRun{run.persistent_id, runtime_id,
+                                  tasks_.at(run.persistent_id).task_class, run.start_time,
+                                  last.SecondTime, reason, run.counters,
+                                  tasks_.at(run.persistent_id).name});
   runs_.erase(runtime_id);
 }
 

@@ -79,6 +79,7 @@ struct EndedRun {
   long long end = 0;
   Loom::Settings::TaskStateReason::Type reason = Loom::Settings::TaskStateReason::Unknown;
   RunCounters counters;
+  std::wstring task_name;
 };
 
 // A run as the statistics task reports it: its state (Stopped once ended),

@@ -24,12 +24,14 @@
 #include "bl_iface/settings_manager_proxy.h"
 #include "common_files/conv.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/full_disk.h"
 #include "common_files/testing/temp_folder.h"
 #include "configurator_iface/src/ods_settings.h"
 #include "event_storage/src/client/sync_client.h"
 #include "event_storage/src/stored_events.h"
 #include "libnet/sync_transport.h"
 #include "quarantine_iface/src/quarantine_protocol.h"
+#include "standins/scan_service.h"
 #include "standins/scanner.h"
 #include "statistics_iface/src/statistics_protocol.h"
 
@@ -460,6 +462,113 @@ TEST_F(ProductTest, TheEventLogIsNewestFirstAndDated) {
   EXPECT_EQ(oldest.names, (std::vector<std::wstring>{L"1300000000"}));
   EXPECT_EQ(log.GetBeginDate(), 1300000000u);
   EXPECT_EQ(log.GetEndDate(), 1300000100u);
+}
+
+// The task error events of on-demand scans in the log, by their text.
+std::vector<std::string> ScanErrorsIn(ES::Client::SyncClient log) {
+  struct Texts : ES::IObjectNotifier {
+    void Receive(ES::ID_t, ES::ID_t, const ES::BinaryBuffer_t& record) override {
+      texts.push_back(CommonFiles::conv::ConvertWString()(
+          ES::GetObject<ES::ODSTaskErrorEventBox>(record).EventData.Info));
+    }
+    std::vector<std::string> texts;
+  } found;
+  log.Extract(L"(ObjectID == i'6148')", 0, 100, found);
+  return found.texts;
+}
+
+// Whether `text` shows internals a person has no use for.
+bool ShowsInternals(const std::string& text) {
+  for (const char* inner : {".cpp", ".h(", "occured at", "Backtrace", "Exception()", "0x"})
+    if (text.find(inner) != std::string::npos) return true;
+  return false;
+}
+
+// The status the statistics answer `ask` with (0 when it answers).
+template <class Ask>
+unsigned StatusOf(Ask&& ask) {
+  try {
+    ask();
+    return 0;
+  } catch (const Loom::protocol::Error& e) {
+    return e.Code();
+  }
+}
+
+// A full disk under the data folder loses nothing in silence. A scan on
+// request still answers its counters, but as a failure that says the log
+// missed its events and the statistics could not count it, in words for a
+// person (the file and what the database said). From then on the
+// statistics answer that they are incomplete instead of short sums, after a
+// restart too, until they are dropped; a run's own counters still answer.
+// The trace, whose room was kept, has the whole story.
+TEST_F(ProductTest, AFullDiskLosesNoCountInSilence) {
+  CommonFiles::testing::SmallFileSystem disk(folder / "disk");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  const std::string on_disk = disk.path() + "/data";
+  const std::string area = Area("area", 1, 1);
+  const St::DateInterval always(0, 0);
+  const unsigned incomplete = St::kStatisticsIncomplete;
+  {
+    Running running(on_disk, socket);
+    St::AVODSTasksStatistics before;
+    running.Statistics()->GetODSTasksStatistics(always, before);
+    disk.Fill();
+    const VS::ScanResult result = running.ScanFile({area}, VS::ODS::Action::Skip);
+    EXPECT_EQ(result.Statistics.ThreatsFound, 1u);
+    EXPECT_EQ(static_cast<int>(result.Error.Type), kEventsNotStored);
+    const std::string said = CommonFiles::conv::ConvertWString()(result.Error.Description);
+    EXPECT_NE(said.find("; and it was not counted in the statistics: " + on_disk +
+                        "/statistics.db: "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the event log is incomplete: "), std::string::npos) << said;
+    EXPECT_FALSE(ShowsInternals(said)) << said;
+
+    St::AVODSTasksStatistics sums;
+    EXPECT_EQ(StatusOf([&] { running.Statistics()->GetODSTasksStatistics(always, sums); }),
+              incomplete);
+    St::AVProductInfo info;
+    EXPECT_EQ(StatusOf([&] { running.Statistics()->GetProductInfo(info); }), 0u);
+
+    const std::string trace = ReadFile(on_disk + "/traces/" + kTraceFile);
+    EXPECT_NE(trace.find("not counted in the statistics: "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("not stored in the event log: "), std::string::npos) << trace;
+  }
+  disk.Free();
+  Running again(on_disk, socket);
+  St::AVVirusesStatisticsArray top;
+  EXPECT_EQ(StatusOf([&] {
+              again.Statistics()->GetTopViruses(St::DateIntervalSegments(always, 5), top);
+            }),
+            incomplete)
+      << "kept over a restart";
+  again.Statistics()->DropStatistics();
+  St::AVODSTasksStatistics sums;
+  EXPECT_EQ(StatusOf([&] { again.Statistics()->GetODSTasksStatistics(always, sums); }), 0u);
+  EXPECT_FALSE(fsys::exists(on_disk + "/statistics.db.incomplete"));
+}
+
+// A product that stops during a scan on request has the scan's events in the
+// log but not its count: the next start says so in the log, once.
+TEST_F(ProductTest, AScanCutOffByAStopIsToldAtTheNextStart) {
+  {
+    Running running(data, socket);
+    running.product->Ledger()->Begin(1300000000);  // as a scan does before its events
+  }
+  {
+    Running again(data, socket);
+    const std::vector<std::string> errors = ScanErrorsIn(again.EventLog());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              "A scan on request begun at 2011-03-13 07:06:40 UTC was not counted in the "
+              "statistics: the product stopped during it, and what it found is in the event log "
+              "only.");
+    // A scan that ends is counted, and leaves nothing to tell.
+    EXPECT_EQ(again.ScanFile({Area("area", 1, 0)}, VS::ODS::Action::Skip).Error.Type, 1);
+  }
+  Running third(data, socket);
+  EXPECT_EQ(ScanErrorsIn(third.EventLog()).size(), 1u);
 }
 
 }  // namespace

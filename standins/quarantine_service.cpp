@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -97,9 +96,9 @@ void QuarantineService::Record(StatisticsLedger::QuarantineChange change) {
   if (!ledger_) return;
   try {
     ledger_->RecordQuarantine(std::time(nullptr), change);
-  } catch (const std::exception& e) {
-    // The statistics task's loss; the quarantine's work is done.
-    std::fprintf(stderr, "stand-in quarantine: not counted: %s\n", e.what());
+  } catch (const std::exception&) {
+    // The statistics task's loss, traced and marked by the ledger; the
+    // quarantine's work is done.
   }
 }
 

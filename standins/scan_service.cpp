@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <ctime>
 #include <exception>
 
@@ -13,6 +12,8 @@
 #include "event_storage/src/settings/event_storage_types.h"
 #include "event_storage/src/stored_events.h"
 #include "standins/scanner.h"
+#include "standins/store_failure.h"
+#include "statistics_iface/src/statistics_protocol.h"
 
 namespace Standins {
 
@@ -55,6 +56,20 @@ VS::ScanResult ScanService::Scan(const VS::ScanRequest& request) {
     ++not_stored;
     reason = *failure;
   };
+  // Why the statistics did not count the scan, when they did not.
+  std::optional<std::string> not_counted;
+  // Begun in the statistics before any event is raised: a product that ends
+  // before the scan is counted finds it at its next start, and says that the
+  // events in the log are not counted (product.h).
+  const long long begun_at = std::time(nullptr);
+  std::optional<long long> begun;
+  if (outlets.ledger) {
+    try {
+      begun = outlets.ledger->Begin(begun_at);
+    } catch (const std::exception&) {
+      // Traced by the ledger; the scan itself is counted or not at its end.
+    }
+  }
   const auto action = static_cast<A::Type>(request.Action);
   const std::string marker(kTestThreatMarker);
   VS::AVODSTasksStatisticsByTaskId counters;
@@ -107,13 +122,14 @@ VS::ScanResult ScanService::Scan(const VS::ScanRequest& request) {
                               origin.runtime_id, file,
                               Vigil::Events::Quarantine::ObjectType::Infected,
                               Loom::Settings::DangerLevel::High, Loom::Settings::VerdictType::Virware,
-                              Vigil::Events::DetectCertainty::Sure, size)));
+                              Vigil::Events::DetectCertainty::Sure, size),
+                origin));
         } else {
           ++counters.NotCuredObjects;
           if (outlets.events)
             told(outlets.events->Raise<ES::ObjectAddToQuarantineFailed>(
                 outlets.quarantine_task,
-                QE::AddFailedInfo(origin.persistent_id, file, added.Description)));
+                QE::AddFailedInfo(origin.persistent_id, file, added.Description), origin));
         }
         break;
       }
@@ -123,30 +139,37 @@ VS::ScanResult ScanService::Scan(const VS::ScanRequest& request) {
     return true;
   });
   if (outlets.ledger) {
-    const long long now = std::time(nullptr);
     try {
-      outlets.ledger->RecordScan(now, 0, 0, counters, threats);
-      for (unsigned long long i = 0; i < quarantined; ++i)
-        outlets.ledger->RecordQuarantine(now, StatisticsLedger::QuarantineChange::AutoSaved);
+      outlets.ledger->RecordScan(std::time(nullptr), 0, 0, counters, threats, quarantined, begun);
     } catch (const std::exception& e) {
-      // The scan is done; only the statistics task's count is lost.
-      std::fprintf(stderr, "stand-in scan: not counted: %s\n", e.what());
+      // The scan is done; only the statistics task's count is lost, which
+      // the ledger has traced and marked. The log says it too.
+      not_counted = FailureText(outlets.ledger->Path(), e);
+      if (outlets.events)
+        told(outlets.events->Raise<ES::ODSTaskErrorEvent>(
+            origin, Vigil::Events::ODSTaskErrorEventData(
+                        Vigil::Events::ODSTaskErrorReason::Unknown,
+                        CommonFiles::conv::ConvertStringW()(NotCountedText(*not_counted)))));
     }
   }
   VS::ScanResult result;
   result.Statistics = counters;
-  if (not_stored > 0) {
-    const std::string text =
+  if (not_stored > 0 || not_counted) {
+    std::string text =
         "The scan is done (objects scanned: " + std::to_string(counters.ScannedObjects) +
         ", threats found: " + std::to_string(counters.ThreatsFound) +
         ", moved to quarantine: " + std::to_string(counters.MovedToQuarantine) +
-        ", removed: " + std::to_string(counters.RemovedObjects) +
-        "), but the event log is incomplete: " + std::to_string(not_stored) +
-        (not_stored == 1 ? " of its events was" : " of its events were") +
-        " not stored in it: " + reason;
-    result.Error = VS::CommandError(static_cast<VS::Protocol::ErrorType::Type>(kEventsNotStored),
-                                    ES::ErrorType::LogIncomplete,
-                                    CommonFiles::conv::ConvertStringW()(text));
+        ", removed: " + std::to_string(counters.RemovedObjects) + "), but ";
+    if (not_stored > 0)
+      text += "the event log is incomplete: " + std::to_string(not_stored) +
+              (not_stored == 1 ? " of its events was" : " of its events were") +
+              " not stored in it: " + reason + (not_counted ? "; and " : "");
+    if (not_counted) text += "it was not counted in the statistics: " + *not_counted;
+    result.Error = VS::CommandError(
+        static_cast<VS::Protocol::ErrorType::Type>(kEventsNotStored),
+        not_stored > 0 ? ES::ErrorType::LogIncomplete
+                       : static_cast<int>(Vigil::Statistics::kStatisticsIncomplete),
+        CommonFiles::conv::ConvertStringW()(text));
   }
   return result;
 }

@@ -85,6 +85,8 @@ void StandinServer::Answer(const std::shared_ptr<Loom::protocol::AsyncServer>& s
       if (auto body = service->Serve(command, refusal))
         return server->SendCommandRes(command.id, unique_id, *body);
     }
+  } catch (const StatusAnswer& answer) {
+    return server->SendStatusCommand(command.id, unique_id, answer.status);
   } catch (const std::exception&) {
     // An unreadable request: answered like one no service takes (the
     // protocol server leaves a request unanswered when reading fails).

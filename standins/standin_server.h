@@ -62,13 +62,20 @@ struct Command {
   fabric::Serialization::ConstContainerPtr payload;  // empty when none or unreadable
 };
 
+// Thrown by a service's Serve: the command is answered with `status` and no
+// body, as a service says what its reply has no room for.
+struct StatusAnswer {
+  Loom::protocol::Error::type_t status;
+};
+
 class IService {
  public:
   virtual ~IService() = default;
   // The body of the answer to `command` (status 0), or nothing when this
   // service does not take it. `refusal` is set when the script refuses the
-  // command: the service answers with that outcome. Throwing (an unreadable
-  // request) answers status 5.
+  // command: the service answers with that outcome. Throwing StatusAnswer
+  // answers its status; anything else thrown (an unreadable request)
+  // answers status 5.
   virtual std::optional<fabric::Serialization::ContainerPtr> Serve(
       const Command& command, const std::optional<BLIface::Settings::CommandError>& refusal) = 0;
   // Whether serving `command` may take long: it is then served off the loop.

@@ -112,6 +112,16 @@ std::optional<ContainerPtr> StatisticsService::Serve(
   auto answer = [&](bool is_scripted, const auto& as_scripted, auto count) {
     return is_scripted ? Write(as_scripted) : Write(count());
   };
+  // The same for a reply counted from the ledger, which says instead that
+  // its sums would be short when the ledger failed to store a record.
+  auto counted = [&](bool is_scripted, const auto& as_scripted, auto count) {
+    if (!is_scripted && ledger.Incomplete()) {
+      CommonFiles::MutexLock guard(mutex_);
+      requests_.push_back(received);
+      throw StatusAnswer{static_cast<Loom::protocol::Error::type_t>(St::kStatisticsIncomplete)};
+    }
+    return answer(is_scripted, as_scripted, count);
+  };
 
   ContainerPtr body;
   switch (command.id) {
@@ -120,14 +130,14 @@ std::optional<ContainerPtr> StatisticsService::Serve(
       break;
     case St::StatisticsCommand::GetProductStatistics: {
       const Period period = interval(Read<St::DateInterval>(command));
-      body = answer(scripted.product, scripted_replies.product, [&] {
+      body = counted(scripted.product, scripted_replies.product, [&] {
         return CountersOf<St::AVProductStatistics>(ledger.Scans(period));
       });
       break;
     }
     case St::StatisticsCommand::GetODSTasksStatistics: {
       const Period period = interval(Read<St::DateInterval>(command));
-      body = answer(scripted.ods, scripted_replies.ods, [&] {
+      body = counted(scripted.ods, scripted_replies.ods, [&] {
         return CountersOf<St::AVODSTasksStatistics>(ledger.Scans(period));
       });
       break;
@@ -138,7 +148,7 @@ std::optional<ContainerPtr> StatisticsService::Serve(
       break;
     case St::StatisticsCommand::GetQuarantineStatistics: {
       const Period period = interval(Read<St::DateInterval>(command));
-      body = answer(scripted.quarantine, scripted_replies.quarantine, [&] {
+      body = counted(scripted.quarantine, scripted_replies.quarantine, [&] {
         St::AVQuarantineStatistics reply;
         const StatisticsLedger::QuarantineTally tally = ledger.Quarantine(period);
         reply.AutoSavedObjects = tally.auto_saved;
@@ -178,7 +188,7 @@ std::optional<ContainerPtr> StatisticsService::Serve(
         period = interval(request.DateInterval);
         task = received.task = request.TaskId.Id;
       }
-      body = answer(scripted.update, scripted_replies.update, [&] {
+      body = counted(scripted.update, scripted_replies.update, [&] {
         St::AVUpdateStatistics reply;
         const StatisticsLedger::UpdateTally tally = ledger.Updates(period, task);
         reply.UpdateAttempts = tally.attempts;
@@ -198,7 +208,7 @@ std::optional<ContainerPtr> StatisticsService::Serve(
       const auto request = Read<St::DateIntervalSegments>(command);
       const Period period = interval(request.DateInterval);
       received.segments = request.SegmentsNumber;
-      body = answer(scripted.top, scripted_replies.top, [&] {
+      body = counted(scripted.top, scripted_replies.top, [&] {
         St::AVVirusesStatisticsArray reply;
         for (const auto& [name, count] : ledger.TopThreats(period, request.SegmentsNumber)) {
           auto entry = std::make_shared<St::AVVirusesStatistics>();
@@ -212,7 +222,7 @@ std::optional<ContainerPtr> StatisticsService::Serve(
     }
     case St::StatisticsCommand::GetODSTasksStatisticsByTaskId: {
       const unsigned long long task = received.task = Read<St::TaskId>(command).Id;
-      body = answer(scripted.ods_task, scripted_replies.ods_task, [&] {
+      body = counted(scripted.ods_task, scripted_replies.ods_task, [&] {
         return CountersOf<St::AVODSTasksStatisticsByTaskId>(ledger.Scans(Period(), task));
       });
       break;
@@ -233,11 +243,15 @@ std::optional<ContainerPtr> StatisticsService::Serve(
         });
       } else {
         body = answer(scripted.ods_task, scripted_replies.ods_task, [&] {
-          // A running scan counts as far as it got; an ended one as recorded.
+          // A running scan counts as far as it got; an ended one as
+          // recorded, or, when its record could not be stored, as it ended
+          // (one run's counters are whole either way).
           if (run && run->state != Loom::Settings::TaskState::Stopped)
             return CountersOf<St::AVODSTasksStatisticsByTaskId>(RunCountersOf(*run));
-          return CountersOf<St::AVODSTasksStatisticsByTaskId>(
-              ledger.Scans(Period(), std::nullopt, runtime));
+          if (const auto recorded = ledger.ScanOfRun(runtime))
+            return CountersOf<St::AVODSTasksStatisticsByTaskId>(*recorded);
+          return CountersOf<St::AVODSTasksStatisticsByTaskId>(run ? RunCountersOf(*run)
+                                                                  : St::ScanCounters());
         });
       }
       break;

@@ -11,6 +11,14 @@
 // runs, the top list the threat names found. DropStatistics empties the
 // ledger. The product information is "Halvgard" "8.0".
 //
+// Once the ledger failed to store a record (StatisticsLedger::Incomplete),
+// every reply it would count is answered instead with the status
+// kStatisticsIncomplete and no body (statistics_protocol.h): its sums would
+// be short, and the replies have no field to say so. A run's counters are
+// still answered (its own, whole either way), and so are the product
+// information, the backup's and the on-access scans'. A drop makes the
+// statistics complete again.
+//
 // A test may script any reply instead (Set): a reply set to a value other
 // than its current one is answered as set from then on, until a drop. The
 // requests received are kept for tests to read. A scripted refusal of a

@@ -1,6 +1,5 @@
 #include "standins/task_runner.h"
 
-#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <optional>
@@ -47,7 +46,7 @@ std::shared_ptr<TaskRunner> TaskRunner::Attach(std::shared_ptr<ProductModel> mod
 
 TaskRunner::TaskRunner(std::shared_ptr<ProductModel> model, Outlets outlets, Pace pace)
     : model_(std::move(model)),
-      outlet_(std::move(outlets.events), std::move(outlets.storage)),
+      outlet_(std::move(outlets.events), std::move(outlets.storage), std::move(outlets.trace)),
       pace_(pace) {}
 
 TaskRunner::~TaskRunner() { Close(); }
@@ -156,8 +155,8 @@ void TaskRunner::Work(std::shared_ptr<Worker> worker, std::shared_ptr<ProductMod
     else
       Update(*worker, *model);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "stand-in task runner: run %llu failed: %s\n", worker->run.runtime_id,
-                 e.what());
+    outlet_.Trace()->Error("run " + std::to_string(worker->run.runtime_id) +
+                           " failed: " + TraceText(e));
     model->Finish(worker->run.runtime_id, TaskStateReason::InternalError);
   }
 }

@@ -51,6 +51,7 @@ class TaskRunner : public IRunObserver {
   struct Outlets {
     std::shared_ptr<EventManagerService> events;    // may be empty
     std::shared_ptr<EventStorageService> storage;   // may be empty
+    std::shared_ptr<const ProductTrace> trace;      // empty: standard error
   };
 
   // Makes a runner and sets it as `model`'s run observer: from then on the

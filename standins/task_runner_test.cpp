@@ -32,8 +32,8 @@
 #include "common_files/conv.h"
 #include "standins/bl_service.h"
 #include "standins/event_outlet.h"
-#include "standins/quarantine_store.h"
 #include "standins/quarantine_service.h"
+#include "standins/quarantine_store.h"
 #include "standins/scanner.h"
 #include "standins/statistics_service.h"
 #include "statistics_iface/src/statistics_protocol.h"
@@ -222,6 +222,15 @@ class TaskRunnerTest : public ::testing::Test {
     return reply;
   }
   // The event types of the log, in insertion order.
+  // The answer of the business-logic service to a ScanFile request.
+  Vigil::Settings::ScanResult ScanOnRequest(const Vigil::Settings::ScanRequest& request) {
+    Vigil::Settings::ScanResult result;
+    BLIface::BLTaskCommandsSync(0, 0,
+                                std::make_shared<Loom::protocol::SyncClient>(
+                                    Net::CreateSyncClientTransport(Net::Net_addr<1>(folder / "bl"), -1)))
+        .ScanFile(request, result);
+    return result;
+  }
   std::vector<int> Logged() {
     struct Types : ES::IObjectNotifier {
       void Receive(ES::ID_t type, ES::ID_t, const ES::BinaryBuffer_t&) override {
@@ -246,7 +255,7 @@ class TaskRunnerTest : public ::testing::Test {
   StandinServer server{folder / "bl", {bl, events, storage, statistics}};
   // Declared last: its workers end first.
   std::shared_ptr<TaskRunner> runner =
-      TaskRunner::Attach(model, {events, storage}, Pace{std::chrono::milliseconds(2)});
+      TaskRunner::Attach(model, {events, storage, nullptr}, Pace{std::chrono::milliseconds(2)});
 
   // A run's last change may still be on its way to the log and the
   // subscribers when the test has seen the run end.
@@ -464,11 +473,8 @@ TEST_F(TaskRunnerTest, AScanOnRequestRaisesItsDetectionsAndWhatItMoved) {
   auto threats_only = Subscribe("threats.sock", {0}, {3});
   ASSERT_TRUE(threats_only);
 
-  Vigil::Settings::ScanResult result;
-  BLIface::BLTaskCommandsSync(0, 0,
-                              std::make_shared<Loom::protocol::SyncClient>(
-                                  Net::CreateSyncClientTransport(Net::Net_addr<1>(folder / "bl"), -1)))
-      .ScanFile(Vigil::Settings::ScanRequest({area}, Vigil::Settings::ODS::Action::Quarantine), result);
+  const Vigil::Settings::ScanResult result = ScanOnRequest(
+      Vigil::Settings::ScanRequest({area}, Vigil::Settings::ODS::Action::Quarantine));
   EXPECT_TRUE(result.Error.IsOk()) << CommonFiles::conv::ConvertWString()(result.Error.Description);
   EXPECT_EQ(result.Statistics.ThreatsFound, 2u);
   EXPECT_EQ(result.Statistics.MovedToQuarantine, 2u);
@@ -504,10 +510,7 @@ TEST_F(TaskRunnerTest, AScanOnRequestWhoseEventsAreNotStoredSaysSo) {
   Vigil::Settings::ScanResult result;
   {
     CommonFiles::testing::FullDisk full;
-    BLIface::BLTaskCommandsSync(0, 0,
-                                std::make_shared<Loom::protocol::SyncClient>(Net::CreateSyncClientTransport(
-                                    Net::Net_addr<1>(folder / "bl"), -1)))
-        .ScanFile(Vigil::Settings::ScanRequest({area}), result);
+    result = ScanOnRequest(Vigil::Settings::ScanRequest({area}));
   }
   EXPECT_EQ(static_cast<int>(result.Error.Type), kEventsNotStored);
   EXPECT_EQ(result.Error.ExtendedCode, ES::ErrorType::LogIncomplete);
@@ -526,6 +529,38 @@ TEST_F(TaskRunnerTest, AScanOnRequestWhoseEventsAreNotStoredSaysSo) {
   EXPECT_EQ(seen[0], "threat:" + area + "/threat");
   EXPECT_EQ(seen[1].rfind("ods-error:0:The event 3 was not stored in the event log: ", 0), 0u)
       << seen[1];
+}
+
+// Every event a scan on request raises that the log cannot store is
+// followed by the scan's task error event, the quarantine's own too (they
+// are raised under the quarantine task, which has no such event), and the
+// reason is a person's: the log's file and what the database said.
+TEST_F(TaskRunnerTest, EveryEventOfAScanTheLogCannotStoreIsSaid) {
+  const std::string area = MakeArea(0, true);
+  auto store = std::make_shared<QuarantineStore>(folder / "quarantine.db", folder / "quarantine");
+  bl->Scans().SetOutlets({store, nullptr, std::make_shared<const EventOutlet>(events, storage),
+                          TaskOrigin(*model, TaskClass::Quarantine)});
+  auto all = Subscribe("all.sock", {}, {});
+  ASSERT_TRUE(all);
+  Vigil::Settings::ScanResult result;
+  {
+    CommonFiles::testing::FullDisk full;
+    result = ScanOnRequest(
+        Vigil::Settings::ScanRequest({area}, Vigil::Settings::ODS::Action::Quarantine));
+  }
+  EXPECT_EQ(result.Statistics.NotCuredObjects, 1u) << "the store could not take it either";
+  ASSERT_TRUE(WaitUntil([&] { return all->Events().size() >= 4; }, "two events, two errors"));
+  const std::vector<std::string> seen = all->What();
+  ASSERT_EQ(seen.size(), 4u);
+  const std::string reason = " was not stored in the event log: " + (folder / "events.db") + ": ";
+  EXPECT_EQ(seen[0], "threat:" + area + "/threat");
+  EXPECT_EQ(seen[1].rfind("ods-error:0:The event 3" + reason, 0), 0u) << seen[1];
+  EXPECT_EQ(seen[2], "other:5129");
+  EXPECT_EQ(seen[3].rfind("ods-error:0:The event 5129" + reason, 0), 0u) << seen[3];
+  const std::string said = CommonFiles::conv::ConvertWString()(result.Error.Description);
+  for (const std::string& text : {seen[1], seen[3], said})
+    for (const char* inner : {".cpp", "occured at", "Backtrace", "Exception()"})
+      EXPECT_EQ(text.find(inner), std::string::npos) << text;
 }
 
 }  // namespace

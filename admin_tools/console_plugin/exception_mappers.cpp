@@ -187,6 +187,14 @@ const application_error EnumExceptionMapper(const CommonFiles::Util::EnumExcepti
 
 const application_error BlifaceErrorMapper(const BLIface::Error& e) {
   const int reason = e.Reason();
+  // A service that could not do what it was asked says why (a full disk):
+  // that reason is the only one the user can act on.
+  if (reason == BLIface::ErrorReason::OperationFailed && *e.Description() != '\0') {
+    std::string why = e.Description();
+    if (why.back() != '.') why += '.';
+    throw application_error(Format("Couldn't perform the operation: %1%", why),
+                            convert_context(e));
+  }
   if (reason == BLIface::ErrorReason::Unknown || reason == BLIface::ErrorReason::OperationFailed ||
       reason == BLIface::ErrorReason::NotImplemented) {
     throw application_error("Couldn't perform the operation.", convert_context(e));

@@ -55,8 +55,8 @@ application_error Convert(const Thrower& thrower, const CatcherList& catchers = 
   return application_error("none", APP_ERROR_CONTEXT());
 }
 
-BLIface::Error BlError(int reason) {
-  return BLIface::Error(static_cast<BLIface::ErrorReason::Type>(reason), "refused",
+BLIface::Error BlError(int reason, const char* description = "refused") {
+  return BLIface::Error(static_cast<BLIface::ErrorReason::Type>(reason), description,
                         "TaskManagerProxy", "f()", "bl.cpp", 3, kNoBacktrace);
 }
 
@@ -120,7 +120,12 @@ TEST(ExceptionMappersTest, MessageOfEveryCatcher) {
        "The Action setting has an empty value."},
       {"enumeration", [] { throw CommonFiles::Util::EnumException("Action"); }, "std::exception"},
       {"business logic 0", [] { throw BlError(0); }, "Couldn't perform the operation."},
-      {"business logic 2", [] { throw BlError(2); }, "Couldn't perform the operation."},
+      {"business logic 2 without a reason", [] { throw BlError(2, ""); },
+       "Couldn't perform the operation."},
+      {"business logic 2", [] { throw BlError(2, "settings not saved: /s: No space left on device"); },
+       "Couldn't perform the operation: settings not saved: /s: No space left on device."},
+      {"business logic 2 said whole", [] { throw BlError(2, "the disk is full."); },
+       "Couldn't perform the operation: the disk is full."},
       {"business logic 999", [] { throw BlError(999); }, "Couldn't perform the operation."},
       {"business logic 1", [] { throw BlError(1); },
        "Couldn't perform the operation because a network error occured."},

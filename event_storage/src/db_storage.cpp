@@ -62,6 +62,15 @@ void CreateTableIfMissing(const std::string& path) {
   tran.commit();
 }
 
+// What the database said (its own text, as "database or disk is full"),
+// without the source position of the wrapper's what(): the description of
+// the storage's error is shown to people, while its own what() keeps where
+// it was raised.
+std::string DatabaseText(const fabric::Error& e) {
+  if (e.Context() && !e.Context()->Description().empty()) return e.Context()->Description();
+  return e.what();
+}
+
 std::wstring IdFilter(int id) { return L"(InstanceID == i'" + std::to_wstring(id) + L"')"; }
 
 opl::query<GlobalTable> MakeQuery(const std::wstring& filter,
@@ -76,7 +85,7 @@ opl::query<GlobalTable> MakeQuery(const std::wstring& filter,
   try {                                                                         \
     body                                                                        \
   } catch (const fabric::Error& e) {                                            \
-    CF_THROW(db_storage::DBStorageException, e.what());                         \
+    CF_THROW(db_storage::DBStorageException, DatabaseText(e));                  \
   } catch (const Loom::OPL::ParseErrorException& e) {                           \
     CF_THROW(db_storage::ParseErrorDBStorageException, e.Description());        \
   }
@@ -92,7 +101,7 @@ DBStorage::DBStorage(const std::string& path, Access access)
       impl_->read.open(path, opl::create_if_missing);
     } catch (const fabric::Error& e) {
       impl_->CloseQuietly();
-      CF_THROW(db_storage::DBStorageException, e.what());
+      CF_THROW(db_storage::DBStorageException, DatabaseText(e));
     }
     return;
   }
@@ -108,7 +117,7 @@ DBStorage::DBStorage(const std::string& path, Access access)
     impl_->no_table = present.eof() || fabric::dblite::value_cast<int>(present[0u]) == 0;
   } catch (const fabric::Error& e) {
     impl_->CloseQuietly();
-    CF_THROW(db_storage::DBStorageException, e.what());
+    CF_THROW(db_storage::DBStorageException, DatabaseText(e));
   }
 }
 
@@ -229,7 +238,7 @@ GlobalTable MakeRow(const Stored& event) {
     try {                                                           \
       return static_cast<ID_t>(InsertGlobalTableRow(row));          \
     } catch (const fabric::Error& e) {                              \
-      CF_THROW(db_storage::DBStorageException, e.what());           \
+      CF_THROW(db_storage::DBStorageException, DatabaseText(e));    \
     }                                                               \
   }
 HALVGARD_EVENT_TABLE(HALVGARD_DEFINE_INSERT)

@@ -2,6 +2,7 @@
 // business-logic service and addressed by the task's two ids.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "Loom/protocol/task_protocol.h"
@@ -33,6 +34,14 @@ struct StatisticsCommand {
 #undef VIGIL_STATISTICS_COMMAND_ID_
   };
 };
+
+// The answer status with which the statistics task says it misses counts it
+// failed to store (a full disk): the sums it could give are short. Its
+// replies carry no outcome of their own, so the answer's status is the only
+// place for it; the request protocol's own statuses are 0 to 7, this one is
+// the task's ("SI", as the event log's LogIncomplete is "LI"). The
+// statistics stay incomplete until they are dropped.
+inline constexpr std::uint32_t kStatisticsIncomplete = 0x5349;
 
 // One synchronous exchange per command.
 class StatisticsProtocolCommandsSync : public Loom::protocol::TaskCommands {

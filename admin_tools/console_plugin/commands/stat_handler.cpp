@@ -69,6 +69,21 @@ StatisticsConnection OpenStatisticsClient() {
   return connection;
 }
 
+// Runs one request. The statistics task answers kStatisticsIncomplete when it
+// misses counts it could not store (a full disk): no report then, as a count
+// of an incomplete event log gives no number.
+template <class Ask>
+void Asked(Ask&& ask) {
+  try {
+    ask();
+  } catch (const Loom::protocol::Error& e) {
+    if (e.Code() != St::kStatisticsIncomplete) throw;
+    throw application_error(
+        "The statistics are incomplete: the product could not store some counts in them.",
+        APP_ERROR_CONTEXT());
+  }
+}
+
 template <class Reply>
 void Report(const Reply& reply, Reporter& reporter) {
   St::ExportReport(reply, reporter);
@@ -81,7 +96,7 @@ void Fetch(void (St::StatisticsProtocolCommandsSync::*command)(const Request&, R
            const St::StatisticsProtocolCommandsSync& commands, const Request& request,
            Reporter& reporter) {
   Reply reply;
-  (commands.*command)(request, reply);
+  Asked([&] { (commands.*command)(request, reply); });
   Report(reply, reporter);
 }
 
@@ -230,7 +245,9 @@ int GetTopVirusesCommandHandler::doExecute() {
   Reporter reporter(report);
   StatisticsConnection statistics = OpenStatisticsClient();
   St::AVVirusesStatisticsArray top;
-  (*statistics.client)->GetTopViruses(St::DateIntervalSegments(interval, *count), top);
+  Asked([&] {
+    (*statistics.client)->GetTopViruses(St::DateIntervalSegments(interval, *count), top);
+  });
   if (!report.file)
     reporter.Stream() << boost::format("Viruses found: %1%") % top.StatisticsArray.size() << "\n";
   Report(top, reporter);

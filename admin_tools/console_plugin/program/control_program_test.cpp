@@ -949,9 +949,10 @@ TEST_F(ScanFileProgramTest, AScanOnRequestIsHeardAndLogged) {
       << stat->out();
 }
 
-// The event log on a full disk: the scan is done, but its event is not
-// stored; the log is marked incomplete and the command fails saying so,
-// instead of printing its counters as a success.
+// The event log and the statistics on a full disk: the scan is done, but
+// its event is not stored nor the scan counted; the log is marked incomplete
+// and the command fails saying so, instead of printing its counters as a
+// success.
 TEST_F(ScanFileProgramTest, AScanWhoseEventsTheLogLosesSaysSo) {
   std::unique_ptr<ProgramRun> scan;
   {
@@ -961,10 +962,18 @@ TEST_F(ScanFileProgramTest, AScanWhoseEventsTheLogLosesSaysSo) {
   }
   EXPECT_EQ(scan->out(), "");
   const std::string err = scan->err();
+  // The detection, and the task error event that says the scan was not
+  // counted either.
   EXPECT_EQ(err.rfind("Couldn't scan file " + area_ + "\nDescription: The scan is done (objects "
                       "scanned: 2, threats found: 1, moved to quarantine: 0, removed: 0), but the "
-                      "event log is incomplete: 1 of its events was not stored in it: ", 0),
+                      "event log is incomplete: 2 of its events were not stored in it: " +
+                          (folder_ / "data/events.db") + ": ",
+                      0),
             0u)
+      << err;
+  EXPECT_NE(err.find("; and it was not counted in the statistics: " +
+                     (folder_ / "data/statistics.db") + ": "),
+            std::string::npos)
       << err;
   EXPECT_TRUE(product_->EventLog()->Incomplete());
   auto count = Start({"-E", "--count"});
@@ -1050,7 +1059,7 @@ class TaskRunProgramTest : public ControlProgramTest {
                                   statistics_, storage_}};
   // Declared last: its workers end first.
   std::shared_ptr<Standins::TaskRunner> runner_ = Standins::TaskRunner::Attach(
-      model_, {events_, storage_}, Standins::Pace{std::chrono::milliseconds(60)});
+      model_, {events_, storage_, nullptr}, Standins::Pace{std::chrono::milliseconds(60)});
 
  public:
   // A run's last change may still be on its way when the test has seen it.
@@ -1237,6 +1246,50 @@ TEST_F(InstalledProductProgramTest, TheManualPagesExamplesRun) {
     EXPECT_EQ(run->err().find("Warning"), std::string::npos) << run->err();
     if (!waits) EXPECT_EQ(run->err(), "");
   }
+}
+
+// A full disk under the product: a scan on request says what it could not
+// keep, a settings change that cannot be kept says why, and from then on the
+// statistics commands print that the statistics are incomplete and exit as
+// a count of an incomplete event log does, until the statistics are
+// dropped. What the ledger does not count (the on-access scans) still
+// answers.
+TEST_F(InstalledProductProgramTest, AFullDiskIsSaidByTheCommandsThatMeetIt) {
+  const std::string area = folder_ / "area";
+  std::filesystem::create_directories(area);
+  std::ofstream(area + "/threat") << Standins::kTestThreatMarker;
+  Result scan, set;
+  {
+    CommonFiles::testing::FullDisk full;  // the stand-in's, in this process
+    scan = Run({"--scan-file", area});
+    set = Run({"--set-settings", "3", "ScanPriority=Low"});
+  }
+  EXPECT_EQ(scan.status, 2);
+  EXPECT_NE(scan.err.find("; and it was not counted in the statistics: " +
+                          (folder_ / "data/statistics.db") + ": "),
+            std::string::npos)
+      << scan.err;
+  EXPECT_EQ(set.status, 1);
+  EXPECT_EQ(set.err.rfind("Error: Couldn't perform the operation: settings not saved: cannot write ",
+                          0),
+            0u)
+      << set.err;
+
+  const std::string incomplete =
+      "Error: The statistics are incomplete: the product could not store some counts in them.\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-S", "--get-stat", "ODS"}, {"-S", "--get-stat", "Application"},
+        {"-S", "--top-viruses", "5"}}) {
+    const Result stat = Run(args);
+    EXPECT_EQ(stat.status, 1) << args.back();
+    EXPECT_EQ(stat.err, incomplete) << args.back();
+    EXPECT_EQ(stat.out, "") << args.back();
+  }
+  EXPECT_EQ(Run({"-E", "--count"}).status, 1) << "the same status as an incomplete event log";
+  EXPECT_EQ(Run({"-S", "--get-stat", "OAS"}).status, 0);
+  EXPECT_EQ(Run({"-S", "--clean-stat"}).status, 0);
+  const Result again = Run({"-S", "--get-stat", "ODS"});
+  EXPECT_EQ(again.status, 0) << again.err;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,6 +35,7 @@
 #include "common_files/conv.h"
 #include "common_files/exception.h"
 #include "common_files/testing/bounded_wait.h"
+#include "common_files/testing/full_disk.h"
 #include "common_files/testing/temp_folder.h"
 #include "common_files/transport/packet_framing.h"
 #include "libnet/async_transport.h"
@@ -805,34 +805,8 @@ TEST_F(MainSupervisorTest, OnlyRootChangesWhatRuns) {
 
 // A small file system, filled up: what the registry holds stays, and what
 // cannot be written is a clear error instead of a success or a wrong answer.
-class FullDisk {
- public:
-  explicit FullDisk(const std::string& path) : path_(path) {
-    ::mkdir(path.c_str(), 0700);
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=2m,mode=0700") == 0;
-  }
-  ~FullDisk() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  // Writes a filler file until the file system refuses.
-  void Fill() {
-    const int fd = ::open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    const std::string block(64 * 1024, 'x');
-    for (std::size_t size = block.size(); size > 0; size /= 2)
-      while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
-      }
-    ::close(fd);
-  }
-  void Free() { ::unlink((path_ + "/filler").c_str()); }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 TEST_F(MainSupervisorTest, AFullDiskUnderTheRegistryIsAClearErrorAndLosesNothing) {
-  FullDisk disk(folder / "disk");
+  CommonFiles::testing::SmallFileSystem disk(folder / "disk");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
   const std::string registry = folder / "disk/registry.db";
   supervisor::svr_config_->PathToStorage = registry;
