@@ -413,20 +413,26 @@ TEST(IniTextWriterFormTest, EscapedControlCharactersInsideQuotesOnly) {
 }
 
 // A settings file keeps every byte of its values: what the writer keeps
-// reads back as it was, control characters and all.
+// reads back as it was, the control characters every form of the settings
+// carries (tab, line breaks, DEL, C1) included; a value with another control
+// character is kept in the text too, and refused where it is read (no XML
+// form could carry it: carried_text.h).
 TEST(IniTextWriterFormTest, KeptControlCharactersReadBack) {
   CommonFiles::testing::ScopedLocale locale("C.UTF-8");
   ASSERT_TRUE(locale.ok());
-  const std::wstring wide = L"\x1b]0;t\x07 \t\x7f\x9b\r\nend";
-  const std::string narrow = "\x1b[2J\x01\x1f\xc2\x85";
+  const std::wstring wide = L"\x9b]0;t\x7f \t\x85\r\nend";
+  const std::string narrow = "[2J\x7f\t\xc2\x85";
+  const std::wstring uncarried = L"\x1b]0;t\x07";
   std::string text;
   {
     TextWriter writer(text, LineBreaks::Keep);
     const ContainerPtr root = writer.Root();
     root->Set(Tag(1, L"w"), wide);
     root->Set(Tag(2, L"n"), narrow);
+    root->Set(Tag(3, L"u"), uncarried);
     ASSERT_TRUE(writer.Finish());
   }
+  EXPECT_NE(text.find("u=\"\x1b]0;t\x07\""), std::string::npos) << text;
   const ConstContainerPtr read = CreateContainerWithMultilineSupport(text);
   std::wstring w;
   std::string n;
@@ -434,6 +440,12 @@ TEST(IniTextWriterFormTest, KeptControlCharactersReadBack) {
   read->Get(Tag(2, L"n"), n);
   EXPECT_EQ(w, wide);
   EXPECT_EQ(n, narrow);
+  try {
+    read->Get(Tag(3, L"u"), w);
+    ADD_FAILURE() << "read";
+  } catch (const ContainerElementAccessError& e) {
+    EXPECT_EQ(e.Reason(), ContainerElementAccessError::InvalidData);
+  }
 }
 
 // Calls in document order only: a level closed, an item set again or out

@@ -171,9 +171,10 @@ std::string OnATerminal(const std::function<int(std::vector<std::string>)>& run,
   return shown;
 }
 
-// A setting's value leaves in a settings file byte for byte, and reads back
-// as it was; on a terminal a person reads it, with its control characters
-// escaped.
+// A setting's value leaves in a settings file byte for byte; one whose
+// control characters the XML form cannot hold is refused when the INI file
+// is read back, naming the setting (the XML file holds "?" in their place);
+// on a terminal a person reads it, with its control characters escaped.
 TEST_F(SetmanTest, SettingsFilesKeepControlCharactersATerminalShowsThemEscaped) {
   VS::ODSSettings ods = Vigil::Defaulter<VS::ODSSettings>::Create();
   ASSERT_FALSE(ods.ScanScope.empty());
@@ -190,10 +191,13 @@ TEST_F(SetmanTest, SettingsFilesKeepControlCharactersATerminalShowsThemEscaped) 
     EXPECT_EQ(Read(file), FileText(ods, format));
     ASSERT_TRUE(model_->SetSettings(3, other).IsOk());
     o = Run({"--set-settings", kOds, "-F", file});
-    EXPECT_TRUE(o.status == 0 || o.status == 3) << o.status << " " << o.err;
     if (format == DataFormat::Ini) {
-      EXPECT_EQ(SettingsOf<VS::ODSSettings>(3), ods) << "INI reads back byte for byte";
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err,
+                "Error: Error parsing the AreaDesc setting. The setting contains incorrect data.\n");
+      EXPECT_EQ(SettingsOf<VS::ODSSettings>(3), other) << "nothing was sent";
     } else {
+      EXPECT_TRUE(o.status == 0 || o.status == 3) << o.status << " " << o.err;
       // XML holds no C0 control but the tab and the line breaks: the rest
       // were written, and read back, as "?".
       EXPECT_EQ(SettingsOf<VS::ODSSettings>(3).ScanScope.front()->AreaDesc.GetValue(),
@@ -339,7 +343,7 @@ TEST_F(SetmanTest, ATextNoFormCarriesIsRefusedNamingTheSetting) {
       {{"--set-settings", kSnmp, "-F", Write("c.ini", ini)}, refused},
       {{"--set-settings", kSnmp, "-F", Write("nul.ini", with_nul)}, refused},
       {{"--set-settings", kSnmp, "MasterAgentXAddress=tcp:a\x1f"},
-       "Error: Couldn't set the MasterAgentXAddress setting to tcp:a\x1f: Error parsing the "
+       "Error: Couldn't set the MasterAgentXAddress setting to tcp:a\\x1f: Error parsing the "
        "MasterAgentXAddress setting. The setting contains incorrect data.\n"},
       {{"--set-settings", kSnmp, "-F", xml},
        "Error: Couldn't parse the following XML file: " + xml + ".\n"},
