@@ -10,6 +10,7 @@
 #include "standins/data_folder.h"
 #include "standins/payload_io.h"
 #include "standins/settings_file.h"
+#include "standins/store_failure.h"
 
 namespace Standins {
 
@@ -57,7 +58,7 @@ std::optional<fabric::Serialization::ContainerPtr> ProductOperationsService::Ser
       if (!done.IsOk()) answer = Failed(done.Message);
     }
   } catch (const std::exception& e) {
-    answer = Failed(Wide(e.what()));
+    answer = Failed(Wide(FailureText(request.Path, e)));
   }
   return Write(answer);
 }

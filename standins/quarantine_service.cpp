@@ -13,6 +13,7 @@
 #include "quarantine_iface/src/quarantine_protocol.h"
 #include "standins/data_folder.h"
 #include "standins/payload_io.h"
+#include "standins/store_failure.h"
 
 namespace Standins {
 
@@ -139,9 +140,9 @@ std::vector<Q::QuarantineObject> QuarantineService::Select(const Q::SQLFilter& f
   try {
     return store_->Select(filter.Condition, filter.Offset, filter.Limit);
   } catch (const Loom::OPL::ParseErrorException& e) {
-    error = Failed(5, Wide(e.what()));
+    error = Failed(5, Wide(e.Description()));
   } catch (const std::exception& e) {
-    error = Failed(3, Wide(e.what()));
+    error = Failed(3, Wide(FailureText(store_->DatabasePath(), e)));
   }
   return {};
 }
@@ -164,7 +165,7 @@ Q::CommandError QuarantineService::Export(const Q::ExportInfo& request) {
       return Failed(3, L"cannot make the listing");
     ReplaceFile(folder, kListing, std::string(bytes.begin(), bytes.end()), 0600);
   } catch (const std::exception& e) {
-    return Failed(3, Wide(e.what()));
+    return Failed(3, Wide(FailureText(folder, e)));
   }
   return Q::CommandError();
 }
@@ -175,7 +176,7 @@ Q::CommandError QuarantineService::Import(const Q::ImportInfo& request) {
   try {
     bytes = ReadWholeFile(folder + "/" + kListing, kMaxListingBytes);
   } catch (const std::exception& e) {
-    return Failed(6, Wide(e.what()));
+    return Failed(6, Wide(FailureText(folder, e)));
   }
   if (!bytes) return Failed(6, L"not an exported quarantine");
   const auto* first = reinterpret_cast<const unsigned char*>(bytes->data());

@@ -18,6 +18,7 @@
 #include "fabric/opl/schema.h"
 #include "fabric/opl/trans.h"
 #include "standins/data_folder.h"
+#include "standins/store_failure.h"
 
 namespace Standins {
 
@@ -162,7 +163,7 @@ void CopyBack(const std::string& from, const std::string& to) {
 }  // namespace
 
 QuarantineStore::QuarantineStore(const std::string& db_path, std::string contents)
-    : contents_(std::move(contents)), db_(std::make_unique<Database>()) {
+    : contents_(std::move(contents)), db_path_(db_path), db_(std::make_unique<Database>()) {
   if (::mkdir(contents_.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot make the folder " + contents_);
   db_->source.open(db_path, fabric::opl::create_if_missing);
@@ -254,7 +255,7 @@ Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& w
   } catch (const std::exception& e) {
     // Not recorded: the file goes back where it was.
     if (moved && ::rename(target.c_str(), file.c_str()) != 0) CopyBack(target, file);
-    return Failed(3, Wide(e.what()));
+    return Failed(3, Wide(FailureText(db_path_, e)));
   }
   id = object.ID;
   return Q::CommandError();
@@ -270,7 +271,7 @@ Q::CommandError QuarantineStore::Take(Q::QuarantineObject record, const std::str
     Insert(record);
     transaction.commit();
   } catch (const std::exception& e) {
-    return Failed(3, Wide(e.what()));
+    return Failed(3, Wide(FailureText(db_path_, e)));
   }
   id = record.ID;
   return Q::CommandError();
@@ -314,7 +315,7 @@ Q::CommandError QuarantineStore::Restore(long long id, const std::string& path) 
     CopyFile(ContentPath(id), folder, name, object->Mode & 07777,
              FileOwner{object->UID, object->GID});
   } catch (const std::exception& e) {
-    return Failed(3, Wide(e.what()));
+    return Failed(3, Wide(FailureText(db_path_, e)));
   }
   Remove(id);
   return Q::CommandError();

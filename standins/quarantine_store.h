@@ -52,7 +52,7 @@ class QuarantineStore {
   // Moves the regular file at `file` (not a link) into the store with the
   // detection of `what`, its owner, mode and size; sets `id`. A file that
   // is missing, not regular, or cannot be moved is refused (type 2 or 3,
-  // with the reason).
+  // with the reason in words for a person, store_failure.h).
   Vigil::Quarantine::CommandError Add(const std::string& file,
                                       const Vigil::Quarantine::Object& what, long long& id);
   // Stores `record` under a new ID with the contents copied from `contents`.
@@ -75,6 +75,8 @@ class QuarantineStore {
 
   // Where the contents of `id` lie.
   std::string ContentPath(long long id) const;
+  // The records' file.
+  const std::string& DatabasePath() const { return db_path_; }
   Counts Count() const;
 
   // One row of the objects table, and the store's own row.
@@ -88,6 +90,7 @@ class QuarantineStore {
   void Insert(const Vigil::Quarantine::QuarantineObject& object) REQUIRES(mutex_);
 
   const std::string contents_;
+  const std::string db_path_;
   mutable CommonFiles::Mutex mutex_;
   struct Database;
   std::unique_ptr<Database> db_ PT_GUARDED_BY(mutex_);

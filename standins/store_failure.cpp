@@ -13,7 +13,7 @@ std::string FailureText(const std::string& path, const std::exception& failure) 
            base && base->Context())
     reason = base->Context()->Description();
   else
-    reason = failure.what();
+    return failure.what();
   if (reason.empty()) reason = "the file could not be written";
   return path + ": " + reason;
 }

@@ -11,8 +11,10 @@
 
 namespace Standins {
 
-// "<path>: <reason>", the reason being the description the exception carries
-// (a database error's own text, a system error's text), not its what().
+// "<path>: <reason>" for the errors of the base libraries and the database
+// (the description they carry: the database's own text, a system error's),
+// not their what(); any other exception's what() as it is, the stand-in's
+// own texts for a person, which name their files themselves.
 std::string FailureText(const std::string& path, const std::exception& failure);
 
 // All the exception tells (what(): where it was raised, the backtrace).
