@@ -7,6 +7,12 @@
 //   quarantine.db   the quarantine's records (quarantine_store.h) and
 //   quarantine/     their contents, one file per object, named by its ID
 //   statistics.db   what the statistics task counted (statistics_ledger.h)
+//   events.db.incomplete, statistics.db.incomplete
+//                   the marks of a log or statistics that miss what they
+//                   could not store (incomplete_mark.h)
+//   installed       the date of the first start
+// and the folders a fresh product's settings name (fresh_settings.h):
+// scan-area/, subscriptions/, updates/, traces/ (the trace, product_trace.h).
 //
 // The folder is made with mode 0700 when missing. Files are replaced whole:
 // written under a temporary name created exclusively in the folder (a link
