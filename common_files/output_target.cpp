@@ -115,7 +115,7 @@ OutputTarget::OutputTarget(const std::string& path, mode_t mode)
   if (plan_.kind == NodeKind::Regular) {
     rights = plan_.existing.st_mode & 07777;
     if (plan_.existing.st_uid != ::geteuid() || plan_.existing.st_gid != ::getegid())
-      (void)::fchown(fd_.get(), plan_.existing.st_uid, plan_.existing.st_gid);
+      (void)!::fchown(fd_.get(), plan_.existing.st_uid, plan_.existing.st_gid);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
