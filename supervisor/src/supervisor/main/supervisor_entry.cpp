@@ -164,6 +164,13 @@ CommandLine ParseCommandLine(int argc, char** argv, const std::string& default_a
         return line;
     }
   }
+  // A stray word is a mistyped command line (`halvgard-supervisor stop`),
+  // not a start: getopt has moved the words that are no options to the end.
+  if (::optind < argc) {
+    if (!quiet) std::cerr << argv[0] << ": unexpected word '" << argv[::optind] << "'\n";
+    usage(out, argv[0]);
+    line.action = CommandLine::kBad;
+  }
   return line;
 }
 
@@ -177,6 +184,12 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
   std::string app_info_path = seams.app_info_path;
 
   const CommandLine line = ParseCommandLine(argc, argv, app_info_path, std::cout);
+  // The usage or the version line the system did not take (a full disk, a
+  // closed pipe) fails the command; -v does not go on to start the service.
+  if (!std::cout.flush()) {
+    std::cerr << "Couldn't write to the standard output." << std::endl;
+    return 1;
+  }
   if (line.action == CommandLine::kHelp) return 0;
   if (line.action == CommandLine::kBad) return 1;
   config_path = line.config_path;

@@ -3,7 +3,8 @@
 //   halvgard-supervisor [-h] [-v] [-a <application information file>] [-c|-C <configuration file>]
 //
 // The launching process reads the command line (getopt "vha:c:C:"; a later
-// option overrides an earlier one; other words are ignored), the
+// option overrides an earlier one; a word that is no option is refused as a
+// bad option is), the
 // application information file and the configuration, prepares the run
 // folder and the registry's folder, detaches, and waits on the launcher start pipe for the service's
 // 4-byte start report. The detached process becomes the small watchdog.
@@ -15,8 +16,10 @@
 //
 // Exit status of the launching process:
 //   0  -h; or the service reported a successful start (1)
-//   1  a bad option, an error before the detach, a service already running
-//      on the pid file, or a start report of failure
+//   1  a bad option or a stray word, the usage or version line not written
+//      ("Couldn't write to the standard output."), an error before the
+//      detach, a service already running on the pid file, or a start report
+//      of failure
 //   2  the service closed the start pipe without a report
 #pragma once
 
@@ -48,8 +51,9 @@ void print_version(std::ostream& out);
 
 // The command line, read with getopt in command-line order. Version and
 // usage lines go to `out` as the options come (-v -h prints both, -h -v
-// only the usage); a bad option or a missing argument prints the usage
-// (getopt's own diagnostic goes to standard error unless `quiet`).
+// only the usage); a bad option, a missing argument or a word that is no
+// option prints the usage (getopt's own diagnostic, or "<program>:
+// unexpected word '<word>'", goes to standard error unless `quiet`).
 struct CommandLine {
   enum Action { kStart, kHelp, kBad };
   Action action = kStart;

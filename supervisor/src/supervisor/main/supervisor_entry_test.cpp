@@ -89,10 +89,12 @@ class SupervisorEntryTest : public ::testing::Test {
   }
 
   // Runs the entry point in a forked launching process with `words` after
-  // the program name; its standard output and error go to files.
-  // `before` runs first in the launching process.
-  Launch Run(const std::vector<std::string>& words, const std::function<void()>& before = {}) {
-    const std::string out = tmp / "out", err = tmp / "err";
+  // the program name; its standard output and error go to files (standard
+  // output to `out_path` when given). `before` runs first in the launching
+  // process.
+  Launch Run(const std::vector<std::string>& words, const std::function<void()>& before = {},
+             const std::string& out_path = {}) {
+    const std::string out = out_path.empty() ? tmp / "out" : out_path, err = tmp / "err";
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (before) before();
@@ -115,7 +117,7 @@ class SupervisorEntryTest : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }))
         << "waited 30 s for the launching process";
     launch.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    launch.out = ReadFile(out);
+    if (out_path.empty()) launch.out = ReadFile(out);
     launch.err = ReadFile(err);
     return launch;
   }
@@ -169,12 +171,30 @@ TEST_F(SupervisorEntryTest, OptionsThatEndAtOnce) {
       {{"-v", "-h"}, 0, std::string(kVersion) + kUsage},
       {{"-x"}, 1, kUsage},
       {{"-c"}, 1, kUsage},
+      // A stray word is no start, wherever it stands.
+      {{"stop"}, 1, kUsage},
+      {{"-c", tmp / "supervisor.conf", "stop"}, 1, kUsage},
+      {{"-v", "stop"}, 1, std::string(kVersion) + kUsage},
   };
   for (const OptionCase& c : cases) {
     const Launch launch = Run(c.words);
-    EXPECT_EQ(launch.status, c.status) << c.words[0];
-    EXPECT_EQ(launch.out, c.out) << c.words[0];
+    EXPECT_EQ(launch.status, c.status) << c.words.back();
+    EXPECT_EQ(launch.out, c.out) << c.words.back();
+    if (c.words.back() == "stop")
+      EXPECT_EQ(launch.err, "halvgard-supervisor: unexpected word 'stop'\n");
   }
+  EXPECT_FALSE(std::filesystem::exists(pid_path));
+}
+
+// The usage or version line the system does not take fails the command, and
+// -v then starts nothing.
+TEST_F(SupervisorEntryTest, AnOutputTheSystemRefusesFailsTheCommand) {
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"-h"}, {"-v"}}) {
+    const Launch launch = Run(words, {}, "/dev/full");
+    EXPECT_EQ(launch.status, 1) << words[0];
+    EXPECT_EQ(launch.err, "Couldn't write to the standard output.\n") << words[0];
+  }
+  EXPECT_FALSE(std::filesystem::exists(pid_path));
 }
 
 TEST_F(SupervisorEntryTest, FileErrorsEndBeforeTheDetach) {
