@@ -14,6 +14,7 @@
 #include "spoor/log_file_suffix.h"
 #include "spoor/trace_config_parser.h"
 #include "spoor/trace_level.h"
+#include "spoor/trace_limits.h"
 #include "spoor/trace_sinks.h"
 
 namespace spoor {
@@ -76,6 +77,8 @@ class ConfigStringTraceConfigurator::Impl {
       std::basic_string<Ch> path = argument;
       if (!path.empty() && path.back() != Ch('/') && path.back() != Ch('\\')) path += Ch('/');
       path += base_name;
+      // Every start begins a series of its own: the oldest ended ones go.
+      RemoveEarlierTraceSeries(fabric::text::string_conv<char>(path), kMaxTraceSeries - 1);
       path += fabric::text::string_conv<Ch>(MakeLogFileSuffix(process_id));
       if (roll != 0)
         root = std::make_shared<LimitedFileTraceSink>(path, roll, formatter, level);

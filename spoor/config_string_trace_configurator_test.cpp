@@ -1,6 +1,11 @@
 #include "spoor/config_string_trace_configurator.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,7 @@
 #include "common_files/testing/temp_folder.h"
 #include "fabric/error/error.h"
 #include "spoor/file_trace_sink.h"
+#include "spoor/trace_limits.h"
 #include "spoor/trace_record.h"
 #include "spoor/trace_sinks.h"
 
@@ -179,6 +185,31 @@ TEST_F(ConfigStringTraceConfiguratorTest, FolderFilesAndLayouts) {
         << text.str();
     fs::remove(matches[0]);
   }
+}
+
+// A folder sink's set-up keeps the newest series of its base name, its own
+// (begun with its first line) among them: starts do not pile files up.
+TEST_F(ConfigStringTraceConfiguratorTest, StartsKeepTheNewestSeries) {
+  const std::string config = Expand("sub-system=*;level=info;sink=folder(%F);roll=1;logging=on");
+  for (unsigned long start = 0; start < kMaxTraceSeries + 3; ++start) {
+    // Process ids that run nothing: the series of ended processes. Each
+    // start's files a second older than the next one's.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    ConfigStringTraceConfigurator configurator(config, "sv.log_main", static_cast<unsigned long>(gone));
+    configurator.CreateSubSystemSink("x")->Write(
+        TraceRecord("x", "hello", TraceLevel::Info, 0, 1, 2, 3661, 5, 0));
+    for (const auto& entry : fs::directory_iterator(folder_.path())) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 100 + long(start), 0}};
+      if (entry.path().filename().string().find("_" + std::to_string(gone) + ".log") != std::string::npos)
+        ::utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+    }
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    if (entry.path().filename().string().rfind("sv.log_main_", 0) == 0) ++files;
+  EXPECT_EQ(files, static_cast<std::size_t>(kMaxTraceSeries));
 }
 
 }  // namespace

@@ -1,15 +1,24 @@
 #include "spoor/file_trace_sink.h"
 #include "spoor/trace_limits.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <ios>
 #include <limits>
+#include <map>
 #include <system_error>
+#include <vector>
+
+#include "common_files/folder.h"
 
 #include "fabric/text/string_conv.h"
 #include "fabric/threading/local_mutex.h"
@@ -124,6 +133,93 @@ std::uint64_t FileTraceSink::GetFileSize() const {
   fabric::threading::LocalMutex::ScopedLock lock(impl_->mutex);
   if (impl_->failed) return kFailedSize;
   return impl_->fd >= 0 ? impl_->written : 0;
+}
+
+// ---- Earlier series
+
+namespace {
+
+// Skips at least `min` and at most `max` decimal digits at `at`; false when
+// fewer are there.
+bool SkipDigits(const std::string& text, std::size_t& at, std::size_t min, std::size_t max) {
+  std::size_t n = 0;
+  while (at + n < text.size() && n < max && text[at + n] >= '0' && text[at + n] <= '9') ++n;
+  at += n;
+  return n >= min;
+}
+
+// The series a file name of `prefix` belongs to ("<prefix>_<date>_<time>_<pid>.log",
+// and its process id), or an empty key for any other name.
+std::string SeriesOf(const std::string& name, const std::string& prefix, long& pid) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return {};
+  std::size_t at = prefix.size();
+  if (at >= name.size() || name[at++] != '_' || !SkipDigits(name, at, 8, 8)) return {};
+  if (at >= name.size() || name[at++] != '_' || !SkipDigits(name, at, 7, 9)) return {};
+  if (at >= name.size() || name[at++] != '_') return {};
+  const std::size_t pid_at = at;
+  if (!SkipDigits(name, at, 1, 10) || name.compare(at, 4, ".log") != 0) return {};
+  pid = std::strtol(name.c_str() + pid_at, nullptr, 10);
+  at += 4;
+  const std::size_t key_end = at;
+  if (at < name.size() && (name[at++] != '.' || !SkipDigits(name, at, 1, 10) || at != name.size()))
+    return {};
+  return name.substr(0, key_end);
+}
+
+bool Runs(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+void RemoveEarlierTraceSeries(const std::string& stem, int keep) {
+  std::string folder_path, prefix;
+  CommonFiles::SplitPath(stem, folder_path, prefix);
+  CommonFiles::Folder folder;
+  try {
+    folder = CommonFiles::Folder::Open(folder_path);
+  } catch (const CommonFiles::FolderError&) {
+    return;
+  }
+  const int listing_fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing_fd < 0) return;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (!listing) {
+    ::close(listing_fd);
+    return;
+  }
+  struct Series {
+    std::vector<std::string> files;
+    std::time_t newest = 0;
+    bool runs = false;
+  };
+  std::map<std::string, Series> found;
+  const uid_t me = ::geteuid();
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    long pid = 0;
+    const std::string key = SeriesOf(name, prefix, pid);
+    if (key.empty()) continue;
+    struct stat info {};
+    if (!folder.Stat(name, info) || !S_ISREG(info.st_mode) || info.st_uid != me ||
+        info.st_nlink != 1)
+      continue;
+    Series& series = found[key];
+    series.files.push_back(name);
+    series.newest = std::max(series.newest, info.st_mtime);
+    series.runs = Runs(pid);
+  }
+  ::closedir(listing);
+  std::vector<const Series*> ended;
+  for (const auto& [key, series] : found)
+    if (!series.runs) ended.push_back(&series);
+  const std::size_t kept = keep < 0 ? 0 : static_cast<std::size_t>(keep);
+  if (ended.size() <= kept) return;
+  // Newest first; of two as new, the name decides, as the names hold the
+  // start time.
+  std::sort(ended.begin(), ended.end(), [](const Series* a, const Series* b) {
+    return a->newest != b->newest ? a->newest > b->newest : a->files.front() > b->files.front();
+  });
+  for (std::size_t i = kept; i < ended.size(); ++i)
+    for (const std::string& name : ended[i]->files) (void)folder.Unlink(name);
 }
 
 // ---- LimitedFileTraceSink

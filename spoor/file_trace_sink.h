@@ -9,7 +9,8 @@
 // keeps its last files, kMaxTraceSeriesFiles of them unless the sink is told
 // otherwise (trace_limits.h): starting file n removes file n - that many when
 // it is the sink's own kind of file (a regular file of the effective user;
-// anything else stays).
+// anything else stays). Every process start begins a series of its own;
+// RemoveEarlierTraceSeries keeps the newest of a base name (trace_limits.h).
 //
 // Trace files often live in shared folders such as /tmp and are written by
 // privileged processes, so a file is opened without following a symbolic
@@ -33,6 +34,20 @@ namespace detail {
 // the number with at least four digits.
 std::string NumberedFileName(const std::string& base_name, int number);
 }  // namespace detail
+
+// A folder sink's files are named "<stem>_YYYYMMDD_HHMMSS<ms>_<pid>.log"
+// (log_file_suffix.h; a size-limited sink's add ".<number>"): a series of
+// its own for every process that sets tracing up, which no sink ever
+// removes. Before a new series starts, this removes the files of the
+// earlier series of `stem` (a path: folder and base name) beyond the
+// `keep` newest, by the newest modification time of each series' files. A
+// series whose process still runs stays, and so does every name that is
+// not a regular file of the effective user with no other link (in a shared
+// folder such as /tmp a name of the pattern may be anyone's). The folder is
+// opened once, without following a link another user can change, and the
+// files are looked at and removed through it. A folder that cannot be
+// opened or read leaves everything as it is.
+void RemoveEarlierTraceSeries(const std::string& stem, int keep);
 
 class FileTraceSink : public TextTraceSink {
  public:

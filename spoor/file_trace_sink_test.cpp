@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -267,6 +270,71 @@ TEST_F(FileTraceSinkTest, ASeriesKeepsItsLastFiles) {
   }
   EXPECT_FALSE(fs::exists(one + ".0002"));
   EXPECT_EQ(Read(one + ".0003"), "H\n2\nF\n");
+}
+
+// Each process start leaves a series of its own; the set-up of a new one
+// keeps the newest ended ones, and what is not an ended series' own file.
+TEST_F(FileTraceSinkTest, EarlierSeriesBeyondTheNewestGo) {
+  const std::string stem = folder_ / "sv.log_main";
+  // A pid that runs no process: a child that has ended and been reaped.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), live = std::to_string(::getpid());
+  const auto touch = [&](const std::string& name, long age_seconds) {
+    std::ofstream(folder_ / name) << "x";
+    const struct timespec times[2] = {{::time(nullptr) - age_seconds, 0},
+                                      {::time(nullptr) - age_seconds, 0}};
+    ::utimensat(AT_FDCWD, (folder_ / name).c_str(), times, 0);
+  };
+  // Five ended series, from the oldest; the newest file of a series dates it.
+  const std::vector<std::string> series = {
+      "sv.log_main_20260101_0000001_" + dead + ".log",
+      "sv.log_main_20260102_00000012_" + dead + ".log",
+      "sv.log_main_20260103_000000123_" + dead + ".log",
+      "sv.log_main_20260104_0000004_" + dead + ".log",
+      "sv.log_main_20260105_0000005_" + dead + ".log"};
+  touch(series[0] + ".0000", 500);
+  touch(series[0] + ".0001", 400);
+  touch(series[1], 450);  // a plain file sink's: no number
+  touch(series[2] + ".0000", 300);
+  touch(series[3] + ".0007", 200);
+  touch(series[4] + ".0000", 100);
+  // A running process's series, however old, and names that only look like
+  // series or belong to another stem.
+  touch("sv.log_main_20250101_0000001_" + live + ".log.0000", 900);
+  touch("sv.log_main_20250101_000000_" + dead + ".log", 900);  // no milliseconds
+  touch("sv.log_main_20250101_0000001_" + dead + ".log.x", 900);
+  touch("sv.log_main_20250101_0000001_" + dead + ".logx", 900);
+  touch("sv.log_wd_big_20250101_0000001_" + dead + ".log", 900);
+  touch("sv.log_main", 900);
+  // An old series' name that is a link, or a file with a second name: not
+  // the sinks' own files.
+  const std::string link = "sv.log_main_20240101_0000001_" + dead + ".log";
+  fs::create_symlink(folder_ / "sv.log_main", folder_ / link);
+  const std::string linked = "sv.log_main_20240102_0000001_" + dead + ".log";
+  touch(linked, 950);
+  fs::create_hard_link(folder_ / linked, folder_ / "second-name");
+
+  RemoveEarlierTraceSeries(stem, 2);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {
+      link, linked, "second-name", "sv.log_main",
+      "sv.log_main_20250101_0000001_" + dead + ".log.x",
+      "sv.log_main_20250101_0000001_" + dead + ".logx",
+      "sv.log_main_20250101_0000001_" + live + ".log.0000",
+      "sv.log_main_20250101_000000_" + dead + ".log",
+      series[3] + ".0007", series[4] + ".0000",
+      "sv.log_wd_big_20250101_0000001_" + dead + ".log"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+
+  // A folder that is not there: nothing to do.
+  RemoveEarlierTraceSeries(folder_ / "absent/sv.log_main", 0);
 }
 
 TEST(NumberedFileNameTest, AtLeastFourDigits) {

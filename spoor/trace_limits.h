@@ -12,5 +12,10 @@ inline constexpr unsigned kLogFileSuffixSize = 96;
 // n - kMaxTraceSeriesFiles, so that the series takes at most this many
 // times its size limit on disk.
 inline constexpr int kMaxTraceSeriesFiles = 10;
+// Series of one base name a folder keeps: every process start begins a
+// series of its own (its start time and process id in the names), and a
+// folder sink's set-up removes the oldest beyond this many, the new one
+// counted (RemoveEarlierTraceSeries in file_trace_sink.h).
+inline constexpr int kMaxTraceSeries = 5;
 
 }  // namespace spoor
