@@ -13,10 +13,11 @@ install_tree() {
   done
 }
 
-#   lay_out_installed_tree WORK BIN INFO GROUP TEMP
+#   lay_out_installed_tree WORK BIN INFO GROUP TEMP [USER]
 # the installation as the product lays it out, in WORK: the application
-# information file INFO naming BIN/halvgard-supervisor, with root's
-# credentials and GROUP as the group of the supervisor's socket; the
+# information file INFO naming BIN/halvgard-supervisor, with USER (root
+# unless given) and GROUP as the credentials, the owners of the
+# supervisor's and the product's sockets; the
 # supervisor's configuration WORK/supervisor.conf (its socket, pid file and
 # registry under WORK/run and WORK/var, its temporary folder TEMP); the
 # supervisor's own folder (0700) and WORK/data for the product's data.
@@ -33,7 +34,7 @@ conf=$1/supervisor.conf
 run=$1/run
 var=$1/var
 [credentials]
-user=root
+user=${6:-root}
 group=$4
 EOF_INFO
   cat > "$1/supervisor.conf" << EOF_CONF

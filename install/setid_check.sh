@@ -8,10 +8,12 @@
 # rights, its service API under the privilege guard) then runs as the user
 # nobody:
 #   - with the installed client's owner and mode: it reaches the services;
-#   - without set-id bits: it does not (the services take root alone);
-#   - set-group-ID to the group that owns the supervisor's socket: it does
-#     not either (the product's own sockets are root's), which is why the
-#     client is installed set-user-ID root.
+#   - without set-id bits: it does not (nobody is neither root nor of the
+#     installation's group);
+#   - set-group-ID to the installation's group, which owns the supervisor's
+#     and the product's sockets: it does too (the smaller right, for an
+#     administrator who knows the group; the package cannot, so the client
+#     is installed set-user-ID root).
 #
 #   setid_check.sh <build folder> <prefix> <qtgui_setid_probe>
 #
@@ -52,7 +54,8 @@ lay_out_installed_tree "$work" "$bin" "$info" "$group" "$work/tmp"
 "$bin/halvgard-supervisor" -a "$info" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"
 "$bin/halvgard-svctl" --use-app-info "$info" --register-app --use-app-id 1415 \
   --use-path "$bin/halvgard-standin-product" --use-params="--data=$work/data" \
-  --use-params=--desktop-tasks >> "$work/supervisor.log" 2>&1 || fail "the product was not registered"
+  --use-params=--desktop-tasks --use-params="--app-info=$info" >> "$work/supervisor.log" 2>&1 ||
+  fail "the product was not registered"
 
 # The probe beside the client, as root first: the product is up when it
 # answers.
@@ -76,18 +79,20 @@ chmod 0755 "$bin/qtgui_setid_probe"
 out=$(as_user)
 grep -q "task list: not answered" <<< "$out" || fail "without set-id bits nobody reached the services: $out"
 
-# Set-group-ID to the group of the supervisor's socket: the supervisor takes
-# the connection, the product's sockets (root's, writable by root alone) do
-# not.
+# Set-group-ID to the installation's group: the supervisor takes the
+# connection, and so does the product's business-logic socket, which the
+# product gives to the same group; its control socket stays root's.
 chown "root:$group" "$bin/qtgui_setid_probe"
 chmod 2755 "$bin/qtgui_setid_probe"
 out=$(as_user)
-grep -q "task list: not answered" <<< "$out" ||
-  fail "set-group-ID $group was enough: the client should be installed so: $out"
+grep -q "task list: answered" <<< "$out" ||
+  fail "set-group-ID $group did not reach the product's services: $out"
 [ "$(stat -c '%G %a' "$work/run/supervisor")" = "$group 660" ] ||
   fail "the supervisor's socket is not $group's with mode 660: $(ls -l "$work/run")"
-open=$(find "$work/run" -maxdepth 1 -type s ! -name supervisor \( ! -user root -o -perm /022 \))
-[ -z "$open" ] || fail "a product socket takes others than root, set-group-ID may do: $open"
+[ "$(find "$work/run" -maxdepth 1 -type s -name 'bl[0-9a-f]*' -group "$group" -perm 660 | wc -l)" = 1 ] ||
+  fail "the product's business-logic socket is not $group's with mode 660: $(ls -l "$work/run")"
+open=$(find "$work/run" -maxdepth 1 -type s -name 'bl_control*' \( ! -user root -o -perm /022 \))
+[ -z "$open" ] || fail "the product's control socket takes others than root: $open"
 
-echo "installed client ($mode) reaches the services as nobody; without it, or set-group-ID, it does not"
+echo "installed client ($mode) reaches the services as nobody, and so does set-group-ID $group; without set-id bits it does not"
 exit 0

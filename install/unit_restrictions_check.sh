@@ -94,7 +94,8 @@ restricted "$bin/halvgard-supervisor" -a "$info" > "$work/supervisor.log" 2>&1 |
   fail "the supervisor did not start under the unit's restrictions"
 restricted "$bin/halvgard-svctl" --use-app-info "$info" --register-app --use-app-id 1415 \
   --use-path "$bin/halvgard-standin-product" --use-params="--data=$work/data" \
-  >> "$work/supervisor.log" 2>&1 || fail "the stand-in product was not registered"
+  --use-params="--app-info=$info" >> "$work/supervisor.log" 2>&1 ||
+  fail "the stand-in product was not registered"
 pid=$(cat "$work/run/supervisor.pid")
 grep -qE 'NoNewPrivs:[[:space:]]*1' "/proc/$pid/status" || fail "the supervisor runs without no_new_privs"
 [ "$(sed -n 's/^CapBnd:[[:space:]]*//p' "/proc/$pid/status")" = "$bounding" ] ||

@@ -1,5 +1,9 @@
 #include "libnet/local_socket.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 #include "libnet/detail/syscall.h"
 
 namespace Net {
@@ -34,6 +38,25 @@ int LocalSocket::GetPeerCredentials(PeerCredentials& credentials) {
   credentials.uid = peer.uid;
   credentials.gid = peer.gid;
   return 0;
+}
+
+int LocalSocket::GetPeerGroups(std::vector<gid_t>& groups) {
+  reset_errno();
+  // Room for a usual list first; the kernel says how much a longer one needs.
+  groups.resize(32);
+  for (;;) {
+    socklen_t size = static_cast<socklen_t>(groups.size() * sizeof(gid_t));
+    if (::getsockopt(get_fd(), SOL_SOCKET, SO_PEERGROUPS, groups.data(), &size) == 0) {
+      groups.resize(size / sizeof(gid_t));
+      return 0;
+    }
+    if (errno != ERANGE || size / sizeof(gid_t) <= groups.size()) {
+      groups.clear();
+      fail_with_errno("getsockopt(): ");
+      return 4;
+    }
+    groups.resize(size / sizeof(gid_t));
+  }
 }
 
 ssize_t LocalSocket::write_data(const char* data, unsigned int n) {

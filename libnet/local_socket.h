@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <vector>
 
 #include "libnet/address.h"
 #include "libnet/fd_io.h"
@@ -19,6 +20,8 @@ struct PeerCredentials {
   pid_t pid = 0;
   uid_t uid = 0;
   gid_t gid = 0;
+  // The peer's supplementary groups, only where asked for (GetPeerGroups).
+  std::vector<gid_t> groups;
 };
 
 // Results and error texts as in libnet/socket_common.h. Writes never raise
@@ -36,6 +39,10 @@ class LocalSocket : public Fd_IO {
   // SO_PEERCRED of a connected socket: 0, or 4 with "getsockopt(): " + the
   // system's text.
   virtual int GetPeerCredentials(PeerCredentials& credentials);
+  // SO_PEERGROUPS of a connected socket (the supplementary groups the
+  // kernel recorded with the credentials) into `groups`: 0, or 4 with
+  // "getsockopt(): " + the system's text.
+  virtual int GetPeerGroups(std::vector<gid_t>& groups);
 
  protected:
   ssize_t write_data(const char* data, unsigned int n) override;

@@ -3,8 +3,13 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "common_files/exception.h"
 #include "libnet/error.h"
@@ -151,6 +156,44 @@ TEST_F(LocalSocketTest, PeerCredentialsNameTheOtherProcess) {
   PeerCredentials peer;
   EXPECT_EQ(unconnected.GetPeerCredentials(peer), 4);
   EXPECT_EQ(unconnected.LastErrStr(), "getsockopt(): " + GetErrnoMsg(EBADF));
+}
+
+// The supplementary groups of the connecting process, however many: as root
+// the client takes more than the first guess of room holds.
+TEST_F(LocalSocketTest, PeerGroupsAreTheConnectingProcesss) {
+  LocalSocket listener(nullptr, -1, -1, -1, true);
+  ASSERT_EQ(listener.Listen(Net_addr<1>(Path("groups")), 5), 0);
+  std::vector<gid_t> expected;
+  if (geteuid() == 0) {
+    for (gid_t group = 40000; group < 40040; ++group) expected.push_back(group);
+  } else {
+    expected.resize(static_cast<std::size_t>(getgroups(0, nullptr)));
+    expected.resize(static_cast<std::size_t>(getgroups(static_cast<int>(expected.size()), expected.data())));
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && setgroups(expected.size(), expected.data()) != 0) _exit(2);
+    LocalSocket client;
+    if (client.Connect(Net_addr<1>(Path("groups"))) != 0) _exit(3);
+    char byte;
+    (void)!read(client.get_fd(), &byte, 1);  // until the parent has asked
+    _exit(0);
+  }
+  auto accepted = std::make_shared<LocalSocket>();
+  ASSERT_EQ(listener.Accept(accepted), 0);
+  std::vector<gid_t> groups;
+  EXPECT_EQ(accepted->GetPeerGroups(groups), 0) << accepted->LastErrStr();
+  ASSERT_EQ(write(accepted->get_fd(), "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::sort(groups.begin(), groups.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(groups, expected);
+
+  LocalSocket unconnected;
+  EXPECT_EQ(unconnected.GetPeerGroups(groups), 4);
+  EXPECT_TRUE(groups.empty());
 }
 
 TEST_F(LocalSocketTest, SockNameFailure) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "standins/bl_service.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
+#include "supervisor/src/supervisor/config/app_info_config.h"
 #include "supervisor/src/supervisor/process/service_folder.h"
 
 namespace Standins {
@@ -40,6 +42,39 @@ std::optional<int> CommDescriptor(const char* text) {
   if (error != std::errc() || stop != end || stop == text || fd < 0 || ::fcntl(fd, F_GETFD) < 0)
     return std::nullopt;
   return fd;
+}
+
+// Who may connect to the business-logic socket, as the supervisor's own
+// socket: its owner and group, not the rest.
+constexpr mode_t kBusinessLogicSocketMode = 0660;
+
+// The business-logic socket is the product's door for its administrators:
+// like the supervisor's socket it is given to the user and group the
+// installation names ([credentials] of the application information file),
+// so that they reach the product without root's rights. The file is the
+// one just bound, changed by its name in the run folder opened once (only
+// root writes there). The control socket stays root's, the supervisor's
+// alone. When the file cannot be read the socket stays root's, and the
+// reason goes to standard error.
+void AdmitTheInstallationsOwners(const Loom::Supervisor::FolderEntry& socket,
+                                 const std::string& app_info) {
+  try {
+    const Loom::Supervisor::AppInfoConfiguration info(app_info);
+    const int folder = socket.folder->fd();
+    struct stat made {};
+    if (::fstatat(folder, socket.name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISSOCK(made.st_mode) ||
+        ::fchownat(folder, socket.name.c_str(), static_cast<uid_t>(info.GetUser()),
+                   static_cast<gid_t>(info.GetGroup()), AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fchmodat(folder, socket.name.c_str(), kBusinessLogicSocketMode, 0) != 0)
+      throw std::runtime_error("cannot give " + socket.folder->path() + "/" + socket.name +
+                               " to the installation's user and group: " +
+                               std::strerror(errno));
+  } catch (const std::exception& e) {
+    const auto* own = dynamic_cast<const CommonFiles::Exception*>(&e);
+    std::fprintf(stderr, "halvgard-standin-product: %s; the business-logic socket takes root alone\n",
+                 own ? own->Description() : e.what());
+  }
 }
 }  // namespace
 
@@ -82,7 +117,8 @@ BLControlServer::BLControlServer(const std::string& path, std::function<void()> 
         return std::make_shared<Connection>(*this, server);
       }) {}
 
-int RunAsBusinessLogicProcess(const ServiceFactory& services, StartReport report) {
+int RunAsBusinessLogicProcess(const ServiceFactory& services, const std::string& app_info,
+                              StartReport report) {
   const char* bl_address = ::getenv(Loom::Task::BL_ADDRESS);
   std::string control_address;
   bool control_address_set = true;
@@ -121,6 +157,7 @@ int RunAsBusinessLogicProcess(const ServiceFactory& services, StartReport report
     remove(control);
     const std::string bl_path = bl.folder->Through(bl.name);
     StandinServer service(bl_path, services(bl_path));
+    AdmitTheInstallationsOwners(bl, app_info);
     // The stop command ends the wait below as SIGTERM would.
     BLControlServer control_server(control.folder->Through(control.name),
                                    [self] { ::kill(self, SIGTERM); });

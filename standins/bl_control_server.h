@@ -34,7 +34,9 @@ class BLControlServer {
 };
 
 // The BL mode of halvgard-standin-product: serves the business-logic
-// interface on BL_ADDRESS and the control socket on BL_CONTROL_ADDRESS,
+// interface on BL_ADDRESS (given, mode 0660, to the user and group of the
+// [credentials] of the application information file `app_info`) and the
+// control socket on BL_CONTROL_ADDRESS (root's),
 // reports its start ('I') on the descriptor named by SV_COMM_FD, and
 // returns 0 when the supervisor stops it or SIGTERM/SIGINT comes (blocked
 // by the caller), 1 when it cannot serve. The folders of both sockets (the
@@ -54,7 +56,8 @@ struct StartReport {
   std::chrono::milliseconds delay{0};
   bool never = false;
 };
-int RunAsBusinessLogicProcess(const ServiceFactory& services, StartReport report = {});
+int RunAsBusinessLogicProcess(const ServiceFactory& services, const std::string& app_info,
+                              StartReport report = {});
 
 // For the restart benchmark: when HALVGARD_STANDIN_STARTED names a FIFO with
 // a reader, writes "<pid> <CLOCK_MONOTONIC nanoseconds>\n" to it; the

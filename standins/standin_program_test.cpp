@@ -2,7 +2,9 @@
 // folder, and the serving loop's answers to requests no service takes.
 #include <signal.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -217,6 +219,59 @@ TEST(StandinProgramTest, RefusesABadReportDescriptor) {
   }
 }
 
+// The program started as the supervisor starts a product's business logic,
+// its sockets in `run`, with `words` after the program's name; killed when
+// it goes unless Ended() said it ended.
+class BusinessLogicProcess {
+ public:
+  BusinessLogicProcess(const std::string& run, const std::vector<std::string>& words) {
+    int comm[2];
+    if (::pipe(comm) != 0) return;
+    const std::string comm_fd = std::to_string(comm[1]);
+    std::vector<std::string> storage = {STANDIN_PRODUCT};
+    storage.insert(storage.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& word : storage) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(comm[0]);
+      ::setenv("BL_ADDRESS", (run + "/bl").c_str(), 1);
+      ::setenv("BL_CONTROL_ADDRESS", (run + "/control").c_str(), 1);
+      ::setenv("SV_COMM_FD", comm_fd.c_str(), 1);
+      ::execv(STANDIN_PRODUCT, argv.data());
+      ::_exit(127);
+    }
+    ::close(comm[1]);
+    pollfd report{comm[0], POLLIN, 0};
+    if (::poll(&report, 1, static_cast<int>(CommonFiles::testing::kTestWaitLimit.count())) == 1 &&
+        ::read(comm[0], &report_, 1) != 1)
+      report_ = 0;
+    ::close(comm[0]);
+  }
+  ~BusinessLogicProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  BusinessLogicProcess(const BusinessLogicProcess&) = delete;
+  BusinessLogicProcess& operator=(const BusinessLogicProcess&) = delete;
+
+  // The status byte it reported on SV_COMM_FD (0: none).
+  char Report() const { return report_; }
+  // SIGTERM, then its exit status.
+  int Stop() {
+    ::kill(pid_, SIGTERM);
+    const int status = WaitExit(pid_);
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  char report_ = 0;
+};
+
 // As the supervisor's business logic, the program removes, binds and serves
 // its sockets and makes and removes its data folder through the run folder
 // opened once: the run folder swapped for a link while it runs (to a folder
@@ -227,32 +282,8 @@ TEST(StandinProgramTest, ARunFolderSwappedForALinkRedirectsNothing) {
   const std::string run = folder / "run", moved = folder / "run.moved", victim = folder / "victim";
   ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
-  int comm[2];
-  ASSERT_EQ(::pipe(comm), 0);
-  const std::string comm_fd = std::to_string(comm[1]);
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (pid <= 0) return;
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } program{::fork()};
-  if (program.pid == 0) {
-    ::close(comm[0]);
-    ::setenv("BL_ADDRESS", (run + "/bl").c_str(), 1);
-    ::setenv("BL_CONTROL_ADDRESS", (run + "/control").c_str(), 1);
-    ::setenv("SV_COMM_FD", comm_fd.c_str(), 1);
-    ::execl(STANDIN_PRODUCT, STANDIN_PRODUCT, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(comm[1]);
-  pollfd report{comm[0], POLLIN, 0};
-  char started = 0;
-  ASSERT_EQ(::poll(&report, 1, static_cast<int>(CommonFiles::testing::kTestWaitLimit.count())), 1);
-  ASSERT_EQ(::read(comm[0], &started, 1), 1);
-  ::close(comm[0]);
-  ASSERT_EQ(started, Loom::Task::kInitSucceeded);
+  BusinessLogicProcess program(run, {"--app-info=" + (folder / "absent")});
+  ASSERT_EQ(program.Report(), Loom::Task::kInitSucceeded);
   std::vector<std::string> made;
   for (const auto& entry : std::filesystem::directory_iterator(run))
     made.push_back(entry.path().filename());
@@ -268,13 +299,48 @@ TEST(StandinProgramTest, ARunFolderSwappedForALinkRedirectsNothing) {
     std::ofstream(victim + "/" + name) << "theirs";
   ASSERT_EQ(::mkdir((victim + "/" + made[2]).c_str(), 0700), 0);
   std::ofstream(victim + "/" + made[2] + "/theirs") << "theirs";
-  ::kill(program.pid, SIGTERM);
-  EXPECT_EQ(WaitExit(program.pid), 0);
-  program.pid = 0;
+  EXPECT_EQ(program.Stop(), 0);
 
   for (const std::string& name : {std::string("bl"), std::string("control"), made[2] + "/theirs"})
     EXPECT_TRUE(Exists(victim + "/" + name)) << name;
   EXPECT_TRUE(std::filesystem::is_empty(moved));
+}
+
+// The business-logic socket belongs to the installation's user and group
+// (the [credentials] of the application information file), mode 0660, so
+// that they reach the product as the supervisor admits them; the control
+// socket, the supervisor's, stays the program's own (root's when the
+// supervisor runs it). An installation file that cannot be read leaves the
+// socket as it was bound, and says why.
+TEST(StandinProgramTest, TheBusinessLogicSocketAdmitsTheInstallationsUserAndGroup) {
+  CommonFiles::testing::TempFolder folder;
+  // As root, a user and group of the system's other than root's.
+  std::string user = ::getpwuid(::geteuid())->pw_name, group = ::getgrgid(::getegid())->gr_name;
+  if (::geteuid() == 0 && ::getpwnam("daemon") && ::getgrnam("daemon")) user = group = "daemon";
+  const std::string info = folder / "1415";
+  std::ofstream(info) << "[supervisor]\nconf=/nonexistent\n[paths]\nrun=" << (folder / "run")
+                      << "\n[credentials]\nuser=" << user << "\ngroup=" << group << "\n";
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "readable" : "missing");
+    const std::string run = folder / (readable ? "run" : "run2");
+    ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
+    BusinessLogicProcess program(run, {"--app-info", readable ? info : folder / "absent"});
+    ASSERT_EQ(program.Report(), Loom::Task::kInitSucceeded);
+    struct stat bl {}, control {};
+    ASSERT_EQ(::lstat((run + "/bl").c_str(), &bl), 0);
+    ASSERT_EQ(::lstat((run + "/control").c_str(), &control), 0);
+    if (readable) {
+      EXPECT_EQ(bl.st_uid, ::getpwnam(user.c_str())->pw_uid);
+      EXPECT_EQ(bl.st_gid, ::getgrnam(group.c_str())->gr_gid);
+      EXPECT_EQ(bl.st_mode & 07777, 0660u);
+    } else {
+      EXPECT_EQ(bl.st_uid, ::geteuid());
+      EXPECT_NE(bl.st_mode & 07777, 0660u);
+    }
+    EXPECT_EQ(control.st_uid, ::geteuid());
+    EXPECT_EQ(control.st_gid, ::getegid());
+    EXPECT_EQ(program.Stop(), 0);
+  }
 }
 
 // A request no service can read or take is answered with status 5; the

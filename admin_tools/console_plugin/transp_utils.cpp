@@ -47,10 +47,17 @@ class ConsoleWording : public Vigil::Road::Wording {
 // The supervisor that does not answer within the request deadline.
 constexpr char kSupervisorSilent[] = "Network error: halvgard-supervisor service did not answer";
 
-[[noreturn]] void RaiseConnectionError(const Net::Error& error, const char* as_root) {
+constexpr char kApplicationUnreachable[] = "Network error: Couldn't connect to the application";
+
+// A failure on the way to the supervisor: for a user other than root the
+// supervisor's socket, which only root and the service's user and group may
+// use, is the likely reason. `as_anyone`: the failure is not the
+// supervisor's, and `as_root` is the message for every user.
+[[noreturn]] void RaiseConnectionError(const Net::Error& error, const char* as_root,
+                                       bool as_anyone = false) {
   const char* message =
       error.ErrorNumber() == ETIMEDOUT ? kSupervisorSilent
-      : ::geteuid() != 0
+      : ::geteuid() != 0 && !as_anyone
           ? "Couldn't connect to halvgard-supervisor service. Reason: Insufficient permissions."
           : as_root;
   const char* text = error.what();
@@ -91,7 +98,7 @@ std::string get_bl_address() {
                               APP_ERROR_CONTEXT());
     return CommonFiles::conv::ConvertWString()(reply.address);
   } catch (const Net::Error& error) {
-    RaiseConnectionError(error, "Network error: Couldn't connect to the application");
+    RaiseConnectionError(error, kApplicationUnreachable);
   }
 }
 
@@ -99,7 +106,15 @@ CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address) {
   try {
     return Vigil::Road::ConnectTrusted(address);
   } catch (const Net::Error& error) {
-    RaiseConnectionError(error, "Network error: Couldn't connect to the application");
+    // The supervisor has answered: what failed is the application's socket,
+    // and the message says so, whoever runs the tool. Only a socket whose
+    // mode shuts this user out is a matter of permissions.
+    if (error.ErrorNumber() != EACCES) RaiseConnectionError(error, kApplicationUnreachable, true);
+    const char* text = error.what();
+    throw application_error(
+        (boost::format("Couldn't connect to the application at %1%. Reason: Insufficient "
+                       "permissions.") % address).str(),
+        application_error::context("Unknown", 0, &typeid(error), text != nullptr ? text : ""));
   }
 }
 

@@ -195,10 +195,11 @@ TEST_F(ServiceRoadTest, EveryFailureHasItsMessage) {
   EXPECT_EQ(Failure(get_bl_transport),
             "Couldn't connect to the application. Reason: Unknown code(40).");
 
+  // The supervisor answered: nobody listening at the application's address
+  // is the application's failure, whoever asks.
   supervisor_->SetBLAddressOutcome(E::Ok);
   supervisor_->SetBLAddress(folder_ / "nobody.sock");
-  EXPECT_EQ(Failure(get_bl_transport),
-            ConnectionFailure("Network error: Couldn't connect to the application"));
+  EXPECT_EQ(Failure(get_bl_transport), "Network error: Couldn't connect to the application");
 
   WriteAddress("\"\"");
   EXPECT_EQ(Failure(get_sv_transport),
@@ -259,29 +260,46 @@ TEST_F(ServiceRoadTest, OnlyRootOrThisUserMayListenThere) {
   ::close(ready[1]);
 }
 
-TEST_F(ServiceRoadTest, AnotherUserIsToldOfPermissions) {
+// As another user than root, each socket that shuts the user out is named
+// for what it is: the supervisor's (the supervisor not reachable), or, the
+// supervisor having answered, the application's with its path.
+TEST_F(ServiceRoadTest, AnotherUserIsToldWhoseSocketRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the road as another user";
-  WriteAddress(folder_ / "nobody.sock");
   ::chmod(folder_.path().c_str(), 0755);
   ::chmod((folder_ / "1415").c_str(), 0644);
   ::chmod((folder_ / "sv.conf").c_str(), 0644);
-  int result[2];
-  ASSERT_EQ(::pipe(result), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::seteuid(65534) != 0) ::_exit(2);
-    const std::string message = Failure(get_sv_transport);
-    (void)!::write(result[1], message.data(), message.size());
-    ::_exit(0);
-  }
-  ::close(result[1]);
-  std::string message;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-  ::close(result[0]);
-  ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(message,
+  const auto as_nobody = [](auto road) {
+    int result[2];
+    if (::pipe(result) != 0) return std::string("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::seteuid(65534) != 0) ::_exit(2);
+      const std::string message = Failure(road);
+      (void)!::write(result[1], message.data(), message.size());
+      ::_exit(0);
+    }
+    ::close(result[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+    ::close(result[0]);
+    ::waitpid(child, nullptr, 0);
+    return message;
+  };
+  // The supervisor's socket takes root alone (the service's umask).
+  ::chmod((folder_ / "sv.sock").c_str(), 0755);
+  EXPECT_EQ(as_nobody(get_sv_transport),
             "Couldn't connect to halvgard-supervisor service. Reason: Insufficient permissions.");
+  EXPECT_EQ(as_nobody(get_bl_transport),
+            "Couldn't connect to halvgard-supervisor service. Reason: Insufficient permissions.");
+  // The supervisor admits the user, the application's socket does not.
+  ::chmod((folder_ / "sv.sock").c_str(), 0666);
+  ::chmod((folder_ / "bl.sock").c_str(), 0755);
+  EXPECT_EQ(as_nobody(get_bl_transport), "Couldn't connect to the application at " +
+                                             (folder_ / "bl.sock") +
+                                             ". Reason: Insufficient permissions.");
+  ::chmod((folder_ / "bl.sock").c_str(), 0666);
+  EXPECT_EQ(as_nobody(get_bl_transport), "ok");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // halvgard-standin-product plays the product's services (standins/product.h).
 //
 //   halvgard-standin-product [--data DIR] [--pace N] [--scan-pace N] [--start-delay MS]
-//                            [--desktop-tasks]
+//                            [--desktop-tasks] [--app-info FILE]
 //       with BL_ADDRESS set: the business-logic process as the supervisor
 //       starts it (standins/bl_control_server.h)
 //   halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET]
@@ -22,6 +22,10 @@
 // --start-delay MS  (BL mode) the start is reported that much later, as a
 //                product that takes long to come up; "never": it is not
 //                reported at all (the supervisor's start time-out ends it)
+// --app-info FILE  (or --app-info=FILE; BL mode) the installation's
+//                application information file, whose [credentials] user and
+//                group get the business-logic socket; default
+//                /var/opt/brimvault/apps/1415
 // --desktop-tasks  (first start) the installed product's task layout, which
 //                the desktop client knows by number, in place of the preset
 //                one; on-access protection runs from every start
@@ -48,6 +52,7 @@
 #include "standins/product.h"
 #include "standins/standin_server.h"
 #include "standins/supervisor_standin.h"
+#include "supervisor/src/supervisor/config/app_info_config.h"
 
 namespace {
 
@@ -71,7 +76,7 @@ int Usage() {
                "usage: halvgard-standin-product SOCKET [--data DIR] [--supervisor SV_SOCKET] "
                "[--events N] [--close] [--pace N] [--scan-pace N] [--desktop-tasks]\n"
                "       halvgard-standin-product [--data DIR] [--pace N] [--scan-pace N] "
-               "[--start-delay MS|never] [--desktop-tasks]   (BL_ADDRESS set)\n");
+               "[--start-delay MS|never] [--desktop-tasks] [--app-info FILE]   (BL_ADDRESS set)\n");
   return 2;
 }
 
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
   const bool as_bl_process =
       std::getenv(Loom::Task::BL_ADDRESS) != nullptr && (argc == 1 || argv[1][0] == '-');
   if (!as_bl_process && (argc < 2 || argv[1][0] == '\0' || argv[1][0] == '-')) return Usage();
-  std::string sv_path, data_path;
+  std::string sv_path, data_path, app_info = Loom::Supervisor::kDefaultAppInfoPath;
   unsigned long long events = 0, pace = 20, scan_pace = 0;
   Standins::ProductOptions options;
   Standins::StartReport start;
@@ -93,6 +98,10 @@ int main(int argc, char** argv) {
       data_path = argv[++i];
     } else if (arg.rfind("--data=", 0) == 0 && arg.size() > 7) {
       data_path = arg.substr(7);  // one word, as the supervisor passes parameters
+    } else if (as_bl_process && arg == "--app-info" && has_value && argv[i + 1][0] != '\0') {
+      app_info = argv[++i];
+    } else if (as_bl_process && arg.rfind("--app-info=", 0) == 0 && arg.size() > 11) {
+      app_info = arg.substr(11);
     } else if (arg == "--desktop-tasks") {
       options.desktop_tasks = true;
     } else if (arg == "--pace" && has_value) {
@@ -143,7 +152,7 @@ int main(int argc, char** argv) {
     return product->Services();
   };
   if (as_bl_process) {
-    const int status = Standins::RunAsBusinessLogicProcess(services, start);
+    const int status = Standins::RunAsBusinessLogicProcess(services, app_info, start);
     if (product) product->Close();
     return status;
   }

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -105,7 +106,9 @@ ListenerProbe ProbeListener(const std::string& path, std::chrono::milliseconds t
 
 bool PeerMayControl(const PeerCredentials& peer, int user, int group) {
   return peer.uid == 0 || static_cast<int>(peer.uid) == user ||
-         static_cast<int>(peer.gid) == group;
+         static_cast<int>(peer.gid) == group ||
+         std::any_of(peer.groups.begin(), peer.groups.end(),
+                     [group](gid_t one) { return static_cast<int>(one) == group; });
 }
 
 supervisor::supervisor(int out_fd, int in_fd)
@@ -270,8 +273,12 @@ void supervisor::OnConnect(std::shared_ptr<Net::LocalSocket> socket,
                            std::weak_ptr<Net::IPoller> loop, std::shared_ptr<IStorage> storage) {
   SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Debug) << "New client connected";
   PeerCredentials peer;
-  if (socket->GetPeerCredentials(peer) != 0 ||
-      !PeerMayControl(peer, appinfo_config_->GetUser(), appinfo_config_->GetGroup())) {
+  // A member of the service's group by its supplementary groups counts as
+  // one by its own group: the socket's mode lets both connect. A list that
+  // cannot be read leaves the own group alone to decide.
+  const bool known = socket->GetPeerCredentials(peer) == 0;
+  if (known) (void)socket->GetPeerGroups(peer.groups);
+  if (!known || !PeerMayControl(peer, appinfo_config_->GetUser(), appinfo_config_->GetGroup())) {
     // Dropping the socket closes the connection.
     SPOOR_TRACE(CommandsLog, spoor::TraceLevel::Warning)
         << "Refused control client pid " << peer.pid << " uid " << peer.uid << " gid "

@@ -62,7 +62,8 @@ enum class ListenerProbe {
 ListenerProbe ProbeListener(const std::string& path, std::chrono::milliseconds timeout);
 
 // Whether a control client may command the supervisor: root, the service's
-// user, or a member of the service's group.
+// user, or a member of the service's group (its own group or one of its
+// supplementary groups, `peer.groups`).
 bool PeerMayControl(const PeerCredentials& peer, int user, int group);
 
 class supervisor {

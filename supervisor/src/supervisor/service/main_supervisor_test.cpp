@@ -901,12 +901,17 @@ TEST(PeerCheckTest, RootTheUserOrTheGroup) {
   const struct {
     uid_t uid;
     gid_t gid;
+    std::vector<gid_t> groups;
     bool allowed;
-  } cases[] = {{0, 999, true}, {500, 999, true}, {999, 600, true}, {999, 999, false}};
+  } cases[] = {{0, 999, {}, true},          {500, 999, {}, true},
+               {999, 600, {}, true},        {999, 999, {}, false},
+               {999, 999, {27, 600}, true},  // the group among its supplementary ones
+               {999, 999, {27, 601}, false}};
   for (const auto& c : cases) {
     PeerCredentials peer;
     peer.uid = c.uid;
     peer.gid = c.gid;
+    peer.groups = c.groups;
     EXPECT_EQ(PeerMayControl(peer, 500, 600), c.allowed) << c.uid << " " << c.gid;
   }
 }

@@ -135,6 +135,14 @@ bool SupervisorRuns(const SvctlTarget& target) {
 const char kRefused[] =
     "Supervisor closed the connection without an answer (this user may not use it, or holds "
     "as many connections as it may)";
+// The supervisor's socket's mode shuts this user out: it was never reached.
+bool ShutOut(const std::exception& e) {
+  const auto* error = dynamic_cast<const Net::Error*>(&e);
+  return error && error->ErrorNumber() == EACCES;
+}
+const char kShutOut[] =
+    "Supervisor's socket refuses this user (only root and the service's user and group may use "
+    "it)";
 const char kNotAnswering[] = "Supervisor is not answering: it is starting, restarting or stopping";
 const char kInterrupted[] = "interrupted; the supervisor may still carry the command out";
 
@@ -147,6 +155,7 @@ std::string Unreachable(const std::exception& e, const SvctlTarget& target, pid_
                         const char* silent = "Supervisor does not answer") {
   if (Interrupted(e)) return kInterrupted;
   if (Silent(e)) return silent;
+  if (ShutOut(e)) return kShutOut;
   if (listener > 0 && Closed(e)) {
     // Root is never refused: a supervisor that runs closes root's
     // connection unanswered only while it ends.
