@@ -2,14 +2,22 @@
 # Builds the Debian package (install/package_build.sh, from a copy of the
 # source tree) and checks what it would lay out, unpacked with `dpkg -x`
 # into a scratch root:
-#   - under the prefix, exactly install/installed_files.txt;
+#   - under the prefix, exactly install/installed_files.txt less what the
+#     package installs where the system looks instead (below);
 #   - outside it, exactly what makes the prefix known to the system (the
 #     list below): the unit where systemd looks, the tmpfiles.d entry, the
-#     desktop entries, the manual pages where man looks, the links of the
-#     icons (each reaching its file in the package), the package's
-#     documents;
+#     desktop entries, the manual pages where man looks, the programs on
+#     PATH and the icons where the themes look as links (each reaching its
+#     file in the package), the package's documents;
 #   - the desktop client root's and set-user-ID (4755), the other programs
 #     0755, none carrying debug sections or a symbol table;
+#   - every program built with the distribution's hardening: position
+#     independent, its relocations read-only after a start that binds every
+#     symbol (GNU_RELRO, BIND_NOW), the stack protector's and the checked
+#     calls' imports (__stack_chk_fail, __*_chk; a program whose own code
+#     makes no call the compiler can check is named below);
+#   - lintian, info tags included, finds no error or warning and no
+#     hardening-* or spare-manual-page tag (install/package_lintian.sh);
 #   - the debug symbols' package holds, for each program, the debug file
 #     under /usr/lib/debug/.build-id/ named by the program's build id, with
 #     its DWARF; gdb given that folder finds the file and line of main.
@@ -17,7 +25,7 @@
 #   package_layout.sh <source folder> <work folder> <prefix>
 #
 # Exit status 0 when every check passes, 1 otherwise, 77 (skipped) when the
-# package's build tools are missing.
+# package's build tools are missing (lintian and gdb missing fail).
 set -u
 source=$1 work=$2 prefix=$3
 failures=0
@@ -33,14 +41,21 @@ dpkg -x "$deb" "$root" || { fail "dpkg -x $deb failed"; exit 1; }
 
 all=$(cd "$root" && find . -mindepth 1 \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 under=$(grep "^${prefix#/}/" <<< "$all" | sed "s|^${prefix#/}/||")
-expected=$(grep -v '^#' "$source/install/installed_files.txt" | LC_ALL=C sort)
+# What cmake lays out under the prefix and the package installs once, where
+# the system looks (debian/rules): the unit, the desktop entries, the pages.
+moved='^(lib/systemd/|share/applications/|etc/xdg/autostart/|share/man/)'
+expected=$(grep -v '^#' "$source/install/installed_files.txt" | grep -Ev "$moved" | LC_ALL=C sort)
 diff -u <(echo "$expected") <(echo "$under") > "$work/prefix.diff" ||
   { fail "the package's files under $prefix differ from install/installed_files.txt (- expected, + packaged):"; cat "$work/prefix.diff" >&2; }
 
 outside=(
   etc/xdg/autostart/halvgard-gui.desktop
   lib/systemd/system/halvgard-supervisor.service
+  usr/bin/halvgard-control
+  usr/bin/halvgard-gui
+  usr/bin/halvgard-svctl
   usr/lib/tmpfiles.d/halvgard.conf
+  usr/sbin/halvgard-supervisor
   usr/share/applications/halvgard-gui.desktop
   usr/share/doc/halvgard/README.Debian
   usr/share/doc/halvgard/changelog.gz
@@ -68,6 +83,9 @@ grep -qE "^-rwsr-xr-x root/root .* \./${prefix#/}/bin/halvgard-gui$" <<< "$listi
   fail "halvgard-gui is not root's with mode 4755: $(grep 'bin/halvgard-gui' <<< "$listing")"
 programs=(bin/halvgard-control bin/halvgard-supervisor bin/halvgard-svctl bin/halvgard-gui
           libexec/halvgard-svctl-unregister)
+# The programs whose own code makes no call whose buffer size the compiler
+# knows, and so imports no checked one (its lintian override says so too).
+unchecked_programs=(halvgard-svctl-unregister)
 for path in "${programs[@]}"; do
   program=${path##*/}
   file=$root$prefix/$path
@@ -77,7 +95,28 @@ for path in "${programs[@]}"; do
   sections=$(readelf -S -W "$file")
   grep -q ' \.debug_' <<< "$sections" && fail "the packaged $program keeps debug sections"
   grep -q ' \.symtab' <<< "$sections" && fail "the packaged $program keeps its symbol table"
+  # The hardening.
+  dynamic=$(readelf -d -W "$file")
+  grep -qE '\(FLAGS_1\).* PIE' <<< "$dynamic" || fail "$program is not position independent"
+  grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).* NOW' <<< "$dynamic" ||
+    fail "$program is bound lazily (no BIND_NOW: linked without -z now)"
+  readelf -l -W "$file" | grep -q ' GNU_RELRO ' || fail "$program has no read-only relocations (GNU_RELRO)"
+  imports=$(nm -D --undefined-only "$file" | awk '{print $2}' | sed 's/@.*//')
+  grep -qx '__stack_chk_fail' <<< "$imports" || fail "$program has no stack protector (no __stack_chk_fail)"
+  checked=$(grep -E '^__[a-z0-9_]+_chk$' <<< "$imports" | grep -vx '__stack_chk_fail')
+  if ! grep -qxF "$program" < <(printf '%s\n' "${unchecked_programs[@]}"); then
+    [ -n "$checked" ] || fail "$program imports no checked call (__*_chk): built without _FORTIFY_SOURCE"
+  else
+    [ -z "$checked" ] || fail "$program imports checked calls ($(tr '\n' ' ' <<< "$checked")): drop it from unchecked_programs"
+  fi
 done
+
+lintian=$("$source/install/package_lintian.sh" "$deb" "$work" 2>&1)
+case $? in
+  0) ;;
+  77) fail "$lintian" ;;
+  *) fail "lintian: $(grep -Ev '^I: ' <<< "$lintian")" ;;
+esac
 
 # The debug symbols.
 if [ -z "$dbgsym" ]; then

@@ -7,12 +7,14 @@
 # Idempotent: when everything is already there it returns without touching apt.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build ccache pkg-config
+# What the programs' build needs, beside the compiler (build-essential):
+# exactly the Build-Depends of debian/control, which the test
+# PackageBuildDepends holds to this list.
+build_packages=(
+  cmake ninja-build pkg-config
   libboost-dev libboost-regex-dev libboost-program-options-dev
   libexpat1-dev
-  libsqlite3-dev sqlite3
-  libgtest-dev libgmock-dev
+  libsqlite3-dev
   # The XML normaliser (Loom/xml_normaliser) transforms with libxslt over
   # libxml2; the statistics reports' tests read the HTML with libxml2 too.
   libxml2-dev libxslt1-dev
@@ -20,6 +22,13 @@ packages=(
   # The desktop client asks the X server whether its display answers before
   # Qt starts.
   libxcb1-dev
+)
+
+packages=(
+  build-essential ccache "${build_packages[@]}"
+  # The unit tests, which the default configuration builds, and the tool
+  # their event-log checks compare with.
+  libgtest-dev libgmock-dev sqlite3
   # Qt's own texts (buttons, file dialogs) in the desktop client's languages.
   qt6-translations-l10n
 )
@@ -52,7 +61,13 @@ bench_packages=(
 
 for option in "$@"; do
   case $option in
-    --tests) packages+=("${test_packages[@]}") ;;
+    --tests)
+      packages+=("${test_packages[@]}")
+      # The package depends on systemd-tmpfiles for its registry folder:
+      # systemd has it; a machine without systemd (a container) gets the
+      # standalone one before the package check looks at what is installed.
+      command -v systemd-tmpfiles > /dev/null || packages+=(systemd-standalone-tmpfiles)
+      ;;
     --bench) packages+=("${bench_packages[@]}") ;;
     *) echo "usage: $0 [--tests] [--bench]" >&2; exit 2 ;;
   esac

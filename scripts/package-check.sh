@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package end to end, on this machine, as root: builds it
 # (install/package_build.sh: from a copy of the tree, in build/package-check),
-# runs lintian on it, installs it with `apt-get install ./halvgard_*.deb`,
-# checks what the installation made known to the system (the manual pages
-# found by `man`, the unit verified by systemd-analyze and enabled, the
-# registry's folder), lays out the product's configuration as the product's
+# runs lintian on it (install/package_lintian.sh: info tags included),
+# installs it with `apt-get install ./halvgard_*.deb`, checks what the
+# installation made known to the system (the programs on the default PATH,
+# the set-user-ID client through its link, the manual pages found by `man`,
+# the unit verified by systemd-analyze and enabled, the registry's folder),
+# lays out the product's configuration as the product's
 # installation would (the application information file and
 # supervisor.conf, which the package does not ship), starts the supervisor
 # through the installed paths and asks it for its status and applications,
@@ -15,8 +17,8 @@
 #
 # Where systemd runs as init the supervisor starts as a service
 # (`systemctl start halvgard-supervisor`); elsewhere (a container, CI) by
-# the documented start command, /opt/brimvault/halvgard/bin/halvgard-supervisor,
-# and stops by `halvgard-svctl --stop-supervisor`.
+# the documented start command, `halvgard-supervisor` on root's default
+# PATH, and stops by `halvgard-svctl --stop-supervisor`.
 #
 # Exit status 0 when every step passed; 1 when one failed (said in one line
 # "package-check.sh: ..."; what it installed is purged all the same); 3 when
@@ -66,15 +68,10 @@ echo "package-check.sh: built $(cd "$work" && echo halvgard*.deb) in $(($(date +
 deb=$(ls "$work"/halvgard_*.deb)
 
 echo "package-check.sh: lintian"
-# lintian leaves the cache files of its ELF checks (mldbm-elf-*) in the
-# temporary folder: it gets one of the check's own, removed after it.
-lintian_tmp=$work/lintian-tmp
-rm -rf "$lintian_tmp"
-mkdir -p "$lintian_tmp" || fail "cannot make $lintian_tmp"
-TMPDIR=$lintian_tmp lintian --fail-on error,warning --info "$deb"
-lintian_status=$?
-rm -rf "$lintian_tmp"
-[ "$lintian_status" = 0 ] || fail "lintian found errors or warnings in $deb (above)"
+# Errors, warnings, and the info tags of hardening and of pages of no command
+# on PATH fail (install/package_lintian.sh).
+install/package_lintian.sh "$deb" "$work" ||
+  fail "lintian refused $deb (above; a missing lintian: scripts/install-deps.sh --tests)"
 
 installed=0
 conf_made=0
@@ -108,8 +105,27 @@ installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" > "$work/install.log" 2>&1 < /dev/null ||
   { cat "$work/install.log" >&2; fail "apt-get install $deb failed"; }
 
-# What the installation made known to the system.
-page=$(env -u MANPATH man -w halvgard-control 2>&1) || fail "man does not find halvgard-control: $page"
+# What the installation made known to the system. The programs are on the
+# default PATH of root and of every user (Debian's login.defs), as the
+# documented commands name them, and man finds each one's page.
+root_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+user_path=/usr/local/bin:/usr/bin:/bin:/usr/games
+on_path() { env -i PATH="$root_path" LANG=C.UTF-8 "$@"; }
+for program in halvgard-control halvgard-gui halvgard-svctl halvgard-supervisor; do
+  found=$(on_path sh -c "command -v $program") || fail "$program is not on root's default PATH"
+  [ "$(readlink -f "$found")" = "$prefix/bin/$program" ] || fail "$program on PATH is $found, not the installed one"
+  page=$(env -u MANPATH man -w "$program" 2>&1) || fail "man does not find $program: $page"
+done
+for program in halvgard-control halvgard-gui halvgard-svctl; do
+  env -i PATH="$user_path" sh -c "command -v $program" > /dev/null || fail "$program is not on a user's default PATH"
+done
+# The set-user-ID client through its link, as an ordinary user: it starts,
+# gives its rights up and answers.
+if command -v setpriv > /dev/null && getent passwd nobody > /dev/null; then
+  out=$(cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups -- env -i PATH="$user_path" halvgard-gui --help 2>&1) ||
+    fail "halvgard-gui --help through its link as nobody failed: $out"
+  grep -q '^Usage: halvgard-gui' <<< "$out" || fail "halvgard-gui --help as nobody said: $out"
+fi
 out=$(systemd-analyze verify /lib/systemd/system/halvgard-supervisor.service 2>&1)
 [ -z "$out" ] || fail "systemd-analyze verify on the installed unit: $out"
 [ -L /etc/systemd/system/multi-user.target.wants/halvgard-supervisor.service ] ||
@@ -149,17 +165,17 @@ if [ -d /run/systemd/system ]; then
   echo "package-check.sh: systemctl start halvgard-supervisor"
   systemctl start halvgard-supervisor || fail "systemctl start halvgard-supervisor failed: $(systemctl status halvgard-supervisor 2>&1)"
 else
-  echo "package-check.sh: systemd does not run as init here: $prefix/bin/halvgard-supervisor"
-  "$prefix/bin/halvgard-supervisor" || fail "the installed supervisor did not start (traces: $work/trace)"
+  echo "package-check.sh: systemd does not run as init here: halvgard-supervisor"
+  on_path halvgard-supervisor || fail "the installed supervisor did not start (traces: $work/trace)"
 fi
-"$prefix/bin/halvgard-svctl" --supervisor-status || fail "the installed supervisor does not answer"
-"$prefix/bin/halvgard-svctl" --get-app-list || fail "the installed supervisor lists no applications"
+on_path halvgard-svctl --supervisor-status || fail "the installed supervisor does not answer"
+on_path halvgard-svctl --get-app-list || fail "the installed supervisor lists no applications"
 [ -f /var/opt/brimvault/data/supervisor/supervisor.db ] || fail "the supervisor made no registry"
 
 if [ -d /run/systemd/system ]; then
   systemctl stop halvgard-supervisor || fail "systemctl stop halvgard-supervisor failed"
 else
-  "$prefix/bin/halvgard-svctl" --stop-supervisor || fail "halvgard-svctl --stop-supervisor failed"
+  on_path halvgard-svctl --stop-supervisor || fail "halvgard-svctl --stop-supervisor failed"
 fi
 # The tree has ended once the small watchdog has removed its pid file.
 for _ in $(seq 100); do [ -e /run/brimvault/supervisor.pid ] || break; sleep 0.1; done
