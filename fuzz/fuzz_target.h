@@ -65,6 +65,9 @@ namespace fuzz {
   X(app_info_lookups)             \
   X(event_log_pages)              \
   X(settings_forms)               \
+  X(product_answers)              \
+  X(async_answers)                \
+  X(gui_events)                   \
   /* every target ends its line with a backslash */
 
 #define HALVGARD_FUZZ_DECLARE(name)                               \

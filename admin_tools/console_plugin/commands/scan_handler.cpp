@@ -43,10 +43,9 @@ Action::Type ParseAction(std::string value) {
       APP_ERROR_CONTEXT());
 }
 
-// "Description: <message>" on standard error when the service sent one.
-void PrintDescription(const std::wstring& message) {
-  if (!message.empty())
-    std::cerr << "Description: " << CommonFiles::ControlsEscaped(message) << std::endl;
+// "Description: <message>" when the service sent one.
+void PrintDescription(const std::wstring& message, std::ostream& err) {
+  if (!message.empty()) err << "Description: " << CommonFiles::ControlsEscaped(message) << std::endl;
 }
 
 BLIface::BLSyncClientP Connect() {
@@ -82,12 +81,18 @@ int ScanFileHandler::doExecute() {
     BLIface::Proxy::CreateBLSyncClient(std::move(transport))
         ->commands.ScanFile(VS::ScanRequest(args.files, args.action), answer);
   });
+  return ReportScanResult(answer, args.files, std::cout, std::cerr);
+}
+
+int ReportScanResult(const VS::ScanResult& answer, const std::vector<std::string>& files,
+                     std::ostream& out, std::ostream& err) {
   if (!answer.Error.IsOk()) {
-    if (args.files.size() == 1)
-      std::cerr << boost::format("Couldn't scan file %1%") % CommonFiles::ControlsEscaped(args.files.front()) << std::endl;
+    if (files.size() == 1)
+      err << boost::format("Couldn't scan file %1%") % CommonFiles::ControlsEscaped(files.front())
+          << std::endl;
     else
-      std::cerr << "Couldn't scan files" << std::endl;
-    PrintDescription(answer.Error.Description);
+      err << "Couldn't scan files" << std::endl;
+    PrintDescription(answer.Error.Description, err);
     return 2;
   }
   const VS::AVODSTasksStatisticsByTaskId& s = answer.Statistics;
@@ -110,15 +115,19 @@ int ScanFileHandler::doExecute() {
       {"Password protected:  ", s.PasswordProtectedObjects},
       {"Corrupted:           ", s.CorruptedObjects},
   };
-  for (const auto& line : lines) std::cout << line.label << line.value << std::endl;
+  for (const auto& line : lines) out << line.label << line.value << std::endl;
   return 0;
 }
 
 int RollbackAVBasesHandler::doExecute() {
   VS::CommandError answer;
   Connect()->commands.BasesRollback(answer);
+  return ReportRollback(answer, std::cerr);
+}
+
+int ReportRollback(const VS::CommandError& answer, std::ostream& err) {
   if (answer.IsOk()) return 0;
-  std::cerr << "Couldn't roll back the databases." << std::endl;
-  PrintDescription(answer.Description);
+  err << "Couldn't roll back the databases." << std::endl;
+  PrintDescription(answer.Description, err);
   return 2;
 }

@@ -4,12 +4,14 @@
 // application_error.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <boost/program_options/variables_map.hpp>
 
 #include "admin_tools/console_plugin/command_handler.h"
+#include "bl_iface/control_types.h"
 #include "configurator_iface/src/scan_settings.h"
 
 // scan-file: has the service scan the named files and folders with an action
@@ -36,6 +38,12 @@ class ScanFileHandler : public CommandHandler {
   int doExecute() override;
 };
 
+// What scan-file makes of the service's answer for `files` (as sent): the
+// twelve counters on `out` and 0, or "Couldn't scan file <file>" ("Couldn't
+// scan files" for several) and the service's description on `err` and 2.
+int ReportScanResult(const Vigil::Settings::ScanResult& answer,
+                     const std::vector<std::string>& files, std::ostream& out, std::ostream& err);
+
 // rollback-av-bases: prints nothing when the bases were rolled back.
 class RollbackAVBasesHandler : public CommandHandler {
  public:
@@ -45,3 +53,7 @@ class RollbackAVBasesHandler : public CommandHandler {
  protected:
   int doExecute() override;
 };
+
+// What rollback-av-bases makes of the service's answer: nothing and 0, or
+// "Couldn't roll back the databases." and the description on `err` and 2.
+int ReportRollback(const Vigil::Settings::CommandError& answer, std::ostream& err);

@@ -55,14 +55,21 @@ std::string ForTask(const TaskIdArgs& task, const char* by_name, const char* by_
   return (boost::format(by_id) % task.Id()).str();
 }
 
-// Prints `failure` and, when the service gave one, its description; the
-// status of a refused request.
-int ReportRefusal(const std::string& failure, const VS::CommandError& error) {
-  std::cerr << failure << std::endl;
+}  // namespace
+
+int ReportScheduleRefusal(const std::string& failure, const VS::CommandError& error,
+                          std::ostream& err) {
+  err << failure << std::endl;
   if (!error.Description.empty())
-    std::cerr << boost::format("Description: %1%") % CommonFiles::ControlsEscaped(error.Description)
-              << std::endl;
+    err << boost::format("Description: %1%") % CommonFiles::ControlsEscaped(error.Description)
+        << std::endl;
   return 2;
+}
+
+namespace {
+
+int ReportRefusal(const std::string& failure, const VS::CommandError& error) {
+  return ReportScheduleRefusal(failure, error, std::cerr);
 }
 
 int ReportGetRefusal(const TaskIdArgs& task, const VS::CommandError& error) {
@@ -188,8 +195,9 @@ const std::string* Option(const po::variables_map& options, const char* name) {
   return options.count(name) ? &options[name].as<std::string>() : nullptr;
 }
 
-// The listing of a reply: "Events number: N" and a line per event.
-std::string EventLines(const VS::Schedule::QueryResult& result, QueryType::Type kind) {
+}  // namespace
+
+std::string ScheduleEventLines(const VS::Schedule::QueryResult& result, QueryType::Type kind) {
   std::ostringstream out;
   out << "Events number: " << result.Event.size() << "\n";
   for (const auto& event : result.Event) {
@@ -210,8 +218,6 @@ std::string EventLines(const VS::Schedule::QueryResult& result, QueryType::Type 
   }
   return out.str();
 }
-
-}  // namespace
 
 ShowScheduleHandler::Args::Args(const po::variables_map& options)
     : kind(ReadQueryKind(options["show-schedule"].as<std::string>())) {
@@ -270,6 +276,6 @@ int ShowScheduleHandler::doExecute() {
   VS::QueryResultAndError answer;
   connection.commands().PredictSchedule(query, answer);
   if (!answer.Error.IsOk()) return ReportRefusal("Error: couldn't execute schedule query.", answer.Error);
-  std::cout << EventLines(answer.Result, args.kind) << std::flush;
+  std::cout << ScheduleEventLines(answer.Result, args.kind) << std::flush;
   return 0;
 }

@@ -13,9 +13,12 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include "admin_tools/console_plugin/command_args.h"
 #include "admin_tools/console_plugin/command_handler.h"
+#include "bl_iface/control_types.h"
 #include "schedule/src/settings/schedule_settings.h"
 
 // Replaces a task's rule with one read from a settings file, or with its
@@ -88,3 +91,15 @@ class ShowScheduleHandler : public CommandHandler {
  protected:
   int doExecute() override;
 };
+
+// Prints `failure` and, when the service gave one, "Description: " and its
+// description on `err`; 2, the status of a refused request.
+int ReportScheduleRefusal(const std::string& failure, const Vigil::Settings::CommandError& error,
+                          std::ostream& err);
+
+// show-schedule's listing of a reply to a query of `kind`: "Events number:
+// N", then per event "TaskId #T, Event: Start", the date (time queries) or
+// " on Startup" / " on Base reload", and ", Start Rule: [<rule>]" (the rule
+// the event names, or "Unknown" for an index outside the reply's rules).
+std::string ScheduleEventLines(const Vigil::Settings::Schedule::QueryResult& result,
+                               Vigil::Settings::Schedule::QueryType::Type kind);

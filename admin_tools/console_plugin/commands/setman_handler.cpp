@@ -289,13 +289,17 @@ void ProductOperation(bool import, const std::string& file, const char* failure)
     client->commands.ImportProduct(Vigil::Settings::Filename(file), answer);
   else
     client->commands.ExportProduct(Vigil::Settings::Filename(file), answer);
+  CheckProductOperation(answer, failure);
+}
+
+}  // namespace
+
+void CheckProductOperation(const Vigil::Settings::CommandError& answer, const char* failure) {
   if (answer.IsOk()) return;
   const std::string reason = CommonFiles::conv::ConvertWString()(answer.Description);
   throw application_error(std::string(failure) + (reason.empty() ? "unknown" : reason),
                           APP_ERROR_CONTEXT());
 }
-
-}  // namespace
 
 int ExportProductHandler::doExecute() {
   args_ = AbsoluteFileArgs(GetOptions(), "You must specify output settings file via --%1%.");

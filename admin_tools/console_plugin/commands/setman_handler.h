@@ -18,6 +18,7 @@
 
 #include "admin_tools/console_plugin/command_args.h"
 #include "admin_tools/console_plugin/command_handler.h"
+#include "bl_iface/control_types.h"
 #include "bl_iface/settings_manager_proxy.h"
 
 // The lines of one task: "Name: ", then tab-indented "Id: ", "Runtime ID: "
@@ -104,6 +105,11 @@ class SetProductSettingsHandler : public CommandHandler {
  private:
   std::shared_ptr<Args> args_;
 };
+
+// What export-settings and import-settings make of the service's answer:
+// nothing, or application_error `failure` followed by its description
+// ("unknown" when it gave none).
+void CheckProductOperation(const Vigil::Settings::CommandError& answer, const char* failure);
 
 // export-settings and import-settings: the service writes or reads the file
 // itself, so it gets the name made absolute.
