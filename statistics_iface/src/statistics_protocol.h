@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Loom/protocol/error.h"
 #include "Loom/protocol/task_protocol.h"
 #include "statistics_iface/src/settings/statistics_types.h"
 
@@ -42,6 +43,13 @@ struct StatisticsCommand {
 // the task's ("SI", as the event log's LogIncomplete is "LI"). The
 // statistics stay incomplete until they are dropped.
 inline constexpr std::uint32_t kStatisticsIncomplete = 0x5349;
+
+// Whether `error`, raised by a command of the task, is the task's answer that
+// its statistics are incomplete: an answer, not a failure of the connection
+// or of the task, which every reader of the statistics tells apart this way.
+inline bool IsIncomplete(const Loom::protocol::Error& error) {
+  return error.Code() == kStatisticsIncomplete;
+}
 
 // One synchronous exchange per command.
 class StatisticsProtocolCommandsSync : public Loom::protocol::TaskCommands {

@@ -3,9 +3,11 @@
 // one (application information file, supervisor configuration, a stand-in
 // supervisor that gives the business-logic address), with every command it
 // receives recorded (ScriptedAnswers, first in line). Its event manager
-// answers for the model's class-10 task.
+// answers for the model's class-10 task. Its statistics task counts from a
+// ledger in the folder, which a test may make incomplete (LoseACount).
 #pragma once
 
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/service_road/service_road.h"
 #include "admin_tools/service_road/testing/app_info_file.h"
+#include "common_files/testing/full_disk.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
 #include "standins/desktop_tasks.h"
@@ -23,6 +26,7 @@
 #include "standins/quarantine_service.h"
 #include "standins/scripted_answers.h"
 #include "standins/standin_server.h"
+#include "standins/statistics_ledger.h"
 #include "standins/statistics_service.h"
 #include "standins/supervisor_standin.h"
 
@@ -49,6 +53,20 @@ class StandinProduct {
   }
   std::size_t Received() const { return scripted->Received().size(); }
 
+  // A scan the statistics could not store, as on a full disk: from then on
+  // they are incomplete (the replies they count are answered with that
+  // status), until they are dropped.
+  void LoseACount() {
+    {
+      CommonFiles::testing::FullDisk full;
+      try {
+        ledger->RecordScan(std::time(nullptr), 0, 0, {}, {});
+      } catch (const std::exception&) {
+      }
+    }
+    if (!ledger->Incomplete()) throw std::logic_error("the count was stored");
+  }
+
   static std::shared_ptr<Standins::ProductModel> MakeModel(bool desktop_tasks) {
     auto made = std::make_shared<Standins::ProductModel>();
     if (desktop_tasks && !made->Load(Standins::DesktopTasks()).IsOk()) throw std::logic_error("layout");
@@ -61,7 +79,10 @@ class StandinProduct {
       std::make_shared<Standins::ScriptedAnswers>();
   std::shared_ptr<Standins::QuarantineService> quarantine =
       Standins::StartQuarantine(*model, folder / "store");
-  std::shared_ptr<Standins::StatisticsService> statistics = Standins::StartStatistics(model);
+  std::shared_ptr<Standins::StatisticsLedger> ledger =
+      std::make_shared<Standins::StatisticsLedger>(folder / "statistics.db");
+  std::shared_ptr<Standins::StatisticsService> statistics =
+      Standins::StartStatistics(model, {.ledger = ledger});
   std::shared_ptr<Standins::EventStorageService> events =
       Standins::MakeEventStorageService(*model, folder / "events.db");
   std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);

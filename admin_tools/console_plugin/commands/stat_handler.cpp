@@ -77,7 +77,7 @@ void Asked(Ask&& ask) {
   try {
     ask();
   } catch (const Loom::protocol::Error& e) {
-    if (e.Code() != St::kStatisticsIncomplete) throw;
+    if (!St::IsIncomplete(e)) throw;
     throw application_error(
         "The statistics are incomplete: the product could not store some counts in them.",
         APP_ERROR_CONTEXT());

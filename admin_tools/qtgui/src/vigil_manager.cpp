@@ -25,6 +25,7 @@
 #include "common_files/exception.h"
 #include "common_files/output_target.h"
 #include "libnet/request_deadline.h"
+#include "statistics_iface/src/statistics_protocol.h"
 
 namespace VigilManager {
 
@@ -87,6 +88,24 @@ bool Call(const char* signature, Body&& body, Kind kind = Kind::Short,
   }
   facade->resetClients();
   return false;
+}
+
+// A statistics read: Call, except that the task's word that its statistics
+// are incomplete ends the call as an answer (no line, the clients kept) and
+// gives false with `incomplete` set.
+template <class Body>
+bool StatisticsCall(const char* signature, bool* incomplete, Body&& body) {
+  bool said = false;
+  const bool answered = Call(signature, [&](Vigil::AdminFacade& facade) {
+    try {
+      body(facade);
+    } catch (const Loom::protocol::Error& error) {
+      if (!Vigil::Statistics::IsIncomplete(error)) throw;
+      said = true;
+    }
+  });
+  if (incomplete != nullptr) *incomplete = said;
+  return answered && !said;
 }
 
 DateInterval UntilNow() { return DateInterval(0, static_cast<long long>(std::time(nullptr))); }
@@ -215,10 +234,11 @@ bool scheduleQuery(ScheduleQueryResult& result, std::uint64_t task_id) {
 }
 
 bool getTopViruses(std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>>& list,
-                   unsigned int count, DateInterval interval) {
-  return Call(
+                   unsigned int count, DateInterval interval, bool* incomplete) {
+  return StatisticsCall(
       "bool VigilManager::getTopViruses(std::vector<std::shared_ptr<Vigil::Statistics::"
       "AVVirusesStatistics> >&, unsigned int, VigilManager::DateInterval)",
+      incomplete,
       [&](Vigil::AdminFacade& facade) { facade.getTopViruses(count, interval, list); });
 }
 
@@ -227,23 +247,25 @@ bool getProductInfo(AVProductInfo& info) {
               [&](Vigil::AdminFacade& facade) { facade.getProductInfo(info); });
 }
 
-bool getUpdateStat(UpdateStat& stats) {
-  return Call("bool VigilManager::getUpdateStat(VigilManager::UpdateStat&)",
-              [&](Vigil::AdminFacade& facade) { facade.getUpdateStat(stats, UntilNow()); });
+bool getUpdateStat(UpdateStat& stats, bool* incomplete) {
+  return StatisticsCall("bool VigilManager::getUpdateStat(VigilManager::UpdateStat&)", incomplete,
+                        [&](Vigil::AdminFacade& facade) { facade.getUpdateStat(stats, UntilNow()); });
 }
 
-bool getOdsTaskStat(TaskId id, ScanStat& stats) {
+bool getOdsTaskStat(TaskId id, ScanStat& stats, bool* incomplete) {
+  if (incomplete != nullptr) *incomplete = false;
   if (id == 0) return false;
-  return Call("bool VigilManager::getOdsTaskStat(VigilManager::TaskId, VigilManager::ScanStat&)",
-              [&](Vigil::AdminFacade& facade) {
-                ScanStat found;
-                facade.getODSTaskStat(found, id);
-                static_cast<Vigil::Statistics::ScanCounters&>(stats) = found;
-              });
+  return StatisticsCall(
+      "bool VigilManager::getOdsTaskStat(VigilManager::TaskId, VigilManager::ScanStat&)",
+      incomplete, [&](Vigil::AdminFacade& facade) {
+        ScanStat found;
+        facade.getODSTaskStat(found, id);
+        static_cast<Vigil::Statistics::ScanCounters&>(stats) = found;
+      });
 }
 
-bool getProductStat(ScanStat& stats) {
-  return Call("bool VigilManager::getProductStat(VigilManager::ScanStat&)",
+bool getProductStat(ScanStat& stats, bool* incomplete) {
+  return StatisticsCall("bool VigilManager::getProductStat(VigilManager::ScanStat&)", incomplete,
               [&](Vigil::AdminFacade& facade) {
                 Vigil::Statistics::AVProductStatistics found;
                 facade.getProductStat(found, UntilNow());

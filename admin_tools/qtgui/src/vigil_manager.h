@@ -96,16 +96,24 @@ bool setOdsTaskSettings(TaskPWrapper& task, ODSSettings settings);
 bool getTaskSchedule(TaskPWrapper& task, ScheduleSettings& schedule);
 // The predicted start times of the task, as the service reckons them.
 bool scheduleQuery(ScheduleQueryResult& result, std::uint64_t task_id);
+
+// The statistics reads below also answer false when the statistics task
+// says its statistics are incomplete (it could not store some counts, so the
+// sums it could give would be short, and it gives none;
+// Vigil::Statistics::IsIncomplete): `incomplete` (may be null) is then set,
+// and cleared after any other outcome. That is an answer, not a failure: no
+// line, the clients kept, servicesAnswering() unchanged, the out-parameter
+// untouched.
 bool getTopViruses(std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>>& list,
-                   unsigned int count, DateInterval interval);
+                   unsigned int count, DateInterval interval, bool* incomplete = nullptr);
 bool getProductInfo(AVProductInfo& info);
 // Updates from the start of time until now.
-bool getUpdateStat(UpdateStat& stats);
+bool getUpdateStat(UpdateStat& stats, bool* incomplete = nullptr);
 // The counters of the run with the runtime identifier `id`; 0 names no run:
 // false at once, without a call or a line.
-bool getOdsTaskStat(TaskId id, ScanStat& stats);
+bool getOdsTaskStat(TaskId id, ScanStat& stats, bool* incomplete = nullptr);
 // The product's scan counters from the start of time until now.
-bool getProductStat(ScanStat& stats);
+bool getProductStat(ScanStat& stats, bool* incomplete = nullptr);
 bool getQuarantineSize(QuarantineSize& size);
 // The number of stored events the filter selects; 0 after a failure.
 std::uint64_t getEventsHistorySize(QString filter);

@@ -29,6 +29,7 @@
 #include "event_manager_iface/event_payloads.h"
 #include "libnet/testing/request_deadline.h"
 #include "standins/scanner.h"
+#include "statistics_iface/src/statistics_protocol.h"
 
 namespace BLS = BLIface::Settings;
 namespace C = BLIface::Commands;
@@ -171,6 +172,64 @@ class VigilManagerTest : public QObject {
     QCOMPARE(size.objectCount, 1u);
     QCOMPARE(size.sizeLimit, Vigil::Settings::QuarantineSettings().QuarantineSizeLimit);
     QCOMPARE(VigilManager::getEventsHistorySize(QString()), quint64{0});
+  }
+
+  // The statistics task's word that its statistics are incomplete is an
+  // answer, not a failure: each statistics read says so and gives false,
+  // writes nothing, logs no line and keeps the clients, and the services
+  // answer. Any other failure clears the word.
+  void anIncompleteAnswerIsAnAnswer_data() {
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<int>("command");
+    namespace SC = Vigil::Statistics;
+    QTest::newRow("the product's counters") << "product" << int(SC::StatisticsCommand::GetProductStatistics);
+    QTest::newRow("the updates") << "update" << int(SC::StatisticsCommand::GetUpdateStatistics);
+    QTest::newRow("the top list") << "top" << int(SC::StatisticsCommand::GetTopViruses);
+    QTest::newRow("a run's counters")
+        << "run" << int(SC::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId);
+  }
+  void anIncompleteAnswerIsAnAnswer() {
+    QFETCH(QString, read);
+    QFETCH(int, command);
+    product_->LoseACount();
+    // The stand-in answers a run's counters whole either way; a product that
+    // says they are incomplete too is scripted.
+    if (read == "run")
+      product_->server.Script().Add(
+          command,
+          {Standins::Failure::Status, {},
+           static_cast<Loom::protocol::Error::type_t>(Vigil::Statistics::kStatisticsIncomplete)});
+    VigilManager::ScanStat counters;
+    counters.ScannedObjects = 5;
+    VigilManager::UpdateStat update;
+    update.UpdateAttempts = 5;
+    std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>> top(1);
+    const auto ask = [&](bool* incomplete) {
+      if (read == "product") return VigilManager::getProductStat(counters, incomplete);
+      if (read == "update") return VigilManager::getUpdateStat(update, incomplete);
+      if (read == "top") return VigilManager::getTopViruses(top, 10, VigilManager::DateInterval(0, 0), incomplete);
+      return VigilManager::getOdsTaskStat(1005, counters, incomplete);
+    };
+    const auto client = Facade()->getStatClient();
+    bool incomplete = false;
+    {
+      qtgui_testing::DebugLines debug;
+      QVERIFY(!ask(&incomplete));
+      QVERIFY(incomplete);
+      QCOMPARE(debug.lines(), QStringList());
+    }
+    QCOMPARE(Facade()->getStatClient(), client);
+    QVERIFY(VigilManager::servicesAnswering());
+    QCOMPARE(counters.ScannedObjects, 5ULL);
+    QCOMPARE(update.UpdateAttempts, 5ULL);
+    QCOMPARE(top.size(), std::size_t{1});
+
+    product_->server.Script().Add(command, {Standins::Failure::Status, {}, Loom::protocol::Error::ProcessingError});
+    qtgui_testing::DebugLines debug;
+    QVERIFY(!ask(&incomplete));
+    QVERIFY(!incomplete);
+    QCOMPARE(debug.lines().size(), 1);
+    QVERIFY(Facade()->getStatClient() != client);
   }
 
   void settingsAndSchedules() {

@@ -182,6 +182,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>No system tray found. Closing this window will exit application. Do you want to quit?</source>
         <translation>Kein Systembereich gefunden. Das Schließen dieses Fensters beendet die Anwendung. Beenden?</translation>
     </message>
+    <message>
+        <source>The statistics are incomplete</source>
+        <translation>Die Statistik ist unvollständig</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -765,6 +769,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>task &quot;%1&quot;</source>
         <translation>Aufgabe „%1“</translation>
     </message>
+    <message>
+        <source>The state of the bases is unknown: the statistics are incomplete</source>
+        <translation>Zustand der Datenbanken unbekannt: Die Statistik ist unvollständig</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionTabUI</name>
@@ -1162,6 +1170,10 @@ und die zu prüfenden Objekte wählen</translation>
         <source>Not found</source>
         <translation>Keine gefunden</translation>
     </message>
+    <message>
+        <source>Not known: the statistics are incomplete</source>
+        <translation>Unbekannt: Die Statistik ist unvollständig</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsTabUI</name>
@@ -1220,6 +1232,10 @@ und die zu prüfenden Objekte wählen</translation>
     <message>
         <source>TOP 10 Viruses</source>
         <translation>Die 10 häufigsten Viren</translation>
+    </message>
+    <message>
+        <source>The statistics are incomplete: the product could not store some counts in them.</source>
+        <translation>Die Statistik ist unvollständig: Das Produkt konnte einige Zählwerte nicht darin speichern.</translation>
     </message>
 </context>
 <context>

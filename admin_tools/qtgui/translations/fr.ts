@@ -182,6 +182,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>No system tray found. Closing this window will exit application. Do you want to quit?</source>
         <translation>Aucune zone de notification trouvée. Fermer cette fenêtre quittera l&apos;application. Voulez-vous quitter ?</translation>
     </message>
+    <message>
+        <source>The statistics are incomplete</source>
+        <translation>Les statistiques sont incomplètes</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -765,6 +769,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>task &quot;%1&quot;</source>
         <translation>la tâche « %1 »</translation>
     </message>
+    <message>
+        <source>The state of the bases is unknown: the statistics are incomplete</source>
+        <translation>État des bases inconnu : les statistiques sont incomplètes</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionTabUI</name>
@@ -1162,6 +1170,10 @@ et choisissez les objets à analyser</translation>
         <source>Not found</source>
         <translation>Aucune</translation>
     </message>
+    <message>
+        <source>Not known: the statistics are incomplete</source>
+        <translation>Inconnu : les statistiques sont incomplètes</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsTabUI</name>
@@ -1220,6 +1232,10 @@ et choisissez les objets à analyser</translation>
     <message>
         <source>TOP 10 Viruses</source>
         <translation>Les 10 virus les plus fréquents</translation>
+    </message>
+    <message>
+        <source>The statistics are incomplete: the product could not store some counts in them.</source>
+        <translation>Les statistiques sont incomplètes : le produit n&apos;a pas pu y enregistrer certains comptages.</translation>
     </message>
 </context>
 <context>

@@ -184,6 +184,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>No system tray found. Closing this window will exit application. Do you want to quit?</source>
         <translation>Системный лоток не найден. Закрытие окна завершит приложение. Выйти?</translation>
     </message>
+    <message>
+        <source>The statistics are incomplete</source>
+        <translation>Статистика неполная</translation>
+    </message>
 </context>
 <context>
     <name>DetectCertainty</name>
@@ -768,6 +772,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>task &quot;%1&quot;</source>
         <translation>задачи «%1»</translation>
     </message>
+    <message>
+        <source>The state of the bases is unknown: the statistics are incomplete</source>
+        <translation>Состояние баз неизвестно: статистика неполная</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionTabUI</name>
@@ -1165,6 +1173,10 @@ and select objects to scan</source>
         <source>Not found</source>
         <translation>Не обнаружено</translation>
     </message>
+    <message>
+        <source>Not known: the statistics are incomplete</source>
+        <translation>Неизвестно: статистика неполная</translation>
+    </message>
 </context>
 <context>
     <name>StatisticsTabUI</name>
@@ -1223,6 +1235,10 @@ and select objects to scan</source>
     <message>
         <source>TOP 10 Viruses</source>
         <translation>10 самых частых вирусов</translation>
+    </message>
+    <message>
+        <source>The statistics are incomplete: the product could not store some counts in them.</source>
+        <translation>Статистика неполная: продукту не удалось сохранить в ней часть подсчётов.</translation>
     </message>
 </context>
 <context>

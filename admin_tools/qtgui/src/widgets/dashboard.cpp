@@ -178,7 +178,8 @@ void DashBoard::updateBubbleStatus() {
   }
   tabWidget->setEnabled(true);
   VigilManager::UpdateStat update;
-  const bool haveUpdate = VigilManager::getUpdateStat(update);
+  bool updateIncomplete = false;
+  const bool haveUpdate = VigilManager::getUpdateStat(update, &updateIncomplete);
   if (!haveUpdate) update = {};
   if (haveUpdate && update.CurrentAVBasesDate == 0) {
     setStatus(tr("Anti-Virus bases are not installed"), Qt::red);
@@ -198,7 +199,11 @@ void DashBoard::updateBubbleStatus() {
   }
   const int bases = update.CurrentBasesState.Get().GetValue();
   VigilManager::QuarantineSize quarantine;
-  if (bases == Loom::Update::AVBasesState::Archaic)
+  // Incomplete statistics hide the state of the bases (the rows above that
+  // need it were passed): that the state is not known comes in its place.
+  if (updateIncomplete)
+    setStatus(tr("The statistics are incomplete"), Qt::yellow);
+  else if (bases == Loom::Update::AVBasesState::Archaic)
     setStatus(tr("Anti-Virus bases are totally out of date"), Qt::red);
   else if (bases == Loom::Update::AVBasesState::Outdated)
     setStatus(tr("Anti-Virus bases are out of date"), Qt::yellow);

@@ -90,6 +90,10 @@ class DashBoard : public QMainWindow, public Ui::MainWindowUI {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The status line: the first row that holds of not started, no bases,
+  // on-access scan suspended or stopped, statistics incomplete (the state of
+  // the bases unknown), bases totally out of date or out of date, quarantine
+  // over its soft limit, protected.
   void updateBubbleStatus();
   // The product information again; a failed read empties it, unless the
   // services do not answer.

@@ -5,6 +5,7 @@
 #include "admin_tools/qtgui/src/widgets/dashboard.h"
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include <QCloseEvent>
@@ -280,6 +281,47 @@ class DashBoardTest : public QObject {
 
   // The status ball is one picture drawn through two frames: down the column
   // through its middle, the ball's colour makes one run, not one per frame.
+  // Statistics the product could not store some counts in hide the state of
+  // the bases: the status says that the statistics are incomplete, in
+  // yellow, in place of the bases' rows, the rows before them still first;
+  // the tabs are enabled and no probe runs: the services answer. Dropped,
+  // they are whole again.
+  void incompleteStatistics() {
+    // The bases as the statistics count them, not as scripted: a drop ends
+    // the script.
+    (*Vigil::AdminFacade::get()->getStatClient())->DropStatistics();
+    auto replies = product_->statistics->Get();
+    replies.info.AVProductInstallationDate = 1700000000;
+    product_->statistics->Set(replies);
+    product_->ledger->RecordUpdate(std::time(nullptr) - 60, 6, 50, Loom::Settings::TaskStateReason::Completion);
+    DashBoard board(NoTrayNoWait());
+    board.refresh(false);
+    QCOMPARE(board.avStateLabel->text(), QString("Your computer is protected"));
+
+    product_->LoseACount();
+    board.tabWidget->setCurrentIndex(1);
+    board.refresh(false);
+    QCOMPARE(board.avStateLabel->text(), QString("The statistics are incomplete"));
+    QCOMPARE(Colour(board.bubbleFrameTop), QString("yellow"));
+    QCOMPARE(Colour(board.bubbleFrameBottom), QString("yellow"));
+    QVERIFY(board.tabWidget->isEnabled());
+    QCOMPARE(board.tabWidget->currentIndex(), 1);
+    QVERIFY(board.statTab->incompleteLabel->isVisibleTo(&board));
+    QVERIFY(!board.probeTimer().isActive());
+
+    QVERIFY(product_->model->Suspend(oasRun_).IsOk());
+    board.refresh(false);
+    QCOMPARE(board.avStateLabel->text(), QString("OAS task is suspended"));
+    QVERIFY(product_->model->Resume(oasRun_).IsOk());
+
+    product_->ledger->Drop();
+    product_->ledger->RecordUpdate(std::time(nullptr) - 60, 6, 51, Loom::Settings::TaskStateReason::Completion);
+    board.refresh(false);
+    QCOMPARE(board.avStateLabel->text(), QString("Your computer is protected"));
+    QVERIFY(!board.statTab->incompleteLabel->isVisibleTo(&board));
+    board.hide();
+  }
+
   void oneBallThroughBothFrames() {
     DashBoard board(NoTrayNoWait());
     board.refresh(false);

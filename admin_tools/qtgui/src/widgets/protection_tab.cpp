@@ -164,7 +164,10 @@ void ProtectionTab::updateTaskBar(TaskId id) {
 void ProtectionTab::updateUpdateBar() {
   VigilManager::UpdateStat stat;
   const bool installed = appInfo.AVProductInstallationDate != 0;
-  if (!installed || !VigilManager::getUpdateStat(stat)) {
+  // Statistics that are incomplete give no state of the bases, but the
+  // product answers: the frame still starts the update and shows its run.
+  bool incomplete = false;
+  if (!installed || (!VigilManager::getUpdateStat(stat, &incomplete) && !incomplete)) {
     if (installed && Silent()) return;
     utils::setFittedText(lastUpdateLabel, QString());
     utils::setFittedText(updateBasesStatus, QString());
@@ -177,13 +180,19 @@ void ProtectionTab::updateUpdateBar() {
   updateBasesFrame->setEnabled(true);
   if (task.getCurrentTaskState().GetValue() == TaskState::Started)
     utils::setFittedText(lastUpdateLabel, tr("%1% completed").arg(task.getTaskProgressPercent()));
+  else if (incomplete)
+    utils::setFittedText(lastUpdateLabel, QString());
   else if (stat.LastUpdateAVBasesDate != 0)
     utils::setFittedText(lastUpdateLabel, tr("Updated %1 ago").arg(utils::formatDateInterval(long(stat.LastUpdateAVBasesDate))));
   else
     utils::setFittedText(lastUpdateLabel, tr("Not accomplished yet"));
 
   const int bases = stat.CurrentBasesState.Get().GetValue();
-  if (stat.CurrentAVBasesDate == 0) {
+  if (incomplete) {
+    utils::setFittedText(updateBasesStatus,
+                         tr("The state of the bases is unknown: the statistics are incomplete"));
+    utils::setWidgetColor(updateBasesFrame, Qt::yellow);
+  } else if (stat.CurrentAVBasesDate == 0) {
     utils::setFittedText(updateBasesStatus, tr("Anti-Virus bases are not installed"));
     utils::setWidgetColor(updateBasesFrame, Qt::red);
   } else if (bases == Loom::Update::AVBasesState::Archaic) {

@@ -64,7 +64,8 @@ class ProtectionTab : public QWidget, public Ui::ProtectionTabUI {
   // runs; then selects its row and refreshes.
   void restartTask(VigilManager::TaskId id);
   // One frame: 6 the update, 9 the entire system scan, else the selected
-  // files scan.
+  // files scan. While the statistics are incomplete the update's frame says
+  // that the state of the bases is unknown (yellow) and stays enabled.
   void updateTaskBar(VigilManager::TaskId id);
   // Raises the history's dates from the task's state changes in the event
   // log, newest first up to the latest completion or failure. False (the

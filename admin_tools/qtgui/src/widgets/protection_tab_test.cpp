@@ -313,6 +313,44 @@ class ProtectionTabTest : public QObject {
     QVERIFY(tab_->lastUpdateLabel->text().endsWith("% completed"));
   }
 
+  // Statistics the product could not store some counts in give no state of
+  // the bases: the update's frame says so in yellow, still starts the update
+  // and shows its run; the scans' frames show what the event log and their
+  // runs' own counters tell, as ever. Neither reads as services that do not
+  // answer, nor as ones that fail.
+  void incompleteStatistics() {
+    product_->ledger->RecordUpdate(std::time(nullptr) - 3600, 6, 50, TSR::Completion);
+    Vigil::Statistics::ScanCounters counted;
+    counted.ThreatsFound = 3;
+    product_->ledger->RecordScan(std::time(nullptr) - 120, 9, 77, counted, {L"Threat"});
+    Log(9, 77, TS::Started, TSR::User, 300);
+    Log(9, 77, TS::Stopped, TSR::Completion, 120);
+    tab_->refresh();
+    QCOMPARE(tab_->updateBasesStatus->text(), QString("Anti-Virus bases are up to date"));
+    QCOMPARE(tab_->lastUpdateLabel->text(), QString("Updated 1 hour(s) ago"));
+    const QString found = kLink + "3 threat(s)</a> has been detected during the last scan";
+    QCOMPARE(tab_->checkStatus->text(), found);
+
+    product_->LoseACount();
+    tab_->refresh();
+    QVERIFY(VigilManager::servicesAnswering());
+    QVERIFY(tab_->updateBasesFrame->isEnabled());
+    QCOMPARE(Colour(tab_->updateBasesFrame), "yellow");
+    QCOMPARE(tab_->updateBasesStatus->text(),
+             QString("The state of the bases is unknown: the statistics are incomplete"));
+    QVERIFY(tab_->lastUpdateLabel->text().isEmpty());
+    QVERIFY(tab_->checkCompFrame->isEnabled());
+    QCOMPARE(tab_->lastCheckLabel->text(), "Completed " + kLink + "2 min</a> ago");
+    QCOMPARE(tab_->checkStatus->text(), found);
+    QCOMPARE(Colour(tab_->checkCompFrame), "yellow");
+
+    tab_->updateBasesFrame->click();
+    QCOMPARE(product_->Count(C::kInterface, C::Start_Task), std::size_t{1});
+    QVERIFY(tab_->lastUpdateLabel->text().endsWith("% completed"));
+    QCOMPARE(tab_->updateBasesStatus->text(),
+             QString("The state of the bases is unknown: the statistics are incomplete"));
+  }
+
   // A frame's action by the task's state; the task's row becomes current.
   void frameActions_data() {
     QTest::addColumn<int>("task");

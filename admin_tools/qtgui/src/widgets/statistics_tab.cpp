@@ -66,20 +66,33 @@ StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
   statTree->setColumnWidth(0, 370);
   statTree->setColumnWidth(1, 90);
   statTree->expandAll();
+  treeRoom_ = statTree->geometry();
+  incompleteLabel->hide();
+}
+
+void StatisticsTab::showIncomplete(bool incomplete) {
+  incompleteLabel->setVisible(incomplete);
+  statTree->setGeometry(incomplete ? treeRoom_.adjusted(0, incompleteLabel->height(), 0, 0)
+                                   : treeRoom_);
 }
 
 void StatisticsTab::refresh() {
   if (utils::serviceGate() != utils::ServiceGate::Open) return;
   VigilManager::ScanStat counters;
-  VigilManager::getProductStat(counters);
+  bool countersIncomplete = false;
+  VigilManager::getProductStat(counters, &countersIncomplete);
   std::vector<std::shared_ptr<Vigil::Statistics::AVVirusesStatistics>> top;
+  bool topIncomplete = false;
   VigilManager::getTopViruses(top, kTopCount,
-                              VigilManager::DateInterval(0, static_cast<long long>(std::time(nullptr))));
+                              VigilManager::DateInterval(0, static_cast<long long>(std::time(nullptr))),
+                              &topIncomplete);
   // Reads that failed because the services do not answer leave what shows.
   if (!VigilManager::servicesAnswering()) return;
+  showIncomplete(countersIncomplete || topIncomplete);
   QTreeWidgetItem* const group = statTree->topLevelItem(0);
   for (int row = 0; row < kCounterRows; ++row)
-    group->child(row)->setText(1, QString::number(counters.*kCounters[row]));
+    group->child(row)->setText(
+        1, countersIncomplete ? QString() : QString::number(counters.*kCounters[row]));
 
   QList<QTreeWidgetItem*> rows;
   if (!top.empty()) {
@@ -100,8 +113,9 @@ void StatisticsTab::refresh() {
   qDeleteAll(old);
   if (rows.isEmpty()) {
     auto* none = new QTreeWidgetItem;
-    none->setText(0, tr("Not found"));
+    none->setText(0, topIncomplete ? tr("Not known: the statistics are incomplete") : tr("Not found"));
     threats->addChild(none);
+    none->setFirstColumnSpanned(true);
   } else {
     threats->addChildren(rows);
   }

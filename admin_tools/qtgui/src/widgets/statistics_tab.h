@@ -2,11 +2,16 @@
 // the start of time and the ten threats found most often, each with a red bar
 // drawn to the scale of the first (largest). Read through the service API on
 // every refresh; a failed read shows zeros and "Not found", except while the
-// services do not answer (utils::serviceGate): then what shows stays.
+// services do not answer (utils::serviceGate): then what shows stays. When
+// the statistics task answers that its statistics are incomplete, the band
+// above the tree says so, the counters it did not give show no number and a
+// top list it did not give says that it is not known; what it gave shows as
+// ever.
 // Offers no action.
 #pragma once
 
 #include <QIcon>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -46,4 +51,10 @@ class StatisticsTab : public QWidget, public Ui::StatisticsTabUI {
 
  protected:
   void changeEvent(QEvent* event) override;
+
+ private:
+  // The band shown or hidden, the tree below it in the rest of the tab.
+  void showIncomplete(bool incomplete);
+
+  QRect treeRoom_;  // the tree's designed place, the whole tab
 };

@@ -8,6 +8,7 @@
 
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/settings.h"
+#include "admin_tools/qtgui/src/vigil_manager.h"
 #include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 
@@ -119,6 +120,73 @@ class StatisticsTabTest : public QObject {
     QCOMPARE(threats->childCount(), 1);
     QCOMPARE(threats->child(0)->text(0), QString("Not found"));
     QCOMPARE(FontPixels(*tab.statTree), 12);
+  }
+
+  // Statistics the product could not store some counts in: the band says
+  // so, in the language shown, above the tree; the counters show no number
+  // and the top list says it is not known (neither zeros nor "Not found",
+  // which the product did not say), while the services answer. Once dropped, the
+  // statistics are complete again and the band goes.
+  void incompleteStatisticsAreSaid() {
+    St::ScanCounters counted;
+    counted.ScannedObjects = 41;
+    counted.ThreatsFound = 1;
+    product_->ledger->RecordScan(1700000000, 9, 1005, counted, {L"Threat.Kept"});
+    StatisticsTab tab;
+    tab.show();
+    tab.refresh();
+    QTreeWidgetItem* counters = tab.statTree->topLevelItem(0);
+    QTreeWidgetItem* threats = tab.statTree->topLevelItem(1);
+    QCOMPARE(counters->child(0)->text(1), QString("41"));
+    QCOMPARE(threats->child(0)->text(0), QString("Threat.Kept"));
+    QVERIFY(!tab.incompleteLabel->isVisible());
+    QCOMPARE(tab.statTree->geometry(), QRect(0, 0, 777, 417));
+
+    product_->LoseACount();
+    tab.refresh();
+    QVERIFY(VigilManager::servicesAnswering());
+    QVERIFY(tab.incompleteLabel->isVisible());
+    QCOMPARE(tab.incompleteLabel->text(),
+             QString("The statistics are incomplete: the product could not store some counts in them."));
+    QCOMPARE(tab.statTree->geometry(), QRect(0, 30, 777, 387));
+    for (int row = 0; row < StatisticsTab::kCounterRows; ++row)
+      QVERIFY2(counters->child(row)->text(1).isEmpty(), qPrintable(counters->child(row)->text(0)));
+    QCOMPARE(threats->childCount(), 1);
+    QCOMPARE(threats->child(0)->text(0), QString("Not known: the statistics are incomplete"));
+
+    Settings::get().langIndex = 3;
+    Settings::get().setupLanguage();
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.incompleteLabel->text(),
+             QString("Die Statistik ist unvollständig: Das Produkt konnte einige Zählwerte nicht darin speichern."));
+    QVERIFY(tab.incompleteLabel->isVisible());
+    QCOMPARE(threats->child(0)->text(0), QString("Unbekannt: Die Statistik ist unvollständig"));
+    Settings::get().langIndex = 0;
+    Settings::get().setupLanguage();
+    QCoreApplication::processEvents();
+
+    product_->ledger->Drop();
+    tab.refresh();
+    QVERIFY(!tab.incompleteLabel->isVisible());
+    QCOMPARE(tab.statTree->geometry(), QRect(0, 0, 777, 417));
+    QCOMPARE(counters->child(0)->text(1), QString("0"));
+    QCOMPARE(threats->child(0)->text(0), QString("Not found"));
+  }
+
+  // Only what the answer lacks is blank: a top list the product gives shows
+  // beside counters it cannot.
+  void whatIsGivenShowsBesideWhatIsNot() {
+    product_->LoseACount();
+    auto replies = product_->statistics->Get();
+    replies.top = Top(2);  // answered as set, whatever the ledger misses
+    product_->statistics->Set(replies);
+    StatisticsTab tab;
+    tab.show();
+    tab.refresh();
+    QVERIFY(tab.incompleteLabel->isVisible());
+    QVERIFY(tab.statTree->topLevelItem(0)->child(6)->text(1).isEmpty());
+    QCOMPARE(tab.statTree->topLevelItem(1)->childCount(), 2);
+    QCOMPARE(tab.statTree->topLevelItem(1)->child(1)->text(1), QString("150"));
   }
 
   // The font shrinks with the list; it is set only when the number of rows

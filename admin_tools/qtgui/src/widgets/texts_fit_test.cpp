@@ -6,6 +6,7 @@
 // list's names are never cut. The protection tab is saved as a
 // screenshot per language, into $SHOTS or else screenshots/ in the test's
 // working folder.
+#include <algorithm>
 #include <ctime>
 #include <initializer_list>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QToolButton>
 
 #include "admin_tools/admin_facade/testing/standin_product.h"
@@ -77,6 +79,22 @@ class Misfits {
       QStringList names;
       for (int row = 0; row < tree->topLevelItemCount(); ++row) names << tree->topLevelItem(row)->text(0);
       add(tree, names.join(", "), QString("%1 in a column of %2").arg(need).arg(tree->columnWidth(0)));
+    }
+    checkSpannedRows(tree);
+  }
+
+  // A row spanned over every column (a note in place of rows) shows whole
+  // in the view's width, past its indentation and the item's padding.
+  void checkSpannedRows(const QTreeWidget* tree) {
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+      const QTreeWidgetItem* item = *it;
+      if (!item->isFirstColumnSpanned() || item->isHidden()) continue;
+      int depth = 0;
+      for (const QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) ++depth;
+      const QRect row = tree->visualItemRect(item);
+      const int room = std::min(row.right() + 1, tree->viewport()->width()) - row.left();
+      const int need = depth * tree->indentation() + tree->fontMetrics().horizontalAdvance(item->text(0)) + 8;
+      if (need > room) add(tree, item->text(0), QString("%1 in a row of %2").arg(need).arg(room));
     }
   }
 
@@ -292,7 +310,8 @@ class TextsFitTest : public QObject {
     QStringList status{t("Anti-Virus bases are not installed"), t("Anti-Virus bases are totally out of date"),
                        t("Anti-Virus bases are out of date"), t("Anti-Virus bases are up to date"),
                        t("Error occured during the last scan"), t("Scan has not been performed"),
-                       t("No threats detected during the last scan")};
+                       t("No threats detected during the last scan"),
+                       t("The state of the bases is unknown: the statistics are incomplete")};
     for (int threats : {1, 4, 22, 1000})
       status << QCoreApplication::translate(
           "ProtectionTab",
@@ -322,6 +341,34 @@ class TextsFitTest : public QObject {
         utils::setFittedText(label, text);
         misfits.checkLabel(label);
       }
+    QVERIFY2(misfits.lines.isEmpty(), qPrintable("\n" + misfits.lines.join("\n")));
+  }
+
+  // Every text of the main window's status line, and the statistics tab's
+  // band over statistics that are incomplete, as the tab shows it.
+  void statusLineAndIncompleteStatistics_data() { everyWindow_data(); }
+  void statusLineAndIncompleteStatistics() {
+    QFETCH(int, language);
+    SetLanguage(language);
+    product_->LoseACount();
+    DashBoard::Options options;
+    options.trayAvailable = [] { return false; };
+    options.waitASecond = [] {};
+    DashBoard board(options);  // shown: no tray
+    board.tabWidget->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QVERIFY(board.statTab->incompleteLabel->isVisibleTo(&board));
+    Misfits misfits;
+    misfits.check(&board);
+    for (const char* status :
+         {"Anti-Virus is not started", "Anti-Virus bases are not installed", "OAS task is suspended",
+          "OAS task is not started", "The statistics are incomplete", "Anti-Virus bases are totally out of date",
+          "Anti-Virus bases are out of date", "Insufficient free space in quarantine",
+          "Your computer is protected", "Anti-Virus service does not answer"}) {
+      board.avStateLabel->setText(QCoreApplication::translate("DashBoard", status));
+      misfits.checkLabel(board.avStateLabel);
+    }
+    product_->ledger->Drop();
     QVERIFY2(misfits.lines.isEmpty(), qPrintable("\n" + misfits.lines.join("\n")));
   }
 
