@@ -55,6 +55,11 @@ else
   echo "building the programs into $build (the build's output goes to $log)"
 fi
 
+# Debug information names the source files relative to the tree, so the
+# compiler cache need not tell build folders apart: without the working
+# folder in its hash, this build and the Debian package's (debian/rules,
+# which sets the same) take each other's objects.
+export CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVGARD_TESTS=OFF \
   >>"$log" 2>&1 </dev/null &&
   cmake --build "$build" "${jobs[@]}" --target halvgard-supervisor halvgard-svctl \
