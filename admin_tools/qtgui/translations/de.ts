@@ -773,6 +773,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>The state of the bases is unknown: the statistics are incomplete</source>
         <translation>Zustand der Datenbanken unbekannt: Die Statistik ist unvollständig</translation>
     </message>
+    <message>
+        <source>The results of the last scan are unknown: the statistics are incomplete</source>
+        <translation>Ergebnis der letzten Prüfung unbekannt: Die Statistik ist unvollständig</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionTabUI</name>

@@ -773,6 +773,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>The state of the bases is unknown: the statistics are incomplete</source>
         <translation>État des bases inconnu : les statistiques sont incomplètes</translation>
     </message>
+    <message>
+        <source>The results of the last scan are unknown: the statistics are incomplete</source>
+        <translation>Résultats de la dernière analyse inconnus : les statistiques sont incomplètes</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionTabUI</name>

@@ -776,6 +776,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>The state of the bases is unknown: the statistics are incomplete</source>
         <translation>Состояние баз неизвестно: статистика неполная</translation>
     </message>
+    <message>
+        <source>The results of the last scan are unknown: the statistics are incomplete</source>
+        <translation>Результаты последней проверки неизвестны: статистика неполная</translation>
+    </message>
 </context>
 <context>
     <name>ProtectionTabUI</name>

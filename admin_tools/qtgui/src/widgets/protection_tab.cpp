@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QToolTip>
 
 #include "admin_tools/qtgui/src/event_history.h"
@@ -253,7 +254,17 @@ void ProtectionTab::updateScanBar(TaskId id) {
     utils::setWidgetColor(frame, neverRan);
     return;
   }
-  if (!VigilManager::getOdsTaskStat(h.runtimeTaskId, h.statistics) && Silent()) return;
+  bool incomplete = false;
+  if (!VigilManager::getOdsTaskStat(h.runtimeTaskId, h.statistics, &incomplete) && Silent()) return;
+  if (incomplete) {
+    // The run's counters are not known: nothing said of its threats, and
+    // no link to counters that would be another run's.
+    static const QRegularExpression anchor(QStringLiteral("</?a\\b[^>]*>"));
+    utils::setFittedText(last, utils::fullText(last).remove(anchor));
+    utils::setFittedText(status, tr("The results of the last scan are unknown: the statistics are incomplete"));
+    utils::setWidgetColor(frame, Qt::yellow);
+    return;
+  }
   if (h.statistics.ThreatsFound != 0) {
     utils::setWidgetColor(frame, h.statistics.NotCuredObjects != 0 ? Qt::red : Qt::yellow);
     utils::setFittedText(status, tr("<a href=\"#\" style=\"color: #ffffff; text-decoration: underline;\">%n threat(s)</a> has been detected during the last scan",

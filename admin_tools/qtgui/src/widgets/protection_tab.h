@@ -65,7 +65,9 @@ class ProtectionTab : public QWidget, public Ui::ProtectionTabUI {
   void restartTask(VigilManager::TaskId id);
   // One frame: 6 the update, 9 the entire system scan, else the selected
   // files scan. While the statistics are incomplete the update's frame says
-  // that the state of the bases is unknown (yellow) and stays enabled.
+  // that the state of the bases is unknown (yellow) and stays enabled; a
+  // scan's frame whose run's counters the product says are incomplete says
+  // that its results are unknown (yellow), its last run without a link.
   void updateTaskBar(VigilManager::TaskId id);
   // Raises the history's dates from the task's state changes in the event
   // log, newest first up to the latest completion or failure. False (the

@@ -21,6 +21,7 @@
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
 #include "event_storage/src/stored_events.h"
+#include "statistics_iface/src/statistics_protocol.h"
 
 namespace C = BLIface::Commands;
 namespace BLS = BLIface::Settings;
@@ -349,6 +350,39 @@ class ProtectionTabTest : public QObject {
     QVERIFY(tab_->lastUpdateLabel->text().endsWith("% completed"));
     QCOMPARE(tab_->updateBasesStatus->text(),
              QString("The state of the bases is unknown: the statistics are incomplete"));
+  }
+
+  // A product that says a run's own counters are incomplete: the scan's
+  // frame says its results are unknown, in yellow, and its last run has no
+  // link to counters it does not have (neither zeros nor an earlier run's);
+  // the next whole answer shows them again.
+  void aRunsIncompleteCounters() {
+    Log(9, 77, TS::Started, TSR::User, 300);
+    Log(9, 77, TS::Stopped, TSR::Completion, 120);
+    auto replies = product_->statistics->Get();
+    replies.ods_task.ThreatsFound = 3;
+    product_->statistics->Set(replies);
+    tab_->updateTaskBar(9);
+    const QString found = kLink + "3 threat(s)</a> has been detected during the last scan";
+    QCOMPARE(tab_->checkStatus->text(), found);
+
+    product_->server.Script().Add(
+        Vigil::Statistics::StatisticsCommand::GetODSTasksStatisticsByRuntimeTaskId,
+        {Standins::Failure::Status, {},
+         static_cast<Loom::protocol::Error::type_t>(Vigil::Statistics::kStatisticsIncomplete)},
+        0);
+    tab_->updateTaskBar(9);
+    QVERIFY(VigilManager::servicesAnswering());
+    QVERIFY(tab_->checkCompFrame->isEnabled());
+    QCOMPARE(Colour(tab_->checkCompFrame), "yellow");
+    QCOMPARE(tab_->checkStatus->text(),
+             QString("The results of the last scan are unknown: the statistics are incomplete"));
+    QCOMPARE(tab_->lastCheckLabel->text(), QString("Completed 2 min ago"));
+
+    product_->server.Script().Clear();
+    tab_->updateTaskBar(9);
+    QCOMPARE(tab_->checkStatus->text(), found);
+    QCOMPARE(tab_->lastCheckLabel->text(), "Completed " + kLink + "2 min</a> ago");
   }
 
   // A frame's action by the task's state; the task's row becomes current.

@@ -311,7 +311,8 @@ class TextsFitTest : public QObject {
                        t("Anti-Virus bases are out of date"), t("Anti-Virus bases are up to date"),
                        t("Error occured during the last scan"), t("Scan has not been performed"),
                        t("No threats detected during the last scan"),
-                       t("The state of the bases is unknown: the statistics are incomplete")};
+                       t("The state of the bases is unknown: the statistics are incomplete"),
+                       t("The results of the last scan are unknown: the statistics are incomplete")};
     for (int threats : {1, 4, 22, 1000})
       status << QCoreApplication::translate(
           "ProtectionTab",
