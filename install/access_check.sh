@@ -133,6 +133,8 @@ for caller in "${callers[@]}"; do
     # folder are root's).
     run "$caller" "${svctl[@]}" --stop-supervisor
     expect "$caller" 163 'supervisor\.pid : Permission denied' "halvgard-svctl --stop-supervisor"
+    run "$caller" "${svctl[@]}" --start-supervisor
+    expect "$caller" 154 '' "halvgard-svctl --start-supervisor"
     run "$caller" "$bin/halvgard-supervisor" -a "$info"
     expect "$caller" 1 "^chown\(\) $work/run Operation not permitted" "halvgard-supervisor"
   fi
