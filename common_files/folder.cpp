@@ -16,6 +16,10 @@
 
 namespace CommonFiles {
 
+void ThrowCannotOpen(const std::string& path, int error) {
+  throw FolderError("Cannot open " + path + ": " + Util::GetErrnoMsg(error), error);
+}
+
 namespace {
 
 // The kernel's own bound on links in one lookup.
@@ -53,9 +57,7 @@ std::string OthersWhoCanChange(uid_t owner, const struct stat& where) {
   return std::string();
 }
 
-[[noreturn]] void CannotOpen(const std::string& path, int error) {
-  throw FolderError("Cannot open " + path + " " + Util::GetErrnoMsg(error), error);
-}
+[[noreturn]] void CannotOpen(const std::string& path, int error) { ThrowCannotOpen(path, error); }
 
 // `folder` + `name` as text, ".." taking a name off again.
 std::string Join(const std::string& folder, const std::string& name) {

@@ -92,6 +92,10 @@ class FolderError : public Exception {
   bool refused_;
 };
 
+// Throws FolderError "Cannot open <path>: <system's text of `error`>" with
+// `error`: the one text of a folder or file that could not be opened.
+[[noreturn]] void ThrowCannotOpen(const std::string& path, int error);
+
 // The kind of the node a name stands for, looked at without following a link.
 enum class NodeKind { Absent, Regular, Folder, Link, CharDevice, BlockDevice, Fifo, Socket };
 NodeKind KindOf(const struct stat& info);
@@ -108,12 +112,12 @@ class Folder {
   // writable by anyone else (unless sticky, where only the owners remove or
   // rename an entry). Debian's /var/run -> /run passes; a link in a user's
   // folder does not. At most 40 links.
-  // Throws FolderError "Cannot open <path> <system's error text>" (no such
+  // Throws FolderError "Cannot open <path>: <system's error text>" (no such
   // folder, not a folder, no right), or "<link> is a link that <who> can
   // change" (who: a user's name, "members of group <group>", "every user").
   static Folder Open(const std::string& path);
   // The folder `name` (one name, not followed when a link) in `parent`.
-  // Throws FolderError "Cannot open <parent>/<name> <error text>".
+  // Throws FolderError "Cannot open <parent>/<name>: <error text>".
   static Folder OpenIn(const Folder& parent, const std::string& name);
 
   Folder() = default;

@@ -101,11 +101,11 @@ TEST(FolderTest, OpensWithoutFollowingOthersLinks) {
       {dir / "absolute", ""},
       {dir / "chain", ""},
       {dir / "mine/sub", ""},
-      {dir / "missing", "Cannot open " + dir / "missing No such file or directory"},
-      {dir / "file", "Cannot open " + dir / "file Not a directory"},
-      {dir / "file/x", "Cannot open " + dir / "file/x Not a directory"},
-      {dir / "dangling", "Cannot open " + dir / "dangling No such file or directory"},
-      {dir / "loop", "Cannot open " + dir / "loop Too many levels of symbolic links"},
+      {dir / "missing", "Cannot open " + dir / "missing: No such file or directory"},
+      {dir / "file", "Cannot open " + dir / "file: Not a directory"},
+      {dir / "file/x", "Cannot open " + dir / "file/x: Not a directory"},
+      {dir / "dangling", "Cannot open " + dir / "dangling: No such file or directory"},
+      {dir / "loop", "Cannot open " + dir / "loop: Too many levels of symbolic links"},
   };
   for (const auto& c : cases) EXPECT_EQ(OpenRefusal(c.path), c.refusal) << c.path;
 

@@ -13,9 +13,7 @@ namespace {
   throw FolderError(text, error, true);
 }
 // The system's failure.
-[[noreturn]] void FailOutput(const std::string& path, int error) {
-  throw FolderError("Cannot open " + path + " " + Util::GetErrnoMsg(error), error);
-}
+[[noreturn]] void FailOutput(const std::string& path, int error) { ThrowCannotOpen(path, error); }
 
 bool TrustedOwner(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
 

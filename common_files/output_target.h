@@ -42,7 +42,7 @@ struct OutputPlan {
 // (Folder::Open), "<path>: no file name", "<path> is a symbolic link: name
 // the file itself", "<path> is a folder: name a file in it", "<path> is a
 // socket: name a file, a device or a FIFO", the same for a block device,
-// "<path> is a FIFO that nobody reads", and "Cannot open <path> <error
+// "<path> is a FIFO that nobody reads", and "Cannot open <path>: <error
 // text>" for an in-place open that fails.
 OutputPlan PlanOutput(const std::string& path);
 

@@ -156,11 +156,13 @@ void event_protocol<AsyncServer>::OnError(const Error& error) {
   if (error.Code() == Error::TransportError || error.Code() == Error::BadMessage) {
     // The stream itself failed (a packet above the limit, a read or write
     // error) or carries no requests: nothing more can be read from it. Only
-    // this connection ends; the handler is not told, so that one broken peer
-    // cannot end what the others deliver.
+    // this connection ends; the handler hears of it apart from the errors it
+    // acts on, so that one broken peer cannot end what the others deliver
+    // unless the handler says so.
     SPOOR_TRACE(detail::EmTrace, spoor::TraceLevel::Error)
         << "delivery connection closed: " << error.Descr();
     if (auto server = server_.lock()) server->Shutdown();
+    handler_->OnConnectionFailed(error);
     return;
   }
   handler_->OnError(error);

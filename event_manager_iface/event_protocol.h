@@ -22,9 +22,10 @@
 // A connection whose stream fails (code 1: a packet above the limit, a read
 // or an answer's write that failed) or that carries a packet which is no
 // request (code 7 from the request server: a header that does not decode, an
-// unknown request type) is closed and traced; the handler hears nothing of
-// it and the listener's other connections go on. The end of a delivery (the
-// peer closed, code 2) and a time-out (3) reach OnError.
+// unknown request type) is closed and traced; the handler hears of it only
+// through OnConnectionFailed (by default nothing), so that the listener's
+// other connections go on. The end of a delivery (the peer closed, code 2)
+// and a time-out (3) reach OnError.
 //
 // Ownership runs one way: the transport's pending read owns the AsyncServer,
 // which owns this server, which owns the handler object; responders own this
@@ -67,6 +68,10 @@ class Ievent_protocolAsyncHandlers {
 #undef HALVGARD_EVENT_HANDLER_
 
   virtual void OnError(const Loom::protocol::Error& error) = 0;
+  // The connection's stream failed or carried a packet that is no request
+  // (code 1 or 7, see above); it has been closed and nothing more comes on
+  // it. Default: nothing (one broken peer ends nothing else).
+  virtual void OnConnectionFailed(const Loom::protocol::Error&) {}
 
   // Defaults: report type 7 to OnError, then answer status 7. A replacement
   // takes over both the report and the answer.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,21 @@ class RecordingHandler : public Ievent_protocolAsyncHandlers {
     changed_.notify_all();
   }
 
+  void OnConnectionFailed(const Error& error) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    failed_connections.push_back(error);
+    changed_.notify_all();
+  }
+  bool WaitForFailedConnections(std::size_t count) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    return changed_.wait_for(guard, std::chrono::seconds(30),
+                             [&] { return failed_connections.size() >= count; });
+  }
+  std::vector<Error> FailedConnections() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return failed_connections;
+  }
+
   // Waits (with a deadline) until `count` errors were reported.
   bool WaitForErrors(std::size_t count) {
     std::unique_lock<std::mutex> guard(mutex_);
@@ -97,6 +113,7 @@ class RecordingHandler : public Ievent_protocolAsyncHandlers {
   std::condition_variable changed_;
   std::vector<Call> calls;
   std::vector<Error> errors;
+  std::vector<Error> failed_connections;
 };
 
 // A receiver: a listening socket in a poll loop on its own thread, serving
@@ -335,6 +352,32 @@ TEST_F(EventProtocolTest, AThrowingHandlerIsReportedAndTheNextEventServed) {
   const Answer a = Next("the next event's status");
   EXPECT_EQ(a.unique_id, 2u);
   EXPECT_EQ(a.status, 0u);
+}
+
+// A stream that cannot be read on (a packet above the limit, one that is no
+// request) closes its connection; the handler hears of it apart from the
+// errors of the requests (OnConnectionFailed, not OnError).
+TEST_F(EventProtocolTest, ABrokenStreamClosesItsConnectionAndIsToldApart) {
+  const struct {
+    const char* name;
+    std::function<void(FakeEventSender&)> send;
+  } cases[] = {
+      {"a length above the limit", [](FakeEventSender& s) { s.SendRaw({0x7F, 0xFF, 0xFF, 0xFF}); }},
+      {"no request", [](FakeEventSender& s) { s.SendPacket({1, 0, 0, 0, 0x87, 0x05, 0, 0}); }},
+  };
+  std::size_t failed = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEventSender broken(path);
+    c.send(broken);
+    EXPECT_TRUE(broken.PeerClosed());
+    EXPECT_TRUE(handler->WaitForFailedConnections(++failed));
+  }
+  EXPECT_TRUE(handler->Errors().empty());
+  // The other connection goes on.
+  sender.SendEvent(1415, 2054, 0, 0, 2,
+                   FakeEventSender::Payload(Loom::Events::Settings::NothingToUpdateEventData()));
+  EXPECT_EQ(Next("an event on the other connection").status, 0u);
 }
 
 }  // namespace

@@ -53,6 +53,13 @@ class EventListener {
   // has ended; throws application_error when that fails. Nothing by default.
   virtual void FlushOutput() {}
 
+  // Whether the wait ends once the product is gone (its business-logic
+  // socket refuses connections: the event manager that delivered to this
+  // listener has ended with it, and a product started again delivers to
+  // nobody's subscription). A listener that decides the outcome from the
+  // event manager's own end (start-task's) keeps the default, false.
+  virtual bool EndsWithTheProduct() const { return false; }
+
   // Valid once registered.
   virtual std::string GetListenAddress() const = 0;
   virtual const EventFilter& GetEventFilter() const = 0;

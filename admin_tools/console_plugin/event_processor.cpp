@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cassert>
 #include <chrono>
 #include <iostream>
@@ -18,6 +19,8 @@
 #include "common_files/exc_guard.h"
 #include "common_files/mutex.h"
 #include "event_manager_iface/subscribe_client.h"
+#include "admin_tools/service_road/service_road.h"
+#include "libnet/error.h"
 #include "libnet/poll_loop.h"
 #include "libnet/timer_events.h"
 
@@ -134,12 +137,14 @@ class SubscriptionGuard {
   SubscriptionGuard(const SubscriptionGuard&) = delete;
   SubscriptionGuard& operator=(const SubscriptionGuard&) = delete;
 
-  // A failed exchange is ignored; a refusal by the event manager is thrown.
+  // A failed exchange (a product gone, whose subscriptions went with it) is
+  // ignored; a refusal by the event manager is thrown.
   void Delete() {
     active_ = false;
     try {
       client_.DelSubscription(id_);
     } catch (const Loom::protocol::Error&) {
+    } catch (const Net::Error&) {
     }
   }
   // Best effort: nothing is thrown.
@@ -156,6 +161,22 @@ class SubscriptionGuard {
   EventManagerIface::Settings::SubscriptionId id_;
   bool active_ = true;
 };
+
+// How often a wait that ends with the product looks whether it is still
+// there.
+constexpr std::chrono::seconds kProductWatchPeriod{2};
+
+// Whether nobody listens on the product's business-logic socket any more
+// (no such socket, or refused): the product has ended. A connection made,
+// or one that fails otherwise (a full backlog), says nothing of the kind.
+bool ProductGone(const std::string& address) {
+  try {
+    (void)Vigil::Road::ConnectTrustedSocket(address);
+    return false;
+  } catch (const Net::Error& error) {
+    return error.ErrorNumber() == ENOENT || error.ErrorNumber() == ECONNREFUSED;
+  }
+}
 
 }  // namespace
 
@@ -177,7 +198,8 @@ int EventProcessor::doExecute() {
   listener->Register(manager);
   const std::string address = listener->GetListenAddress();
 
-  CommonFiles::Transport::SyncTransportP transport = get_bl_transport();
+  const std::string bl_address = get_bl_address();
+  CommonFiles::Transport::SyncTransportP transport = connect_bl(bl_address);
   Loom::Task::IdType em_id = 0, em_runtime_id = 0;
   if (!get_task_id_by_class(transport, BLIface::Task::TaskClass::EventManager, em_id,
                             em_runtime_id))
@@ -204,9 +226,16 @@ int EventProcessor::doExecute() {
     const int command_result = handler_->GetResult().value_or(1);
     const bool done = command_result == 1 || command_result == 2;
     // Looks every 250 ms, and at once when the loop ends by itself.
+    const bool watch_product = listener->EndsWithTheProduct();
+    auto next_watch = std::chrono::steady_clock::now() + kProductWatchPeriod;
+    bool product_gone = false;
     while (!loop.Finished()) {
-      if (event_processor_detail::SignalReceived() || done) loop.StopOnce();
+      if (event_processor_detail::SignalReceived() || done || product_gone) loop.StopOnce();
       starter.WaitFinished(std::chrono::milliseconds(250));
+      if (watch_product && std::chrono::steady_clock::now() >= next_watch) {
+        product_gone = ProductGone(bl_address);
+        next_watch = std::chrono::steady_clock::now() + kProductWatchPeriod;
+      }
     }
     loop.Join();
     subscription.Delete();

@@ -29,10 +29,12 @@ class EventProcessor : public CommandHandlerBase {
   // delete it to create a new one." when the client holds one). The poll
   // loop runs on a second thread while the wrapped command runs here; every
   // 250 ms the loop is stopped once when a signal came or the command's
-  // result is 1 or 2 (1 when it stored none). After the loop the
-  // subscription is deleted (a failed exchange is ignored) and an error of
-  // the loop's thread is raised; otherwise the listener's result, or the
-  // command's.
+  // result is 1 or 2 (1 when it stored none), or, for a listener that ends
+  // with the product (EndsWithTheProduct), when the product's
+  // business-logic socket refuses connections (looked at every 2 s). After
+  // the loop the subscription is deleted (a failed exchange, a product gone
+  // included, is ignored) and an error of the loop's thread is raised;
+  // otherwise the listener's result, or the command's.
   //
   // Any other failure once the loop thread may run: "Error: Event handling
   // failure" on standard error, the loop stopped and joined, the

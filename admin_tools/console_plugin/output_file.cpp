@@ -37,8 +37,7 @@ namespace {
 }
 
 [[noreturn]] void FailFollowed(const std::string& path, int error) {
-  throw CommonFiles::FolderError(
-      "Cannot open " + path + " " + CommonFiles::Util::GetErrnoMsg(error), error);
+  CommonFiles::ThrowCannotOpen(path, error);
 }
 
 }  // namespace

@@ -120,13 +120,17 @@ CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address) {
 
 CommonFiles::Transport::SyncTransportP get_bl_transport() { return connect_bl(get_bl_address()); }
 
-void run_long_bl_request(
-    const std::string& what,
-    const std::function<void(CommonFiles::Transport::SyncTransportP)>& request) {
-  const std::string address = get_bl_address();
-  CommonFiles::Transport::SyncTransportP transport = connect_bl(address);
+namespace {
+
+// Waits for `request` over `transport` while `alive` (a short question on
+// another connection) vouches for `peer` once per request deadline; the
+// wait's own failures in the words of run_long_bl_request.
+void RunLongRequest(const std::string& what, const std::string& peer,
+                    const CommonFiles::Transport::SyncTransportP& transport,
+                    std::function<bool()> alive,
+                    const std::function<void(CommonFiles::Transport::SyncTransportP)>& request) {
   CommonFiles::Ipc::ScopedInterruption interruption;
-  const Net::ScopedPatience patience([&address] { return Vigil::Road::BusinessLogicAnswers(address); },
+  const Net::ScopedPatience patience(std::move(alive),
                                      &CommonFiles::Ipc::ScopedInterruption::Flag());
   try {
     request(transport);
@@ -135,12 +139,13 @@ void run_long_bl_request(
     std::string message;
     if (number == EINTR) {
       std::string first = what;
-      if (!first.empty()) first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
-      message = first + " was interrupted; the application may finish it all the same";
+      if (!first.empty())
+        first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+      message = first + " was interrupted; " + peer + " may finish it all the same";
     } else if (number == ETIMEDOUT) {
-      message = "Network error: the application stopped answering during " + what;
+      message = "Network error: " + peer + " stopped answering during " + what;
     } else if (number == 0 || number == ECONNRESET || number == EPIPE) {
-      message = "Network error: the application closed the connection during " + what;
+      message = "Network error: " + peer + " closed the connection during " + what;
     } else {
       throw;
     }
@@ -148,6 +153,25 @@ void run_long_bl_request(
     throw application_error(message, application_error::context("Unknown", 0, &typeid(error),
                                                                  text != nullptr ? text : ""));
   }
+}
+
+}  // namespace
+
+void run_long_bl_request(
+    const std::string& what,
+    const std::function<void(CommonFiles::Transport::SyncTransportP)>& request) {
+  const std::string address = get_bl_address();
+  RunLongRequest(what, "the application", connect_bl(address),
+                 [address] { return Vigil::Road::BusinessLogicAnswers(address); }, request);
+}
+
+void run_long_sv_request(
+    const std::string& what,
+    const std::function<void(CommonFiles::Transport::SyncTransportP)>& request) {
+  CommonFiles::Transport::SyncTransportP transport = get_sv_transport();
+  const std::string address = get_supervisor_addr_from_config();
+  RunLongRequest(what, "halvgard-supervisor service", transport,
+                 [address] { return Vigil::Road::SupervisorAnswers(address); }, request);
 }
 
 const char* sv_error_type_to_str(Loom::Supervisor::Protocol::ErrorType::Type type) {

@@ -77,6 +77,17 @@ CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address);
 void run_long_bl_request(const std::string& what,
                          const std::function<void(CommonFiles::Transport::SyncTransportP)>& request);
 
+// The same for a request to the supervisor that may honestly take long (a
+// registration, which starts the program and is answered once it has
+// reported its start; the start, stop and removal of the application): the
+// connection is get_sv_transport's, the short question the supervisor's
+// application list (Vigil::Road::SupervisorAnswers), and the words name
+// "halvgard-supervisor service" ("Network error: halvgard-supervisor
+// service stopped answering during <what>", ...; "<What> was interrupted;
+// halvgard-supervisor service may finish it all the same").
+void run_long_sv_request(const std::string& what,
+                         const std::function<void(CommonFiles::Transport::SyncTransportP)>& request);
+
 // The first configured task, in the service's order, whose name is `name`
 // byte for byte; empty when there is none.
 BLIface::Proxy::TaskP get_task_by_name(BLIface::Proxy::SettingsManagerSync& settings_manager,

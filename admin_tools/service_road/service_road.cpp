@@ -126,6 +126,19 @@ bool BusinessLogicAnswers(const std::string& address) {
   }
 }
 
+bool SupervisorAnswers(const std::string& address) {
+  try {
+    Loom::Supervisor::Supervisor<Loom::protocol::SyncClient> client(ConnectTrusted(address));
+    Loom::Supervisor::Settings::ProductListResultData list;
+    client.Commands().GetProductList(list);
+    return true;
+  } catch (const Net::Error&) {
+    return false;
+  } catch (const std::exception&) {
+    return true;  // an answer, whatever it said
+  }
+}
+
 Loom::Supervisor::Settings::BLAddress AskBLAddress(
     const CommonFiles::Transport::SyncTransportP& supervisor) {
   Loom::Supervisor::Supervisor<Loom::protocol::SyncClient> client(supervisor);

@@ -89,6 +89,9 @@ CommonFiles::Transport::SyncTransportP ConnectTrusted(const std::string& path);
 // that closes.
 bool BusinessLogicAnswers(const std::string& address);
 
+// The same for the supervisor at `address`: its application list.
+bool SupervisorAnswers(const std::string& address);
+
 // The supervisor's answer to GetBLAddress for the product, through a
 // connected transport to the supervisor. Its outcome is not judged here.
 Loom::Supervisor::Settings::BLAddress AskBLAddress(

@@ -24,10 +24,14 @@ using ErrorType = SV::Protocol::ErrorType;
 using Call = void (SV::SupervisorCommandsSync::*)(const SV::Settings::ProductIdData&,
                                                   SV::Settings::CommandError&);
 
-SV::Settings::CommandError Send(Call call) {
-  SV::Supervisor<Loom::protocol::SyncClient> supervisor(get_sv_transport());
+// The supervisor answers once the application's programs have started or
+// stopped: a long request.
+SV::Settings::CommandError Send(const char* what, Call call) {
   SV::Settings::CommandError reply;
-  (supervisor.Commands().*call)(SV::Settings::ProductIdData(SV::kProductAppId), reply);
+  run_long_sv_request(what, [&](CommonFiles::Transport::SyncTransportP transport) {
+    SV::Supervisor<Loom::protocol::SyncClient> supervisor(std::move(transport));
+    (supervisor.Commands().*call)(SV::Settings::ProductIdData(SV::kProductAppId), reply);
+  });
   return reply;
 }
 
@@ -59,9 +63,12 @@ int RegisterProductCommandHandler::doExecute() {
     for (const std::string& value : options["use-env"].as<std::vector<std::string>>())
       product.environment.push_back(wide(value));
 
-  SV::Supervisor<Loom::protocol::SyncClient> supervisor(get_sv_transport());
   SV::Settings::CommandError reply;
-  supervisor.Commands().RegisterProduct(product, reply);
+  // Answered once the program has reported its start.
+  run_long_sv_request("the registration", [&](CommonFiles::Transport::SyncTransportP transport) {
+    SV::Supervisor<Loom::protocol::SyncClient> supervisor(std::move(transport));
+    supervisor.Commands().RegisterProduct(product, reply);
+  });
   if (reply.type == ErrorType::Ok) return 0;
   if (reply.type == ErrorType::ProductAlreadyExists) {
     std::cerr << "The application was already registered." << std::endl;
@@ -71,7 +78,7 @@ int RegisterProductCommandHandler::doExecute() {
 }
 
 int UnregisterProductCommandHandler::doExecute() {
-  const SV::Settings::CommandError reply = Send(&SV::SupervisorCommandsSync::UnregisterProduct);
+  const SV::Settings::CommandError reply = Send("the removal", &SV::SupervisorCommandsSync::UnregisterProduct);
   if (reply.type == ErrorType::Ok) return 0;
   if (reply.type == ErrorType::ProductNotFound) {
     std::cerr << "The application was not found or was already unregistered." << std::endl;
@@ -81,13 +88,13 @@ int UnregisterProductCommandHandler::doExecute() {
 }
 
 int StartProductCommandHandler::doExecute() {
-  const SV::Settings::CommandError reply = Send(&SV::SupervisorCommandsSync::StartProduct);
+  const SV::Settings::CommandError reply = Send("the start", &SV::SupervisorCommandsSync::StartProduct);
   if (reply.type == ErrorType::Ok) return 0;
   Refused("Couldn't start the application. Reason: %1%.", reply.type, APP_ERROR_CONTEXT());
 }
 
 int StopProductCommandHandler::doExecute() {
-  const SV::Settings::CommandError reply = Send(&SV::SupervisorCommandsSync::StopProduct);
+  const SV::Settings::CommandError reply = Send("the stop", &SV::SupervisorCommandsSync::StopProduct);
   if (reply.type == ErrorType::Ok) return 0;
   Refused("Couldn't close the application. Reason: %1%.", reply.type, APP_ERROR_CONTEXT());
 }

@@ -4,15 +4,20 @@
 
 namespace {
 
-// One connection's events, handed to the command's handler until the
-// connection delivers an event that does not decode.
+// One connection's events, handed to the command's handler. The first
+// connection the listener accepts is the event manager's delivery (it
+// connects once the subscription is made): every error on it ends the wait
+// as the protocol's errors do (an event that does not decode, one or a
+// command the protocol does not know, a stream that fails, its close). Any
+// other connection is someone else's: its errors close it alone, and its
+// end ends nothing.
 class ConnectionEventHandler
     : public Vigil::EventNotifierAdaptor<ConnectionEventHandler,
                                          EventManagerIface::Events::Ievent_protocolAsyncHandlers> {
  public:
   ConnectionEventHandler(std::shared_ptr<CallbackEventHandler> handler,
-                         CommonFiles::Transport::AsyncTransportWeakP transport)
-      : handler_(std::move(handler)), transport_(std::move(transport)) {}
+                         CommonFiles::Transport::AsyncTransportWeakP transport, bool delivery)
+      : handler_(std::move(handler)), transport_(std::move(transport)), delivery_(delivery) {}
 
   template <class Payload>
   void HandleEvent(Vigil::Events::EventType::Type id, const Payload& payload,
@@ -20,18 +25,26 @@ class ConnectionEventHandler
     if (!closed_) handler_->HandleEvent(id, payload, task_id);
   }
 
-  void OnError(const Loom::protocol::Error& error) {
+  void OnError(const Loom::protocol::Error& error) override {
     if (closed_) return;
-    if (error.Code() != Loom::protocol::Error::ProcessingError) return handler_->OnError(error);
-    // The protocol has dropped the event; its connection is closed before
-    // the peer's next packet, and its end is no end of the wait.
+    if (delivery_) return handler_->OnError(error);
+    // Another peer's: the protocol has answered or dropped its request; the
+    // connection is closed before its next packet.
     closed_ = true;
+    if (error.Code() == Loom::protocol::Error::PeerClosed) return;
     if (auto transport = transport_.lock()) transport->Shutdown();
+  }
+
+  void OnConnectionFailed(const Loom::protocol::Error& error) override {
+    if (closed_) return;
+    closed_ = true;
+    if (delivery_) handler_->OnError(error);
   }
 
  private:
   const std::shared_ptr<CallbackEventHandler> handler_;
   const CommonFiles::Transport::AsyncTransportWeakP transport_;
+  const bool delivery_;
   bool closed_ = false;  // only the loop's thread touches it
 };
 
@@ -39,7 +52,9 @@ class ConnectionEventHandler
 
 std::shared_ptr<EventManagerIface::Events::Ievent_protocolAsyncHandlers>
 CallbackEventHandler::ForConnection(const CommonFiles::Transport::AsyncTransportWeakP& transport) {
-  return std::make_shared<ConnectionEventHandler>(shared_from_this(), transport);
+  const bool delivery = !delivery_accepted_;
+  delivery_accepted_ = true;
+  return std::make_shared<ConnectionEventHandler>(shared_from_this(), transport, delivery);
 }
 
 CallbackEventHandler::CallbackEventHandler(std::function<void()> shutdown, FailFn fail,

@@ -1,7 +1,8 @@
 // The handler of the wait-events command: every event of every connection is
 // numbered (0, 1, ... across connections), its user names are patched in,
 // and it is written as one record to standard output or a file. Any error the
-// event protocol reports ends the wait through the shutdown functor.
+// event protocol reports on the event manager's delivery ends the wait
+// through the shutdown functor (ForConnection).
 //
 // Everything but construction and destruction runs on the network loop
 // thread, one call at a time, so the counter, the kept events and the stream
@@ -98,10 +99,12 @@ class CallbackEventHandler
   void OnError(const Loom::protocol::Error&) { shutdown_(); }
 
   // The handler of one connection of the listener (AsyncClientEventListener
-  // makes one per connection): it hands this handler what the connection
-  // delivers, except that an event whose payload does not decode (code 5)
-  // closes that connection, which is heard no more: one peer's malformed
-  // packet does not end the wait. The handler must be held by a shared_ptr.
+  // makes one per connection, in the order it accepts them): the first is
+  // the event manager's delivery, whose every error ends the wait as the
+  // event protocol's errors do (OnError); any later one is another peer's,
+  // whose errors (garbage, an event that does not decode, an unknown event,
+  // command or IPC request) close that connection alone. The handler must
+  // be held by a shared_ptr.
   std::shared_ptr<EventManagerIface::Events::Ievent_protocolAsyncHandlers> ForConnection(
       const CommonFiles::Transport::AsyncTransportWeakP& transport);
 
@@ -142,4 +145,6 @@ class CallbackEventHandler
   std::vector<std::function<void()>> kept_;
   // The flush the output asked for while the kept events were written.
   std::function<void()> flush_;
+  // The event manager's delivery, the first connection, has been accepted.
+  bool delivery_accepted_ = false;
 };

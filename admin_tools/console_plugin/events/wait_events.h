@@ -1,7 +1,8 @@
 // The wait-events command: subscribes for every event of every task and
 // prints each as it comes (name=value text on standard output, or XML into
-// the file of --file) until a signal, or until the event manager's
-// connection fails or closes. The event processor drives it.
+// the file of --file) until a signal, until the event manager's delivery
+// fails or closes (CallbackEventHandler::ForConnection), or until the
+// product is gone. The event processor drives it.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,9 @@ class WaitEventsListener : public SocketEventListener<CallbackEventHandler> {
   ~WaitEventsListener() override;
 
   std::uint64_t EventsHandled() const { return handler_->EventsHandled(); }
+
+  // The product's end ends the wait as the event manager's close does.
+  bool EndsWithTheProduct() const override { return true; }
 };
 
 class SubscribeAndWaitEventsHandler : public CommandHandler {

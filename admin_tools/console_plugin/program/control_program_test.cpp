@@ -273,6 +273,9 @@ TEST_F(ControlProgramTest, MalformedPacketsDoNotEndTheWait) {
     std::function<void(FakeEventSender&)> send;
   };
   const Case cases[] = {
+      {"an unknown command", [](FakeEventSender& s) { s.SendCommand(1415, 77, 1); }},
+      {"an unknown event", [](FakeEventSender& s) { s.SendEvent(1415, 99999, 0, 0, 1, {}); }},
+      {"an IPC request", [](FakeEventSender& s) { s.SendIPC(2, 1, 1); }},
       {"a length above the limit", [](FakeEventSender& s) { s.SendRaw({0x7F, 0xFF, 0xFF, 0xFF}); }},
       {"random bytes in a packet", [&](FakeEventSender& s) { s.SendPacket(noise); }},
       {"an event's header cut short",
@@ -301,6 +304,41 @@ TEST_F(ControlProgramTest, MalformedPacketsDoNotEndTheWait) {
   EXPECT_EQ(run->Wait(), 0);
   EXPECT_EQ(Count(run->out(), "EventType=AVBasesAttached"), 2u) << run->out();
   EXPECT_EQ(Count(run->out(), "EventType="), 2u) << run->out();
+}
+
+// What goes wrong on the event manager's own delivery ends the wait, as its
+// close does, with status 0: an event that does not decode, and the
+// product's end (its delivery closed, or nothing delivered yet and its
+// socket gone); the subscription it took with it is no failure to remove.
+TEST_F(ControlProgramTest, TheEventManagersDeliveryEndsTheWait) {
+  {
+    SCOPED_TRACE("an event that does not decode");
+    Standins::Delivery delivery;
+    delivery.events.push_back(
+        Standins::ScriptedEvent::Of(2049, Loom::Events::Settings::AVBasesAttachedEventData(), 7));
+    // A threat's event carrying the payload of another event.
+    delivery.events.push_back(
+        Standins::ScriptedEvent::Of(3, Loom::Events::Settings::AVBasesAttachedEventData(), 7));
+    events_->SetDelivery(delivery);
+    auto run = Start({"--wait-events"});
+    EXPECT_EQ(run->Wait(), 0);
+    EXPECT_EQ(Count(run->out(), "EventType=AVBasesAttached"), 1u) << run->out();
+    EXPECT_EQ(run->err(), "Waiting for events from EventManager.\n"
+                          "Waiting for events has been stopped.\n");
+    EXPECT_TRUE(events_->Subscriptions().empty());
+  }
+  {
+    SCOPED_TRACE("the product ends");
+    Deliver(0, false);
+    auto run = Start({"--wait-events"});
+    ASSERT_TRUE(WaitFor([](const EventManagerService& em) { return em.Subscriptions().size() == 1; }))
+        << "the subscription";
+    product_.reset();
+    EXPECT_EQ(run->Wait(), 0);
+    EXPECT_EQ(run->err(), "Waiting for events from EventManager.\n"
+                          "Waiting for events has been stopped.\n");
+    EXPECT_FALSE(std::filesystem::exists(ListenerFolder(run->pid())));
+  }
 }
 
 TEST_F(ControlProgramTest, FailuresOnTheRoad) {
@@ -778,6 +816,20 @@ TEST_F(RealSupervisorProgramTest, ApplicationCommands) {
   }
 }
 
+// A registration whose program reports its start later than the request
+// deadline is waited for while the supervisor answers on another connection,
+// and so are a restart's stop and start.
+TEST_F(RealSupervisorProgramTest, ARegistrationSlowerThanTheDeadlineSucceeds) {
+  ASSERT_TRUE(StartSupervisor());
+  ::setenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS", "200", 1);
+  Result r = Run({"--register-app", "--use-path", "product", "--use-params=--start-delay",
+                  "--use-params=1000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = Run({"--restart-app"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ::unsetenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS");
+}
+
 // The stand-in product keeps its word across a restart by the real
 // supervisor: registered with its data folder, changed through the control
 // tool (task settings, a task created, a scan run, a threat quarantined by
@@ -1244,7 +1296,9 @@ TEST_F(InstalledProductProgramTest, TheManualPagesExamplesRun) {
     // stopped.
     EXPECT_EQ(run->err().find("Error"), std::string::npos) << run->err();
     EXPECT_EQ(run->err().find("Warning"), std::string::npos) << run->err();
-    if (!waits) EXPECT_EQ(run->err(), "");
+    if (!waits) {
+      EXPECT_EQ(run->err(), "");
+    }
   }
 }
 

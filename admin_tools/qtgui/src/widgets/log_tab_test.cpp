@@ -433,7 +433,7 @@ class LogTabTest : public QObject {
     QTest::addColumn<QString>("target");  // under the test's folder
     QTest::addColumn<bool>("readable");   // the events can be read
     QTest::addColumn<QString>("why");     // <name>: the target's whole name, <folder> its folder's
-    QTest::newRow("no such folder") << "missing/saved.txt" << true << "Cannot open <folder> No such file or directory";
+    QTest::newRow("no such folder") << "missing/saved.txt" << true << "Cannot open <folder>: No such file or directory";
     QTest::newRow("a symbolic link") << "link.txt" << true << "<name> is a symbolic link: name the file itself";
     QTest::newRow("events not read") << "unread.txt" << false
                                      << QString::fromUtf8("Les événements n'ont pas pu être lus dans le journal "

@@ -2,8 +2,10 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <fstream>
 #include <vector>
@@ -24,20 +26,42 @@ std::vector<char> LookupBuffer(int which) {
 
 }  // namespace
 
+namespace {
+
+// What keeps the file at `path` from being read, when it can be told before
+// the reader tries (empty: nothing, the reader decides).
+std::string WhyUnreadable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return errno == ENOENT ? "there is no such file" : CommonFiles::Util::GetErrnoMsg(errno);
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  std::ifstream in(path);
+  if (!in) return CommonFiles::Util::GetErrnoMsg(errno != 0 ? errno : EACCES);
+  return std::string();
+}
+
+}  // namespace
+
 AppInfoConfiguration::AppInfoConfiguration(const std::string& path) {
   bool parsed = false;
-  try {
-    parsed = CommonFiles::IniParser::parseIniFile(path, ini_);
-  } catch (const std::exception&) {
-    // The reader refuses a file it cannot open; the message below says it all.
+  const std::string why = WhyUnreadable(path);
+  if (why.empty()) {
+    try {
+      parsed = CommonFiles::IniParser::parseIniFile(path, ini_);
+    } catch (const std::exception&) {
+      // The reader refuses a file it cannot open; the message below says it.
+    }
   }
-  if (!parsed) CF_THROW(CommonFiles::Exception, "Cannot read appinfo file " + path);
+  if (!parsed)
+    CF_THROW(AppInfoUnreadable, "Cannot read appinfo file " + path,
+             why.empty() ? "it is not an INI file" : why);
   Resolve();
 }
 
 AppInfoConfiguration::AppInfoConfiguration(std::istream& in, const std::string& path) {
   if (!CommonFiles::IniParser::parseIniFile(in, ini_))
-    CF_THROW(CommonFiles::Exception, "Cannot read appinfo file " + path);
+    CF_THROW(AppInfoUnreadable, "Cannot read appinfo file " + path, "it is not an INI file");
   Resolve();
 }
 

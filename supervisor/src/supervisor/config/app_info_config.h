@@ -16,7 +16,10 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common_files/exception.h"
 #include "common_files/ini_parser.h"
 
 namespace Loom {
@@ -26,6 +29,22 @@ namespace Supervisor {
 inline constexpr int kProductAppId = 1415;
 // Where the product's installation puts the file, named after that number.
 inline constexpr const char* kDefaultAppInfoPath = "/var/opt/brimvault/apps/1415";
+
+// The application information file could not be read: the text is "Cannot
+// read appinfo file <path>"; Why() says what was wrong with it ("there is
+// no such file", "it is a folder", "it is not a regular file", "it is not
+// an INI file", or the system's text of an open or read that failed), for
+// the line a tool prints after that one.
+class AppInfoUnreadable : public CommonFiles::Exception {
+ public:
+  AppInfoUnreadable(const std::string& description, std::string why, const char* function,
+                    const char* file, int line, const std::vector<void*>& backtrace)
+      : Exception(description, function, file, line, backtrace), why_(std::move(why)) {}
+  const std::string& Why() const { return why_; }
+
+ private:
+  std::string why_;
+};
 
 class IAppInfoConfig {
  public:
@@ -42,7 +61,8 @@ class AppInfoConfiguration : public IAppInfoConfig {
  public:
   // Reads the file at `path`. Throws CommonFiles::Exception:
   //   "Cannot read appinfo file <path>"   it cannot be opened or read, or does
-  //                                       not follow the INI grammar;
+  //                                       not follow the INI grammar
+  //                                       (AppInfoUnreadable, which says why);
   //   "Can't find section <section>", "Can't find key <key> in section <section>";
   //   "Cannot resolve group <name>", "Cannot resolve user <name>" (the group
   //   is resolved first).

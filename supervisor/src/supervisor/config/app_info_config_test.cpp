@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -71,13 +72,26 @@ TEST(AppInfoConfigTest, EachFailureHasItsText) {
     EXPECT_EQ(Refusal(c.text), c.error);
   }
 
+  // Unreadable files keep the one text, and say why apart.
   CommonFiles::testing::TempFolder dir;
-  for (const std::string& path : {dir / "missing", dir.path()}) {
+  std::ofstream(dir / "not-ini") << "[supervisor\nconf";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string why;
+  } unreadable[] = {
+      {dir / "missing", "there is no such file"},
+      {dir.path(), "it is a folder"},
+      {dir / "fifo", "it is not a regular file"},
+      {dir / "not-ini", "it is not an INI file"},
+  };
+  for (const auto& c : unreadable) {
     try {
-      AppInfoConfiguration config(path);
-      ADD_FAILURE() << path << " was read";
-    } catch (const CommonFiles::Exception& e) {
-      EXPECT_EQ(std::string(e.Description()), "Cannot read appinfo file " + path);
+      AppInfoConfiguration config(c.path);
+      ADD_FAILURE() << c.path << " was read";
+    } catch (const AppInfoUnreadable& e) {
+      EXPECT_EQ(std::string(e.Description()), "Cannot read appinfo file " + c.path);
+      EXPECT_EQ(e.Why(), c.why) << c.path;
     }
   }
 }

@@ -55,8 +55,24 @@ void StartClean() {
 std::string Narrow(const std::wstring& text) { return CommonFiles::conv::ConvertWString()(text); }
 
 std::string Describe(const std::exception& e) {
+  // An unreadable application information file says what was wrong with it.
+  if (auto* file = dynamic_cast<const AppInfoUnreadable*>(&e))
+    return std::string(file->Description()) + " (" + file->Why() + ")";
   if (auto* own = dynamic_cast<const CommonFiles::Exception*>(&e)) return own->Description();
   return e.what();
+}
+
+// Runs `step` on the folder of the configuration's `key` (its value
+// `value`); a folder on the way that cannot be opened, or is refused, is
+// told with the key it came from: "<key>=<value>: Cannot open <folder>:
+// <system's text>".
+template <class Step>
+void ForKey(const char* key, const std::string& value, Step&& step) {
+  try {
+    step();
+  } catch (const CommonFiles::FolderError& e) {
+    CF_THROW(CommonFiles::Exception, std::string(key) + "=" + value + ": " + e.Description());
+  }
 }
 
 // The registry's folder holds what runs as root: root's alone. A missing one
@@ -81,7 +97,7 @@ void PrepareRegistryFolder(const std::string& registry) {
     kind = above.Kind(name);
   } catch (const CommonFiles::FolderError& e) {
     // A parent that is not there, or that lies behind a link another user
-    // can change, in the toolkit's words ("Cannot open <parent> <system's
+    // can change, in the toolkit's words ("Cannot open <parent>: <system's
     // text>", "<link> is a link that <who> can change").
     if (!above && (e.Refused() || e.Error() == ENOENT)) throw;
     CF_THROW(CommonFiles::Exception, cannot_use + CommonFiles::Util::GetErrnoMsg(e.Error()));
@@ -208,19 +224,22 @@ int SupervisorEntry(int argc, char** argv, const EntrySeams& seams) {
     // folder's descriptor, not its name.
     const std::string crashes = run->Through(kCrashFolder);
     if (!CommonFiles::bt::OpenCrashFolder(crashes.c_str()))
-      std::cerr << "Cannot open " << run->path() << "/" << kCrashFolder << " "
+      std::cerr << "Cannot open " << run->path() << "/" << kCrashFolder << ": "
                 << CommonFiles::Util::GetErrnoMsg(errno) << std::endl;
     if (config_path.empty())
       config_path = Narrow(supervisor::appinfo_config_->GetSupervisorConfig());
     supervisor::svr_config_ = std::make_shared<SupervisorConfig>();
     load_config(*supervisor::svr_config_, config_path);
-    PrepareRegistryFolder(supervisor::svr_config_->PathToStorage);
+    const SupervisorConfig& config = *supervisor::svr_config_;
+    ForKey("PathToStorage", config.PathToStorage,
+           [&] { PrepareRegistryFolder(config.PathToStorage); });
     // The run folder and the folders of the pid file and of the control
     // socket, opened once for the life of the tree.
     ServiceFiles files;
     files.run = run;
-    files.pid_file = OpenFolderOf(supervisor::svr_config_->PidFile);
-    files.listen_socket = OpenFolderOf(supervisor::svr_config_->ListenAddress);
+    ForKey("PidFile", config.PidFile, [&] { files.pid_file = OpenFolderOf(config.PidFile); });
+    ForKey("ListenAddress", config.ListenAddress,
+           [&] { files.listen_socket = OpenFolderOf(config.ListenAddress); });
     set_service_files(std::move(files));
     if (AlreadyStarted(service_files().pid_file)) {
       std::cerr << "Supervisor already started" << std::endl;

@@ -215,7 +215,8 @@ TEST_F(SupervisorEntryTest, FileErrorsEndBeforeTheDetach) {
 
   launch = Run({"-a", tmp / "missing"});
   EXPECT_EQ(launch.status, 1);
-  EXPECT_EQ(launch.err, "Cannot read appinfo file " + (tmp / "missing") + "\n");
+  EXPECT_EQ(launch.err,
+            "Cannot read appinfo file " + (tmp / "missing") + " (there is no such file)\n");
   EXPECT_EQ(launch.out, "");
   EXPECT_FALSE(std::filesystem::exists(pid_path));
 }
@@ -399,7 +400,8 @@ TEST_F(SupervisorEntryTest, TheRegistryFolderIsMadeOrRefused) {
       {shared + "/data",
        "Cannot create the registry's folder " + shared + "/data: other users can write in " +
            shared + "\n"},
-      {tmp / "none/data", "Cannot open " + (tmp / "none") + " No such file or directory\n"},
+      {tmp / "none/data", "PathToStorage=" + (tmp / "none/data") + "/sv.db: Cannot open " +
+                              (tmp / "none") + ": No such file or directory\n"},
       {root ? theirs + "/data" : "",
        "Cannot create the registry's folder " + theirs + "/data: " + theirs + " belongs to " +
            (::getpwuid(65534) ? ::getpwuid(65534)->pw_name : "65534") + "\n"},
@@ -430,6 +432,31 @@ TEST_F(SupervisorEntryTest, TheRegistryFolderIsMadeOrRefused) {
   }
 }
 
+// A configured path whose folder cannot be opened is named by its key, and
+// the system's reason follows a separator.
+TEST_F(SupervisorEntryTest, AMissingFolderOfAConfiguredPathIsNamedByItsKey) {
+  const std::string missing = tmp / "no/such";
+  const struct {
+    const char* key;
+    std::string pid_file, socket;
+  } cases[] = {
+      {"PidFile", missing + "/sv.pid", tmp / "sv.sock"},
+      {"ListenAddress", pid_path, missing + "/sv.sock"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::ofstream(tmp / "supervisor.conf", std::ios::trunc)
+        << "ListenAddress=" << c.socket << "\nPathToStorage=" << (tmp / "sv.db")
+        << "\nTraceFileName=" << (tmp / "trace") << "\nTraceLevel=Debug\nTempFolder="
+        << tmp.path() << "\nPidFile=" << c.pid_file << "\n";
+    const Launch launch = Run({});
+    EXPECT_EQ(launch.status, 1);
+    EXPECT_EQ(launch.err, std::string(c.key) + "=" +
+                              (std::string(c.key) == "PidFile" ? c.pid_file : c.socket) +
+                              ": Cannot open " + missing + ": No such file or directory\n");
+  }
+}
+
 // The registry's folder is looked for through its parent, opened once: a
 // parent behind a link another user can change is refused even when a
 // folder is there behind it (root would keep its registry where the link
@@ -448,7 +475,8 @@ TEST_F(SupervisorEntryTest, ARegistryFolderBehindOthersLinkIsRefused) {
   Main([](MainStandin& m) { m.Init(Protocol::ErrorType::Ok); });
   const Launch launch = Run({});
   EXPECT_EQ(launch.status, 1);
-  EXPECT_EQ(launch.err, lent + " is a link that " + ::getpwuid(65534)->pw_name + " can change\n");
+  EXPECT_EQ(launch.err, "PathToStorage=" + lent + "/data/sv.db: " + lent + " is a link that " +
+                            ::getpwuid(65534)->pw_name + " can change\n");
   EXPECT_FALSE(std::filesystem::exists(real + "/data/sv.db"));
   EXPECT_FALSE(std::filesystem::exists(pid_path));
 }

@@ -94,14 +94,14 @@ ServiceFolderP PrepareRunFolder(const std::string& folder) {
     made = errno;
   if (made != 0)
     CF_THROW(CommonFiles::Exception,
-             "Cannot create " + folder + " " + CommonFiles::Util::GetErrnoMsg(made));
+             "Cannot create " + folder + ": " + CommonFiles::Util::GetErrnoMsg(made));
   auto run = std::make_shared<ServiceFolder>(folder);
   if (!run->ChangeOwner(::geteuid(), ::getegid()))
     CF_THROW(CommonFiles::Exception,
-             "chown() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
+             "chown() " + folder + ": " + CommonFiles::Util::GetErrnoMsg(errno));
   if (!run->ChangeMode(kRunFolderMode))
     CF_THROW(CommonFiles::Exception,
-             "chmod() " + folder + " " + CommonFiles::Util::GetErrnoMsg(errno));
+             "chmod() " + folder + ": " + CommonFiles::Util::GetErrnoMsg(errno));
   return run;
 }
 

@@ -23,7 +23,7 @@ class ServiceFolder : public CommonFiles::Folder {
  public:
   // Folder::Open(path): a link on the way is followed only when nobody but
   // root and this user can change it. Throws CommonFiles::FolderError (a
-  // CommonFiles::Exception) "Cannot open <path> <system's error text>" (no
+  // CommonFiles::Exception) "Cannot open <path>: <system's error text>" (no
   // such path, not a folder) or "<link> is a link that <who> can change".
   explicit ServiceFolder(const std::string& path) : Folder(Folder::Open(path)) {}
   // Takes over `fd`, a folder opened by the caller as `path`.
@@ -67,8 +67,8 @@ inline constexpr mode_t kRunFolderMode = 0755;
 // after the start). Made through its parent opened once, then opened itself
 // (the toolkit's rule for a link on the way) and changed through that
 // descriptor. Returns it opened. Throws CommonFiles::Exception:
-// CheckRunFolderParent's refusals, "Cannot create <folder> <error text>",
-// "chown() <folder> <error text>", "chmod() <folder> <error text>".
+// CheckRunFolderParent's refusals, "Cannot create <folder>: <error text>",
+// "chown() <folder>: <error text>", "chmod() <folder>: <error text>".
 ServiceFolderP PrepareRunFolder(const std::string& folder);
 
 // The service's folders, opened once by the entry point before the detach

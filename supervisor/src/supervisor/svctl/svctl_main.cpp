@@ -145,6 +145,9 @@ int RunLine(int argc, const char* const* argv, std::string& asked) {
   } catch (const CommonFiles::Exception& e) {
     // Every command needs the file's values: nothing more can be done.
     std::cerr << line.app_info_path << " parsing error : " << e.Description() << std::endl;
+    // What was wrong with it, on a line of its own after the usual one.
+    if (const auto* unreadable = dynamic_cast<const AppInfoUnreadable*>(&e))
+      std::cerr << line.app_info_path << ": " << unreadable->Why() << std::endl;
     return SvctlStatus::AppInfoUnreadable;
   }
   const CommonFiles::conv::ConvertWString narrow;

@@ -190,7 +190,8 @@ TEST_F(SvctlTest, EmptyLineHelpAndBrokenFiles) {
   const std::string missing = install.folder / "absent";
   outcome = Run({"--use-app-info", missing, "--get-app-list"}, false);
   EXPECT_EQ(outcome.status, 151);
-  EXPECT_EQ(outcome.err, missing + " parsing error : Cannot read appinfo file " + missing + "\n");
+  EXPECT_EQ(outcome.err, missing + " parsing error : Cannot read appinfo file " + missing + "\n" +
+                             missing + ": there is no such file\n");
 
   Installation::Write(install.app_info, "[supervisor]\nconf=" + install.config + "\n");
   outcome = Run({"--get-app-list"});
@@ -628,6 +629,29 @@ TEST_F(SvctlTest, ASilentSupervisorFailsEveryCommandAfterTheDeadline) {
     EXPECT_EQ(outcome.status, c.status) << c.args[0];
     EXPECT_EQ(outcome.err, c.err) << c.args[0];
   }
+}
+
+// Ctrl-C ends a wait at once, with the command's message and failure
+// status, here a registration that the supervisor is still working on.
+TEST_F(SvctlTest, AnInterruptEndsAWait) {
+  StartSupervisor();
+  supervisor->hold_registrations = true;
+  std::thread interrupt([&] {
+    CommonFiles::testing::PollUntil(
+        [&] { return supervisor->Count(Commands::RegisterProduct) == 1; }, "the registration");
+    ::kill(::getpid(), SIGINT);
+  });
+  const Outcome outcome = Run({"--register-app", "--use-app-id", "5", "--use-path", "/opt/x"});
+  interrupt.join();
+  {
+    // The kept replies hold their servers, which hold this handler.
+    std::lock_guard<std::mutex> lock(supervisor->mutex);
+    supervisor->held.clear();
+  }
+  EXPECT_EQ(outcome.status, 155);
+  EXPECT_EQ(outcome.err,
+            "Registering application error: interrupted; the supervisor may still carry the "
+            "command out\n");
 }
 
 // Runs `body` in a forked child and returns its exit status (the child ends

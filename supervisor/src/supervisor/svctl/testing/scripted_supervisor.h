@@ -37,6 +37,10 @@ class ScriptedSupervisor : public ISupervisorAsyncHandlers {
   // The cause a refusal carries (the reply's message), when set.
   std::map<Commands::Id, std::wstring> refuse_cause;
   std::map<Commands::Id, bool> fail;
+  // The registrations answer nothing while set (a program whose start
+  // takes long); their replies are kept.
+  bool hold_registrations = false;
+  std::vector<ReplyFn<S::CommandError>> held;
   std::vector<S::ProductData> register_requests;
   std::vector<Commands::Id> seen;
 
@@ -58,6 +62,7 @@ class ScriptedSupervisor : public ISupervisorAsyncHandlers {
     if (error.IsOk() && products.count(request.productId))
       error = S::CommandError(ErrorType::ProductAlreadyExists);
     if (error.IsOk()) products[request.productId] = request;
+    if (hold_registrations) return held.push_back(reply);
     lock.unlock();
     reply(error);
   }
