@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/service_road/service_road.h"
@@ -67,6 +68,13 @@ class StandinProduct {
     if (!ledger->Incomplete()) throw std::logic_error("the count was stored");
   }
 
+  static Standins::StatisticsService::Sources CountingFrom(
+      std::shared_ptr<Standins::StatisticsLedger> ledger) {
+    Standins::StatisticsService::Sources sources;
+    sources.ledger = std::move(ledger);
+    return sources;
+  }
+
   static std::shared_ptr<Standins::ProductModel> MakeModel(bool desktop_tasks) {
     auto made = std::make_shared<Standins::ProductModel>();
     if (desktop_tasks && !made->Load(Standins::DesktopTasks()).IsOk()) throw std::logic_error("layout");
@@ -82,7 +90,7 @@ class StandinProduct {
   std::shared_ptr<Standins::StatisticsLedger> ledger =
       std::make_shared<Standins::StatisticsLedger>(folder / "statistics.db");
   std::shared_ptr<Standins::StatisticsService> statistics =
-      Standins::StartStatistics(model, {.ledger = ledger});
+      Standins::StartStatistics(model, CountingFrom(ledger));
   std::shared_ptr<Standins::EventStorageService> events =
       Standins::MakeEventStorageService(*model, folder / "events.db");
   std::shared_ptr<Standins::BLService> bl = std::make_shared<Standins::BLService>(model);
