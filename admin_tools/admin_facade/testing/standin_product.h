@@ -17,6 +17,7 @@
 #include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/service_road/service_road.h"
 #include "admin_tools/service_road/testing/app_info_file.h"
+#include "bl_iface/bl_commands.h"
 #include "common_files/testing/full_disk.h"
 #include "common_files/testing/temp_folder.h"
 #include "standins/bl_service.h"
@@ -40,7 +41,10 @@ class StandinProduct {
   explicit StandinProduct(bool desktop_tasks = false) : model(MakeModel(desktop_tasks)) {
     service_road_testing::LayOutRoad(folder.path());
   }
-  ~StandinProduct() { service_road_testing::SetAppInfoFile(""); }
+  ~StandinProduct() {
+    scripted->ReleaseHolds();  // the server waits for the held requests
+    service_road_testing::SetAppInfoFile("");
+  }
   StandinProduct(const StandinProduct&) = delete;
   StandinProduct& operator=(const StandinProduct&) = delete;
 
@@ -66,6 +70,16 @@ class StandinProduct {
       }
     }
     if (!ledger->Incomplete()) throw std::logic_error("the count was stored");
+  }
+
+  // The next request of `command` is answered only once the client has
+  // asked the product on another connection whether it still answers (the
+  // business-logic service's runtime task list, Vigil::Road's probe): as a
+  // product at work on it past the client's bound, however long that is.
+  void AnswerAfterAProbe(Standins::id_t protocol_id, Standins::id_t command) {
+    scripted->Hold(protocol_id, command,
+                   Standins::ScriptedAnswers::Seen{BLIface::Commands::kInterface,
+                                                   BLIface::Commands::Get_Runtime_Task_List});
   }
 
   static Standins::StatisticsService::Sources CountingFrom(

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
-#include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/qtgui/src/event_messages.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "admin_tools/qtgui/src/settings.h"
@@ -261,7 +260,7 @@ void EventThread::eventLoop() {
     GetPrivilegesGuard privileged;
     // Bounded as the windows' calls are: the GUI thread may wait for this
     // section, and a hung service must not hold it for long.
-    const Vigil::TranspUtils::CallBound bound(kShortBound);
+    const CallWait wait;
     subscription = services_.subscribe(
         QDir::tempPath().toStdString(),
         std::static_pointer_cast<EventManagerIface::Events::IEventHandlers>(handlers_));

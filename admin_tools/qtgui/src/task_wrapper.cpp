@@ -5,7 +5,6 @@
 
 #include <QDebug>
 
-#include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
 
 namespace VigilManager {
@@ -16,14 +15,16 @@ namespace {
 // carry it between the event thread and the windows.
 const int kMetaTypeId = qRegisterMetaType<TaskPWrapper>("VigilManager::TaskPWrapper");
 
-// Runs `read` on the task, each answer bounded as the service API's short
-// calls are; a failure costs one debug line and gives `fallback`, and so does
-// a read while the services do not answer, without the line.
+// Runs `read` on the task, each answer bounded as the service API's calls
+// are (short, or long on a thread inside PatientCalls); a failure costs one
+// debug line and gives `fallback`, and so does a short read while the
+// services do not answer, without the line.
 template <class Result, class Read>
 Result ReadOr(const BLIface::Proxy::TaskP& task, const char* signature, Result fallback,
               Read read) {
-  if (!task || !Vigil::TranspUtils::ServicesAnswering()) return fallback;
-  const Vigil::TranspUtils::CallBound bound(kShortBound);
+  if (!task) return fallback;
+  const CallWait wait;
+  if (!wait.mayCall()) return fallback;
   try {
     return read(*task);
   } catch (const std::exception& error) {

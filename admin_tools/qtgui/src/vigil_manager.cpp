@@ -20,6 +20,7 @@
 #include "admin_tools/admin_facade/admin_facade.h"
 #include "admin_tools/admin_facade/transp_utils.h"
 #include "admin_tools/service_road/service_road.h"
+#include "admin_tools/qtgui/src/detail/short_bound_state.h"
 #include "admin_tools/qtgui/src/privileges_guard.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
@@ -52,9 +53,20 @@ bool Enter(std::optional<GetPrivilegesGuard>& guard, const char* signature,
 
 std::atomic<int> g_long_operations{0};
 
+thread_local const PatientCalls* t_patient = nullptr;
+
 bool OnGuiThread() {
   const QCoreApplication* application = QCoreApplication::instance();
   return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+// Whether the product still answers, for a long call's patience: a short
+// request on a connection of its own to the business-logic service, found
+// anew (the product may have been restarted meanwhile). Its waits have the
+// long call's bound, the request deadline, not the short one: the machine's
+// load must not make a product at work look hung.
+bool ProductAnswers() {
+  return Vigil::Road::BusinessLogicAnswers(Vigil::TranspUtils::discover_bl_address());
 }
 
 enum class Kind { Short, Probe, Long };
@@ -67,16 +79,17 @@ bool MayCall(Kind kind) {
 }
 
 // The pattern of every service call: `body` runs on the facade inside the
-// privileged section, each answer bounded as `kind` says; what it throws
-// becomes false, a line and dropped clients.
+// privileged section, each answer bounded as `kind` (or the thread's
+// PatientCalls) says; what it throws becomes false, a line and dropped
+// clients.
 template <class Body>
 bool Call(const char* signature, Body&& body, Kind kind = Kind::Short,
           const std::atomic<bool>* cancel = nullptr) {
+  const CallWait wait(kind == Kind::Long, cancel);
+  if (wait.patient()) kind = Kind::Long;
   if (!MayCall(kind)) return false;
   std::optional<GetPrivilegesGuard> guard;
   if (!Enter(guard, signature)) return false;
-  const Vigil::TranspUtils::CallBound bound(
-      kind == Kind::Long ? Net::RequestDeadline() : kShortBound, cancel);
   const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
   try {
     body(*facade);
@@ -128,6 +141,40 @@ bool ReadEventsHistory(std::uint32_t offset, std::uint32_t limit,
 }  // namespace
 
 bool servicesAnswering() { return Vigil::TranspUtils::ServicesAnswering(); }
+
+namespace detail {
+std::atomic<long long> g_short_bound_ms{1000};
+}  // namespace detail
+
+std::chrono::milliseconds shortBound() {
+  return std::chrono::milliseconds(detail::g_short_bound_ms.load());
+}
+
+PatientCalls::PatientCalls(const std::atomic<bool>* cancel) : cancel_(cancel), previous_(t_patient) {
+  t_patient = this;
+}
+
+PatientCalls::~PatientCalls() { t_patient = previous_; }
+
+struct CallWait::Scopes {
+  std::optional<Vigil::TranspUtils::CallBound> bound;
+  std::optional<Net::ScopedPatience> patience;
+};
+
+CallWait::CallWait(bool patient, const std::atomic<bool>* cancel)
+    : patient_(patient || t_patient != nullptr), scopes_(std::make_unique<Scopes>()) {
+  if (!patient_) {
+    scopes_->bound.emplace(shortBound());
+    return;
+  }
+  if (cancel == nullptr && t_patient != nullptr) cancel = t_patient->cancel_;
+  scopes_->bound.emplace(Net::RequestDeadline(), cancel);
+  scopes_->patience.emplace(&ProductAnswers, cancel);
+}
+
+CallWait::~CallWait() = default;
+
+bool CallWait::mayCall() const { return patient_ || Vigil::TranspUtils::ServicesAnswering(); }
 
 std::optional<std::string> scannablePath(const std::string& name, int* error) {
   const auto refused = [error](int number) -> std::optional<std::string> {
@@ -395,14 +442,11 @@ bool scanFiles(const std::vector<std::string>& files, ScanStat& stats, QString& 
   const LongOperation running;
   std::optional<GetPrivilegesGuard> guard;
   if (!Enter(guard, kSignature, &error)) return false;
-  const Vigil::TranspUtils::CallBound bound(Net::RequestDeadline(), cancel);
+  // A scan honestly takes as long as its files: its answer is waited for
+  // while the product answers a short request on another connection.
+  const CallWait wait(true, cancel);
   const std::shared_ptr<Vigil::AdminFacade> facade = Vigil::AdminFacade::get();
   try {
-    // A scan honestly takes as long as its files: its answer is waited for
-    // while the product answers a short request on another connection.
-    const std::string address = Vigil::TranspUtils::discover_bl_address();
-    const Net::ScopedPatience patience(
-        [address] { return Vigil::Road::BusinessLogicAnswers(address); }, cancel);
     facade->scanFile(Vigil::Settings::ScanRequest(scannable, Vigil::Settings::ODS::Action::Recommended),
                      stats);
     return true;

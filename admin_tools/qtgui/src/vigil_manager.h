@@ -12,16 +12,24 @@
 // Calls run on the GUI thread (getTask also on the event thread); the guard
 // serialises them with each other and with the event thread's subscription.
 //
-// How long a call waits (Vigil::TranspUtils::CallBound): every call waits
-// for each answer at most kShortBound (a healthy answer takes a few
-// milliseconds), so that a hung service costs a window that much and no
-// more; the two operations a user asked for and waits for, scanFiles and
-// exportEventsHistory, keep the request deadline and may be cancelled. A
-// call past its bound marks the services not answering (servicesAnswering);
-// until an answer comes again, every short call fails at once, without a
-// call or a line, and only probeServices asks. Short calls of the GUI thread
-// also fail at once while a long operation runs on another thread
-// (longOperationRunning): they would wait for its privileged section.
+// How long a call waits (Vigil::TranspUtils::CallBound): a short call, the
+// windows' refreshes and clicks, waits for each answer at most shortBound()
+// (a healthy answer takes a few milliseconds), so that a hung service costs
+// a window that much and no more. A call past its bound marks the services
+// not answering (servicesAnswering); until an answer comes again, every
+// short call fails at once, without a call or a line, and only
+// probeServices asks. Short calls of the GUI thread also fail at once while
+// a long operation runs on another thread (longOperationRunning): they would
+// wait for its privileged section.
+//
+// What honestly takes as long as its work (a scan of named files, the export
+// of the event log, and every call a window hands to a thread of its own
+// inside PatientCalls: a page of up to 10000 events, the custom scan's
+// settings written and started) is a long call: it waits for each answer
+// the request deadline and on past it while the product answers a short
+// request on another connection (Net::ScopedPatience), so neither the
+// machine's load nor the size of the work cuts it, and a product that hangs
+// still ends it; a cancel flag gives it up.
 #pragma once
 
 #include <atomic>
@@ -59,7 +67,9 @@ struct QuarantineSize {
   std::uint64_t softSizeLimit = 0;
 };
 
-inline constexpr std::chrono::milliseconds kShortBound{1000};
+// The short calls' bound: one second. Only the test build moves it
+// (src/testing/short_bound.h).
+std::chrono::milliseconds shortBound();
 
 // False from a call that went past its bound until a service answers again
 // (any thread).
@@ -79,6 +89,50 @@ class LongOperation {
   ~LongOperation();
   LongOperation(const LongOperation&) = delete;
   LongOperation& operator=(const LongOperation&) = delete;
+};
+
+// Every service call the calling thread makes while the object lives is a
+// long call (see above), `cancel` (may be null; any thread may raise it, and
+// it must outlive the object) giving up its wait; it is made even while the
+// services do not answer, as the long operations are. Not for the GUI
+// thread, whose waits must stay short: for the thread a window hands a long
+// operation to (runCancellable opens one for its work). Scopes nest.
+class PatientCalls {
+ public:
+  explicit PatientCalls(const std::atomic<bool>* cancel = nullptr);
+  ~PatientCalls();
+  PatientCalls(const PatientCalls&) = delete;
+  PatientCalls& operator=(const PatientCalls&) = delete;
+
+ private:
+  friend class CallWait;
+  const std::atomic<bool>* cancel_;
+  const PatientCalls* previous_;
+};
+
+// How the calling thread's service requests wait while the object lives:
+// as a long call inside PatientCalls or when `patient` is set (the request
+// deadline and the product's liveness, `cancel` (may be null) giving up;
+// PatientCalls' own flag when it is null), else with the short bound. For
+// the back end's own calls outside the service API's pattern (the task
+// wrapper's reads, the event subscription).
+class CallWait {
+ public:
+  explicit CallWait(bool patient = false, const std::atomic<bool>* cancel = nullptr);
+  ~CallWait();
+  CallWait(const CallWait&) = delete;
+  CallWait& operator=(const CallWait&) = delete;
+
+  // Whether this is a long call's wait.
+  bool patient() const { return patient_; }
+  // Whether a call that waits so may be made now: a long one always; a
+  // short one while the services answer.
+  bool mayCall() const;
+
+ private:
+  struct Scopes;
+  bool patient_;
+  std::unique_ptr<Scopes> scopes_;
 };
 
 // Every configured task, in the service's order; the vector is emptied first

@@ -27,6 +27,7 @@
 #include "admin_tools/qtgui/src/testing/debug_lines.h"
 #include "admin_tools/qtgui/src/testing/event_log_copies.h"
 #include "event_manager_iface/event_payloads.h"
+#include "event_storage/src/client/sync_client.h"
 #include "libnet/testing/request_deadline.h"
 #include "standins/scanner.h"
 #include "statistics_iface/src/statistics_protocol.h"
@@ -557,6 +558,19 @@ class VigilManagerTest : public QObject {
     // No match: the file is emptied, and that is a success.
     QVERIFY(VigilManager::exportEventsHistory(name, "( (Severity == i'1') and (Date >= i'1800000000') )"));
     QCOMPARE(QFile(name).size(), qint64{0});
+  }
+
+  // An export that the product takes long over (it answers the read only
+  // once the client has asked on another connection whether it still
+  // answers) is written whole.
+  void aLongExportIsWritten() {
+    StoreThreeEvents(*product_);
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(250));
+    product_->AnswerAfterAProbe(Loom::protocol::kProductProtocolId, ES::EventStorageCommand::Extract);
+    const QString name = QString::fromStdString(product_->folder / "saved.txt");
+    QVERIFY(VigilManager::exportEventsHistory(name, ""));
+    QCOMPARE(ReadLines(name).size(), 3);
+    QVERIFY(VigilManager::servicesAnswering());
   }
 
   // One page at most: of 25,000 matches the first 10,000 are written.

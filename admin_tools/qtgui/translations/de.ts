@@ -266,6 +266,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Couldn&apos;t save log to file %1</source>
         <translation>Das Protokoll konnte nicht in der Datei %1 gespeichert werden</translation>
     </message>
+    <message>
+        <source>Reading the event log…</source>
+        <translation>Das Ereignisprotokoll wird gelesen…</translation>
+    </message>
 </context>
 <context>
     <name>LogTabUI</name>
@@ -951,6 +955,14 @@ an der sie angehalten wurde</translation>
     <message>
         <source>Couldn&apos;t start custom scan task</source>
         <translation>Die Prüfung konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>Starting the custom scan…</source>
+        <translation>Die Prüfung wird gestartet…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

@@ -266,6 +266,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Couldn&apos;t save log to file %1</source>
         <translation>Impossible d&apos;enregistrer le journal dans le fichier %1</translation>
     </message>
+    <message>
+        <source>Reading the event log…</source>
+        <translation>Lecture du journal des événements…</translation>
+    </message>
 </context>
 <context>
     <name>LogTabUI</name>
@@ -951,6 +955,14 @@ où elle a été arrêtée</translation>
     <message>
         <source>Couldn&apos;t start custom scan task</source>
         <translation>Impossible de lancer l&apos;analyse</translation>
+    </message>
+    <message>
+        <source>Starting the custom scan…</source>
+        <translation>Lancement de l&apos;analyse…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>

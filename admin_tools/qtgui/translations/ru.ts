@@ -268,6 +268,10 @@ Copyright © Brimvault. All rights reserved.</source>
         <source>Couldn&apos;t save log to file %1</source>
         <translation>Не удалось сохранить журнал в файл %1</translation>
     </message>
+    <message>
+        <source>Reading the event log…</source>
+        <translation>Чтение журнала событий…</translation>
+    </message>
 </context>
 <context>
     <name>LogTabUI</name>
@@ -954,6 +958,14 @@ it was previously stopped</source>
     <message>
         <source>Couldn&apos;t start custom scan task</source>
         <translation>Не удалось запустить проверку</translation>
+    </message>
+    <message>
+        <source>Starting the custom scan…</source>
+        <translation>Запуск проверки…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
 </context>
 <context>

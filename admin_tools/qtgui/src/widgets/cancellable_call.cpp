@@ -34,12 +34,20 @@ bool runCancellable(QWidget* parent, const QString& text, const QString& cancelT
   QEventLoop loop;
   bool result = false;
   // Only a posted call reaches back to the GUI thread.
+  std::atomic<bool> done{false};
   std::thread worker([&] {
-    result = work(cancel);
+    {
+      const VigilManager::PatientCalls patient(&cancel);
+      result = work(cancel);
+    }
+    done.store(true);
     QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   box.setValue(0);  // starts the box's delay
   loop.exec();
+  // The loop also ends when the application quits (a termination signal):
+  // the work is then given up, not waited out.
+  if (!done.load()) cancel.store(true);
   worker.join();
   if (cancelled != nullptr) *cancelled = cancel.load();
   return result;

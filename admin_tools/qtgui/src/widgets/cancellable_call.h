@@ -11,11 +11,15 @@
 
 class QWidget;
 
-// Runs `work` (a service call that takes the cancel flag: it must touch no
-// widget) on a new thread inside a VigilManager::LongOperation and returns
-// its result once it has returned and the thread is joined. The box (modal
-// to `parent`'s window, shown after a short moment) has `text` and a button
-// `cancelText`, which raises the flag; `cancelled` says whether it did.
+// Runs `work` (service calls: it must touch no widget) on a new thread
+// inside a VigilManager::LongOperation and returns its result once it has
+// returned and the thread is joined. Its service calls are long ones
+// (VigilManager::PatientCalls with the cancel flag): they wait while the
+// product works, however long that takes, and end when it stops answering.
+// The box (modal to `parent`'s window, shown after a short moment) has
+// `text` and a button `cancelText`, which raises the flag; `cancelled` says
+// whether it did. An application that quits meanwhile (its loops end)
+// raises the flag too, so the thread ends soon.
 bool runCancellable(QWidget* parent, const QString& text, const QString& cancelText,
                     const std::function<bool(const std::atomic<bool>& cancel)>& work,
                     bool* cancelled = nullptr);

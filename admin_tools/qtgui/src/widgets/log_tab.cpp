@@ -140,13 +140,24 @@ bool LogTab::refresh() {
   if (!VigilManager::servicesAnswering()) return false;
   std::vector<VigilManager::EventHistoryEntry> entries;
   if (count != 0) {
-    const int size = logRecordsPerPage();
+    const std::uint32_t size = static_cast<std::uint32_t>(logRecordsPerPage());
+    const std::uint32_t offset = static_cast<std::uint32_t>(clampedPage(count)) * size;
     // The newest events on the first page: the store's own order is not
     // relied on.
-    VigilManager::getEventsHistory(static_cast<std::uint32_t>(clampedPage(count)) * static_cast<std::uint32_t>(size),
-                                   static_cast<std::uint32_t>(size), entries,
-                                   VigilManager::newestFirst(filter));
-    if (!VigilManager::servicesAnswering()) return false;
+    const QString ordered = VigilManager::newestFirst(filter);
+    // A page of up to 10000 events takes as long as the product needs for
+    // it: it is read off this thread, waited for while the product works,
+    // and may be given up; the window goes on drawing meanwhile.
+    bool cancelled = false;
+    runCancellable(
+        this, tr("Reading the event log…"), tr("Cancel"),
+        [&](const std::atomic<bool>&) {
+          return VigilManager::getEventsHistory(offset, size, entries, ordered);
+        },
+        &cancelled);
+    // Given up, the page shown stays, as it does when the product stopped
+    // answering.
+    if (cancelled || !VigilManager::servicesAnswering()) return false;
   }
   fixLogPages(count);
 

@@ -29,8 +29,10 @@ class LogTab : public QWidget, public Ui::LogTabUI {
   // Loads and shows the current page (clamped to the pages there are) of the
   // effective filter: the main window's while it set one, else the combo
   // boxes'. Through utils::serviceGate: false, and nothing changed, while
-  // it is not open or when a read failed because the services do not
-  // answer (another failure shows: a count of 0, the rows read before it).
+  // it is not open, when a read failed because the services do not answer
+  // or when the user gave up the page's read (another failure shows: a
+  // count of 0, the rows read before it). The page is read as a long
+  // operation (runCancellable): the GUI thread handles events meanwhile.
   bool refresh();
 
   // The main window's filter in place of the combo boxes, which are blanked

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "admin_tools/admin_facade/testing/silent_service.h"
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/event_messages.h"
 #include "admin_tools/qtgui/src/settings.h"
@@ -25,10 +26,15 @@
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
 #include "event_manager_iface/event_payloads.h"
 #include "event_storage/src/client/sync_client.h"
+#include "libnet/testing/request_deadline.h"
 
 namespace {
 
 namespace ES = Vigil::EventStorage;
+
+// Every bound of a test that waits one out: the short one, and a long
+// call's wait before it asks whether the product still answers.
+constexpr std::chrono::milliseconds kBound{250};
 
 ES::Metadata Header(unsigned long long date, ES::Severity::Type severity) {
   return ES::Metadata(date, 9, 1009, ES::Metadata::TaskClass(256), L"Full scan", severity);
@@ -91,6 +97,7 @@ class LogTabTest : public QObject {
   }
   void init() {
     product_ = qtgui_testing::FreshProduct();
+    VigilManager::probeServices();  // answering, whatever a test before left
   }
   void cleanup() { product_.reset(); }
 
@@ -227,6 +234,47 @@ class LogTabTest : public QObject {
     QCOMPARE(tab.logTree->rowCount(), 10000);
     QCOMPARE(tab.logRecordsLabel->text(), QString("Records 1 - 10500 of 10500"));
     QVERIFY(!tab.nextPageButton->isVisibleTo(&tab));
+  }
+
+  // A page that the product takes long over (answered only once the
+  // client has asked the product on another connection whether it still
+  // answers) is shown whole: its wait is the product's work, not one bound.
+  void aPageTheProductTakesLongOverIsShown() {
+    StoreWarnings(*product_, 250);
+    Net::testing::ScopedRequestDeadline deadline(kBound);
+    LogTab tab;
+    tab.recordsPerPage->setCurrentIndex(3);
+    product_->AnswerAfterAProbe(Loom::protocol::kProductProtocolId, ES::EventStorageCommand::Extract);
+    QVERIFY(tab.refresh());
+    QCOMPARE(tab.logTree->rowCount(), 250);
+    QVERIFY(VigilManager::servicesAnswering());
+  }
+
+  // A product that stops answering in the middle of a page (nothing new
+  // answered either): the read still ends, the window went on handling its
+  // events meanwhile, and the page shown stays as it was.
+  void aProductThatStopsDuringAPageEndsIt() {
+    StoreWarnings(*product_, 3);
+    LogTab tab;
+    QVERIFY(tab.refresh());
+    QCOMPARE(tab.logTree->rowCount(), 3);
+    admin_facade_testing::SilentService silent(product_->folder / "silent.sock");
+    Net::testing::ScopedRequestDeadline deadline(kBound);
+    product_->scripted->Hold(Loom::protocol::kProductProtocolId, ES::EventStorageCommand::Extract);
+    product_->supervisor.SetBLAddress(silent.path());
+    bool returned = false;
+    bool handledMeanwhile = false;
+    QTimer posted;
+    posted.setSingleShot(true);
+    connect(&posted, &QTimer::timeout, [&] { handledMeanwhile = !returned; });
+    posted.start(0);
+    const bool shown = tab.refresh();
+    returned = true;
+    QVERIFY(!shown);
+    QVERIFY(handledMeanwhile);
+    QVERIFY(!VigilManager::servicesAnswering());
+    QCOMPARE(tab.logTree->rowCount(), 3);
+    QCOMPARE(tab.logRecordsLabel->text(), QString("Records 1 - 3 of 3"));
   }
 
   // Rows: the date in the preferences' locale with its sort key, the

@@ -1,6 +1,8 @@
 #include "admin_tools/qtgui/src/widgets/scan_area_dialog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QUrl>
 
 #include "admin_tools/qtgui/src/shown_enumerations.h"
+#include "admin_tools/qtgui/src/widgets/cancellable_call.h"
 #include "admin_tools/qtgui/src/widgets/utils.h"
 #include "admin_tools/qtgui/src/widgets/wait_cursor.h"
 
@@ -254,9 +257,8 @@ void ScanAreaDialog::on_scanButton_clicked() {
 }
 
 QString ScanAreaDialog::requestScan() {
-  VigilManager::ODSSettings settings;
-  if (!VigilManager::getOdsTaskSettings(task_, settings)) return tr("Failed to set custom scan settings");
-  settings.ScanScope.clear();
+  // The list's areas, made here: the rows are this thread's.
+  std::vector<ScanAreaP> areas;
   for (int i = 0; i < scanAreaTree->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = scanAreaTree->topLevelItem(i);
     ScanAreaP area = AreaOf(item);
@@ -265,16 +267,45 @@ QString ScanAreaDialog::requestScan() {
     else if (isLocal(item))
       area->AreaPath.Path = item->text(0).toStdWString();
     area->UseScanArea = item->checkState(0) == Qt::Checked;
-    settings.ScanScope.push_back(area);
+    areas.push_back(area);
   }
-  const VigilManager::TaskState state = task_.getCurrentTaskState();
-  if (state.GetValue() == VigilManager::TaskState::Unknown)
-    return tr("System error. Please try again later.");
-  if (state.GetValue() != VigilManager::TaskState::Stopped &&
-      state.GetValue() != VigilManager::TaskState::Failed)
-    return tr("Task already started. Please try again later.");
-  if (!VigilManager::setOdsTaskSettings(task_, settings)) return tr("Failed to set custom scan settings");
-  if (!VigilManager::startTask(task_)) return tr("Couldn't start custom scan task");
+  // Not pressed twice while the request runs (the box is modal once shown).
+  scanButton->setEnabled(false);
+  enum class Failure { None, Settings, System, Started, Start };
+  Failure failure = Failure::None;
+  VigilManager::TaskPWrapper task = task_;  // the dialog may hide meanwhile
+  bool cancelled = false;
+  runCancellable(
+      this, tr("Starting the custom scan…"), tr("Cancel"),
+      [&](const std::atomic<bool>&) {
+        VigilManager::ODSSettings settings;
+        if (!VigilManager::getOdsTaskSettings(task, settings)) {
+          failure = Failure::Settings;
+          return false;
+        }
+        settings.ScanScope.clear();
+        for (const ScanAreaP& area : areas) settings.ScanScope.push_back(area);
+        const VigilManager::TaskState state = task.getCurrentTaskState();
+        if (state.GetValue() == VigilManager::TaskState::Unknown)
+          failure = Failure::System;
+        else if (state.GetValue() != VigilManager::TaskState::Stopped &&
+                 state.GetValue() != VigilManager::TaskState::Failed)
+          failure = Failure::Started;
+        else if (!VigilManager::setOdsTaskSettings(task, settings))
+          failure = Failure::Settings;
+        else if (!VigilManager::startTask(task))
+          failure = Failure::Start;
+        return failure == Failure::None;
+      },
+      &cancelled);
+  if (cancelled) return {};
+  switch (failure) {
+    case Failure::None: return {};
+    case Failure::Settings: return tr("Failed to set custom scan settings");
+    case Failure::System: return tr("System error. Please try again later.");
+    case Failure::Started: return tr("Task already started. Please try again later.");
+    case Failure::Start: return tr("Couldn't start custom scan task");
+  }
   return {};
 }
 

@@ -84,8 +84,10 @@ class ScanAreaDialog : public QDialog, public Ui::ScanAreaDialogUI {
  private:
   static void toggleButton(QWidget* link, bool enabled);
   static bool isLocal(const QTreeWidgetItem* item);
-  // Writes the list into the task's settings and starts the task; the
-  // message of the first failure, or empty.
+  // Writes the list into the task's settings and starts the task, as a long
+  // operation (runCancellable: the user confirmed it, and the product takes
+  // what its disk takes to store settings); the message of the first
+  // failure, or empty (also when the user gave the request up).
   QString requestScan();
   // The Add, Edit and Remove links keep their 75 px texts, or get the width
   // a language's word needs (the link's frame grows with it).

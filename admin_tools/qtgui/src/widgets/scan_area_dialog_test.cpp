@@ -14,6 +14,7 @@
 #include "admin_tools/admin_facade/testing/standin_product.h"
 #include "admin_tools/qtgui/src/widgets/testing/product_setup.h"
 #include "admin_tools/qtgui/src/widgets/testing/widget_helpers.h"
+#include "libnet/testing/request_deadline.h"
 
 namespace C = BLIface::Commands;
 namespace BLS = BLIface::Settings;
@@ -86,6 +87,7 @@ class ScanAreaDialogTest : public QObject {
 
   void init() {
     product_ = qtgui_testing::FreshProduct();
+    VigilManager::probeServices();  // answering, whatever a test before left
     odsId_ = product_->TaskOf(TaskClass::ODS);
     VigilManager::ODSSettings settings;
     QVERIFY(product_->model->GetSettings(odsId_, settings).IsOk());
@@ -263,6 +265,23 @@ class ScanAreaDialogTest : public QObject {
     QVERIFY(stored.ScanScope.at(3)->UseScanArea);
     QCOMPARE(stored.ScanScope.at(3)->AreaMask, VigilManager::defaultScanArea("/")->AreaMask);
     QCOMPARE(product_->Count(C::kInterface, C::Start_Task), std::size_t{1});
+  }
+
+  // A product that takes long over storing the settings (it answers only
+  // once the client has asked on another connection whether it still
+  // answers) still gets them, and the scan starts: no box says it failed.
+  void aSlowSettingsWriteStillStartsTheScan() {
+    ScanAreaDialog dialog;
+    dialog.show(task_);
+    Net::testing::ScopedRequestDeadline deadline(std::chrono::milliseconds(250));
+    product_->AnswerAfterAProbe(C::kInterface, kSetOds);
+    qtgui_testing::MessageBoxes boxes;
+    dialog.scanButton->click();
+    QCOMPARE(boxes.seen, QStringList());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(product_->Count(C::kInterface, kSetOds), std::size_t{1});
+    QCOMPARE(product_->Count(C::kInterface, C::Start_Task), std::size_t{1});
+    QVERIFY(VigilManager::servicesAnswering());
   }
 
   // The state decides before anything is written: a running task is refused,
