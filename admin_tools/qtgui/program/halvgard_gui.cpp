@@ -18,7 +18,10 @@
 // The testing build of the program (halvgard-gui-testing) also takes
 // HALVGARD_TESTING_APP_INFO (the application information file) and
 // HALVGARD_TESTING_LOCK_DIR (the lock file's folder), so that no test
-// touches the installation's paths; the shipped program has neither.
+// touches the installation's paths, and HALVGARD_TESTING_SHORT_BOUND_MS (the
+// service calls' short bound, VigilManager::shortBound, in milliseconds), so
+// that a trial that tries no hang is not failed by a loaded machine; the
+// shipped program has none of them.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +39,9 @@
 #include "admin_tools/qtgui/startup/program_folder.h"
 #include "admin_tools/qtgui/startup/set_id_run.h"
 #ifdef HALVGARD_GUI_TESTING
+#include <chrono>
+
+#include "admin_tools/qtgui/src/testing/short_bound.h"
 #include "admin_tools/service_road/testing/app_info_file.h"
 #endif
 
@@ -67,6 +73,10 @@ int main(int argc, char* argv[]) {
     service_road_testing::SetAppInfoFile(app_info);
   if (const char* folder = std::getenv("HALVGARD_TESTING_LOCK_DIR"))
     QtguiApplication::setLockFolder(QString::fromLocal8Bit(folder));
+  if (const char* bound = std::getenv("HALVGARD_TESTING_SHORT_BOUND_MS")) {
+    const long long milliseconds = std::atoll(bound);
+    if (milliseconds > 0) VigilManager::testing::SetShortBound(std::chrono::milliseconds(milliseconds));
+  }
 #endif
   if (setId) {
     // Not the program's folder, not a folder of the caller's: the toolkit's

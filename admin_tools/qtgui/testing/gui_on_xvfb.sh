@@ -59,7 +59,10 @@ PidFile=$work/supervisor.pid
 StartProcessTimeout=20
 StopProcessTimeout=5
 EOF_CONF
-export HALVGARD_TESTING_APP_INFO=$work/1415 HALVGARD_TESTING_LOCK_DIR=$work/locks
+# No hang is tried here (testing/hang_on_xvfb.sh does, with the real bound):
+# a short call of a sanitized client on a loaded machine is not one.
+export HALVGARD_TESTING_APP_INFO=$work/1415 HALVGARD_TESTING_LOCK_DIR=$work/locks \
+  HALVGARD_TESTING_SHORT_BOUND_MS=10000
 mkdir -p "$work/tmp"
 log=$work/supervisor.log
 "$supervisor" -a "$work/1415" > "$work/supervisor.log" 2>&1 || fail "the supervisor did not start"

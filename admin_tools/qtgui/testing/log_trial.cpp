@@ -10,12 +10,14 @@
 //   records: <label>               each time the records label changes
 //
 //   qtgui_log_trial APP_INFO_FILE FOLDER
+#include <chrono>
 #include <cstdio>
 
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
+#include "admin_tools/qtgui/src/testing/short_bound.h"
 #include "admin_tools/qtgui/src/vigil_manager.h"
 #include "admin_tools/qtgui/src/widgets/log_tab.h"
 #include "admin_tools/qtgui/src/widgets/qtgui_application.h"
@@ -26,6 +28,8 @@ namespace {
 
 using TaskClass = BLIface::Task::TaskClass;
 using TaskState = Loom::Settings::TaskState;
+
+constexpr std::chrono::milliseconds kPatientShortBound{10000};
 
 void Say(const QString& line) {
   std::printf("%s\n", line.toUtf8().constData());
@@ -70,6 +74,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   service_road_testing::SetAppInfoFile(args[1].toStdString());
+  // No hang is tried here: a short call of a sanitized build on a loaded
+  // machine is not to be taken for one.
+  VigilManager::testing::SetShortBound(kPatientShortBound);
   if (!ScanRun(args[2])) return 1;
 
   QWidget window;
