@@ -9,8 +9,9 @@
 // and may throw.
 //
 // Each step is checked against a model of the client's contract: which
-// waiting request an answer completes and how (result for a command answer
-// of status 0, error with the status otherwise), or that an answer fitting
+// waiting request an answer completes and how (a command's result for a
+// command answer of status 0, the error callback with the status otherwise,
+// an event's too), or that an answer fitting
 // none fails every request then waiting and no other; a failed send fails its
 // own request only; a failed receive fails every waiting one. No request
 // completes twice, and at the end, with every held send failed and the
@@ -85,6 +86,7 @@ class Wire : public Transport::IAsyncTransport {
 struct Request {
   id_t unique_id = 0;
   id_t id = 0;
+  bool command = false;  // takes a result
   bool waiting = true;  // in the client's queue: not completed yet
   int completions = 0;
   // What the latest completion was.
@@ -107,6 +109,7 @@ class Script {
     Request request;
     request.unique_id = ++counter_;
     request.id = id;
+    request.command = kind == 0 || kind == 2;
     request.send_again = send_again;
     request.throws = throws;
     requests_.push_back(request);
@@ -171,7 +174,9 @@ class Script {
                          requests_[*fits].id == id;
     if (!wire_->receiving) return;
     if (matched) {
-      const bool as_result = !event_answer && status == 0;
+      // The answer's type decides; an event, which takes no result, is
+      // acknowledged by a command answer of status 0.
+      const bool as_result = !event_answer && status == 0 && requests_[*fits].command;
       const bool container = Loom::protocol::create_container(
                                  reinterpret_cast<const unsigned char*>(body.data()),
                                  reinterpret_cast<const unsigned char*>(body.data()) + body.size()) !=

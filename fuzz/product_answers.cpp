@@ -10,9 +10,13 @@
 //
 // The first byte picks the operation; every request it sends is answered
 // from the rest, in order (fuzz/scripted_peer.h). A reply either fails with
-// the stub's documented errors or is read whole, and then written and read
-// back on the wire it must compare equal; a rule the tool printed must read
-// back as the same rule, as set-schedule takes a file get-schedule wrote.
+// the stub's documented errors (the transport's, the protocol's, an
+// unreadable body, an enumeration number or a value outside its range) or is
+// read whole, and then written and read back on the wire it must compare
+// equal. A rule the tool printed must read back, as set-schedule takes a file
+// get-schedule wrote, with the same rule type, interval, time limit and flag
+// (the start time's one text keeps only what the rule type uses, and a time
+// of day without a date reads as today's).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -95,7 +99,12 @@ void ShowRule(const ScheduleSettings& rule) {
       throw Finding(std::string("set-schedule refuses a rule get-schedule printed: ") + e.what() +
                     "\n" + out.str());
     }
-    Check(back == rule, "a rule get-schedule printed reads back otherwise:\n" + out.str());
+    // The start time's one text keeps only what a rule type uses, and a
+    // time of day without a date reads as today's: the rest of the rule
+    // reads back as it was printed.
+    ScheduleSettings expected = rule;
+    expected.StartTime = back.StartTime;
+    Check(back == expected, "a rule get-schedule printed reads back otherwise:\n" + out.str());
   }
   std::ostringstream selected;
   try {
@@ -251,6 +260,8 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     // An answer that cannot be read.
   } catch (const CommonFiles::Util::EnumException&) {
     // An unlisted enumeration number, refused when read or when printed.
+  } catch (const CommonFiles::Exception&) {
+    // A value outside its range, refused by its wrapper when read.
   }
   return 0;
 }

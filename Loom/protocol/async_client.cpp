@@ -280,10 +280,14 @@ AsyncClient::Completion AsyncClient::Answer(ByteRange packet) {
   if (element->id != header.id) throw Error(Error::IdMismatch, kIdMismatch);
 
   // The answer's type decides, not the request's: a command answered with an
-  // event answer completes as an event.
+  // event answer completes as an event. An event has no result to take: a
+  // command answer to one completes it as acknowledged (its status), or the
+  // event would leave the queue without its sender ever hearing of it.
   Completion done;
   done.element = element;
-  if (IsEventAnswer(type) || header.status != Error::NoError) {
+  const bool event_request = element->expected_type == ReqType::EventResp ||
+                             element->expected_type == ReqType::IPCEventResp;
+  if (IsEventAnswer(type) || event_request || header.status != Error::NoError) {
     done.as_error = true;
     done.error = Error(header.status, header.status != Error::NoError ? kReceiveError : "");
   } else {

@@ -10,7 +10,8 @@
 //     callback with Error(status, status ? "receive error" : "") - an
 //     acknowledged event is "completed with code 0";
 //   command answers (4, 6) with status 0: the result callback with the
-//     answer's container (empty when it carries none or an unreadable one).
+//     answer's container (empty when it carries none or an unreadable one);
+//     to an event, which takes no result, the error callback with code 0.
 // An answer that fits no waiting request (unknown type, nothing waiting, bytes
 // after an event answer, unknown unique_id, id other than the request's) or a
 // failed receive fails every waiting request with the same error and stops

@@ -133,6 +133,13 @@ TEST(AsyncClientCompletionTest, AnswerTypeAndStatusDecideTheCallback) {
        {0xFF, 0xFF, 0xFF}, "result none"},
       // The answer's type decides, not the request's.
       {"command answered as an event", kCommand, ReqType::EventResp, 0, nullptr, {}, "error 0 "},
+      // An event takes no result: a command answer acknowledges it (the
+      // event had left the queue unheard of).
+      {"event answered as a command", kEvent, ReqType::CommandResp, 0, Value(3), {}, "error 0 "},
+      {"IPC event answered as an IPC command", kIPCEvent, ReqType::IPCCommandResp, 0, nullptr, {},
+       "error 0 "},
+      {"event refused by a command answer", kEvent, ReqType::CommandResp, 6, nullptr, {},
+       "error 6 receive error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
