@@ -4,11 +4,17 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
+#include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -24,18 +30,8 @@ namespace {
 
 // The kernel's own bound on links in one lookup.
 constexpr int kMaxLinks = 40;
-
-template <class Call>
-auto RetryEintr(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
-
-// Root and this process's user may change what this process relies on;
-// nobody else.
-bool Trusted(uid_t uid) { return uid == 0 || uid == ::geteuid(); }
+// The longest path the system takes.
+constexpr std::size_t kPathLimit = PATH_MAX;
 
 std::string GroupName(gid_t gid) {
   std::vector<char> text(16384);
@@ -44,17 +40,6 @@ std::string GroupName(gid_t gid) {
   if (::getgrgid_r(gid, &entry, text.data(), text.size(), &found) == 0 && found)
     return found->gr_name;
   return std::to_string(gid);
-}
-
-// Who besides root and this user can change the entry `link` (its owner
-// `owner`) in a folder described by `where`; empty when nobody.
-std::string OthersWhoCanChange(uid_t owner, const struct stat& where) {
-  if (!Trusted(owner)) return OwnerName(owner);
-  if (!Trusted(where.st_uid)) return OwnerName(where.st_uid);
-  if ((where.st_mode & S_ISVTX) != 0) return std::string();
-  if ((where.st_mode & S_IWOTH) != 0) return "every user";
-  if ((where.st_mode & S_IWGRP) != 0) return "members of group " + GroupName(where.st_gid);
-  return std::string();
 }
 
 [[noreturn]] void CannotOpen(const std::string& path, int error) { ThrowCannotOpen(path, error); }
@@ -87,16 +72,226 @@ void PushNames(const std::string& path, std::deque<std::string>& names) {
 }
 
 std::string RandomSuffix() {
-  unsigned random = 0;
-  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
-    random = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr)) ^
-             static_cast<unsigned>(::clock());
   char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x", random);
+  std::snprintf(suffix, sizeof suffix, ".%08x", RandomBits());
   return suffix;
 }
 
+Descriptor StartOf(bool absolute) {
+  return Descriptor(RetryEintr(
+      [&] { return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+}
+
+// Reads the target of the link `link` (looked at as `info`) in the folder
+// `here` that `at` names, once the rule lets it be followed; "" when it does
+// not (someone else can change the link). Throws for a link that cannot be
+// read or one too many.
+std::string FollowableTarget(const Descriptor& here, const Descriptor& link,
+                             const struct stat& info, const std::string& at,
+                             const std::string& path, int& links, bool refuse) {
+  // A link is followed only when no one but root and this user can have
+  // made it or can change it: whoever else could would choose where root
+  // goes.
+  struct stat where {};
+  if (::fstat(here.get(), &where) != 0) CannotOpen(path, errno);
+  const Changers who = ChangersOf(where, info.st_uid);
+  if (who) {
+    if (!refuse) return std::string();
+    throw FolderError(at + " is a link that " + who.Text() + " can change", ELOOP, true);
+  }
+  if (++links > kMaxLinks) CannotOpen(path, ELOOP);
+  std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 2);
+  const ssize_t got = ::readlinkat(link.get(), "", target.data(), target.size());
+  if (got < 0) CannotOpen(path, errno);
+  if (static_cast<std::size_t>(got) >= target.size() || got == 0)
+    CannotOpen(path, ELOOP);  // changed while read: not the link looked at
+  return std::string(target.data(), static_cast<std::size_t>(got));
+}
+
+// Walks `names` from `here` (a search descriptor of the folder that `walked`
+// names), one name at a time, following a link only by the rule; `here` is
+// left at the folder reached. Throws as Folder::Open for `path`.
+void Walk(Descriptor& here, std::string& walked, std::deque<std::string> names,
+          const std::string& path, int& links) {
+  while (!names.empty()) {
+    const std::string name = names.front();
+    names.pop_front();
+    Descriptor next(RetryEintr(
+        [&] { return ::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!next) CannotOpen(path, errno);
+    struct stat info {};
+    if (::fstat(next.get(), &info) != 0) CannotOpen(path, errno);
+    const std::string at = Join(walked, name);
+    if (S_ISDIR(info.st_mode)) {
+      here = std::move(next);
+      walked = at;
+      continue;
+    }
+    if (!S_ISLNK(info.st_mode)) CannotOpen(path, ENOTDIR);
+    const std::string to = FollowableTarget(here, next, info, at, path, links, true);
+    if (to[0] == '/') {
+      here = StartOf(true);
+      if (!here) CannotOpen(path, errno);
+      walked = "/";
+    }
+    PushNames(to, names);
+  }
+}
+
+// The folder reached, opened for use (fchmod, fchown and reading need more
+// than a search descriptor): "." of the very folder walked to.
+Folder Reached(const Descriptor& here, const std::string& path, const std::string& shown) {
+  Descriptor fd(
+      RetryEintr([&] { return ::openat(here.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!fd) CannotOpen(path, errno);
+  return Folder(std::move(fd), shown);
+}
+
+bool OwnDescriptorFolder(int fd) {
+  struct stat here {}, own{};
+  return ::fstat(fd, &here) == 0 && S_ISDIR(here.st_mode) &&
+         ::stat("/proc/self/fd", &own) == 0 && SameNode(here, own);
+}
+
+// The node `name` in `folder` as a search descriptor, never through a
+// link, while it is `expected` (when given); `info` describes it.
+Descriptor NodeOf(const Folder& folder, const std::string& name, const struct stat* expected,
+                  struct stat& info) {
+  Descriptor node(RetryEintr(
+      [&] { return ::openat(folder.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+  if (!node) return node;
+  if (::fstat(node.get(), &info) != 0) return Descriptor();
+  if (expected && !SameNode(info, *expected)) {
+    errno = ESTALE;
+    return Descriptor();
+  }
+  return node;
+}
+
 }  // namespace
+
+SigpipeBlocked::SigpipeBlocked() noexcept {
+  sigset_t sigpipe, pending;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  sigemptyset(&pending);
+  const int saved = errno;
+  ::sigpending(&pending);
+  pending_ = sigismember(&pending, SIGPIPE) == 1;
+  ::pthread_sigmask(SIG_BLOCK, &sigpipe, &previous_);
+  errno = saved;
+}
+
+SigpipeBlocked::~SigpipeBlocked() {
+  const int saved = errno;
+  if (raised_ && !pending_) {
+    // Take back the signal the write raised (none when SIGPIPE is ignored).
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    const timespec no_wait{0, 0};
+    RetryEintr([&] { return ::sigtimedwait(&sigpipe, nullptr, &no_wait); });
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  errno = saved;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size, int stall_ms) {
+  SigpipeBlocked blocked;
+  const char* next = static_cast<const char*>(data);
+  std::size_t left = size;
+  while (left > 0) {
+    if (stall_ms >= 0) {
+      // Waited for, not written blind: a write larger than the room a
+      // pipe has would block for as long as its reader pleases.
+      struct pollfd wait {fd, POLLOUT, 0};
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_ms);
+      int ready;
+      for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const long long remaining =
+            now >= until ? 0
+                         : std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(remaining, 1 << 30)));
+        if (ready >= 0 || errno != EINTR) break;
+      }
+      if (ready < 0) return false;
+      if (ready == 0) {
+        errno = ETIMEDOUT;
+        return false;
+      }
+    }
+    const std::size_t chunk = stall_ms >= 0 ? std::min<std::size_t>(left, PIPE_BUF) : left;
+    const ssize_t n = ::write(fd, next, chunk);
+    if (n > 0) {
+      next += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (stall_ms >= 0) continue;  // the poll above waits for room
+      struct pollfd wait {fd, POLLOUT, 0};
+      if (::poll(&wait, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    if (n == 0) errno = EIO;
+    blocked.WriteFailed(errno);
+    return false;
+  }
+  return true;
+}
+
+unsigned RandomBits() {
+  unsigned value = 0;
+  for (;;) {
+    const ssize_t n = ::getrandom(&value, sizeof value, 0);
+    if (n == static_cast<ssize_t>(sizeof value)) return value;
+    if (n < 0 && errno != EINTR) {
+      // No generator (a kernel without getrandom): the clock and an address
+      // of this run's stack still differ from run to run.
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      return static_cast<unsigned>(now.tv_nsec) ^
+             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&now));
+    }
+  }
+}
+
+std::string Changers::Text() const {
+  switch (kind) {
+    case Nobody:
+      return std::string();
+    case User:
+      return OwnerName(user);
+    case Group:
+      return "members of group " + GroupName(group);
+    case Everyone:
+      return "every user";
+  }
+  return std::string();
+}
+
+Changers ChangersOf(const struct stat& folder, std::optional<uid_t> entry_owner, uid_t us) {
+  const auto trusted = [us](uid_t uid) { return uid == 0 || uid == us; };
+  Changers who;
+  if (entry_owner && !trusted(*entry_owner)) {
+    who.kind = Changers::User;
+    who.user = *entry_owner;
+  } else if (!trusted(folder.st_uid)) {
+    who.kind = Changers::User;
+    who.user = folder.st_uid;
+  } else if (entry_owner && (folder.st_mode & S_ISVTX) != 0) {
+    // Sticky: only the entry's owner, the folder's owner and root rename or
+    // remove it.
+  } else if ((folder.st_mode & S_IWOTH) != 0) {
+    who.kind = Changers::Everyone;
+  } else if ((folder.st_mode & S_IWGRP) != 0) {
+    who.kind = Changers::Group;
+    who.group = folder.st_gid;
+  }
+  return who;
+}
 
 void Descriptor::reset(int fd) noexcept {
   if (fd_ >= 0 && fd_ != fd) {
@@ -143,12 +338,6 @@ std::string OwnerName(uid_t uid) {
   return std::to_string(uid);
 }
 
-NameMakers NameMakersOf(const struct stat& info) {
-  if (!Trusted(info.st_uid)) return NameMakers::Owner;
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return NameMakers::Others;
-  return NameMakers::OnlyUs;
-}
-
 NodeKind KindOf(const struct stat& info) {
   switch (info.st_mode & S_IFMT) {
     case S_IFREG:
@@ -193,55 +382,59 @@ const char* KindText(NodeKind kind) {
 Folder Folder::Open(const std::string& path) {
   if (path.empty()) CannotOpen(path, ENOENT);
   const bool absolute = path[0] == '/';
-  Descriptor here(
-      RetryEintr([&] { return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+  Descriptor here = StartOf(absolute);
   if (!here) CannotOpen(path, errno);
   std::string walked = absolute ? "/" : ".";  // for messages: where `here` was reached
   std::deque<std::string> names;
   PushNames(path, names);
   int links = 0;
-  while (!names.empty()) {
-    const std::string name = names.front();
-    names.pop_front();
-    Descriptor next(RetryEintr(
+  Walk(here, walked, std::move(names), path, links);
+  return Reached(here, path, path);
+}
+
+FolderEntry Folder::OpenEntry(const std::string& path, int& last_links) {
+  last_links = 0;
+  int links = 0;
+  std::string folder, name;
+  if (!SplitPath(path, folder, name)) throw FolderError(path + ": no file name", EINVAL, true);
+  const bool absolute = folder[0] == '/';
+  Descriptor here = StartOf(absolute);
+  if (!here) CannotOpen(path, errno);
+  std::string walked = absolute ? "/" : ".";
+  std::deque<std::string> names;
+  PushNames(folder, names);
+  Walk(here, walked, std::move(names), path, links);
+  for (;;) {
+    Descriptor node(RetryEintr(
         [&] { return ::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
-    if (!next) CannotOpen(path, errno);
     struct stat info {};
-    if (::fstat(next.get(), &info) != 0) CannotOpen(path, errno);
-    const std::string at = Join(walked, name);
-    if (S_ISDIR(info.st_mode)) {
-      here = std::move(next);
-      walked = at;
-      continue;
+    if (!node) {
+      if (errno != ENOENT) CannotOpen(path, errno);
+      break;  // absent: the name to make
     }
-    if (!S_ISLNK(info.st_mode)) CannotOpen(path, ENOTDIR);
-    // A link is followed only when no one but root and this user can have
-    // made it or can change it: whoever else could would choose where root
-    // goes.
-    struct stat where {};
-    if (::fstat(here.get(), &where) != 0) CannotOpen(path, errno);
-    const std::string who = OthersWhoCanChange(info.st_uid, where);
-    if (!who.empty()) throw FolderError(at + " is a link that " + who + " can change", ELOOP, true);
-    if (++links > kMaxLinks) CannotOpen(path, ELOOP);
-    std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 2);
-    const ssize_t got = ::readlinkat(next.get(), "", target.data(), target.size());
-    if (got < 0) CannotOpen(path, errno);
-    if (static_cast<std::size_t>(got) >= target.size() || got == 0)
-      CannotOpen(path, ELOOP);  // changed while read: not the link looked at
-    const std::string to(target.data(), static_cast<std::size_t>(got));
+    if (::fstat(node.get(), &info) != 0) CannotOpen(path, errno);
+    // A descriptor's name in this process's own folder of them is no name
+    // to read: the caller takes the descriptor itself.
+    if (!S_ISLNK(info.st_mode) || OwnDescriptorFolder(here.get())) break;
+    const std::string to =
+        FollowableTarget(here, node, info, Join(walked, name), path, links, false);
+    if (to.empty()) break;  // a link the rule does not follow: the caller's to refuse
+    ++last_links;
+    std::string to_folder, to_name;
+    if (!SplitPath(to, to_folder, to_name))
+      throw FolderError(path + ": no file name", EINVAL, true);
     if (to[0] == '/') {
-      here.reset(RetryEintr([] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+      here = StartOf(true);
       if (!here) CannotOpen(path, errno);
       walked = "/";
     }
-    PushNames(to, names);
+    std::deque<std::string> more;
+    PushNames(to_folder, more);
+    Walk(here, walked, std::move(more), path, links);
+    name = to_name;
   }
-  // The folder reached, opened for use (fchmod, fchown and reading need more
-  // than a path descriptor): "." of the very folder walked to.
-  Descriptor fd(
-      RetryEintr([&] { return ::openat(here.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-  if (!fd) CannotOpen(path, errno);
-  return Folder(std::move(fd), path);
+  const std::string shown = last_links == 0 ? folder : walked;
+  return FolderEntry{std::make_shared<const Folder>(Reached(here, path, shown)), name};
 }
 
 Folder Folder::OpenIn(const Folder& parent, const std::string& name) {
@@ -269,15 +462,18 @@ std::string Folder::NameOf(const std::string& path) const {
 
 void Folder::CheckPrivate() const {
   struct stat info {};
-  if (::fstat(fd(), &info) != 0) {
+  if (!StatSelf(info)) {
     const int error = errno;
     throw FolderError(path_ + ": " + Util::GetErrnoMsg(error), error);
   }
-  const bool shared = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0;
-  if (!Trusted(info.st_uid) || shared)
+  if (ChangersOf(info, ::geteuid()))
     throw FolderError(path_ + ": owned by " + OwnerName(info.st_uid) + ", writable by others",
                       EPERM, true);
 }
+
+bool Folder::StatSelf(struct stat& info) const { return ::fstat(fd(), &info) == 0; }
+
+bool Folder::IsOwnDescriptorFolder() const { return OwnDescriptorFolder(fd()); }
 
 bool Folder::Stat(const std::string& name, struct stat& info) const {
   return ::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
@@ -311,16 +507,93 @@ Descriptor Folder::CreateUnique(const std::string& stem, mode_t mode, std::strin
   return Descriptor();
 }
 
-bool Folder::Rename(const std::string& from, const std::string& to) const {
-  return ::renameat(fd(), from.c_str(), fd(), to.c_str()) == 0;
-}
-
-bool Folder::Unlink(const std::string& name) const {
-  return ::unlinkat(fd(), name.c_str(), 0) == 0;
+Descriptor Folder::OpenInPlace(const std::string& name, const struct stat& looked_at) const {
+  Descriptor fd = OpenFile(name, O_WRONLY | O_NONBLOCK);
+  if (!fd) return fd;
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return Descriptor();
+  if (!SameNode(opened, looked_at)) {
+    errno = ESTALE;
+    return Descriptor();
+  }
+  if (!S_ISFIFO(opened.st_mode)) {
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Descriptor();
+  }
+  return fd;
 }
 
 bool Folder::MakeFolder(const std::string& name, mode_t mode) const {
   return ::mkdirat(fd(), name.c_str(), mode) == 0;
+}
+
+bool Folder::ChangeOwner(const std::string& name, uid_t uid, gid_t gid,
+                         const struct stat* expected) const {
+  struct stat info {};
+  const Descriptor node = NodeOf(*this, name, expected, info);
+  return node && ::fchownat(node.get(), "", uid, gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool Folder::ChangeMode(const std::string& name, mode_t mode, const struct stat* expected) const {
+  struct stat info {};
+  const Descriptor node = NodeOf(*this, name, expected, info);
+  if (!node) return false;
+  if (S_ISLNK(info.st_mode)) {
+    errno = EOPNOTSUPP;
+    return false;
+  }
+  // A search descriptor takes no fchmod; its name in /proc/self/fd reaches
+  // the very node it holds.
+  return ::chmod(("/proc/self/fd/" + std::to_string(node.get())).c_str(), mode) == 0;
+}
+
+std::string ReserveNameAt(int dir, const std::string& shown, const std::string& prefix) {
+  const auto fail = [&](int error) {
+    CF_THROW(SystemException, "Cannot create a file prefix:" + prefix + " path:" + shown, error);
+  };
+  // A prefix with a '/' would leave the folder.
+  if (prefix.find('/') != std::string::npos) fail(EINVAL);
+  for (;;) {
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "%x%08x", static_cast<unsigned>(::getpid()), RandomBits());
+    const std::string name = prefix + tail;
+    // A cut name would claim a different file than the caller asked for.
+    if (shown.size() + 1 + name.size() >= kPathLimit) fail(ENAMETOOLONG);
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            0700);
+    if (fd >= 0) {
+      ::close(fd);
+      (void)::unlinkat(dir, name.c_str(), 0);
+      return name;
+    }
+    const int error = errno;
+    if (error == EEXIST || error == EAGAIN || error == ETXTBSY || error == EINTR) continue;
+    fail(error);
+  }
+}
+
+std::string Folder::ReserveName(const std::string& prefix) const {
+  return ReserveNameAt(fd(), path_, prefix);
+}
+
+bool Folder::Rename(const std::string& from, const std::string& to) const {
+  return ::renameat(fd(), from.c_str(), fd(), to.c_str()) == 0;
+}
+
+bool Folder::MoveTo(const std::string& name, const Folder& to, const std::string& to_name) const {
+  if (::renameat2(fd(), name.c_str(), to.fd(), to_name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a plain move after the look.
+  struct stat there {};
+  if (to.Stat(to_name, there)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::renameat(fd(), name.c_str(), to.fd(), to_name.c_str()) == 0;
+}
+
+bool Folder::Unlink(const std::string& name) const {
+  return ::unlinkat(fd(), name.c_str(), 0) == 0;
 }
 
 bool Folder::ChangeOwner(uid_t owner, gid_t group) const {
@@ -328,6 +601,38 @@ bool Folder::ChangeOwner(uid_t owner, gid_t group) const {
 }
 
 bool Folder::ChangeMode(mode_t mode) const { return ::fchmod(fd(), mode) == 0; }
+
+bool Folder::UnlinkIf(const std::string& name, const struct stat& node) const {
+  struct stat now {};
+  if (!Stat(name, now)) return false;
+  if (!SameNode(now, node)) {
+    errno = ESTALE;
+    return false;
+  }
+  return Unlink(name);
+}
+
+bool Folder::Names(std::vector<std::string>& names) const {
+  names.clear();
+  // A descriptor of its own for the listing: closedir closes it.
+  const int listed = ::fcntl(fd(), F_DUPFD_CLOEXEC, 0);
+  if (listed < 0) return false;
+  DIR* list = ::fdopendir(listed);
+  if (!list) {
+    ::close(listed);
+    return false;
+  }
+  ::rewinddir(list);
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(list)) {
+    const std::string entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
+  }
+  const int error = errno;
+  ::closedir(list);
+  errno = error;
+  return error == 0;
+}
 
 bool Folder::RemoveAll(const std::string& name) const {
   struct stat info {};
@@ -337,28 +642,17 @@ bool Folder::RemoveAll(const std::string& name) const {
     return ::openat(this->fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   }));
   if (!fd) return false;
-  const int listed = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
-  if (listed < 0) return false;
-  DIR* list = ::fdopendir(listed);
-  if (!list) {
-    ::close(listed);
-    return false;
-  }
-  std::vector<std::string> names;
-  while (const struct dirent* entry = ::readdir(list)) {
-    const std::string entry_name = entry->d_name;
-    if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
-  }
-  ::closedir(list);
   const Folder inside(std::move(fd), PathOf(name));
+  std::vector<std::string> names;
+  if (!inside.Names(names)) return false;
   bool all = true;
   for (const std::string& entry : names) all = inside.RemoveAll(entry) && all;
   if (::unlinkat(this->fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return false;
   return all;
 }
 
-NodeKind Folder::ReplaceRegular(const std::string& temporary, const std::string& target,
-                                bool& replaced) const {
+NodeKind Folder::ReplaceRegular(const std::string& temporary, const struct stat& ours,
+                                const std::string& target, bool& replaced) const {
   replaced = false;
   struct stat info {};
   if (!Stat(target, info)) {
@@ -391,14 +685,31 @@ NodeKind Folder::ReplaceRegular(const std::string& temporary, const std::string&
     return NodeKind::Regular;
   }
   struct stat old {};
-  if (Stat(temporary, old) && KindOf(old) != NodeKind::Regular) {
-    (void)::renameat2(fd(), temporary.c_str(), fd(), target.c_str(), RENAME_EXCHANGE);
+  if (!Stat(temporary, old)) {
+    // Gone already (removed by whoever may): the name holds ours.
+    replaced = true;
+    return NodeKind::Regular;
+  }
+  if (KindOf(old) != NodeKind::Regular) {
+    // Back only while the name still holds the file this process made:
+    // whatever took its place meanwhile is not ours to move.
+    struct stat now {};
+    if (Stat(target, now) && SameNode(now, ours))
+      (void)::renameat2(fd(), temporary.c_str(), fd(), target.c_str(), RENAME_EXCHANGE);
     errno = EEXIST;
     return KindOf(old);
   }
-  (void)Unlink(temporary);  // the old file, now under the temporary name
+  (void)UnlinkIf(temporary, old);  // the old file, now under the temporary name
   replaced = true;
   return NodeKind::Regular;
+}
+
+FolderEntry OpenFolderOf(const std::string& path) {
+  std::string folder, name;
+  if (!SplitPath(path, folder, name)) throw FolderError(path + ": no file name", EINVAL, true);
+  FolderEntry entry{std::make_shared<const Folder>(Folder::Open(folder)), name};
+  entry.folder->CheckPrivate();
+  return entry;
 }
 
 }  // namespace CommonFiles

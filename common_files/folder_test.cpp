@@ -1,6 +1,7 @@
 #include "common_files/folder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -10,8 +11,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "common_files/exception.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace CommonFiles {
@@ -208,27 +212,49 @@ TEST(FolderTest, CheckPrivate) {
   }
 }
 
-// Making a new name is open to whoever may write in the folder: the sticky
-// bit, which CheckPrivate accepts, does not close it, and the owner counts
-// before the mode.
-TEST(FolderTest, NameMakers) {
-  const uid_t other = ::geteuid() == kOtherUid ? kOtherUid - 1 : kOtherUid;
+// The one rule of who else may change a name: the entry's owner first, the
+// folder's owner, then who may write in the folder, which the sticky bit
+// stops for an entry there but not for a name about to be made.
+TEST(FolderTest, WhoElseMayChangeAName) {
+  const uid_t us = 1000, other = 2000;
+  const gid_t group = 3000;
+  using K = Changers::Kind;
+  const std::optional<uid_t> none;
   const struct {
     mode_t mode;
-    uid_t owner;
-    NameMakers makers;
+    uid_t folder_owner;
+    std::optional<uid_t> entry_owner;
+    K kind;
+    unsigned who;  // the user or group named
   } cases[] = {
-      {0700, ::geteuid(), NameMakers::OnlyUs}, {0755, ::geteuid(), NameMakers::OnlyUs},
-      {0755, 0, NameMakers::OnlyUs},           {0775, ::geteuid(), NameMakers::Others},
-      {0757, ::geteuid(), NameMakers::Others}, {01777, ::geteuid(), NameMakers::Others},
-      {0700, other, NameMakers::Owner},        {01777, other, NameMakers::Owner},
+      {0700, us, none, K::Nobody, 0},          {0755, 0, none, K::Nobody, 0},
+      {0775, us, none, K::Group, group},       {0757, us, none, K::Everyone, 0},
+      {0777, us, none, K::Everyone, 0},        {01777, 0, none, K::Everyone, 0},
+      {01775, us, none, K::Group, group},      {0700, other, none, K::User, other},
+      {01777, other, none, K::User, other},    {0755, us, us, K::Nobody, 0},
+      {0755, us, 0u, K::Nobody, 0},            {0755, us, other, K::User, other},
+      {0700, other, us, K::User, other},       {0777, us, other, K::User, other},
+      {0775, 0, us, K::Group, group},          {0777, 0, us, K::Everyone, 0},
+      {01777, 0, us, K::Nobody, 0},            {01770, us, us, K::Nobody, 0},
+      {01777, other, us, K::User, other},      {01777, 0, other, K::User, other},
   };
   for (const auto& c : cases) {
     struct stat info {};
     info.st_mode = S_IFDIR | c.mode;
-    info.st_uid = c.owner;
-    EXPECT_EQ(NameMakersOf(info), c.makers) << std::oct << c.mode << std::dec << " " << c.owner;
+    info.st_uid = c.folder_owner;
+    info.st_gid = group;
+    const Changers who = ChangersOf(info, c.entry_owner, us);
+    const std::string row = std::to_string(c.mode) + " " + std::to_string(c.folder_owner) + " " +
+                            (c.entry_owner ? std::to_string(*c.entry_owner) : "new");
+    EXPECT_EQ(who.kind, c.kind) << row;
+    EXPECT_EQ(static_cast<bool>(who), c.kind != K::Nobody) << row;
+    if (c.kind == K::User) EXPECT_EQ(who.user, c.who) << row;
+    if (c.kind == K::Group) EXPECT_EQ(who.group, c.who) << row;
   }
+  Changers everyone;
+  everyone.kind = K::Everyone;
+  EXPECT_EQ(everyone.Text(), "every user");
+  EXPECT_EQ(Changers().Text(), "");
 }
 
 TEST(FolderTest, PathsThroughTheFolder) {
@@ -310,8 +336,10 @@ TEST(FolderTest, ReplaceRegularOnly) {
     ASSERT_EQ(::write(fd.get(), "new", 3), 3);
     struct stat before {};
     const bool existed = folder.Stat(c.name, before);
+    struct stat ours {};
+    ASSERT_EQ(::fstat(fd.get(), &ours), 0);
     bool replaced = false;
-    EXPECT_EQ(folder.ReplaceRegular(temporary, c.name, replaced), c.kind) << c.name;
+    EXPECT_EQ(folder.ReplaceRegular(temporary, ours, c.name, replaced), c.kind) << c.name;
     EXPECT_EQ(replaced, c.replaced) << c.name;
     struct stat after {};
     ASSERT_TRUE(folder.Stat(c.name, after)) << c.name;
@@ -330,6 +358,155 @@ TEST(FolderTest, ReplaceRegularOnly) {
       EXPECT_TRUE(folder.Unlink(temporary));
     }
   }
+}
+
+
+// The acts on a name never go through a link and, given the node looked
+// at, act only while the name still holds it.
+TEST(FolderTest, ActsOnANameHeldByItsNode) {
+  TempFolder dir;
+  const Folder folder = Folder::Open(dir.path());
+  EXPECT_TRUE(folder.MakeFolder("made", 0700));
+  EXPECT_FALSE(folder.MakeFolder("made", 0700));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(folder.Kind("made"), NodeKind::Folder);
+  std::ofstream(dir / "file") << "x";
+  std::ofstream(dir / "other") << "y";
+  ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
+  struct stat file {}, other{};
+  ASSERT_TRUE(folder.Stat("file", file));
+  ASSERT_TRUE(folder.Stat("other", other));
+
+  const auto mode = [&](const char* name) {
+    struct stat info {};
+    return folder.Stat(name, info) ? info.st_mode & 07777 : 07777u;
+  };
+  EXPECT_TRUE(folder.ChangeMode("file", 0640, &file));
+  EXPECT_EQ(mode("file"), 0640u);
+  EXPECT_TRUE(folder.ChangeMode("file", 0604));
+  EXPECT_EQ(mode("file"), 0604u);
+  // The name now holds another node: nothing changes.
+  EXPECT_FALSE(folder.ChangeMode("other", 0600, &file));
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_NE(mode("other"), 0600u);
+  EXPECT_FALSE(folder.ChangeOwner("other", ::geteuid(), ::getegid(), &file));
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_TRUE(folder.ChangeOwner("file", static_cast<uid_t>(-1), ::getegid(), &file));
+  // A link is never followed: the file it names keeps its mode.
+  EXPECT_FALSE(folder.ChangeMode("link", 0600));
+  EXPECT_EQ(errno, EOPNOTSUPP);
+  EXPECT_EQ(mode("file"), 0604u);
+  EXPECT_TRUE(folder.ChangeOwner("link", static_cast<uid_t>(-1), ::getegid()));
+
+  EXPECT_FALSE(folder.UnlinkIf("other", file));
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_EQ(folder.Kind("other"), NodeKind::Regular);
+  EXPECT_TRUE(folder.UnlinkIf("file", file));
+  EXPECT_EQ(folder.Kind("file"), NodeKind::Absent);
+
+  // Written in place only while the name is the node looked at; a FIFO
+  // stays non-blocking for a bounded wait, anything else blocks.
+  EXPECT_FALSE(folder.OpenInPlace("other", file));
+  EXPECT_EQ(errno, ESTALE);
+  Descriptor in_place = folder.OpenInPlace("other", other);
+  ASSERT_TRUE(in_place);
+  EXPECT_EQ(::fcntl(in_place.get(), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_FALSE(folder.OpenInPlace("link", other));
+  EXPECT_EQ(errno, ELOOP);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct stat fifo {};
+  ASSERT_TRUE(folder.Stat("fifo", fifo));
+  EXPECT_FALSE(folder.OpenInPlace("fifo", fifo));
+  EXPECT_EQ(errno, ENXIO);  // nobody reads
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Descriptor writer = folder.OpenInPlace("fifo", fifo);
+  ASSERT_TRUE(writer);
+  EXPECT_NE(::fcntl(writer.get(), F_GETFL) & O_NONBLOCK, 0);
+  ::close(reader);
+
+  const std::string reserved = folder.ReserveName("bl");
+  EXPECT_EQ(reserved.rfind("bl", 0), 0u);
+  EXPECT_EQ(folder.Kind(reserved), NodeKind::Absent);
+  EXPECT_THROW(folder.ReserveName("../bl"), SystemException);
+}
+
+// The entry a path names, links of the last name followed by the rule; a
+// descriptor of this process is its own entry.
+TEST(FolderTest, OpenEntryFollowsTheLastNameByTheRule) {
+  TempFolder dir;
+  ASSERT_EQ(::mkdir((dir / "real").c_str(), 0755), 0);
+  std::ofstream(dir / "real/file") << "x";
+  ASSERT_EQ(::symlink("real/file", (dir / "to_file").c_str()), 0);
+  ASSERT_EQ(::symlink("to_file", (dir / "chain").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "real/new").c_str(), (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("real/", (dir / "to_folder").c_str()), 0);
+  const struct {
+    std::string path;
+    std::string folder;  // of the entry reached; "" when refused
+    std::string name;
+    int links;
+  } cases[] = {
+      {dir / "real/file", dir / "real", "file", 0},
+      {dir / "to_file", dir / "real", "file", 1},
+      {dir / "chain", dir / "real", "file", 2},
+      {dir / "dangling", dir / "real", "new", 1},
+      {dir / "absent", dir.path(), "absent", 0},
+      {dir / "to_folder", "", "", 0},
+  };
+  for (const auto& c : cases) {
+    try {
+      int links = -1;
+      const FolderEntry entry = Folder::OpenEntry(c.path, links);
+      struct stat reached {}, expected{};
+      ASSERT_TRUE(entry.folder->StatSelf(reached)) << c.path;
+      ASSERT_EQ(::stat(c.folder.c_str(), &expected), 0) << c.path;
+      EXPECT_TRUE(SameNode(reached, expected)) << c.path;
+      EXPECT_EQ(entry.name, c.name) << c.path;
+      EXPECT_EQ(links, c.links) << c.path;
+      EXPECT_FALSE(entry.folder->IsOwnDescriptorFolder()) << c.path;
+    } catch (const FolderError& e) {
+      EXPECT_EQ(c.folder, "") << c.path << ": " << e.Description();
+      EXPECT_EQ(e.Description(), c.path + ": no file name");
+    }
+  }
+  int links = -1;
+  const FolderEntry own = Folder::OpenEntry("/dev/stdout", links);
+  EXPECT_TRUE(own.folder->IsOwnDescriptorFolder());
+  EXPECT_EQ(own.name, "1");
+  EXPECT_EQ(links, 1);
+  EXPECT_THROW(OpenFolderOf(dir / "real/"), FolderError);
+  EXPECT_EQ(OpenFolderOf(dir / "real/pid").name, "pid");
+}
+
+// Every byte reaches the descriptor, however a pipe takes them; a reader
+// that reads nothing for the stall limit fails the write, one that has gone
+// gives EPIPE without a signal.
+TEST(FolderTest, WriteAllAndItsFailures) {
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const std::string big(3 * 65536 + 7, 'x');
+  std::string read_back;
+  std::thread reader([&] {
+    char block[4096];
+    while (read_back.size() < big.size()) {
+      const ssize_t n = ::read(ends[0], block, sizeof block);
+      if (n > 0) read_back.append(block, static_cast<std::size_t>(n));
+      else if (n == 0) break;
+      else ::poll(nullptr, 0, 1);
+    }
+  });
+  EXPECT_TRUE(WriteAll(ends[1], big.data(), big.size(), 5000));
+  reader.join();
+  EXPECT_EQ(read_back, big);
+  // Nobody reads: the pipe fills, then the write fails.
+  EXPECT_FALSE(WriteAll(ends[1], big.data(), big.size(), 50));
+  EXPECT_EQ(errno, ETIMEDOUT);
+  // The reader gone: EPIPE, and no SIGPIPE ends the test.
+  ::close(ends[0]);
+  EXPECT_FALSE(WriteAll(ends[1], "x", 1));
+  EXPECT_EQ(errno, EPIPE);
+  ::close(ends[1]);
 }
 
 }  // namespace

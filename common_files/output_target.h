@@ -1,18 +1,35 @@
 // A file a user names for a program's output, written by the one rule every
-// program of the tree follows, whatever runs it (root included):
+// program of the tree follows. Root and set-id programs keep the strict
+// form; an ordinary user (neither) gets what a shell redirection would give.
 //
-//   absent, or a regular file   a new file is written beside it and renamed
-//                               onto the name once complete (a regular file
-//                               replaced keeps its mode, and its owner where
-//                               this process may give files away); a failed
-//                               command leaves the old file as it was
+//   absent                      a new file is written beside it and renamed
+//                               onto the name once complete; a failed
+//                               command leaves nothing
+//   a regular file              the same, for root: the new file keeps the
+//                               old one's mode without set-id and sticky
+//                               bits, and its owner where this process may
+//                               give files away, unless the old one has more
+//                               than one name (then it takes nothing of it);
+//                               another user's file in a folder others may
+//                               write is refused. For an ordinary user the
+//                               same for the user's own file with one name
+//                               in a folder the user may write (its group
+//                               kept); any other file the user may write is
+//                               written in place, emptied first, and one the
+//                               user may not write is refused
 //   a character device, a FIFO  written in place, as a shell redirection
 //                               would (/dev/null, a terminal, a pipe's
 //                               reader); nothing created or truncated
-//   a symbolic link             refused, unless root or this user alone can
-//                               change it and it leads to a character device
-//                               or a FIFO (/dev/stdout), which is then
-//                               written in place
+//   a symbolic link             followed only when root or this user alone
+//                               can change it, and every link after it, by
+//                               the folder walk's rule (Folder::OpenEntry),
+//                               the last name opened without following one;
+//                               for root it must lead to a character device
+//                               or a FIFO, for an ordinary user it leads to
+//                               whatever the table says of its target
+//   a descriptor of this        /dev/stdout, /dev/fd/N: the descriptor
+//   process                     itself, written at its offset (root: only a
+//                               character device or a FIFO)
 //   a folder, a socket, a       refused
 //   block device
 //
@@ -28,13 +45,17 @@
 
 namespace CommonFiles {
 
+// Whether this process writes output files by the strict rule: it runs as
+// root or set-id (the caller may not be who the process acts for).
+bool StrictOutputRule();
+
 // How `path` will be written, decided on its folder opened once (see the
 // table above).
 struct OutputPlan {
-  Folder folder;
+  SharedFolder folder;
   std::string name;
   NodeKind kind = NodeKind::Absent;  // what the name is now
-  Descriptor in_place;               // the device or FIFO, opened for writing
+  Descriptor in_place;               // the node opened for writing in place
   struct stat existing {};           // the regular file there, when kind is Regular
 };
 
@@ -42,17 +63,20 @@ struct OutputPlan {
 // (Folder::Open), "<path>: no file name", "<path> is a symbolic link: name
 // the file itself", "<path> is a folder: name a file in it", "<path> is a
 // socket: name a file, a device or a FIFO", the same for a block device,
-// "<path> is a FIFO that nobody reads", and "Cannot open <path>: <error
-// text>" for an in-place open that fails.
+// "<path> is a FIFO that nobody reads", "<path> belongs to <owner> in a
+// shared folder: name a file of your own", "<path> changed while it was
+// opened: nothing written", and "Cannot open <path>: <error text>" for an
+// in-place open that fails ("Permission denied" for a file the user may not
+// write).
 OutputPlan PlanOutput(const std::string& path);
 
-// A result file: written through fd() and put in place by Commit(). Without
-// Commit() (the destructor, a failed command) the new file is removed and
-// the target stays as it was.
+// A result file: written through fd() (or Write) and put in place by
+// Commit(). Without Commit() (the destructor, a failed command) the new file
+// is removed and the target stays as it was.
 class OutputTarget {
  public:
   // PlanOutput, then the new file beside the target (mode `mode` less the
-  // umask) or the device opened in place. Throws FolderError: PlanOutput's,
+  // umask) or the node opened in place. Throws FolderError: PlanOutput's,
   // "Cannot create a file beside <path> <error text>".
   OutputTarget(const std::string& path, mode_t mode);
   ~OutputTarget();
@@ -62,7 +86,7 @@ class OutputTarget {
   int fd() const { return fd_.get(); }
   bool InPlace() const { return in_place_; }
   // Whether the new file is to replace a regular file (whose mode and owner
-  // it took), rather than take a name that was free.
+  // it took, when it had one name), rather than take a name that was free.
   bool ReplacesAFile() const { return !in_place_ && plan_.kind == NodeKind::Regular; }
   const std::string& path() const { return path_; }
 
@@ -71,7 +95,8 @@ class OutputTarget {
   // Throws FolderError "Cannot write <path> <error text>", or "<path> is
   // <kind> now: nothing replaced" when the name changed kind meanwhile.
   void Commit();
-  // Removes the new file; the target stays. Never fails.
+  // Removes the new file (only while its name still holds it); the target
+  // stays. Never fails.
   void Discard() noexcept;
 
  private:
@@ -79,6 +104,7 @@ class OutputTarget {
   OutputPlan plan_;
   Descriptor fd_;
   std::string temporary_;
+  struct stat made_ {};  // the new file
   bool in_place_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 #include "common_files/testing/temp_folder.h"
 
 namespace unique_file_test {
@@ -80,15 +81,13 @@ TEST_F(UniqueFileTest, FailuresThrowWithTheSystemError) {
   EXPECT_THROW(CommonFiles::Util::create_unique_file(nullptr, "p"), CommonFiles::SystemException);
 
   // In an opened folder the prefix names nothing outside it.
-  const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
+  const CommonFiles::Folder folder = CommonFiles::Folder::Open(dir_);
   try {
-    CommonFiles::Util::create_unique_file_at(folder, dir_.c_str(), "../p");
+    folder.ReserveName("../p");
     FAIL() << "no exception";
   } catch (const CommonFiles::SystemException& e) {
     EXPECT_EQ(e.ErrorNumber(), EINVAL);
   }
-  ::close(folder);
 }
 
 // In a folder opened once, names are made and removed relative to its
@@ -99,8 +98,7 @@ TEST_F(UniqueFileTest, AnOpenedFolderSwappedForALinkRedirectsNothing) {
   const std::string run = dir_ + "/run", moved = dir_ + "/run.moved", victim = dir_ + "/victim";
   ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
-  const int folder = ::open(run.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  ASSERT_GE(folder, 0);
+  const CommonFiles::Folder folder = CommonFiles::Folder::Open(run);
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, victim.c_str(), IN_CREATE | IN_DELETE), 0);
@@ -120,7 +118,7 @@ TEST_F(UniqueFileTest, AnOpenedFolderSwappedForALinkRedirectsNothing) {
   std::string failure;
   for (int i = 0; i < kNames && failure.empty(); ++i) {
     try {
-      const std::string name = CommonFiles::Util::create_unique_file_at(folder, run.c_str(), "bl");
+      const std::string name = folder.PathOf(folder.ReserveName("bl"));
       if (name.rfind(run + "/bl", 0) != 0) failure = "named " + name;
     } catch (const CommonFiles::SystemException& e) {
       failure = e.Description();
@@ -131,7 +129,6 @@ TEST_F(UniqueFileTest, AnOpenedFolderSwappedForALinkRedirectsNothing) {
   EXPECT_EQ(failure, "");
   EXPECT_TRUE(swapped);
   EXPECT_GT(swaps, 0);
-  ::close(folder);
   alignas(inotify_event) char events[4096];
   EXPECT_EQ(::read(watch, events, sizeof events), -1) << "a name was made behind the link";
   ::close(watch);

@@ -20,7 +20,7 @@ int File::Open(const char* path, int flags, int mode) {
   if (flags & FileMode::Truncate) os_flags |= O_TRUNC;
 
   // O_CLOEXEC at once: a fork on another thread must not inherit the file.
-  int fd = detail::retry_eintr([&] { return ::open(path, os_flags | O_CLOEXEC, mode); });
+  int fd = detail::RetryEintr([&] { return ::open(path, os_flags | O_CLOEXEC, mode); });
   if (fd < 0) {
     fail_with_errno("open(): ");
     return 4;

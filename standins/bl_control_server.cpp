@@ -20,12 +20,12 @@
 #include "Loom/supervisor/env.h"
 #include "Loom/task/env_names.h"
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 #include "fabric/serialization/binary_container.h"
 #include "standins/bl_service.h"
 #include "standins/product_model.h"
 #include "standins/standin_server.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
-#include "supervisor/src/supervisor/process/service_folder.h"
 
 namespace Standins {
 
@@ -56,20 +56,21 @@ constexpr mode_t kBusinessLogicSocketMode = 0660;
 // root writes there). The control socket stays root's, the supervisor's
 // alone. When the file cannot be read the socket stays root's, and the
 // reason goes to standard error.
-void AdmitTheInstallationsOwners(const Loom::Supervisor::FolderEntry& socket,
+void AdmitTheInstallationsOwners(const CommonFiles::FolderEntry& socket,
                                  const std::string& app_info) {
   try {
     const Loom::Supervisor::AppInfoConfiguration info(app_info);
-    const int folder = socket.folder->fd();
+    const CommonFiles::Folder& folder = *socket.folder;
+    // Only the socket bind made: whatever took its name since keeps its
+    // owner and mode.
     struct stat made {};
-    if (::fstatat(folder, socket.name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISSOCK(made.st_mode) ||
-        ::fchownat(folder, socket.name.c_str(), static_cast<uid_t>(info.GetUser()),
-                   static_cast<gid_t>(info.GetGroup()), AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fchmodat(folder, socket.name.c_str(), kBusinessLogicSocketMode, 0) != 0)
-      throw std::runtime_error("cannot give " + socket.folder->path() + "/" + socket.name +
+    if (!folder.Stat(socket.name, made) || !S_ISSOCK(made.st_mode) ||
+        !folder.ChangeOwner(socket.name, static_cast<uid_t>(info.GetUser()),
+                            static_cast<gid_t>(info.GetGroup()), &made) ||
+        !folder.ChangeMode(socket.name, kBusinessLogicSocketMode, &made))
+      throw std::runtime_error("cannot give " + folder.PathOf(socket.name) +
                                " to the installation's user and group: " +
-                               std::strerror(errno));
+                               CommonFiles::Util::GetErrnoMsg(errno));
   } catch (const std::exception& e) {
     const auto* own = dynamic_cast<const CommonFiles::Exception*>(&e);
     std::fprintf(stderr, "halvgard-standin-product: %s; the business-logic socket takes root alone\n",
@@ -143,15 +144,15 @@ int RunAsBusinessLogicProcess(const ServiceFactory& services, const std::string&
   // they are removed, bound and served through that descriptor, so that a
   // folder swapped for a link afterwards redirects nothing. The folders
   // stay open to the process's end, for the data folder made in them.
-  static Loom::Supervisor::FolderEntry bl, control;
-  const auto remove = [](const Loom::Supervisor::FolderEntry& socket) {
-    if (socket.folder) ::unlinkat(socket.folder->fd(), socket.name.c_str(), 0);
+  static CommonFiles::FolderEntry bl, control;
+  const auto remove = [](const CommonFiles::FolderEntry& socket) {
+    if (socket.folder) (void)socket.folder->Unlink(socket.name);
   };
   const pid_t self = ::getpid();
   int status = 0;
   try {
-    bl = Loom::Supervisor::OpenFolderOf(bl_address);
-    control = Loom::Supervisor::OpenFolderOf(control_address);
+    bl = CommonFiles::OpenFolderOf(bl_address);
+    control = CommonFiles::OpenFolderOf(control_address);
     // Sockets left by a predecessor that was killed.
     remove(bl);
     remove(control);

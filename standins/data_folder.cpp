@@ -25,24 +25,32 @@ namespace {
 
 using CommonFiles::Descriptor;
 
-using Net::detail::retry_eintr;
-
-// Writes all of `bytes`; false with errno set on a failure.
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = Net::detail::write_fd(fd, bytes + done, size - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using CommonFiles::RetryEintr;
+using CommonFiles::WriteAll;
 
 }  // namespace
 
+void MakeFolderOf(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::string parent, name;
+  if (!CommonFiles::SplitPath(trimmed, parent, name)) return;  // "/", ".": there
+  int error = 0;
+  try {
+    // In the parent opened by the rule for links, never by a name looked up
+    // again.
+    const CommonFiles::Folder above = CommonFiles::Folder::Open(parent);
+    if (!above.MakeFolder(name, 0700) && errno != EEXIST) error = errno;
+  } catch (const CommonFiles::FolderError& e) {
+    if (e.Refused()) throw std::runtime_error(e.Description());
+    error = e.Error();
+  }
+  if (error != 0) Fail("cannot make the folder", path, error);
+}
+
 std::shared_ptr<DataFolder> DataFolder::Open(const std::string& path) {
   if (path.empty()) throw std::runtime_error("the data folder's name is empty");
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) Fail("cannot make the folder", path, errno);
+  MakeFolderOf(path);
   try {
     (void)CommonFiles::Folder::Open(path);
   } catch (const CommonFiles::FolderError& e) {
@@ -97,7 +105,7 @@ void ReplaceFileWith(const std::string& path, const std::string& name, unsigned 
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
   const Descriptor file{
-      retry_eintr([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
+      RetryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
   if (!file) {
     if (errno == ENOENT) return std::nullopt;
     Fail("cannot open", path, errno);
@@ -121,17 +129,22 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
 void CopyFile(const std::string& source, const std::string& folder, const std::string& name,
               unsigned mode, std::optional<FileOwner> owner) {
   const Descriptor in{
-      retry_eintr([&] { return ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
+      RetryEintr([&] { return ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); })};
   if (!in) Fail("cannot open", source, errno);
+  CopyFrom(in.get(), source, folder, name, mode, owner);
+}
+
+void CopyFrom(int source, const std::string& shown, const std::string& folder,
+              const std::string& name, unsigned mode, std::optional<FileOwner> owner) {
   struct stat st {};
-  if (::fstat(in.get(), &st) != 0) Fail("cannot read", source, errno);
-  if (!S_ISREG(st.st_mode)) Fail("not a regular file:", source, EINVAL);
+  if (::fstat(source, &st) != 0) Fail("cannot read", shown, errno);
+  if (!S_ISREG(st.st_mode)) Fail("not a regular file:", shown, EINVAL);
   int read_error = 0;
   try {
     ReplaceFileWith(folder, name, mode, owner, [&](int out) {
       char buffer[65536];
       for (;;) {
-        const ssize_t n = Net::detail::read_fd(in.get(), buffer, sizeof buffer);
+        const ssize_t n = Net::detail::read_fd(source, buffer, sizeof buffer);
         if (n < 0) {
           read_error = errno;
           return false;
@@ -141,7 +154,7 @@ void CopyFile(const std::string& source, const std::string& folder, const std::s
       }
     });
   } catch (const std::exception&) {
-    if (read_error != 0) Fail("cannot read", source, read_error);
+    if (read_error != 0) Fail("cannot read", shown, read_error);
     throw;
   }
 }

@@ -53,6 +53,16 @@ void ReplaceFileWith(const std::string& folder, const std::string& name, unsigne
 // `folder` as ReplaceFileWith does. Throws std::runtime_error.
 void CopyFile(const std::string& source, const std::string& folder, const std::string& name,
               unsigned mode, std::optional<FileOwner> owner = std::nullopt);
+// The same from the file open as `source` (read from its offset on; `shown`
+// names it in messages).
+void CopyFrom(int source, const std::string& shown, const std::string& folder,
+              const std::string& name, unsigned mode, std::optional<FileOwner> owner = std::nullopt);
+
+// Makes the folder `path` (mode 0700) when it is missing, in its parent
+// opened by the rule for links (CommonFiles::Folder::Open). Throws
+// std::runtime_error "cannot make the folder <path>: <reason>", or the
+// toolkit's line for a link on the way that another user can change.
+void MakeFolderOf(const std::string& path);
 
 // The whole regular file at `path` (a link is not followed), or nothing when
 // there is none. Throws std::runtime_error when it exists but cannot be

@@ -72,7 +72,7 @@ QuarantineService::QuarantineService(unsigned long long task_id,
 QuarantineService::QuarantineService(unsigned long long task_id, const std::string& folder)
     : QuarantineService(task_id,
                         [&] {
-                          ::mkdir(folder.c_str(), 0700);
+                          MakeFolderOf(folder);
                           return std::make_shared<QuarantineStore>(folder + "/" + kQuarantineFile,
                                                                    folder + "/" +
                                                                        kQuarantineContents);
@@ -152,8 +152,14 @@ Q::CommandError QuarantineService::Export(const Q::ExportInfo& request) {
   Q::CommandError error;
   const std::vector<Q::QuarantineObject> selected = Select(request.Filter, error);
   if (!(error == Q::CommandError())) return error;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return Failed(3, L"cannot make the folder " + request.DestinationFolder);
+  // Made in its parent opened by the rule for links: never at the end of a
+  // link another user can change, which the files' own rule would refuse
+  // only once the folder was made.
+  try {
+    MakeFolderOf(folder);
+  } catch (const std::exception& e) {
+    return Failed(3, Wide(e.what()));
+  }
   Q::QuarantineObjectsArrayResult listing;
   try {
     for (const Q::QuarantineObject& object : selected) {

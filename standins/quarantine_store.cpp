@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,24 +149,34 @@ std::string GroupName(gid_t gid) {
                                                                                 : std::string();
 }
 
-// Copies the contents back to where they came from (another file system),
-// ignoring failures: the caller already reports one.
-void CopyBack(const std::string& from, const std::string& to) {
-  std::string folder, name;
-  CommonFiles::SplitPath(to, folder, name);
-  try {
-    CopyFile(from, folder, name, 0600);
-    ::unlink(from.c_str());
-  } catch (const std::exception&) {
+// Copies the contents back to the name they came from (another file
+// system), through the folder held open, with the object's mode and owner:
+// the caller already reports the failure, so this one's own are ignored.
+void CopyBack(const CommonFiles::Folder& contents, const std::string& stored,
+              const CommonFiles::Folder& folder, const std::string& name, const struct stat& was) {
+  const CommonFiles::Descriptor in = contents.OpenFile(stored, O_RDONLY);
+  CommonFiles::Descriptor out = folder.OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (!in || !out) return;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = CommonFiles::RetryEintr([&] { return ::read(in.get(), buffer, sizeof buffer); });
+    if (n <= 0 || !CommonFiles::WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) break;
   }
+  (void)!::fchown(out.get(), was.st_uid, was.st_gid);
+  (void)::fchmod(out.get(), was.st_mode & 07777);
+  (void)contents.Unlink(stored);
 }
 
 }  // namespace
 
 QuarantineStore::QuarantineStore(const std::string& db_path, std::string contents)
     : contents_(std::move(contents)), db_path_(db_path), db_(std::make_unique<Database>()) {
-  if (::mkdir(contents_.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::runtime_error("cannot make the folder " + contents_);
+  MakeFolderOf(contents_);
+  try {
+    contents_folder_ = std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(contents_));
+  } catch (const CommonFiles::FolderError& e) {
+    throw std::runtime_error("cannot make the folder " + contents_ + ": " + e.Description());
+  }
   db_->source.open(db_path, fabric::opl::create_if_missing);
   if (!db_->source.select<Next>().one(db_->next)) {
     db_->next = Next();
@@ -207,9 +218,32 @@ long long QuarantineStore::Put(Q::QuarantineObject record) {
 
 Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& what,
                                      long long& id) {
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  std::string folder, name;
+  if (!CommonFiles::SplitPath(file, folder, name))
     return Failed(2, L"no such regular file: " + Wide(file));
+  CommonFiles::FolderEntry where{nullptr, name};
+  try {
+    where.folder = std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(folder));
+  } catch (const CommonFiles::FolderError& e) {
+    if (e.Refused()) return Failed(3, L"cannot move " + Wide(file) + L": " + Wide(e.Description()));
+    return Failed(2, L"no such regular file: " + Wide(file));
+  }
+  struct stat st {};
+  if (!where.folder->Stat(name, st) || !S_ISREG(st.st_mode))
+    return Failed(2, L"no such regular file: " + Wide(file));
+  return Add(where, st, file, what, id);
+}
+
+Q::CommandError QuarantineStore::Add(const CommonFiles::FolderEntry& where,
+                                     const struct stat& scanned, const std::string& file,
+                                     const Q::Object& what, long long& id) {
+  struct stat st {};
+  if (!where.folder || !where.folder->Stat(where.name, st) || !S_ISREG(st.st_mode))
+    return Failed(2, L"no such regular file: " + Wide(file));
+  if (!CommonFiles::SameNode(st, scanned))
+    return Failed(3, L"cannot move " + Wide(file) + L": not the file that was scanned");
+  const CommonFiles::Folder& from = *where.folder;
+  const CommonFiles::Folder& into = *contents_folder_;
   Q::QuarantineObject object;
   object.Filename = Wide(file);
   object.Type = object.OrigType = what.Type;
@@ -227,25 +261,39 @@ Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& w
   object.AddTimestamp = static_cast<unsigned int>(std::time(nullptr));
 
   CommonFiles::MutexLock lock(mutex_);
-  std::string target;
-  bool moved = false;
+  std::string stored;
+  bool moved = false, copied = false;
   try {
     fabric::opl::trans transaction(db_->source, true);
     object.ID = NewId();
     Insert(object);
-    target = ContentPath(object.ID);
-    // rename moves a link rather than follow it; the file was regular a
-    // moment ago. A file of another file system is copied.
-    if (::rename(file.c_str(), target.c_str()) == 0) {
+    stored = std::to_string(object.ID);
+    // Moved by its name in the folder held since the look, and checked to
+    // be the node looked at once it is here: one that took the name in
+    // between goes back untouched.
+    if (from.MoveTo(where.name, into, stored)) {
       moved = true;
+      struct stat now {};
+      if (!into.Stat(stored, now) || !CommonFiles::SameNode(now, scanned)) {
+        moved = !into.MoveTo(stored, from, where.name);
+        return Failed(3, L"cannot move " + Wide(file) + L": not the file that was scanned");
+      }
     } else {
       if (errno != EXDEV)
         return Failed(3, L"cannot move " + Wide(file) + L": " +
                              Wide(CommonFiles::Util::GetErrnoMsg(errno)));
-      CopyFile(file, contents_, std::to_string(object.ID), 0600);
-      if (::unlink(file.c_str()) != 0) {
+      // Another file system: copied from a descriptor of the very node, and
+      // its name removed only while it still holds it.
+      const CommonFiles::Descriptor in = from.OpenFile(where.name, O_RDONLY | O_NONBLOCK);
+      struct stat opened {};
+      if (!in || ::fstat(in.get(), &opened) != 0 || !CommonFiles::SameNode(opened, scanned))
+        return Failed(3, L"cannot move " + Wide(file) + L": not the file that was scanned");
+      CopyFrom(in.get(), file, contents_, stored, 0600);
+      copied = true;
+      if (!from.UnlinkIf(where.name, scanned)) {
         const int error = errno;
-        ::unlink(target.c_str());
+        (void)into.Unlink(stored);
+        copied = false;
         return Failed(3, L"cannot remove " + Wide(file) + L": " +
                              Wide(CommonFiles::Util::GetErrnoMsg(error)));
       }
@@ -254,7 +302,10 @@ Q::CommandError QuarantineStore::Add(const std::string& file, const Q::Object& w
     transaction.commit();
   } catch (const std::exception& e) {
     // Not recorded: the file goes back where it was.
-    if (moved && ::rename(target.c_str(), file.c_str()) != 0) CopyBack(target, file);
+    if (moved && (copied || !into.MoveTo(stored, from, where.name)))
+      CopyBack(into, stored, from, where.name, st);
+    else if (copied)
+      (void)into.Unlink(stored);
     return Failed(3, Wide(FailureText(db_path_, e)));
   }
   id = object.ID;
@@ -326,7 +377,7 @@ bool QuarantineStore::Remove(long long id) {
   const fabric::opl::equal<long long> key(
       fabric::opl::schema<Schema>::mapping<Row>::field("ID"), id);
   if (db_->source.remove<Row>(&key) == 0) return false;
-  ::unlink(ContentPath(id).c_str());
+  (void)contents_folder_->Unlink(std::to_string(id));
   return true;
 }
 

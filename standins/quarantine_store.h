@@ -18,10 +18,13 @@
 // from any thread.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common_files/folder.h"
 #include "common_files/mutex.h"
 #include "fabric/opl/datasource.h"
 #include "quarantine_iface/src/settings/quarantine_types.h"
@@ -50,10 +53,21 @@ class QuarantineStore {
   // ID. Throws the database's errors.
   long long Put(Vigil::Quarantine::QuarantineObject record);
   // Moves the regular file at `file` (not a link) into the store with the
-  // detection of `what`, its owner, mode and size; sets `id`. A file that
-  // is missing, not regular, or cannot be moved is refused (type 2 or 3,
-  // with the reason in words for a person, store_failure.h).
+  // detection of `what`, its owner, mode and size; sets `id`. Its folder is
+  // opened by the rule for links (CommonFiles::Folder::Open) and the file
+  // taken through it as the form below. A file that is missing, not
+  // regular, or cannot be moved is refused (type 2 or 3, with the reason in
+  // words for a person, store_failure.h).
   Vigil::Quarantine::CommandError Add(const std::string& file,
+                                      const Vigil::Quarantine::Object& what, long long& id);
+  // The same for the file `where` names (its folder held open since it was
+  // looked at), only while the name still holds `scanned`, the node looked
+  // at: it is moved by its name in that folder (copied from a descriptor of
+  // it and then removed, on another file system), and a node that took the
+  // name meanwhile is put back untouched and refused (type 3). `file` names
+  // it for the record and the messages.
+  Vigil::Quarantine::CommandError Add(const CommonFiles::FolderEntry& where,
+                                      const struct stat& scanned, const std::string& file,
                                       const Vigil::Quarantine::Object& what, long long& id);
   // Stores `record` under a new ID with the contents copied from `contents`.
   Vigil::Quarantine::CommandError Take(Vigil::Quarantine::QuarantineObject record,
@@ -91,6 +105,7 @@ class QuarantineStore {
 
   const std::string contents_;
   const std::string db_path_;
+  CommonFiles::SharedFolder contents_folder_;  // opened once, made when missing
   mutable CommonFiles::Mutex mutex_;
   struct Database;
   std::unique_ptr<Database> db_ PT_GUARDED_BY(mutex_);

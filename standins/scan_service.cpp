@@ -90,8 +90,10 @@ VS::ScanResult ScanService::Scan(const VS::ScanRequest& request) {
       told(outlets.events->Raise<ES::ThreatDetectedEvent>(origin, TestThreatDetection(object.path)));
     switch (action) {
       case A::Remove:
-        // The walker saw a regular file here; unlink never follows a link.
-        if (::unlink(object.path.c_str()) == 0) ++counters.RemovedObjects;
+        // The node the walker read, by its name in the folder held since:
+        // nothing put in its place is removed.
+        if (object.entry.folder && object.entry.folder->UnlinkIf(object.entry.name, object.node))
+          ++counters.RemovedObjects;
         else ++counters.NotCuredObjects;
         break;
       case A::Quarantine:
@@ -101,17 +103,14 @@ VS::ScanResult ScanService::Scan(const VS::ScanRequest& request) {
           break;
         }
         const std::wstring file = CommonFiles::conv::ConvertStringW()(object.path);
-        struct stat before {};
-        const unsigned long long size =
-            ::lstat(object.path.c_str(), &before) == 0 ? static_cast<unsigned long long>(before.st_size)
-                                                       : 0;
+        const unsigned long long size = static_cast<unsigned long long>(object.node.st_size);
         long long id = 0;
         const Vigil::Quarantine::Object detected(
             object.path, Vigil::Events::Quarantine::ObjectType::Infected,
             Loom::Settings::DangerLevel::High, Loom::Settings::VerdictType::Virware,
             Vigil::Events::DetectCertainty::Sure, marker, false);
         const Vigil::Quarantine::CommandError added =
-            outlets.quarantine->Add(object.path, detected, id);
+            outlets.quarantine->Add(object.entry, object.node, object.path, detected, id);
         if (added == Vigil::Quarantine::CommandError()) {
           ++counters.MovedToQuarantine;
           ++quarantined;

@@ -1,18 +1,16 @@
 #include "standins/scanner.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "common_files/conv.h"
 
 namespace Standins {
-
-namespace fs = std::filesystem;
 
 std::wstring TestThreatName() { return std::wstring(kTestThreatMarker.begin(), kTestThreatMarker.end()); }
 
@@ -24,76 +22,120 @@ Vigil::Events::ThreatDetectedEventData TestThreatDetection(const std::string& pa
                                      Loom::Settings::DangerLevel::High, VE::DetectCertainty::Sure);
 }
 
-bool FileHoldsMarker(const std::string& path, bool& error) {
-  error = false;
-  // O_NOFOLLOW: a link swapped in after the walk looked must not be read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = true;
-    return false;
-  }
+namespace {
+
+// Whether the file open as `fd` holds the marker; sets `error` when it
+// cannot be read.
+bool DescriptorHoldsMarker(int fd, bool& error) {
   // Read in blocks, keeping the last marker-length-1 bytes so a marker that
   // straddles two blocks is still seen.
   const size_t keep = kTestThreatMarker.size() - 1;
   std::string window;
   char block[64 * 1024];
-  bool found = false;
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    const ssize_t n = CommonFiles::RetryEintr([&] { return ::read(fd, block, sizeof block); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       error = true;
-      break;
+      return false;
     }
-    if (n == 0) break;
+    if (n == 0) return false;
     window.append(block, static_cast<size_t>(n));
-    if (window.find(kTestThreatMarker) != std::string::npos) {
-      found = true;
-      break;
-    }
+    if (window.find(kTestThreatMarker) != std::string::npos) return true;
     if (window.size() > keep) window.erase(0, window.size() - keep);
   }
-  ::close(fd);
-  return found;
 }
 
-namespace {
+std::string Below(const std::string& path, const std::string& name) {
+  return !path.empty() && path.back() == '/' ? path + name : path + "/" + name;
+}
 
-// Returns false when `each` asked to stop.
-bool Walk(const fs::path& path, const std::function<bool(const ScanObject&)>& each) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec || status.type() == fs::file_type::not_found) {
-    return each(ScanObject{path.string(), false, true});
+// Walks the entry `name` of `folder` (shown as `path`). Returns false when
+// `each` asked to stop.
+bool Walk(const CommonFiles::SharedFolder& folder, const std::string& name,
+          const std::string& path, const std::function<bool(const ScanObject&)>& each) {
+  ScanObject object{path, false, false, {}, {}};
+  if (!folder->Stat(name, object.node)) {
+    object.error = true;
+    return each(object);
   }
-  if (status.type() == fs::file_type::directory) {
-    std::vector<fs::path> entries;
-    fs::directory_iterator it(path, ec);
-    if (ec) return each(ScanObject{path.string(), false, true});
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      entries.push_back(it->path());
+  if (S_ISDIR(object.node.st_mode)) {
+    // Descended through the folder itself, never through a link swapped in
+    // for it afterwards.
+    CommonFiles::SharedFolder inside;
+    std::vector<std::string> entries;
+    try {
+      inside = std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::OpenIn(*folder, name));
+    } catch (const CommonFiles::FolderError&) {
     }
-    if (ec) {
-      if (!each(ScanObject{path.string(), false, true})) return false;
+    if (!inside || !inside->Names(entries)) {
+      object.error = true;
+      return each(object);
     }
     std::sort(entries.begin(), entries.end());
-    for (const fs::path& entry : entries) {
-      if (!Walk(entry, each)) return false;
-    }
+    for (const std::string& entry : entries)
+      if (!Walk(inside, entry, Below(path, entry), each)) return false;
     return true;
   }
-  ScanObject object{path.string(), false, false};
-  if (status.type() == fs::file_type::regular) object.threat = FileHoldsMarker(object.path, object.error);
+  object.entry = CommonFiles::FolderEntry{folder, name};
+  if (S_ISREG(object.node.st_mode)) {
+    // O_NOFOLLOW and the node looked at: a link or another file put in its
+    // place after the look is not what is read.
+    const CommonFiles::Descriptor file = folder->OpenFile(name, O_RDONLY | O_NONBLOCK);
+    struct stat opened {};
+    if (!file || ::fstat(file.get(), &opened) != 0 || !CommonFiles::SameNode(opened, object.node))
+      object.error = true;
+    else
+      object.threat = DescriptorHoldsMarker(file.get(), object.error);
+  }
   return each(object);
 }
 
 }  // namespace
 
+bool FileHoldsMarker(const std::string& path, bool& error) {
+  error = false;
+  // O_NOFOLLOW: a link swapped in after the walk looked must not be read.
+  const CommonFiles::Descriptor file(CommonFiles::RetryEintr(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); }));
+  if (!file) {
+    error = true;
+    return false;
+  }
+  return DescriptorHoldsMarker(file.get(), error);
+}
+
 void WalkPaths(const std::vector<std::string>& paths,
                const std::function<bool(const ScanObject&)>& each) {
   for (const std::string& path : paths) {
-    if (!Walk(fs::path(path), each)) return;
+    // The folder of the path opened once, by the rule for links: a link
+    // another user can change on the way leads the scan nowhere.
+    std::string folder, name;
+    const bool named = CommonFiles::SplitPath(path, folder, name);
+    CommonFiles::SharedFolder opened;
+    try {
+      opened = std::make_shared<const CommonFiles::Folder>(
+          CommonFiles::Folder::Open(named ? folder : path));
+    } catch (const CommonFiles::FolderError&) {
+    }
+    if (!opened) {
+      if (!each(ScanObject{path, false, true, {}, {}})) return;
+      continue;
+    }
+    if (!named) {
+      // A path without a last name ("/", "tree/"): the folder itself.
+      std::vector<std::string> entries;
+      if (!opened->Names(entries)) {
+        if (!each(ScanObject{path, false, true, {}, {}})) return;
+        continue;
+      }
+      std::sort(entries.begin(), entries.end());
+      bool go_on = true;
+      for (const std::string& entry : entries)
+        if (!(go_on = Walk(opened, entry, Below(path, entry), each))) break;
+      if (!go_on) return;
+      continue;
+    }
+    if (!Walk(opened, name, path, each)) return;
   }
 }
 

@@ -4,11 +4,14 @@
 // and never need a real malware sample.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common_files/folder.h"
 #include "event_manager_iface/object_events.h"
 
 namespace Standins {
@@ -20,14 +23,23 @@ struct ScanObject {
   std::string path;
   bool threat = false;  // a regular file holding kTestThreatMarker
   bool error = false;   // missing, unreadable, or a folder that cannot be listed
+  // The object as it was scanned: its folder, held open, and its name there
+  // (empty for an error or a folder), and the node looked at. What acts on
+  // the object afterwards (removes it, moves it into the quarantine) acts
+  // through them, on that node only.
+  CommonFiles::FolderEntry entry;
+  struct stat node {};
 };
 
-// Walks `paths` in order. A folder is descended into (its entries in name
-// order) and is not itself an object; every other entry (regular file,
-// symbolic link, device, ...) is one object. Symbolic links are reported, not
-// followed, and only regular files are read. `each` is called once per
-// object and returning false stops the walk. Throws nothing of its own:
-// what cannot be reached is an object with `error` set.
+// Walks `paths` in order, through folders opened once (a path's folder by
+// the rule for links of CommonFiles::Folder::Open, every folder below it
+// without following a link). A folder is descended into (its entries in
+// name order) and is not itself an object; every other entry (regular file,
+// symbolic link, device, ...) is one object. Symbolic links are reported,
+// not followed, and only regular files are read, through the node looked
+// at. `each` is called once per object and returning false stops the walk;
+// an object keeps its folder open while the caller holds its entry. Throws
+// nothing of its own: what cannot be reached is an object with `error` set.
 void WalkPaths(const std::vector<std::string>& paths,
                const std::function<bool(const ScanObject&)>& each);
 

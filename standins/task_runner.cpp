@@ -167,7 +167,9 @@ void TaskRunner::Scan(Worker& worker, ProductModel& model) {
   model.GetSettings(run.persistent_id, settings);  // a deleted task scans nothing
   std::vector<ScanObject> objects;
   WalkPaths(ScanPaths(settings), [&](const ScanObject& object) {
-    objects.push_back(object);
+    // Kept without its folder: a run counts and reports, and must not hold a
+    // descriptor for every folder of a large tree.
+    objects.push_back(ScanObject{object.path, object.threat, object.error, {}, {}});
     return !Stopped(worker);
   });
   RunCounters counters;

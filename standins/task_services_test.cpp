@@ -1,5 +1,13 @@
 // The stand-in quarantine and statistics tasks, reached through their real
-// clients over a local socket beside the business-logic service.
+// clients over a local socket beside the business-logic service; the
+// quarantine of a scan raced by another user.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +20,9 @@
 #include "quarantine_iface/src/quarantine_protocol.h"
 #include "standins/bl_service.h"
 #include "standins/quarantine_service.h"
+#include "standins/quarantine_store.h"
+#include "standins/scan_service.h"
+#include "standins/scanner.h"
 #include "standins/standin_server.h"
 #include "standins/statistics_service.h"
 #include "statistics_iface/src/statistics_protocol.h"
@@ -168,6 +179,76 @@ TEST_F(TaskServicesTest, StatisticsAnswersWhatIsSetAndDrops) {
     ADD_FAILURE() << "answered";
   } catch (const Loom::protocol::Error& e) {
     EXPECT_EQ(e.Code(), Loom::protocol::Error::ProcessingError);
+  }
+}
+
+
+// Root scans a threat in another user's folder and moves it into the
+// quarantine while that user swaps the folder, again and again, with a link
+// to a folder of root's that holds a file of the same name (no threat):
+// only the file that was scanned is ever moved, root's never.
+TEST(QuarantineRaceTest, OnlyTheScannedFileIsEverMoved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root and another user";
+  constexpr uid_t kOther = 65534;
+  CommonFiles::testing::TempFolder folder;
+  const std::string home = folder / "home", roots = folder / "roots";
+  ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(home.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::mkdir((home + "/d").c_str(), 0755), 0);
+  ASSERT_EQ(::chown((home + "/d").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::symlink(roots.c_str(), (home + "/alt").c_str()), 0);
+  ASSERT_EQ(::lchown((home + "/alt").c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::mkdir(roots.c_str(), 0700), 0);
+  WriteFile(roots + "/t.com", "root's own");
+  struct stat root_file {};
+  ASSERT_EQ(::stat((roots + "/t.com").c_str(), &root_file), 0);
+  // The stranger's folder, held by root to put the threat back after each
+  // scan whichever name it has then.
+  const int real = ::open((home + "/d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(real, 0);
+  const std::string threat = std::string("theirs ") + std::string(kTestThreatMarker);
+
+  auto store = std::make_shared<QuarantineStore>(folder / "q.db", folder / "q");
+  ScanService scan;
+  scan.SetOutlets(ScanService::Outlets{store, nullptr, nullptr, {}});
+
+  // The other user, a process of its own: only system calls after the fork.
+  const std::string d = home + "/d", alt = home + "/alt";
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    if (::setresgid(kOther, kOther, kOther) != 0 || ::setresuid(kOther, kOther, kOther) != 0)
+      ::_exit(2);
+    for (;;) (void)::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, alt.c_str(), RENAME_EXCHANGE);
+  }
+  constexpr int kTries = 100;
+  int moved = 0;
+  std::string wrong;
+  for (int i = 0; i < kTries && wrong.empty(); ++i) {
+    const int made = ::openat(real, "t.com", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made >= 0) {
+      ASSERT_EQ(::write(made, threat.data(), threat.size()), static_cast<ssize_t>(threat.size()));
+      ASSERT_EQ(::fchown(made, kOther, kOther), 0);
+      ::close(made);
+    }
+    const Vigil::Settings::ScanResult result = scan.Scan(Vigil::Settings::ScanRequest(
+        {home + "/d/t.com"}, Vigil::Settings::ODS::Action::Quarantine));
+    moved += static_cast<int>(result.Statistics.MovedToQuarantine);
+    struct stat now {};
+    if (::stat((roots + "/t.com").c_str(), &now) != 0 || !CommonFiles::SameNode(now, root_file))
+      wrong = "root's file moved, try " + std::to_string(i);
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  ::close(real);
+  EXPECT_EQ(wrong, "");
+  EXPECT_EQ(ReadFile(roots + "/t.com"), "root's own");
+  // Whatever went into the quarantine is the stranger's scanned file.
+  const auto objects = store->Select(L"");
+  EXPECT_EQ(objects.size(), static_cast<std::size_t>(moved));
+  for (const auto& object : objects) {
+    EXPECT_EQ(ReadFile(store->ContentPath(object.ID)), threat);
+    EXPECT_EQ(object.UID, kOther);
   }
 }
 

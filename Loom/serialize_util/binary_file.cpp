@@ -15,15 +15,7 @@ namespace Loom::SerializeUtil::detail {
 
 namespace {
 
-// The one place where this component restarts interrupted system calls: calls
-// f until it does not fail with EINTR, errno as f left it.
-template <class F>
-auto RetryEintr(F f) -> decltype(f()) {
-  for (;;) {
-    auto result = f();
-    if (!(result == -1 && errno == EINTR)) return result;
-  }
-}
+using CommonFiles::RetryEintr;
 
 [[noreturn]] void Fail(const char* what, const std::string& path, int error,
                        const char* function, int line) {

@@ -8,28 +8,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include <boost/lexical_cast.hpp>
 
 #include "common_files/exception.h"
+#include "common_files/folder.h"
+#include "common_files/output_target.h"
 #include "spoor/trace.h"
 
 namespace Loom::Subscribe::detail {
-
-namespace {
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::vector<std::string> ListFolder(const std::string& folder) {
   ::mkdir(folder.c_str(), 0700);  // an existing folder is fine; listing tells
@@ -42,16 +30,18 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 }
 
 void WriteFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes) {
-  const std::string slash = path.substr(0, path.rfind('/') + 1);
-  const std::string temporary = slash + "." + path.substr(slash.size()) + ".tmp";
-  ::unlink(temporary.c_str());  // left by a crash
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
-  if (fd < 0) CF_THROW(CommonFiles::Exception, "can't open file" + path);
-  const bool written = WriteAll(fd, bytes.data(), bytes.size());
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
+  std::optional<CommonFiles::OutputTarget> out;
+  try {
+    out.emplace(path, 0600);
+  } catch (const CommonFiles::FolderError&) {
+    CF_THROW(CommonFiles::Exception, "can't open file" + path);
+  }
+  try {
+    if (!CommonFiles::WriteAll(out->fd(), bytes.data(), bytes.size()))
+      CF_THROW(CommonFiles::Exception, "write failed");
+    out->Commit();
+  } catch (const CommonFiles::Exception&) {
+    // The new file goes with `out`; the old one stays.
     CF_THROW(CommonFiles::Exception, "can't write file" + path);
   }
 }
@@ -77,14 +67,16 @@ void ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
 int RemoveFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) throw std::runtime_error("can't open dir " + folder);
-  const int dir_fd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") ::unlinkat(dir_fd, name.c_str(), 0);
+  std::vector<std::string> names;
+  try {
+    const CommonFiles::Folder opened = CommonFiles::Folder::Open(folder);
+    if (!opened.Names(names)) throw std::runtime_error("can't open dir " + folder);
+    // Through the folder held open: a link is removed itself, a subfolder
+    // stays.
+    for (const std::string& name : names) (void)opened.Unlink(name);
+  } catch (const CommonFiles::FolderError&) {
+    throw std::runtime_error("can't open dir " + folder);
   }
-  ::closedir(dir);
   return ::rmdir(folder.c_str()) == 0 ? 0 : -1;
 }
 

@@ -14,9 +14,10 @@
 // A prefix without "/" is taken relative to the index file's folder.
 // A queue holds at most kMaxQueuedMessages; the oldest go first.
 //
-// Files are written to a temporary name (created exclusively) and renamed
-// into place, so a crash never leaves a half-written file under a message
-// name, and a failed write or close removes the partial file and raises.
+// Files are written beside their name (CommonFiles::OutputTarget: a fresh
+// name created exclusively, synced) and renamed into place, so a crash never
+// leaves a half-written file under a message name, and a failed write or
+// close removes the partial file and raises.
 //
 // Concurrency: a storage guards its name set and its message numbering with
 // its own mutex (no file is written or removed under it, except by

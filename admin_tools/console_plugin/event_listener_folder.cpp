@@ -67,7 +67,7 @@ EventListenerFolder::EventListenerFolder() {
   } catch (const CommonFiles::FolderError& e) {
     FileSystemError(var, e.Error());
   }
-  const bool made = ::mkdirat(var_folder.fd(), shared.c_str(), 0700) == 0;
+  const bool made = var_folder.MakeFolder(shared, 0700);
   if (!made && errno != EEXIST) FileSystemError(parent, errno);
   CommonFiles::Folder shared_folder;
   try {
@@ -78,27 +78,26 @@ EventListenerFolder::EventListenerFolder() {
     FileSystemError(parent, e.Error() == ELOOP ? ENOTDIR : e.Error());
   }
   struct stat info;
-  if (::fstat(shared_folder.fd(), &info) != 0) FileSystemError(parent, errno);
+  if (!shared_folder.StatSelf(info)) FileSystemError(parent, errno);
   // The parent is private to the user who made it (0700 whatever the umask
   // of that run), or shared by the administrator's choice: root's, sticky,
   // so that nobody removes or renames another's folder in it. One of ours
-  // that another user can write without the sticky bit (an older run's
-  // umask) is closed again; another user's is not ours to use.
-  const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-  const bool sticky = (info.st_mode & S_ISVTX) != 0;
-  if (made || (info.st_uid == ::geteuid() && others_write && !sticky)) {
-    if (info.st_uid != ::geteuid() || ::fchmod(shared_folder.fd(), 0700) != 0) CannotCreate(path);
-  } else if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (others_write && !sticky)) {
+  // that another user can change our folder in (an older run's umask) is
+  // closed again; another user's is not ours to use.
+  const bool ours = info.st_uid == ::geteuid();
+  const bool others_change = static_cast<bool>(CommonFiles::ChangersOf(info, ::geteuid()));
+  if (made || (ours && others_change)) {
+    if (!ours || ::fchmod(shared_folder.fd(), 0700) != 0) CannotCreate(path);
+  } else if (others_change) {
     CannotCreate(path);
   }
 
-  if (::mkdirat(shared_folder.fd(), own.c_str(), 0700) != 0 && errno != EEXIST)
-    FileSystemError(path, errno);
+  if (!shared_folder.MakeFolder(own, 0700) && errno != EEXIST) FileSystemError(path, errno);
   // Made now or left over by an earlier process with this id: ours only when
   // it is a real directory of this user; anything else may be someone's trap.
   try {
     const CommonFiles::Folder folder = CommonFiles::Folder::OpenIn(shared_folder, own);
-    if (::fstat(folder.fd(), &info) != 0 || info.st_uid != ::geteuid() ||
+    if (!folder.StatSelf(info) || info.st_uid != ::geteuid() ||
         ::fchmod(folder.fd(), 0700) != 0)
       CannotCreate(path);
   } catch (const CommonFiles::FolderError&) {

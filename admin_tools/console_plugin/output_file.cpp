@@ -4,6 +4,16 @@
 #include <sys/stat.h>
 
 #include "common_files/output_target.h"
+#include "libnet/request_deadline.h"
+
+DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
+  setp(buffer_, buffer_ + sizeof buffer_);
+  // A FIFO's reader that stops reading holds a write no longer than it would
+  // hold a request.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+    stall_ms_ = static_cast<int>(Net::RequestDeadline().count());
+}
 
 DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
   if (!Drain()) return traits_type::eof();
@@ -15,17 +25,8 @@ DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
 }
 
 bool DescriptorBuffer::Drain() {
-  const char* next = pbase();
-  while (next < pptr()) {
-    const ssize_t n = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
-    if (n > 0) {
-      next += n;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
+  if (!CommonFiles::WriteAll(fd_, pbase(), static_cast<std::size_t>(pptr() - pbase()), stall_ms_))
+    return false;
   setp(buffer_, buffer_ + sizeof buffer_);
   return true;
 }
@@ -45,9 +46,10 @@ namespace {
 CommonFiles::Descriptor OpenFollowedFile(const std::string& path, unsigned mode) {
   CommonFiles::OutputPlan plan = CommonFiles::PlanOutput(path);
   if (plan.in_place) return std::move(plan.in_place);
+  const CommonFiles::Folder& folder = *plan.folder;
   if (plan.kind == CommonFiles::NodeKind::Absent) {
     CommonFiles::Descriptor fd =
-        plan.folder.OpenFile(plan.name, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+        folder.OpenFile(plan.name, O_WRONLY | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
     if (!fd) {
       if (errno == EEXIST)
         RefuseFollowed(path + " changed while it was opened: nothing written", EEXIST);
@@ -55,27 +57,18 @@ CommonFiles::Descriptor OpenFollowedFile(const std::string& path, unsigned mode)
     }
     return fd;
   }
-  // A regular file: not O_TRUNC, what is there is emptied only once it is
-  // known to be the file looked at and ours to write. O_NONBLOCK keeps a
-  // FIFO swapped in meanwhile from holding the run.
-  CommonFiles::Descriptor fd = plan.folder.OpenFile(plan.name, O_WRONLY | O_NONBLOCK);
+  // A regular file: what is there is emptied only once it is known to be the
+  // file looked at, with no other name that would see the events too.
+  CommonFiles::Descriptor fd = folder.OpenInPlace(plan.name, plan.existing);
   if (!fd) {
     if (errno == ELOOP) RefuseFollowed(path + " is a symbolic link: name the file itself", ELOOP);
+    if (errno == ESTALE)
+      RefuseFollowed(path + " changed while it was opened: nothing written", EEXIST);
     FailFollowed(path, errno);
   }
-  struct stat file {
-  }, where{};
-  if (::fstat(fd.get(), &file) != 0 || ::fstat(plan.folder.fd(), &where) != 0)
-    FailFollowed(path, errno);
-  if (file.st_dev != plan.existing.st_dev || file.st_ino != plan.existing.st_ino)
-    RefuseFollowed(path + " changed while it was opened: nothing written", EEXIST);
+  struct stat file {};
+  if (::fstat(fd.get(), &file) != 0) FailFollowed(path, errno);
   if (file.st_nlink > 1) RefuseFollowed(path + " has another name: name a file of its own", EMLINK);
-  if ((where.st_mode & S_ISVTX) != 0 && file.st_uid != ::geteuid() && file.st_uid != where.st_uid)
-    RefuseFollowed(path + " belongs to " + CommonFiles::OwnerName(file.st_uid) +
-                       " in a shared folder: name a file of your own",
-                   EPERM);
   if (::ftruncate(fd.get(), 0) != 0) FailFollowed(path, errno);
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) FailFollowed(path, errno);
   return fd;
 }

@@ -9,9 +9,6 @@
 // follow them there (OpenFollowedFile).
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <streambuf>
 #include <string>
@@ -19,12 +16,13 @@
 #include "common_files/folder.h"
 
 // An output stream's buffer over a descriptor it does not own: every byte
-// goes through write(2), retried when a signal cuts it short; a failed write
-// fails the stream (overflow and sync report it), so a full disk is a failed
-// command.
+// goes through CommonFiles::WriteAll; a failed write fails the stream
+// (overflow and sync report it), so a full disk, a reader gone (EPIPE:
+// SIGPIPE is ignored) or a FIFO that takes nothing for the request deadline
+// is a failed command.
 class DescriptorBuffer : public std::streambuf {
  public:
-  explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+  explicit DescriptorBuffer(int fd);
 
  protected:
   int_type overflow(int_type c) override;
@@ -34,19 +32,19 @@ class DescriptorBuffer : public std::streambuf {
   bool Drain();
 
   int fd_;
+  int stall_ms_ = -1;
   char buffer_[64 * 1024];
 };
 
 // Opens `path` for writing from its start, as the records of a wait go there,
 // by the rule of CommonFiles::PlanOutput: a character device or a FIFO with
-// a reader (and /dev/stdout, root's link to one) is written in place, as a
-// reader following the events wants it; an absent name is created with
-// `mode` less the umask; a regular file is emptied and written in place. Is
-// refused, without touching what is there, with a CommonFiles::FolderError
-// whose Refused() is true: PlanOutput's refusals (a link, a folder, a socket,
-// a block device, a FIFO that nobody reads), and for a regular file
-//   "<path> has another name: name a file of its own" (a hard link to
-//   someone else's file), "<path> belongs to <owner> in a shared folder:
-//   name a file of your own" (a name planted in a sticky folder such as
-//   /tmp). The system's failures throw FolderError with Refused() false.
+// a reader (and /dev/stdout) is written in place, as a reader following the
+// events wants it; an absent name is created with `mode` less the umask; a
+// regular file is emptied and written in place. Is refused, without touching
+// what is there, with a CommonFiles::FolderError whose Refused() is true:
+// PlanOutput's refusals (a link, a folder, a socket, a block device, a FIFO
+// that nobody reads, another user's file in a shared folder such as /tmp),
+// and for a regular file "<path> has another name: name a file of its own"
+// (a hard link to someone else's file). The system's failures throw
+// FolderError with Refused() false.
 CommonFiles::Descriptor OpenFollowedFile(const std::string& path, unsigned mode = 0666);

@@ -27,7 +27,7 @@ void Interrupter::break_() {
   if (broken_.exchange(true)) return;
   const std::uint64_t one = 1;
   // The counter cannot overflow: one wake-up is pending at most.
-  if (detail::retry_eintr([&] { return ::write(fd_, &one, sizeof one); }) ==
+  if (detail::RetryEintr([&] { return ::write(fd_, &one, sizeof one); }) ==
       static_cast<ssize_t>(sizeof one))
     return;
   const int error = errno;

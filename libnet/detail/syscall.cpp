@@ -12,33 +12,19 @@ namespace Net {
 namespace detail {
 
 ssize_t read_fd(int fd, void* buffer, size_t n) {
-  return retry_eintr([&] { return ::read(fd, buffer, n); });
+  return RetryEintr([&] { return ::read(fd, buffer, n); });
 }
 
 namespace {
 
-// Runs `write` (a write to a descriptor of any kind) with SIGPIPE blocked for
-// this thread; a SIGPIPE the call raised is taken back before it is
-// unblocked. The process's signal dispositions are not touched.
+// Runs `write` (a write to a descriptor of any kind) without SIGPIPE
+// (CommonFiles::SigpipeBlocked). The process's signal dispositions are not
+// touched.
 template <class Write>
 ssize_t without_sigpipe(Write write) {
-  sigset_t sigpipe, previous, pending;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
-  sigemptyset(&pending);
-  sigpending(&pending);
-  const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &sigpipe, &previous);
-
-  ssize_t result = retry_eintr(write);
-  const int error = errno;
-  if (result < 0 && error == EPIPE && !already_pending) {
-    // Take back the signal this write raised (none when SIGPIPE is ignored).
-    const timespec no_wait{0, 0};
-    retry_eintr([&] { return ::sigtimedwait(&sigpipe, nullptr, &no_wait); });
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
+  CommonFiles::SigpipeBlocked blocked;
+  const ssize_t result = RetryEintr(write);
+  if (result < 0) blocked.WriteFailed(errno);
   return result;
 }
 
@@ -56,22 +42,22 @@ ssize_t sendv_fd(int fd, const iovec* vectors, int count) {
   msghdr message{};
   message.msg_iov = const_cast<iovec*>(vectors);
   message.msg_iovlen = static_cast<size_t>(count);
-  return retry_eintr([&] { return ::sendmsg(fd, &message, MSG_NOSIGNAL); });
+  return RetryEintr([&] { return ::sendmsg(fd, &message, MSG_NOSIGNAL); });
 }
 
 ssize_t send_fd(int fd, const void* data, size_t n, const sockaddr* to, socklen_t to_size) {
-  return retry_eintr([&] { return ::sendto(fd, data, n, MSG_NOSIGNAL, to, to_size); });
+  return RetryEintr([&] { return ::sendto(fd, data, n, MSG_NOSIGNAL, to, to_size); });
 }
 
 ssize_t recv_fd(int fd, void* buffer, size_t n, sockaddr* from, socklen_t* from_size) {
-  return retry_eintr([&] { return ::recvfrom(fd, buffer, n, 0, from, from_size); });
+  return RetryEintr([&] { return ::recvfrom(fd, buffer, n, 0, from, from_size); });
 }
 
 int poll_fd(int fd, short events, int milliseconds) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   pollfd p{fd, events, 0};
-  return retry_eintr([&] {
+  return RetryEintr([&] {
     int wait = milliseconds;
     if (milliseconds > 0) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -95,7 +81,7 @@ int connect_fd(int fd, const sockaddr* address, socklen_t size) {
 
 int accept_fd(int fd, bool blocking) {
   const int flags = SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK);
-  return retry_eintr([&] { return ::accept4(fd, nullptr, nullptr, flags); });
+  return RetryEintr([&] { return ::accept4(fd, nullptr, nullptr, flags); });
 }
 
 bool on_one_processor() {

@@ -1,25 +1,18 @@
 // The system calls of the networking library that can be interrupted, each
-// restarted on EINTR here so that no caller sees it.
+// restarted on EINTR here (CommonFiles::RetryEintr) so that no caller sees
+// it.
 #pragma once
 
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/types.h>
 
-#include <cerrno>
+#include "common_files/folder.h"
 
 namespace Net {
 namespace detail {
 
-// Calls f until it does not fail with EINTR; returns its last result, with
-// errno as f left it. The one place where interrupted calls are restarted.
-template <class F>
-auto retry_eintr(F f) -> decltype(f()) {
-  for (;;) {
-    auto result = f();
-    if (!(result == -1 && errno == EINTR)) return result;
-  }
-}
+using CommonFiles::RetryEintr;
 
 // read(2).
 ssize_t read_fd(int fd, void* buffer, size_t n);

@@ -1,5 +1,7 @@
 #include "admin_tools/console_plugin/commands/run.h"
 
+#include <signal.h>
+
 #include <exception>
 #include <iostream>
 
@@ -32,6 +34,9 @@ int ParseAndExecute(int argc, const char* const argv[]) {
 }  // namespace
 
 int RunControl(int argc, const char* const argv[]) {
+  // A reader that goes (a pipe, a FIFO named as the output) is a failed
+  // write with its message and status, never a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
   int status = 1;
   try {
     status = ParseAndExecute(argc, argv);

@@ -602,6 +602,16 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
          ASSERT_EQ(::chown(t.c_str(), 65534, 65534), 0);
        },
        Expect::Written, ""},
+      {"regular of another owner in a shared folder", true,
+       [&](const std::string& t) {
+         ASSERT_EQ(::chmod(t.substr(0, t.rfind('/')).c_str(), 01777), 0);
+         std::ofstream(t) << target_text;
+         ::chmod(t.c_str(), 0666);
+         ASSERT_EQ(::chown(t.c_str(), 65534, 65534), 0);
+       },
+       Expect::Refused,
+       " belongs to " + std::string(::getpwuid(65534) ? ::getpwuid(65534)->pw_name : "65534") +
+           " in a shared folder: name a file of your own"},
       {"link to a file", false,
        [&](const std::string& t) {
          std::ofstream(t + ".file") << target_text;
@@ -687,6 +697,13 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
           }
           break;
       }
+      if (kind.expect == Expect::Refused && existed && S_ISREG(before.st_mode)) {
+        ASSERT_TRUE(exists) << label;
+        EXPECT_EQ(ReadFile(target), target_text) << label;
+        EXPECT_EQ(after.st_ino, before.st_ino) << label;
+        EXPECT_EQ(after.st_mode, before.st_mode) << label;
+        EXPECT_EQ(after.st_uid, before.st_uid) << label;
+      }
       if (existed && !S_ISREG(before.st_mode)) {
         ASSERT_TRUE(exists) << label;
         EXPECT_EQ(after.st_ino, before.st_ino) << label;
@@ -707,6 +724,62 @@ TEST_F(TaskCommandsProgramTest, EveryOutputOptionByTheKindOfItsTarget) {
         EXPECT_TRUE(name == "target" || name == "target.file") << label << ": " << name;
     }
   }
+}
+
+// A reader that goes is a failed write with its message and status 1, never
+// a death by SIGPIPE; a FIFO whose reader keeps it open but reads nothing
+// holds the run no longer than the request deadline.
+TEST_F(TaskCommandsProgramTest, AReaderThatGoesOrStopsReadingFailsTheWrite) {
+  // The program with standard output on `out`; its status and standard
+  // error.
+  const auto run = [&](const std::vector<std::string>& args, int out,
+                       const char* deadline_ms) -> std::pair<int, std::string> {
+    const std::string err = folder_ / "reader.err";
+    const std::string app_info = folder_ / "1415";
+    std::vector<std::string> words{HALVGARD_CONTROL};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err_fd < 0 || ::dup2(out, 1) < 0 || ::dup2(err_fd, 2) < 0) ::_exit(126);
+      ::setenv("HALVGARD_TESTING_APP_INFO", app_info.c_str(), 1);
+      if (deadline_ms) ::setenv("HALVGARD_TESTING_REQUEST_DEADLINE_MS", deadline_ms, 1);
+      ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || !CommonFiles::testing::ReapWithin(pid, status, 30s)) return {-1, "not ended"};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(err)};
+  };
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ::close(ends[0]);  // the reader has gone
+  EXPECT_EQ(run({"--get-settings", "3"}, ends[1], nullptr),
+            std::make_pair(1, std::string("Error: Couldn't write to the standard output.\n")));
+  const auto named = run({"--get-settings", "3", "--file", "/dev/stdout"}, ends[1], nullptr);
+  EXPECT_EQ(named.first, 1) << named.second;
+  ::close(ends[1]);
+
+  const std::string fifo = folder_ / "stalled";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'f');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  EXPECT_EQ(run({"--get-settings", "3", "--file", fifo}, null, "300"),
+            std::make_pair(1, "Error: Couldn't write the file " + fifo + ".\n"));
+  ::close(null);
+  ::close(filler);
+  ::close(reader);
 }
 
 // The application commands against the real halvgard-supervisor, laid out in

@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
+#include "common_files/folder.h"
+
 namespace startup {
 
 bool isUsersOwnFolder(const char* folder, uid_t uid) {
   if (folder == nullptr || folder[0] != '/') return false;
   struct stat st;
   if (::lstat(folder, &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  // The lock's name is to be made there: nobody but the user may make names.
+  return S_ISDIR(st.st_mode) && st.st_uid == uid &&
+         !CommonFiles::ChangersOf(st, std::nullopt, uid);
 }
 
 std::string lockFilePath(const char* runtimeFolder, uid_t uid, const std::string& suffix) {

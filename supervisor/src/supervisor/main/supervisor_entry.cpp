@@ -104,19 +104,20 @@ void PrepareRegistryFolder(const std::string& registry) {
   }
   if (kind != CommonFiles::NodeKind::Absent) return;
   struct stat info {};
-  if (::fstat(above.fd(), &info) != 0)
+  if (!above.StatSelf(info))
     CF_THROW(CommonFiles::Exception,
              cannot_create + parent + ": " + CommonFiles::Util::GetErrnoMsg(errno));
-  switch (CommonFiles::NameMakersOf(info)) {
-    case CommonFiles::NameMakers::OnlyUs:
+  switch (CommonFiles::ChangersOf(info, std::nullopt).kind) {
+    case CommonFiles::Changers::Nobody:
       break;
-    case CommonFiles::NameMakers::Owner:
+    case CommonFiles::Changers::User:
       CF_THROW(CommonFiles::Exception,
                cannot_create + parent + " belongs to " + OwnerName(info.st_uid));
-    case CommonFiles::NameMakers::Others:
+    case CommonFiles::Changers::Group:
+    case CommonFiles::Changers::Everyone:
       CF_THROW(CommonFiles::Exception, cannot_create + "other users can write in " + parent);
   }
-  if (::mkdirat(above.fd(), name.c_str(), kRegistryFolderMode) != 0)
+  if (!above.MakeFolder(name, kRegistryFolderMode))
     CF_THROW(CommonFiles::Exception, cannot_create + CommonFiles::Util::GetErrnoMsg(errno));
 }
 

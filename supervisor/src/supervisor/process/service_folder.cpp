@@ -10,15 +10,6 @@
 namespace Loom {
 namespace Supervisor {
 
-FolderEntry OpenFolderOf(const std::string& path) {
-  std::string folder, name;
-  if (!CommonFiles::SplitPath(path, folder, name))
-    CF_THROW(CommonFiles::Exception, path + ": no file name");
-  FolderEntry entry{std::make_shared<ServiceFolder>(folder), name};
-  entry.folder->CheckPrivate();
-  return entry;
-}
-
 namespace {
 ServiceFiles g_service_files;
 }  // namespace
@@ -51,7 +42,7 @@ CommonFiles::Folder OpenRunFolderParent(const std::string& folder, std::string& 
   // another user can change is refused here.
   try {
     opened = CommonFiles::Folder::Open(parent);
-    if (::fstat(opened.fd(), &info) != 0) {
+    if (!opened.StatSelf(info)) {
       error = errno;
       return CommonFiles::Folder();
     }
@@ -65,12 +56,14 @@ CommonFiles::Folder OpenRunFolderParent(const std::string& folder, std::string& 
   }
   const std::string refusal =
       "Cannot use the run folder " + folder + ": " + parent + " belongs to " + OwnerName(info.st_uid);
-  switch (CommonFiles::NameMakersOf(info)) {
-    case CommonFiles::NameMakers::OnlyUs:
+  // Whoever may make the run folder's name there may make it first.
+  switch (CommonFiles::ChangersOf(info, std::nullopt).kind) {
+    case CommonFiles::Changers::Nobody:
       return opened;
-    case CommonFiles::NameMakers::Owner:
+    case CommonFiles::Changers::User:
       CF_THROW(CommonFiles::Exception, refusal);
-    case CommonFiles::NameMakers::Others:
+    case CommonFiles::Changers::Group:
+    case CommonFiles::Changers::Everyone:
       CF_THROW(CommonFiles::Exception, refusal + " and other users can write in it");
   }
   return opened;

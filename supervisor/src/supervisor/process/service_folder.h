@@ -31,19 +31,12 @@ class ServiceFolder : public CommonFiles::Folder {
   explicit ServiceFolder(CommonFiles::Folder folder) : Folder(std::move(folder)) {}
 };
 
-typedef std::shared_ptr<const ServiceFolder> ServiceFolderP;
+typedef CommonFiles::SharedFolder ServiceFolderP;
 
-// A file by its folder, opened once, and its name in it.
-struct FolderEntry {
-  ServiceFolderP folder;
-  std::string name;
-};
-
-// Opens the folder of `path` (CommonFiles::SplitPath) and checks it with
-// CheckPrivate. Throws CommonFiles::Exception "<path>: no file name" for a
-// path without a last name (empty, ending in '/', ".", ".."), and what
-// ServiceFolder and CheckPrivate throw.
-FolderEntry OpenFolderOf(const std::string& path);
+// A file by its folder and its name (CommonFiles::OpenFolderOf opens the
+// folder of a path and checks that it is private).
+using CommonFiles::FolderEntry;
+using CommonFiles::OpenFolderOf;
 
 // The run folder's own rule before the service takes it: the folder that
 // holds it must not be writable by any user but root and the caller (not

@@ -8,7 +8,6 @@
 #include "Loom/task/env_names.h"
 #include "common_files/conv.h"
 #include "common_files/exception.h"
-#include "common_files/unique_file.h"
 #include "common_files/weak_call.h"
 #include "libnet/async_transport.h"
 #include "libnet/address.h"
@@ -168,8 +167,8 @@ void Product::Start(DoneCallback done) {
   // Named in the folder opened at the service's start, not by its path: a
   // folder swapped for a link since has nothing made or removed behind it.
   const auto unique = [this](const char* prefix) {
-    return CommonFiles::conv::ConvertStringW()(CommonFiles::Util::create_unique_file_at(
-        sockets_folder_->fd(), sockets_folder_->path().c_str(), prefix));
+    return CommonFiles::conv::ConvertStringW()(
+        sockets_folder_->PathOf(sockets_folder_->ReserveName(prefix)));
   };
   const std::wstring control_address = unique("bl_control");
   const std::wstring bl_address = unique("bl");

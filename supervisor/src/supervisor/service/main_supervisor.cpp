@@ -149,7 +149,7 @@ supervisor::supervisor(int out_fd, int in_fd)
   product_manager_ = std::make_shared<ProductManager>(storage_, run, watchdog_in_, manager_);
   product_manager_->Start();
 
-  if (::unlinkat(listen.folder->fd(), listen.name.c_str(), 0) != 0 && errno != ENOENT)
+  if (!listen.folder->Unlink(listen.name) && errno != ENOENT)
     throw std::runtime_error("Cannot remove " + config.ListenAddress + " " +
                              CommonFiles::Util::GetErrnoMsg(errno));
   std::shared_ptr<IStorage> storage = storage_;
@@ -167,16 +167,17 @@ supervisor::supervisor(int out_fd, int in_fd)
   // so the file is changed by its name in the folder that only root writes,
   // never through a link.
   struct stat made {};
-  if (::fstatat(listen.folder->fd(), listen.name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISSOCK(made.st_mode))
+  if (!listen.folder->Stat(listen.name, made) || !S_ISSOCK(made.st_mode))
     FailListenSocket("stat() ", config.ListenAddress);
-  listen_made_ = ListenFile{made.st_dev, made.st_ino};
-  if (::fchownat(listen.folder->fd(), listen.name.c_str(), static_cast<uid_t>(appinfo.GetUser()),
-                 static_cast<gid_t>(appinfo.GetGroup()), AT_SYMLINK_NOFOLLOW) != 0)
+  listen_made_ = made;
+  // Only the socket bind made: whatever took its name since keeps its
+  // owner and mode.
+  if (!listen.folder->ChangeOwner(listen.name, static_cast<uid_t>(appinfo.GetUser()),
+                                  static_cast<gid_t>(appinfo.GetGroup()), &made))
     FailListenSocket("chown() ", config.ListenAddress);
   // Not left to the launcher's umask: whoever can connect can have programs
   // started with the service's rights.
-  if (::fchmodat(listen.folder->fd(), listen.name.c_str(), kListenSocketMode, 0) != 0)
+  if (!listen.folder->ChangeMode(listen.name, kListenSocketMode, &made))
     FailListenSocket("chmod() ", config.ListenAddress);
 
   watchdog_out_transport_ = LinkTransport(out_fd, manager_);
@@ -206,10 +207,7 @@ void supervisor::RemoveListenSocket() {
   // Only the file this supervisor bound: one that took the place of a
   // listener that did not answer has its own.
   if (!listen_made_ || !listen_.folder) return;
-  struct stat now {};
-  if (::fstatat(listen_.folder->fd(), listen_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-      now.st_dev == listen_made_->dev && now.st_ino == listen_made_->ino)
-    (void)::unlinkat(listen_.folder->fd(), listen_.name.c_str(), 0);
+  (void)listen_.folder->UnlinkIf(listen_.name, *listen_made_);
   listen_made_.reset();
 }
 

@@ -23,6 +23,8 @@
 // when a newcomer finds no slot.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <sys/types.h>
 
 #include <functional>
@@ -115,15 +117,9 @@ class supervisor {
   // Removes the control socket's file, when it is still the one bound here.
   void RemoveListenSocket();
 
-  // The control socket's file as bind made it.
-  struct ListenFile {
-    dev_t dev;
-    ino_t ino;
-  };
-
   std::shared_ptr<StopHandler> stop_handler_;
   FolderEntry listen_;  // the control socket's folder, opened at the service's start
-  std::optional<ListenFile> listen_made_;
+  std::optional<struct stat> listen_made_;  // the control socket's file as bind made it
   std::shared_ptr<ControlConnections> connections_;
   std::shared_ptr<Net::ServerBudget> control_budget_;  // what all control connections hold
   std::shared_ptr<Net::Manager> manager_;

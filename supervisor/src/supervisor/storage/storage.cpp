@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "common_files/conv.h"
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 #include "fabric/opl/trans.h"
 #include "fabric/serialization/binary_container.h"
 #include "fabric/serialization/strategy.h"
@@ -150,25 +152,54 @@ typename Enumeration::Type StoredEnumeration(long long number, const char* colum
   }
 }
 
-// The registry says what runs as root: readable and writable by its owner
-// only, also when an earlier version left it readable by all. Opened without
-// following a link, changed through the descriptor. Throws
-// CommonFiles::SystemException "Cannot open the registry <path>".
-void MakePrivate(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  int error = fd < 0 ? errno : 0;
-  if (fd < 0)
-    throw CommonFiles::SystemException(("Cannot open the registry " + path).c_str(), error);
+[[noreturn]] void CannotOpenRegistry(const std::string& path, int error) {
+  throw CommonFiles::SystemException(("Cannot open the registry " + path).c_str(), error);
+}
+
+// The first bytes of every SQLite 3 database file.
+constexpr char kSqliteHeader[] = "SQLite format 3";  // and its NUL: 16 bytes
+
+// The registry's file, opened once without following a link (made, mode
+// 0600, when absent) and known to be a file the registry may be: new, empty
+// or an SQLite database. Anything else (a typo naming /etc/passwd) is
+// refused before anything reads, writes or changes it. Throws
+// CommonFiles::SystemException "Cannot open the registry <path>" (the
+// system's error; EINVAL for a node that is no regular file) or
+// CommonFiles::Exception "<path> is not a registry".
+CommonFiles::Descriptor OpenRegistryFile(const std::string& path) {
+  // Non-blocking: a FIFO or a device named here is looked at, not waited
+  // for, before it is refused.
+  const int flags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  CommonFiles::Descriptor fd(
+      CommonFiles::RetryEintr([&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600); }));
+  if (!fd && errno == EEXIST)
+    fd.reset(CommonFiles::RetryEintr([&] { return ::open(path.c_str(), flags); }));
+  if (!fd) CannotOpenRegistry(path, errno);
   struct stat info {};
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (!S_ISREG(info.st_mode))
-    error = EINVAL;
-  else if ((info.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
-    error = errno;
-  ::close(fd);
-  if (error != 0)
-    throw CommonFiles::SystemException(("Cannot open the registry " + path).c_str(), error);
+  if (::fstat(fd.get(), &info) != 0) CannotOpenRegistry(path, errno);
+  if (!S_ISREG(info.st_mode)) CannotOpenRegistry(path, EINVAL);
+  if (info.st_size == 0) return fd;
+  char header[sizeof kSqliteHeader] = {};
+  const ssize_t got =
+      CommonFiles::RetryEintr([&] { return ::pread(fd.get(), header, sizeof header, 0); });
+  if (got < 0) CannotOpenRegistry(path, errno);
+  if (static_cast<std::size_t>(got) != sizeof header ||
+      std::memcmp(header, kSqliteHeader, sizeof header) != 0)
+    throw CommonFiles::Exception(path + " is not a registry");
+  return fd;
+}
+
+// The registry says what runs as root: readable and writable by its owner
+// only, also when an earlier version left it readable by all. Changed only
+// once SQLite has opened it as the registry, through the descriptor opened
+// first, and only while the path still names that file.
+void MakePrivate(const CommonFiles::Descriptor& fd, const std::string& path) {
+  struct stat held {}, named{};
+  if (::fstat(fd.get(), &held) != 0) CannotOpenRegistry(path, errno);
+  if (::lstat(path.c_str(), &named) != 0) CannotOpenRegistry(path, errno);
+  if (!CommonFiles::SameNode(held, named)) CannotOpenRegistry(path, ESTALE);
+  if ((held.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0)
+    CannotOpenRegistry(path, errno);
 }
 
 }  // namespace
@@ -213,9 +244,10 @@ Storage::ProductRegistrationStorageUnit::ProductRegistrationStorageUnit(const Pr
 }
 
 Storage::Storage(const std::string& path, ServiceFolderP sockets) : sockets_(std::move(sockets)) {
-  MakePrivate(path);
+  const CommonFiles::Descriptor file = OpenRegistryFile(path);
   datasource_.open(path, fabric::opl::create_if_missing);
   datasource_.require_columns();
+  MakePrivate(file, path);
   trans tran(datasource_, true);
   fabric::opl::cursor<TaskProcessStorageUnit> cursor =
       datasource_.select<TaskProcessStorageUnit>().all();
@@ -507,7 +539,7 @@ void Storage::RemoveBL(ProductID product_id) {
   get_bl_locked(signature, product_id, bl);
   for (const PathType* address : {&bl.bl_address, &bl.bl_control_address}) {
     const std::string name = sockets_ ? sockets_->NameOf(Narrow(*address)) : std::string();
-    if (!name.empty()) ::unlinkat(sockets_->fd(), name.c_str(), 0);
+    if (!name.empty()) (void)sockets_->Unlink(name);
   }
   TransactLocked(
       datasource_, signature,

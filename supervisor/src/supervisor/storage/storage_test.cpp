@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,12 +125,48 @@ TEST_F(StorageTest, UnrelatedTablesStayAndFilesThatAreNoDatabaseAreRefused) {
   EXPECT_EQ(Sqlite(db, kTables), "bl_config\nother\nproduct_config\ntask_process\n");
   EXPECT_EQ(Sqlite(db, "select x from other;"), "5\n");
 
-  const std::string junk = dir / "junk.db";
-  std::ofstream(junk) << std::string(4096, 'x');
-  EXPECT_THROW(Storage storage(junk), fabric::dblite::dblite_error);
   EXPECT_EQ(Failure([&] { Storage storage(dir / "missing/registry.db"); }),
             "Cannot open the registry " + dir / "missing/registry.db" +
                 ":No such file or directory:2");
+}
+
+// A file that is no registry (a typo naming /etc/passwd, a file of another
+// program) is refused before anything changes it: its mode and its bytes
+// stay as they were. So is a database that holds only some of the tables.
+TEST_F(StorageTest, AFileThatIsNoRegistryIsLeftExactlyAsItWas) {
+  const struct {
+    const char* name;
+    std::string bytes;  // "" for the partial database
+    const char* refusal;
+  } cases[] = {
+      {"passwd", "root:x:0:0:root:/root:/bin/bash\nbob:x:1000:1000::/home/bob:/bin/sh\n",
+       " is not a registry"},
+      {"junk.db", std::string(4096, 'x'), " is not a registry"},
+      {"short", "SQLite", " is not a registry"},
+      {"partial.db", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    if (c.bytes.empty()) {
+      ASSERT_EQ(Sqlite(path, "create table task_process (x int);"), "");
+    } else {
+      std::ofstream(path) << c.bytes;
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    std::ifstream before_in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(before_in)), {});
+    if (c.refusal) {
+      EXPECT_EQ(Failure([&] { Storage storage(path); }), path + c.refusal);
+    } else {
+      EXPECT_THROW(Storage storage(path), fabric::dblite::dblite_error);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    std::ifstream after_in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after_in)), {}), before);
+  }
 }
 
 // The registry says what runs as root: its owner's alone, also when an

@@ -404,19 +404,20 @@ void WatchdogBig::RemoveParentPidFile() {
   const FolderEntry& entry = small_client_.ParentPidFile();
   if (!entry.folder) return;
   // Not created again when someone removed it already.
-  const int fd = ::openat(entry.folder->fd(), entry.name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
+  const CommonFiles::Descriptor file = entry.folder->OpenFile(entry.name, O_RDONLY);
+  if (!file) return;
+  const int fd = file.get();
+  struct stat held {};
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     char text[32];
     const ssize_t got = ::pread(fd, text, sizeof text, 0);
+    // The file read, still under its name: not another put there since.
     if (got > 0 && ParsePid(text, static_cast<std::size_t>(got)) == small_client_.Parent() &&
-        ::unlinkat(entry.folder->fd(), entry.name.c_str(), 0) == 0) {
+        ::fstat(fd, &held) == 0 && entry.folder->UnlinkIf(entry.name, held)) {
       WD_TRACE(Info) << "Removed the pid file of small watchdog " << small_client_.Parent();
     }
     (void)::flock(fd, LOCK_UN);
   }
-  ::close(fd);
 }
 
 void WatchdogBig::Ping() {
