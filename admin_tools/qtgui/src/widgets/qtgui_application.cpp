@@ -65,9 +65,16 @@ InstanceLock::InstanceLock(const QString& path) : path_(path) {
     GetPrivilegesGuard::Locker own_ids;
     try {
       folder_ = CommonFiles::Folder::Open(folder);
-      fd_ = folder_.OpenFile(name_, O_RDWR | O_CREAT, 0600);
+      // A file made here now is the user's own; one found is so only while
+      // it is the user's private file with this one name: another user may
+      // have linked a file of the user's here to hold its lock.
+      fd_ = folder_.OpenFile(name_, O_RDWR | O_CREAT | O_EXCL, 0600);
+      const bool made = static_cast<bool>(fd_);
+      if (!made && errno == EEXIST) fd_ = folder_.OpenFile(name_, O_RDWR);
       struct stat st;
-      own = fd_ && ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+      own = fd_ && ::fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+            (made ? ::fchmod(fd_.get(), 0600) == 0
+                  : st.st_nlink == 1 && (st.st_mode & 07777) == 0600);
       named = fd_ || folder_.Stat(name_, st);
     } catch (const CommonFiles::FolderError&) {
       named = false;

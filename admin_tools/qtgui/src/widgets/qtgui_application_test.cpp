@@ -57,6 +57,51 @@ class QtguiApplicationTest : public QObject {
     }
     QVERIFY(QFileInfo(path).isSymLink());
     QFile::remove(path);
+    // The user's own file, but not private or with another name: another
+    // user may hold it (a hard link made to a file of the user's that
+    // anyone may open), so it is not this user's lock.
+    const QByteArray name = QFile::encodeName(path), other = QFile::encodeName(target);
+    const struct {
+      mode_t mode;
+      bool linked;
+    } notPrivate[] = {{0666, true}, {0600, true}, {0644, false}, {0660, false}};
+    for (const auto& c : notPrivate) {
+      QFile::remove(target);
+      QFile(target).open(QIODevice::WriteOnly);
+      QCOMPARE(::chmod(other.constData(), c.mode), 0);
+      QCOMPARE(c.linked ? ::link(other.constData(), name.constData())
+                        : ::rename(other.constData(), name.constData()),
+               0);
+      {
+        qtgui_testing::DebugLines debug;
+        startup::InstanceLock shared(path);
+        QCOMPARE(shared.outcome(), startup::InstanceLock::Unlocked);
+        QCOMPARE(debug.lines(), QStringList{"Failed to lock file " + path + ": it is not the user's own file"});
+      }
+      struct stat st;
+      QCOMPARE(::lstat(name.constData(), &st), 0);
+      QCOMPARE(st.st_mode & 07777, c.mode);
+      QFile::remove(path);
+    }
+    // A private file of the user's, left by a client that crashed, is
+    // reused; one made now is private whatever the umask.
+    const mode_t mask = ::umask(0277);
+    {
+      startup::InstanceLock made(path);
+      QCOMPARE(made.outcome(), startup::InstanceLock::Locked);
+      struct stat st;
+      QCOMPARE(::lstat(name.constData(), &st), 0);
+      QCOMPARE(st.st_mode & 07777, mode_t(0600));
+      made.removeFile();
+    }
+    ::umask(mask);
+    QFile(path).open(QIODevice::WriteOnly);
+    QCOMPARE(::chmod(name.constData(), 0600), 0);
+    {
+      startup::InstanceLock left(path);
+      QCOMPARE(left.outcome(), startup::InstanceLock::Locked);
+    }
+    QVERIFY(!QFile::exists(path));
     if (::geteuid() == 0) {
       QFile(path).open(QIODevice::WriteOnly);
       QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
