@@ -399,11 +399,11 @@ FolderEntry Folder::OpenEntry(const std::string& path, int& last_links) {
   if (!SplitPath(path, folder, name)) throw FolderError(path + ": no file name", EINVAL, true);
   const bool absolute = folder[0] == '/';
   Descriptor here = StartOf(absolute);
-  if (!here) CannotOpen(path, errno);
+  if (!here) CannotOpen(folder, errno);
   std::string walked = absolute ? "/" : ".";
   std::deque<std::string> names;
   PushNames(folder, names);
-  Walk(here, walked, std::move(names), path, links);
+  Walk(here, walked, std::move(names), folder, links);  // its errors name the folder, as Open's
   for (;;) {
     Descriptor node(RetryEintr(
         [&] { return ::openat(here.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));

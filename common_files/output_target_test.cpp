@@ -328,48 +328,57 @@ TEST(OutputTargetTest, AnOrdinaryUserAsAShellRedirection) {
   EXPECT_EQ(after.st_mode & 07777, 0444u);
 }
 
-// Another process swaps the target with a FIFO of its own over and over
-// while results are written: the FIFO is never removed or replaced, and a
-// write that is refused leaves the old file where it was.
+// Another thread swaps the target with a FIFO over and over while results
+// are written: the FIFO is never removed, and a write that is refused
+// ("nothing replaced") leaves the old file in the folder, whatever name the
+// swaps gave it.
 TEST(OutputTargetTest, AnUndoRacedByAnotherSwapOnlyPutsBackWhatIsOurs) {
   TempFolder dir;
   const std::string target = dir / "target", bait = dir / "bait";
   ASSERT_EQ(::mkfifo(bait.c_str(), 0600), 0);
   struct stat fifo {};
   ASSERT_EQ(::lstat(bait.c_str(), &fifo), 0);
-  std::ofstream(target) << "old";
+  const auto present = [&](const struct stat& node) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      struct stat info {};
+      if (::lstat(entry.path().c_str(), &info) == 0 && SameNode(info, node)) return true;
+    }
+    return false;
+  };
   std::string lost;
+  int refused = 0;
   for (int i = 0; i < 200 && lost.empty(); ++i) {
+    // The two names again: the FIFO as the bait, a fresh old file as the
+    // target, nothing else.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      struct stat info {};
+      if (::lstat(entry.path().c_str(), &info) != 0) continue;
+      if (SameNode(info, fifo)) {
+        if (entry.path() != bait) ASSERT_EQ(::rename(entry.path().c_str(), bait.c_str()), 0);
+      } else {
+        ASSERT_EQ(::unlink(entry.path().c_str()), 0);
+      }
+    }
+    std::ofstream(target) << "old";
+    struct stat old {};
+    ASSERT_EQ(::lstat(target.c_str(), &old), 0);
+
     std::atomic<bool> done{false};
     std::thread swapper([&] {
       while (!done)
         (void)::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, bait.c_str(), RENAME_EXCHANGE);
     });
-    (void)WriteResult(target, "result " + std::to_string(i));
+    const std::string outcome = WriteResult(target, "result");
     done = true;
     swapper.join();
-    // Whatever was refused or done, the FIFO is still there under some
-    // name, and so is a regular file: the old one or the result.
-    std::size_t fifos = 0, files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      struct stat info {};
-      if (::lstat(entry.path().c_str(), &info) != 0) continue;
-      if (SameNode(info, fifo)) ++fifos;
-      if (S_ISREG(info.st_mode)) ++files;
-    }
-    if (fifos != 1) lost = "the FIFO went, try " + std::to_string(i);
-    else if (files == 0) lost = "no regular file is left, try " + std::to_string(i);
-    // Back to the two names for the next try.
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      struct stat info {};
-      if (::lstat(entry.path().c_str(), &info) != 0) continue;
-      if (SameNode(info, fifo) && entry.path() != bait) ::rename(entry.path().c_str(), bait.c_str());
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      if (entry.path() != bait && entry.path() != target) ::rename(entry.path().c_str(), target.c_str());
+    if (!present(fifo)) lost = "the FIFO went, try " + std::to_string(i);
+    if (!outcome.empty()) {
+      ++refused;
+      if (!present(old)) lost = "refused, yet the old file went, try " + std::to_string(i);
     }
   }
   EXPECT_EQ(lost, "");
+  EXPECT_GT(refused, 0) << "the swaps never met a write";
 }
 
 // Without Commit() the new file goes and the old one stays; a write error

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,6 +192,7 @@ TEST(QuarantineRaceTest, OnlyTheScannedFileIsEverMoved) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root and another user";
   constexpr uid_t kOther = 65534;
   CommonFiles::testing::TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // the other user reaches its home
   const std::string home = folder / "home", roots = folder / "roots";
   ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
   ASSERT_EQ(::chown(home.c_str(), kOther, kOther), 0);
@@ -221,6 +223,13 @@ TEST(QuarantineRaceTest, OnlyTheScannedFileIsEverMoved) {
       ::_exit(2);
     for (;;) (void)::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, alt.c_str(), RENAME_EXCHANGE);
   }
+  // The swaps run: the folder's name is seen as the link.
+  const auto swapping = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  struct stat seen {};
+  while (!(::lstat(d.c_str(), &seen) == 0 && S_ISLNK(seen.st_mode)) &&
+         std::chrono::steady_clock::now() < swapping) {
+  }
+  EXPECT_TRUE(S_ISLNK(seen.st_mode)) << "the other user's swaps do not run";
   constexpr int kTries = 100;
   int moved = 0;
   std::string wrong;

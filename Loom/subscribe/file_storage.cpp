@@ -20,7 +20,16 @@
 namespace Loom::Subscribe::detail {
 
 std::vector<std::string> ListFolder(const std::string& folder) {
-  ::mkdir(folder.c_str(), 0700);  // an existing folder is fine; listing tells
+  // Made in its parent opened by the rule for links; an existing folder is
+  // fine, and any failure is the listing's to tell.
+  std::string trimmed = folder, parent, name;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  if (CommonFiles::SplitPath(trimmed, parent, name)) {
+    try {
+      (void)CommonFiles::Folder::Open(parent).MakeFolder(name, 0700);
+    } catch (const CommonFiles::FolderError&) {
+    }
+  }
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) throw std::runtime_error("can't open dir " + folder);
   std::vector<std::string> names;

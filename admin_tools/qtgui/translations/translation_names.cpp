@@ -17,7 +17,7 @@ void WriteNames(std::FILE* out) {
 }
 
 template <class... E>
-void WriteAll(std::FILE* out, std::tuple<E...>*) {
+void WriteEveryEnumeration(std::FILE* out, std::tuple<E...>*) {
   (WriteNames<E>(out), ...);
 }
 
@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
              "// shows of each enumeration in ShownEnumerations.\n"
              "static const char* const kNames[] = {\n",
              out);
-  WriteAll(out, static_cast<VigilManager::ShownEnumerations*>(nullptr));
+  WriteEveryEnumeration(out, static_cast<VigilManager::ShownEnumerations*>(nullptr));
   std::fputs("};\n", out);
   const bool written = std::fflush(out) == 0 && !std::ferror(out);
   if (std::fclose(out) != 0 || !written) {

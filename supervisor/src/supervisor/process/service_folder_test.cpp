@@ -181,11 +181,13 @@ TEST(ServiceFolderTest, SwappedFolderIsNeverFollowed) {
     std::memcpy(address.sun_path, through.c_str(), through.size());
     EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
         << std::strerror(errno);
-    EXPECT_EQ(::fchownat(socket_entry.folder->fd(), socket_entry.name.c_str(), ::geteuid(),
-                         ::getegid(), AT_SYMLINK_NOFOLLOW),
-              0);
-    EXPECT_EQ(::fchmodat(socket_entry.folder->fd(), socket_entry.name.c_str(), 0660, 0), 0);
-    EXPECT_EQ(::unlinkat(socket_entry.folder->fd(), socket_entry.name.c_str(), 0), 0);
+    // The acts the main supervisor does on its socket, through the folder.
+    struct stat made {};
+    EXPECT_TRUE(socket_entry.folder->Stat(socket_entry.name, made));
+    EXPECT_TRUE(
+        socket_entry.folder->ChangeOwner(socket_entry.name, ::geteuid(), ::getegid(), &made));
+    EXPECT_TRUE(socket_entry.folder->ChangeMode(socket_entry.name, 0660, &made));
+    EXPECT_TRUE(socket_entry.folder->UnlinkIf(socket_entry.name, made));
     ::close(listener);
   }
   done = true;
