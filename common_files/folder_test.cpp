@@ -248,8 +248,12 @@ TEST(FolderTest, WhoElseMayChangeAName) {
                             (c.entry_owner ? std::to_string(*c.entry_owner) : "new");
     EXPECT_EQ(who.kind, c.kind) << row;
     EXPECT_EQ(static_cast<bool>(who), c.kind != K::Nobody) << row;
-    if (c.kind == K::User) EXPECT_EQ(who.user, c.who) << row;
-    if (c.kind == K::Group) EXPECT_EQ(who.group, c.who) << row;
+    if (c.kind == K::User) {
+      EXPECT_EQ(who.user, c.who) << row;
+    }
+    if (c.kind == K::Group) {
+      EXPECT_EQ(who.group, c.who) << row;
+    }
   }
   Changers everyone;
   everyone.kind = K::Everyone;

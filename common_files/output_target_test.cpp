@@ -128,7 +128,9 @@ TEST(OutputTargetTest, EveryKindOfTarget) {
   }
   // The ordinary user's dangling link made its target.
   EXPECT_EQ(entries, (root ? 11u : 9u) + (strict ? 0u : 1u));
-  if (!strict) EXPECT_EQ(TargetText(dir / "nowhere"), "result");
+  if (!strict) {
+    EXPECT_EQ(TargetText(dir / "nowhere"), "result");
+  }
 }
 
 // A new file gets the rights asked for less the umask; a regular file that
@@ -354,7 +356,9 @@ TEST(OutputTargetTest, AnUndoRacedByAnotherSwapOnlyPutsBackWhatIsOurs) {
       struct stat info {};
       if (::lstat(entry.path().c_str(), &info) != 0) continue;
       if (SameNode(info, fifo)) {
-        if (entry.path() != bait) ASSERT_EQ(::rename(entry.path().c_str(), bait.c_str()), 0);
+        if (entry.path() != bait) {
+          ASSERT_EQ(::rename(entry.path().c_str(), bait.c_str()), 0);
+        }
       } else {
         ASSERT_EQ(::unlink(entry.path().c_str()), 0);
       }
