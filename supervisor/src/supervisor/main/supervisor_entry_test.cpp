@@ -180,8 +180,9 @@ TEST_F(SupervisorEntryTest, OptionsThatEndAtOnce) {
     const Launch launch = Run(c.words);
     EXPECT_EQ(launch.status, c.status) << c.words.back();
     EXPECT_EQ(launch.out, c.out) << c.words.back();
-    if (c.words.back() == "stop")
+    if (c.words.back() == "stop") {
       EXPECT_EQ(launch.err, "halvgard-supervisor: unexpected word 'stop'\n");
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(pid_path));
 }
