@@ -147,9 +147,9 @@ const char kNotAnswering[] = "Supervisor is not answering: it is starting, resta
 const char kInterrupted[] = "interrupted; the supervisor may still carry the command out";
 
 // Why the supervisor could not be talked to, in the tool's words, beside
-// the Part's "Supervisor is not started" (`not_started`) and "Supervisor
-// does not answer" (`silent`). `listener` is the process that took the
-// connection, -1 when none did.
+// its long-standing "Supervisor is not started" (`not_started`) and
+// "Supervisor does not answer" (`silent`). `listener` is the process that
+// took the connection, -1 when none did.
 std::string Unreachable(const std::exception& e, const SvctlTarget& target, pid_t listener,
                         const char* not_started = "Supervisor is not started",
                         const char* silent = "Supervisor does not answer") {
