@@ -11,6 +11,7 @@
 #include "fabric/text/string_conv.h"
 #include "fabric/threading/swmr_mutex.h"
 #include "spoor/file_trace_sink.h"
+#include "spoor/trace_folder.h"
 #include "spoor/log_file_suffix.h"
 #include "spoor/trace_config_parser.h"
 #include "spoor/trace_level.h"
@@ -77,13 +78,18 @@ class ConfigStringTraceConfigurator::Impl {
       std::basic_string<Ch> path = argument;
       if (!path.empty() && path.back() != Ch('/') && path.back() != Ch('\\')) path += Ch('/');
       path += base_name;
-      // Every start begins a series of its own: the oldest ended ones go.
-      RemoveEarlierTraceSeries(fabric::text::string_conv<char>(path), kMaxTraceSeries - 1);
-      path += fabric::text::string_conv<Ch>(MakeLogFileSuffix(process_id));
+      // One folder, resolved once, for the earlier series and every file of
+      // the new one. Every start begins a series of its own: the oldest
+      // ended ones go.
+      std::string stem_name;
+      const std::shared_ptr<TraceFolder> folder =
+          TraceFolder::Of(fabric::text::string_conv<char>(path), stem_name);
+      RemoveEarlierTraceSeries(*folder, stem_name, kMaxTraceSeries - 1);
+      const std::string name = stem_name + MakeLogFileSuffix(process_id);
       if (roll != 0)
-        root = std::make_shared<LimitedFileTraceSink>(path, roll, formatter, level);
+        root = std::make_shared<LimitedFileTraceSink>(folder, name, roll, formatter, level);
       else
-        root = std::make_shared<FileTraceSink>(path, formatter, level);
+        root = std::make_shared<FileTraceSink>(folder, name, formatter, level);
     }
     // "file", "database" and no sink clause build nothing.
   }

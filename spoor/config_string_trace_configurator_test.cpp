@@ -212,5 +212,30 @@ TEST_F(ConfigStringTraceConfiguratorTest, StartsKeepTheNewestSeries) {
   EXPECT_EQ(files, static_cast<std::size_t>(kMaxTraceSeries));
 }
 
+// The folder is resolved once, at the set-up that looked at its earlier
+// series: swapped for a link afterwards, it takes the trace all the same,
+// for a single file and for a series.
+TEST_F(ConfigStringTraceConfiguratorTest, TheTraceStaysInTheFolderSetUpFor) {
+  for (const char* roll : {"0", "1"}) {
+    const std::string d = folder_ / "d", moved = folder_ / "moved", elsewhere = folder_ / "else";
+    fs::create_directory(d);
+    fs::create_directory(elsewhere);
+    {
+      ConfigStringTraceConfigurator configurator(
+          "sub-system=*;level=info;sink=folder(" + d + ");roll=" + roll + ";logging=on",
+          "sv.log_main", 1234);
+      fs::rename(d, moved);
+      fs::create_directory_symlink(elsewhere, d);
+      configurator.CreateSubSystemSink("x")->Write(
+          TraceRecord("x", "hello", TraceLevel::Info, 0, 1, 2, 3661, 5, 0));
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << roll;
+    EXPECT_FALSE(fs::is_empty(moved)) << roll;
+    fs::remove(d);
+    fs::remove_all(moved);
+    fs::remove_all(elsewhere);
+  }
+}
+
 }  // namespace
 }  // namespace spoor

@@ -1,7 +1,6 @@
 #include "spoor/file_trace_sink.h"
 #include "spoor/trace_limits.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common_files/folder.h"
@@ -34,32 +34,49 @@ constexpr std::uint64_t kFailedSize = std::numeric_limits<std::uint64_t>::max();
   throw std::ios_base::failure(what, std::error_code(error, std::generic_category()));
 }
 
-// Opens `name` for writing as the file comment says; throws
-// std::ios_base::failure.
-int OpenTraceFile(const std::string& name) {
+// The one kind of file a sink writes into and removes: a regular file of
+// the effective user with no other name (a hard link planted elsewhere
+// would make a sink write or remove a file it never made).
+bool IsOwnTraceFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+// The folder, or nothing when it cannot be opened now.
+CommonFiles::SharedFolder FolderIfAny(TraceFolder& folder) {
+  try {
+    return folder.Get();
+  } catch (const CommonFiles::FolderError&) {
+    return nullptr;
+  }
+}
+
+// Opens `name` in `folder` for writing as the file comment says (`shown`
+// names it in messages); throws std::ios_base::failure.
+CommonFiles::Descriptor OpenTraceFile(TraceFolder& folder, const std::string& name,
+                                      const std::string& shown) {
+  CommonFiles::SharedFolder opened;
+  try {
+    opened = folder.Get();
+  } catch (const CommonFiles::FolderError& e) {
+    Fail("cannot open trace file '" + shown + "'", e.Error());
+  }
   // O_NONBLOCK: opening a FIFO planted under the name must not hang; it is
   // refused below like any file that is not regular.
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail("cannot open trace file '" + name + "'", errno);
+  CommonFiles::Descriptor fd = opened->OpenFile(name, O_WRONLY | O_CREAT | O_NONBLOCK, 0640);
+  if (!fd) Fail("cannot open trace file '" + shown + "'", errno);
   struct stat st {};
   int error = 0;
-  if (::fstat(fd, &st) != 0)
+  if (::fstat(fd.get(), &st) != 0)
     error = errno;
   else if (!S_ISREG(st.st_mode))
     error = EINVAL;
-  else if (st.st_uid != ::geteuid() || st.st_nlink > 1)  // a hard link planted elsewhere
+  else if (!IsOwnTraceFile(st))
     error = EPERM;
-  else if (::ftruncate(fd, 0) != 0)
+  else if (::ftruncate(fd.get(), 0) != 0)
     error = errno;
-  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+  else if (::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;
-  if (error != 0) {
-    ::close(fd);
-    Fail("refused trace file '" + name + "'", error);
-  }
+  if (error != 0) Fail("refused trace file '" + shown + "'", error);
   return fd;
 }
 
@@ -69,26 +86,27 @@ int OpenTraceFile(const std::string& name) {
 
 class FileTraceSink::Impl {
  public:
-  explicit Impl(std::string name) : name(std::move(name)) {}
-  ~Impl() {
-    if (fd >= 0) ::close(fd);
-  }
+  Impl(std::shared_ptr<TraceFolder> folder, std::string name, std::string shown)
+      : folder(std::move(folder)), name(std::move(name)), shown(std::move(shown)) {}
 
   // Opens the file on the first call, then writes all of `text`.
   void PutOut(const std::string& text) REQUIRES(mutex) {
-    if (failed) Fail("trace file '" + name + "' failed earlier", EIO);
-    if (fd < 0) {
-      fd = OpenTraceFile(name);
+    if (failed) Fail("trace file '" + shown + "' failed earlier", EIO);
+    if (!fd) {
+      fd = OpenTraceFile(*folder, name, shown);
       first_line = false;
     }
+    // A plain loop rather than CommonFiles::WriteAll: the file is regular
+    // (checked at the open), so no write raises SIGPIPE, and a line costs
+    // its one write rather than the signal mask's calls around it.
+    const int out = fd.get();
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
-      const ssize_t n = ::write(fd, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
+      const ssize_t n = CommonFiles::RetryEintr([&] { return ::write(out, p, left); });
+      if (n <= 0) {
         failed = true;
-        Fail("cannot write trace file '" + name + "'", errno);
+        Fail("cannot write trace file '" + shown + "'", n < 0 ? errno : EIO);
       }
       p += n;
       left -= static_cast<std::size_t>(n);
@@ -96,9 +114,11 @@ class FileTraceSink::Impl {
     }
   }
 
-  const std::string name;
+  const std::shared_ptr<TraceFolder> folder;
+  const std::string name;   // in the folder
+  const std::string shown;  // the path, for messages
   fabric::threading::LocalMutex mutex{0};
-  int fd GUARDED_BY(mutex) = -1;
+  CommonFiles::Descriptor fd GUARDED_BY(mutex);
   bool first_line GUARDED_BY(mutex) = true;
   bool failed GUARDED_BY(mutex) = false;
   std::uint64_t written GUARDED_BY(mutex) = 0;
@@ -107,12 +127,24 @@ class FileTraceSink::Impl {
 FileTraceSink::FileTraceSink(const std::string& file_name,
                              std::shared_ptr<const ITextTraceFormatter> formatter,
                              TraceLevel::Enum level)
-    : TextTraceSink(std::move(formatter), level), impl_(std::make_unique<Impl>(file_name)) {}
+    : TextTraceSink(std::move(formatter), level) {
+  std::string name;
+  std::shared_ptr<TraceFolder> folder = TraceFolder::Of(file_name, name);
+  impl_ = std::make_unique<Impl>(std::move(folder), std::move(name), file_name);
+}
 
 FileTraceSink::FileTraceSink(const std::wstring& file_name,
                              std::shared_ptr<const ITextTraceFormatter> formatter,
                              TraceLevel::Enum level)
     : FileTraceSink(fabric::text::string_conv<char>(file_name), std::move(formatter), level) {}
+
+FileTraceSink::FileTraceSink(std::shared_ptr<TraceFolder> folder, const std::string& name,
+                             std::shared_ptr<const ITextTraceFormatter> formatter,
+                             TraceLevel::Enum level)
+    : TextTraceSink(std::move(formatter), level) {
+  std::string shown = folder->PathOf(name);
+  impl_ = std::make_unique<Impl>(std::move(folder), name, std::move(shown));
+}
 
 FileTraceSink::~FileTraceSink() {
   if (impl_->first_line) return;
@@ -132,7 +164,7 @@ void FileTraceSink::WriteLine(const std::string& line) {
 std::uint64_t FileTraceSink::GetFileSize() const {
   fabric::threading::LocalMutex::ScopedLock lock(impl_->mutex);
   if (impl_->failed) return kFailedSize;
-  return impl_->fd >= 0 ? impl_->written : 0;
+  return impl_->fd ? impl_->written : 0;
 }
 
 // ---- Earlier series
@@ -171,43 +203,33 @@ bool Runs(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0
 }  // namespace
 
 void RemoveEarlierTraceSeries(const std::string& stem, int keep) {
-  std::string folder_path, prefix;
-  CommonFiles::SplitPath(stem, folder_path, prefix);
-  CommonFiles::Folder folder;
-  try {
-    folder = CommonFiles::Folder::Open(folder_path);
-  } catch (const CommonFiles::FolderError&) {
-    return;
-  }
-  const int listing_fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing_fd < 0) return;
-  DIR* listing = ::fdopendir(listing_fd);
-  if (!listing) {
-    ::close(listing_fd);
-    return;
-  }
+  std::string prefix;
+  const std::shared_ptr<TraceFolder> folder = TraceFolder::Of(stem, prefix);
+  RemoveEarlierTraceSeries(*folder, prefix, keep);
+}
+
+void RemoveEarlierTraceSeries(TraceFolder& trace_folder, const std::string& prefix, int keep) {
+  const CommonFiles::SharedFolder folder = FolderIfAny(trace_folder);
+  std::vector<std::string> names;
+  if (!folder || !folder->Names(names)) return;
   struct Series {
-    std::vector<std::string> files;
+    // Each file with the node looked at: only that node is removed.
+    std::vector<std::pair<std::string, struct stat>> files;
     std::time_t newest = 0;
     bool runs = false;
   };
   std::map<std::string, Series> found;
-  const uid_t me = ::geteuid();
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : names) {
     long pid = 0;
     const std::string key = SeriesOf(name, prefix, pid);
     if (key.empty()) continue;
     struct stat info {};
-    if (!folder.Stat(name, info) || !S_ISREG(info.st_mode) || info.st_uid != me ||
-        info.st_nlink != 1)
-      continue;
+    if (!folder->Stat(name, info) || !IsOwnTraceFile(info)) continue;
     Series& series = found[key];
-    series.files.push_back(name);
+    series.files.emplace_back(name, info);
     series.newest = std::max(series.newest, info.st_mtime);
     series.runs = Runs(pid);
   }
-  ::closedir(listing);
   std::vector<const Series*> ended;
   for (const auto& [key, series] : found)
     if (!series.runs) ended.push_back(&series);
@@ -216,10 +238,11 @@ void RemoveEarlierTraceSeries(const std::string& stem, int keep) {
   // Newest first; of two as new, the name decides, as the names hold the
   // start time.
   std::sort(ended.begin(), ended.end(), [](const Series* a, const Series* b) {
-    return a->newest != b->newest ? a->newest > b->newest : a->files.front() > b->files.front();
+    return a->newest != b->newest ? a->newest > b->newest
+                                  : a->files.front().first > b->files.front().first;
   });
   for (std::size_t i = kept; i < ended.size(); ++i)
-    for (const std::string& name : ended[i]->files) (void)folder.Unlink(name);
+    for (const auto& [name, node] : ended[i]->files) (void)folder->UnlinkIf(name, node);
 }
 
 // ---- LimitedFileTraceSink
@@ -232,10 +255,11 @@ std::string detail::NumberedFileName(const std::string& base_name, int number) {
 
 class LimitedFileTraceSink::Impl {
  public:
-  Impl(std::string base_name, std::uint64_t limit_kib,
+  Impl(std::shared_ptr<TraceFolder> folder, std::string base_name, std::uint64_t limit_kib,
        std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level,
        int max_files)
-      : base_name(std::move(base_name)),
+      : folder(std::move(folder)),
+        base_name(std::move(base_name)),
         formatter(std::move(formatter)),
         level(level),
         limit(limit_kib > kFailedSize / 1024 ? kFailedSize : limit_kib * 1024),
@@ -248,18 +272,21 @@ class LimitedFileTraceSink::Impl {
     if (counter >= max_files)
       RemoveOwnFile(detail::NumberedFileName(base_name, counter - max_files));
     ++counter;
-    current = std::make_shared<FileTraceSink>(name, formatter, level);
+    current = std::make_shared<FileTraceSink>(folder, name, formatter, level);
   }
 
-  // Removes `name` when it is a regular file of this process's user: in a
-  // shared folder a name of the series may be another user's file.
-  static void RemoveOwnFile(const std::string& name) {
+  // Removes `name` from the series' folder when it is the sink's own kind
+  // of file, and only the node looked at: in a shared folder a name of the
+  // series may be another user's file.
+  void RemoveOwnFile(const std::string& name) const {
+    const CommonFiles::SharedFolder opened = FolderIfAny(*folder);
     struct stat info {};
-    if (::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
-      ::unlink(name.c_str());
+    if (opened && opened->Stat(name, info) && IsOwnTraceFile(info))
+      (void)opened->UnlinkIf(name, info);
   }
 
-  const std::string base_name;
+  const std::shared_ptr<TraceFolder> folder;
+  const std::string base_name;  // in the folder
   const std::shared_ptr<const ITextTraceFormatter> formatter;
   const TraceLevel::Enum level;
   const std::uint64_t limit;
@@ -272,8 +299,11 @@ class LimitedFileTraceSink::Impl {
 LimitedFileTraceSink::LimitedFileTraceSink(const std::string& base_name, std::uint64_t limit_kib,
                                            std::shared_ptr<const ITextTraceFormatter> formatter,
                                            TraceLevel::Enum level, int max_files)
-    : TextTraceSink(formatter, level),
-      impl_(std::make_unique<Impl>(base_name, limit_kib, formatter, level, max_files)) {
+    : TextTraceSink(formatter, level) {
+  std::string name;
+  std::shared_ptr<TraceFolder> folder = TraceFolder::Of(base_name, name);
+  impl_ = std::make_unique<Impl>(std::move(folder), std::move(name), limit_kib,
+                                 std::move(formatter), level, max_files);
   fabric::threading::SWMRMutex::ScopedWriteLock lock(impl_->lock);
   impl_->CreateNewFileSink();
 }
@@ -284,6 +314,18 @@ LimitedFileTraceSink::LimitedFileTraceSink(const std::wstring& base_name,
                                            TraceLevel::Enum level, int max_files)
     : LimitedFileTraceSink(fabric::text::string_conv<char>(base_name), limit_kib,
                            std::move(formatter), level, max_files) {}
+
+LimitedFileTraceSink::LimitedFileTraceSink(std::shared_ptr<TraceFolder> folder,
+                                           const std::string& base_name,
+                                           std::uint64_t limit_kib,
+                                           std::shared_ptr<const ITextTraceFormatter> formatter,
+                                           TraceLevel::Enum level, int max_files)
+    : TextTraceSink(formatter, level),
+      impl_(std::make_unique<Impl>(std::move(folder), base_name, limit_kib, std::move(formatter),
+                                   level, max_files)) {
+  fabric::threading::SWMRMutex::ScopedWriteLock lock(impl_->lock);
+  impl_->CreateNewFileSink();
+}
 
 LimitedFileTraceSink::~LimitedFileTraceSink() = default;
 

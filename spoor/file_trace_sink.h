@@ -8,22 +8,25 @@
 // from 0000 again and overwrites files left under those names. A series
 // keeps its last files, kMaxTraceSeriesFiles of them unless the sink is told
 // otherwise (trace_limits.h): starting file n removes file n - that many when
-// it is the sink's own kind of file (a regular file of the effective user;
-// anything else stays). Every process start begins a series of its own;
-// RemoveEarlierTraceSeries keeps the newest of a base name (trace_limits.h).
+// it is the sink's own kind of file (below; anything else stays). Every
+// process start begins a series of its own; RemoveEarlierTraceSeries keeps
+// the newest of a base name (trace_limits.h).
 //
 // Trace files often live in shared folders such as /tmp and are written by
-// privileged processes, so a file is opened without following a symbolic
-// link, not inherited across exec, created with mode 0640, and used only when
-// it is a regular file owned by the effective user, with no other hard
-// link; it is truncated only
-// after those checks. Anything else counts as a failed open.
+// privileged processes. A sink's folder is resolved once (trace_folder.h):
+// every file of the sink is opened and removed through it, so a folder on
+// the way swapped for a link later redirects nothing. A file is opened
+// without following a symbolic link, not inherited across exec, created
+// with mode 0640, and used only when it is the sink's own kind of file: a
+// regular file owned by the effective user, with no other hard link; it is
+// truncated only after those checks. Anything else counts as a failed open.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "spoor/trace_folder.h"
 #include "spoor/trace_limits.h"
 #include "spoor/trace_sinks.h"
 
@@ -48,6 +51,9 @@ std::string NumberedFileName(const std::string& base_name, int number);
 // files are looked at and removed through it. A folder that cannot be
 // opened or read leaves everything as it is.
 void RemoveEarlierTraceSeries(const std::string& stem, int keep);
+// The same for the base name `stem_name` in `folder`, which the sink of the
+// new series then shares.
+void RemoveEarlierTraceSeries(TraceFolder& folder, const std::string& stem_name, int keep);
 
 class FileTraceSink : public TextTraceSink {
  public:
@@ -56,6 +62,9 @@ class FileTraceSink : public TextTraceSink {
   FileTraceSink(const std::string& file_name,
                 std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level);
   FileTraceSink(const std::wstring& file_name,
+                std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level);
+  // The file `name` in `folder`, which other sinks may share.
+  FileTraceSink(std::shared_ptr<TraceFolder> folder, const std::string& name,
                 std::shared_ptr<const ITextTraceFormatter> formatter, TraceLevel::Enum level);
   // Writes the footer when anything was written (a failure there is
   // ignored) and closes the file.
@@ -87,6 +96,12 @@ class LimitedFileTraceSink : public TextTraceSink {
                        std::shared_ptr<const ITextTraceFormatter> formatter,
                        TraceLevel::Enum level, int max_files = kMaxTraceSeriesFiles);
   LimitedFileTraceSink(const std::wstring& base_name, std::uint64_t limit_kib,
+                       std::shared_ptr<const ITextTraceFormatter> formatter,
+                       TraceLevel::Enum level, int max_files = kMaxTraceSeriesFiles);
+  // The series of the base name `base_name` in `folder`, which other sinks
+  // may share; every file of the series is made and removed there.
+  LimitedFileTraceSink(std::shared_ptr<TraceFolder> folder, const std::string& base_name,
+                       std::uint64_t limit_kib,
                        std::shared_ptr<const ITextTraceFormatter> formatter,
                        TraceLevel::Enum level, int max_files = kMaxTraceSeriesFiles);
   ~LimitedFileTraceSink() override;

@@ -111,7 +111,8 @@ TEST_F(FileTraceSinkTest, CreatedPrivateAndNotInheritedAcrossExec) {
 }
 
 // Whatever an attacker plants under the name in a shared folder is refused
-// and left as it was; the sink behaves as after a failed open.
+// and left as it was; the sink behaves as after a failed open. Planted
+// under the name a series' roll removes, it stays too.
 TEST_F(FileTraceSinkTest, RefusesAnythingButItsOwnRegularFile) {
   const std::string target = folder_ / "precious";
   std::ofstream(target) << "keep me";
@@ -150,8 +151,29 @@ TEST_F(FileTraceSinkTest, RefusesAnythingButItsOwnRegularFile) {
       EXPECT_EQ(sink.GetFileSize(), 0u) << c.name;
     }
     EXPECT_EQ(Read(target), "keep me") << c.name;
+
+    // Limit 0, one file kept: the first record goes to file 1, whose start
+    // removes file 0, here the planted node.
+    const std::string base = folder_ / (std::string("series_") + std::to_string(&c - cases));
+    const std::string planted = detail::NumberedFileName(base, 0);
+    if (!c.plant(target, planted)) {
+      ADD_FAILURE() << "cannot plant " << c.name;
+      continue;
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(planted.c_str(), &before), 0);
+    {
+      LimitedFileTraceSink series(base, 0, formatter_, TraceLevel::Debug, 1);
+      series.Write(Record("x"));
+    }
+    struct stat after {};
+    EXPECT_EQ(::lstat(planted.c_str(), &after), 0) << c.name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(Read(detail::NumberedFileName(base, 1)), "H\nx\nF\n") << c.name;
+    EXPECT_EQ(Read(target), "keep me") << c.name;
   }
   EXPECT_EQ(Read(folder_ / "planted_4"), "theirs");
+  EXPECT_EQ(Read(detail::NumberedFileName(folder_ / "series_4", 0)), "theirs");
 }
 
 // Runs in a child process: the file-size limit would hold for the whole
@@ -272,6 +294,45 @@ TEST_F(FileTraceSinkTest, ASeriesKeepsItsLastFiles) {
   EXPECT_EQ(Read(one + ".0003"), "H\n2\nF\n");
 }
 
+// A series' folder is resolved once: renamed away and replaced by a link
+// (as another user may do where the folder's parent lets them), it neither
+// takes the next file nor loses a file of the same name to the roll.
+TEST_F(FileTraceSinkTest, ASeriesStaysInTheFolderItBeganIn) {
+  fs::create_directory(folder_ / "d");
+  fs::create_directory(folder_ / "elsewhere");
+  std::ofstream(folder_ / "elsewhere/t.log.0001") << "keep me";
+  {
+    // Limit 0, one file kept: record i goes to file i + 1, which removes
+    // file i.
+    LimitedFileTraceSink sink(folder_ / "d/t.log", 0, formatter_, TraceLevel::Debug, 1);
+    sink.Write(Record("0"));
+    fs::rename(folder_ / "d", folder_ / "moved");
+    fs::create_directory_symlink(folder_ / "elsewhere", folder_ / "d");
+    sink.Write(Record("1"));
+  }
+  EXPECT_EQ(Read(folder_ / "elsewhere/t.log.0001"), "keep me");
+  EXPECT_FALSE(fs::exists(folder_ / "elsewhere/t.log.0002"));
+  EXPECT_FALSE(fs::exists(folder_ / "moved/t.log.0001"));
+  EXPECT_EQ(Read(folder_ / "moved/t.log.0002"), "H\n1\nF\n");
+}
+
+// A link on the way to the folder that someone else can change (here: in a
+// folder every user may write) leads no sink anywhere; nothing is made where
+// it points.
+TEST_F(FileTraceSinkTest, AFolderBehindALinkOthersCanChangeIsRefused) {
+  fs::create_directory(folder_ / "shared");
+  fs::permissions(folder_ / "shared", fs::perms::all);
+  fs::create_directory(folder_ / "elsewhere");
+  fs::create_directory_symlink(folder_ / "elsewhere", folder_ / "shared/l");
+  {
+    FileTraceSink plain(folder_ / "shared/l/p.log", formatter_, TraceLevel::Debug);
+    EXPECT_THROW(plain.Write(Record("x")), std::ios_base::failure);
+    LimitedFileTraceSink series(folder_ / "shared/l/s.log", 0, formatter_, TraceLevel::Debug);
+    EXPECT_THROW(series.Write(Record("x")), std::ios_base::failure);
+  }
+  EXPECT_TRUE(fs::is_empty(folder_ / "elsewhere"));
+}
+
 // Each process start leaves a series of its own; the set-up of a new one
 // keeps the newest ended ones, and what is not an ended series' own file.
 TEST_F(FileTraceSinkTest, EarlierSeriesBeyondTheNewestGo) {
@@ -316,6 +377,16 @@ TEST_F(FileTraceSinkTest, EarlierSeriesBeyondTheNewestGo) {
   const std::string linked = "sv.log_main_20240102_0000001_" + dead + ".log";
   touch(linked, 950);
   fs::create_hard_link(folder_ / linked, folder_ / "second-name");
+  // Another user's file under an old series' name (only root can give a
+  // file away), and a FIFO.
+  const std::string theirs = "sv.log_main_20240103_0000001_" + dead + ".log";
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    touch(theirs, 960);
+    ASSERT_EQ(::chown((folder_ / theirs).c_str(), 65534, 65534), 0);
+  }
+  const std::string fifo = "sv.log_main_20240104_0000001_" + dead + ".log.0000";
+  ASSERT_EQ(::mkfifo((folder_ / fifo).c_str(), 0600), 0);
 
   RemoveEarlierTraceSeries(stem, 2);
   std::vector<std::string> left;
@@ -329,7 +400,8 @@ TEST_F(FileTraceSinkTest, EarlierSeriesBeyondTheNewestGo) {
       "sv.log_main_20250101_0000001_" + live + ".log.0000",
       "sv.log_main_20250101_000000_" + dead + ".log",
       series[3] + ".0007", series[4] + ".0000",
-      "sv.log_wd_big_20250101_0000001_" + dead + ".log"};
+      "sv.log_wd_big_20250101_0000001_" + dead + ".log", fifo};
+  if (as_root) expected.push_back(theirs);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
 
