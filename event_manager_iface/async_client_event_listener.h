@@ -5,7 +5,10 @@
 // temporary folder), so it is made mode 0600 whatever the umask, and only
 // root or this process's real user may deliver: a connection from anyone
 // else is closed unanswered, so no other user can feed the handler forged
-// events. The real user, not the effective one: a client that raises its
+// events. Its folder is resolved once: the socket is bound, narrowed and
+// removed through the folder's descriptor, and only while its name still
+// holds the socket bound, so that a folder or name swapped meanwhile
+// redirects none of it. The real user, not the effective one: a client that raises its
 // effective ids for a moment (the desktop client's privileged sections) must
 // not accept a different peer meanwhile.
 //
@@ -23,9 +26,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common_files/exception.h"
-#include "common_files/unique_file.h"
+#include "common_files/folder.h"
 #include "event_manager_iface/event_protocol.h"
 #include "libnet/acceptor.h"
 #include "libnet/async_transport.h"
@@ -37,27 +41,45 @@ namespace EventManagerIface {
 template <class Handler>
 class AsyncClientEventListener {
  public:
-  // Listens on a fresh name "<folder>/<prefix><pid hex><random hex>" with a
-  // backlog of 100 and watches it with `poller`. Throws
-  // CommonFiles::SystemException when no name can be had and Net::Error
-  // (the socket's error text) when it cannot listen.
-  AsyncClientEventListener(const std::shared_ptr<Net::IPoller>& poller, const std::string& folder,
-                           const std::string& prefix, const std::shared_ptr<Handler>& handler)
-      : handler_(handler) {
-    listen_addr_ = CommonFiles::Util::create_unique_file(folder.c_str(), prefix.c_str());
+  // Listens on a fresh name "<prefix><pid hex><random hex>" in `folder`
+  // (Folder::ReserveName) with a backlog of 100 and watches it with
+  // `poller`. Throws CommonFiles::SystemException when no name can be had
+  // and Net::Error (the socket's error text, with the socket's path) when it
+  // cannot listen or be made private.
+  AsyncClientEventListener(const std::shared_ptr<Net::IPoller>& poller,
+                           CommonFiles::SharedFolder folder, const std::string& prefix,
+                           const std::shared_ptr<Handler>& handler)
+      : folder_(std::move(folder)), handler_(handler) {
+    name_ = folder_->ReserveName(prefix);
+    listen_addr_ = folder_->PathOf(name_);
     auto socket = std::make_shared<Net::LocalSocket>(nullptr, -1, -1, -1, false);
-    if (socket->Listen(Net::Net_addr<1>(listen_addr_), 100) != 0)
-      throw Net::Error(socket->LastErrStr(), socket->LastErrno());
-    listening_ = true;
+    const std::string bound = folder_->Through(name_);
+    if (socket->Listen(Net::Net_addr<1>(bound), 100) != 0) {
+      // The text names the path a user knows, not the descriptor's.
+      std::string text = socket->LastErrStr();
+      if (const auto at = text.find(bound); at != std::string::npos)
+        text.replace(at, bound.size(), listen_addr_);
+      throw Net::Error(text, socket->LastErrno());
+    }
     // A peer that connects before the mode is narrowed is still refused by
-    // the credential check of create_server. The name cannot be swapped for
-    // a link meanwhile: it is ours, and shared folders are sticky.
-    if (::chmod(listen_addr_.c_str(), 0600) != 0) {
-      const int error = errno;
-      ::unlink(listen_addr_.c_str());
+    // the credential check of create_server. The mode is changed only on
+    // the socket this process bound there: a name swapped meanwhile is
+    // neither changed nor removed.
+    struct stat node {};
+    int error = 0;
+    if (!folder_->Stat(name_, node))
+      error = errno;
+    else if (!S_ISSOCK(node.st_mode) || node.st_uid != ::geteuid())
+      error = ESTALE;
+    else if (!folder_->ChangeMode(name_, 0600, &node)) {
+      error = errno;
+      (void)folder_->UnlinkIf(name_, node);
+    }
+    if (error != 0)
       throw Net::Error(
           "chmod(" + listen_addr_ + "): " + CommonFiles::Util::GetErrnoMsg(error), error);
-    }
+    node_ = node;
+    listening_ = true;
     acceptor_ = std::make_shared<Net::Acceptor<Net::LocalSocket>>(
         socket, std::weak_ptr<Net::IPoller>(poller),
         [this](std::shared_ptr<Net::LocalSocket> client, std::weak_ptr<Net::IPoller> from) {
@@ -65,10 +87,20 @@ class AsyncClientEventListener {
         });
   }
 
-  // Stops accepting and removes the socket file.
+  // The same in the folder at `folder`, opened by the toolkit's rule for
+  // links (CommonFiles::Folder::Open); throws its CommonFiles::FolderError
+  // as well.
+  AsyncClientEventListener(const std::shared_ptr<Net::IPoller>& poller, const std::string& folder,
+                           const std::string& prefix, const std::shared_ptr<Handler>& handler)
+      : AsyncClientEventListener(
+            poller, std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(folder)),
+            prefix, handler) {}
+
+  // Stops accepting and removes the socket file while its name still holds
+  // it.
   ~AsyncClientEventListener() {
     acceptor_.reset();
-    if (listening_) ::unlink(listen_addr_.c_str());
+    if (listening_) (void)folder_->UnlinkIf(name_, node_);
   }
   AsyncClientEventListener(const AsyncClientEventListener&) = delete;
   AsyncClientEventListener& operator=(const AsyncClientEventListener&) = delete;
@@ -101,7 +133,10 @@ class AsyncClientEventListener {
   }
 
  private:
-  std::string listen_addr_;
+  const CommonFiles::SharedFolder folder_;
+  std::string name_;         // in the folder
+  std::string listen_addr_;  // "<folder's path>/<name>"
+  struct stat node_ {};      // the socket bound there
   bool listening_ = false;
   std::shared_ptr<Net::Acceptor<Net::LocalSocket>> acceptor_;
   std::shared_ptr<Handler> handler_;

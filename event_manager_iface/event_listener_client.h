@@ -36,8 +36,8 @@ class AsyncEventListenerClient : public IAsyncEventListenerClient {
   // Listens at once on "<folder>/<prefix><pid hex><random hex>", watched by
   // `poller`; every accepted connection feeds `handlers` (see
   // ClientEventHandler for `on_failure`). Throws what the listener throws
-  // (CommonFiles::SystemException for a name, Net::Error for the socket);
-  // nothing is left listening then.
+  // (CommonFiles::FolderError for the folder, CommonFiles::SystemException
+  // for a name, Net::Error for the socket); nothing is left listening then.
   AsyncEventListenerClient(const std::shared_ptr<Net::IPoller>& poller, const std::string& folder,
                            const std::string& prefix,
                            const std::shared_ptr<Events::IEventHandlers>& handlers,

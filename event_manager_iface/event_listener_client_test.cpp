@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <stdexcept>
@@ -158,6 +160,53 @@ TEST_F(EventListenerClientTest, NamesAreFreshPrivateAndGoWithTheListener) {
   loop.join();
   client.reset();
   EXPECT_NE(::access(first_path.c_str(), F_OK), 0) << "the socket file outlived its listener";
+}
+
+// The socket's folder is resolved once: whatever is put under the socket's
+// path later, by swapping the folder for a link or the name for another
+// node, is never removed at the end; the socket is, while its name in its
+// folder still holds it.
+TEST_F(EventListenerClientTest, TheEndRemovesOnlyTheSocketItBound) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    // Puts another node at `path`, the socket's, and answers where the
+    // bound socket is now.
+    std::string (*swap)(const fs::path& root, const std::string& path);
+    bool removed;  // the socket at its name in the folder it was made in
+  };
+  const Case cases[] = {
+      {"the folder swapped for a link", [](const fs::path& root, const std::string& path) {
+         fs::rename(root / "d", root / "moved");
+         fs::create_directory(root / "elsewhere");
+         fs::create_directory_symlink(root / "elsewhere", root / "d");
+         std::ofstream(path) << "keep me";
+         return (root / "moved" / fs::path(path).filename()).string();
+       },
+       true},
+      {"the name swapped for a file", [](const fs::path& root, const std::string& path) {
+         fs::rename(path, root / "aside");
+         std::ofstream(path) << "keep me";
+         return (root / "aside").string();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    const fs::path root = folder.path() + "/" + std::to_string(&c - cases);
+    fs::create_directories(root / "d");
+    std::string path, bound;
+    {
+      AsyncEventListenerClient listener(manager, root / "d", "event_listener", handlers);
+      path = listener.GetListenAddr();
+      bound = c.swap(root, path);
+      ASSERT_TRUE(fs::is_socket(bound)) << c.name;
+    }
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me") << c.name;
+    EXPECT_EQ(fs::exists(bound), !c.removed) << c.name;
+  }
 }
 
 TEST_F(EventListenerClientTest, EveryEventReachesItsOperationWithBothHeaderValues) {

@@ -87,7 +87,7 @@ EventListenerFolder::EventListenerFolder() {
   const bool ours = info.st_uid == ::geteuid();
   const bool others_change = static_cast<bool>(CommonFiles::ChangersOf(info, ::geteuid()));
   if (made || (ours && others_change)) {
-    if (!ours || ::fchmod(shared_folder.fd(), 0700) != 0) CannotCreate(path);
+    if (!ours || !shared_folder.ChangeMode(0700)) CannotCreate(path);
   } else if (others_change) {
     CannotCreate(path);
   }
@@ -95,14 +95,15 @@ EventListenerFolder::EventListenerFolder() {
   if (!shared_folder.MakeFolder(own, 0700) && errno != EEXIST) FileSystemError(path, errno);
   // Made now or left over by an earlier process with this id: ours only when
   // it is a real directory of this user; anything else may be someone's trap.
+  CommonFiles::Folder folder;
   try {
-    const CommonFiles::Folder folder = CommonFiles::Folder::OpenIn(shared_folder, own);
-    if (!folder.StatSelf(info) || info.st_uid != ::geteuid() ||
-        ::fchmod(folder.fd(), 0700) != 0)
-      CannotCreate(path);
+    folder = CommonFiles::Folder::OpenIn(shared_folder, own);
   } catch (const CommonFiles::FolderError&) {
     CannotCreate(path);
   }
+  if (!folder.StatSelf(info) || info.st_uid != ::geteuid() || !folder.ChangeMode(0700))
+    CannotCreate(path);
+  folder_ = std::make_shared<const CommonFiles::Folder>(std::move(folder));
   path_ = path;
   own_ = own;
   shared_ = std::move(shared_folder);
@@ -114,6 +115,7 @@ EventListenerFolder::~EventListenerFolder() { Clean(); }
 void EventListenerFolder::Clean() {
   if (!owned_) return;
   owned_ = false;
+  folder_.reset();
   if (path_.empty() || !shared_) return;
   // Through the shared parent held open: a link is removed itself, never
   // what it points to.

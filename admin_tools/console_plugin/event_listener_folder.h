@@ -31,6 +31,9 @@ class EventListenerFolder {
   EventListenerFolder& operator=(const EventListenerFolder&) = delete;
 
   std::string GetName() const { return path_; }
+  // The folder itself, held open from its making on: what is made in it is
+  // made through this descriptor, whatever its path names later.
+  const CommonFiles::SharedFolder& Opened() const { return folder_; }
   // Removes the folder with all it holds, once; never fails. The parent
   // "halvgard_console" stays.
   void Clean();
@@ -45,5 +48,6 @@ class EventListenerFolder {
   std::string path_;
   std::string own_;             // the folder's name in the shared parent
   CommonFiles::Folder shared_;  // "halvgard_console", held from the start
+  CommonFiles::SharedFolder folder_;  // the folder itself
   bool owned_ = false;
 };

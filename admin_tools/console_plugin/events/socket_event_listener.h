@@ -37,7 +37,7 @@ class SocketEventListener : public EventListener {
     folder_.reset();
     folder_ = std::make_unique<EventListenerFolder>();
     endpoint_ = std::make_unique<EventManagerIface::AsyncClientEventListener<Handler>>(
-        GetManager(), folder_->GetName(), "elistener", handler_);
+        GetManager(), folder_->Opened(), "elistener", handler_);
     // A handler that writes records flushes them when the loop is idle. The
     // loop runs the flush on its thread, which ends before the handler goes.
     if constexpr (requires(Handler& h) { h.FlushWhenIdle(EventRecordWriter::Scheduler()); }) {
