@@ -73,6 +73,8 @@ void ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
   ::close(fd);
 }
 
+// By path: a storage lives in its caller's own folders, and no program of
+// this tree keeps one on disk (the event manager's clients pass no index).
 void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
 int RemoveFolder(const std::string& folder) {
@@ -86,6 +88,7 @@ int RemoveFolder(const std::string& folder) {
   } catch (const CommonFiles::FolderError&) {
     throw std::runtime_error("can't open dir " + folder);
   }
+  // By path, for RemoveFile's reason.
   return ::rmdir(folder.c_str()) == 0 ? 0 : -1;
 }
 
@@ -129,12 +132,19 @@ std::vector<std::string> ReadIndex(const std::string& path) {
 
 void WriteIndex(const std::string& path, const std::vector<std::string>& ids) {
   if (ids.empty()) {
-    ::unlink(path.c_str());
+    RemoveFile(path);
     return;
   }
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return;
-  for (const std::string& id : ids) out << id << "\n";
+  std::string text;
+  for (const std::string& id : ids) text += id + "\n";
+  // Replaced whole, never written into: a crash leaves the old index, and a
+  // second name of the old file keeps its bytes.
+  try {
+    WriteFileReplacing(path, std::vector<unsigned char>(text.begin(), text.end()));
+  } catch (const CommonFiles::Exception&) {
+    SPOOR_TRACE(SubscribeTrace, spoor::TraceLevel::Error)
+        << "cannot write the subscription index " << path;
+  }
 }
 
 std::string StoragePrefix(const std::string& index_path, const std::string& prefix) {

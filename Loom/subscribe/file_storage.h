@@ -75,8 +75,8 @@ bool IsMessageName(const std::string& name);
 // Index lines that are valid identifiers, in file order; bad lines are
 // traced and skipped. A missing file gives nothing.
 std::vector<std::string> ReadIndex(const std::string& path);
-// Writes the identifiers, or removes the file when there are none; a file
-// that cannot be written is left as it was.
+// Writes the identifiers (WriteFileReplacing), or removes the file when
+// there are none; a file that cannot be written is left as it was (traced).
 void WriteIndex(const std::string& path, const std::vector<std::string>& ids);
 // The prefix made relative to the index file's folder.
 std::string StoragePrefix(const std::string& index_path, const std::string& prefix);

@@ -209,6 +209,16 @@ TEST(SubscriptionStorageTest, TheIndexMirrorsTheStorages) {
     EXPECT_FALSE(fs::exists(tmp / "s_a"));
     factory.create_storage("c");
     EXPECT_TRUE(fs::exists(index));
+    // The index is replaced, never written into: another name of the old
+    // file keeps its bytes.
+    fs::create_hard_link(index, tmp / "second-name");
+    factory.create_storage("d");
+    const auto read = [](const std::string& path) {
+      std::ifstream file(path);
+      return std::string((std::istreambuf_iterator<char>(file)), {});
+    };
+    EXPECT_EQ(read(index), "c\nd\n");
+    EXPECT_EQ(read(tmp / "second-name"), "c\n");
   }
   // Cleaning a folder removes links, never what they point to.
   fs::create_directory(tmp / "keep");
