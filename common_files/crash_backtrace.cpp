@@ -147,6 +147,8 @@ class CrashText {
 }  // namespace
 
 bool OpenCrashFolder(const char* path) {
+  // By the caller's path: the supervisor names it through its run folder's
+  // descriptor (Folder::Through); the handler writes only through `fd`.
   if (::mkdir(path, 0700) != 0 && errno != EEXIST) return false;
   const int fd = OpenFolderAt(AT_FDCWD, path);
   if (fd < 0) return false;

@@ -57,19 +57,29 @@ std::shared_ptr<DataFolder> DataFolder::Open(const std::string& path) {
     if (e.Refused()) throw std::runtime_error(e.Description());
     Fail(e.Error() == ENOTDIR ? "not a folder:" : "cannot reach the folder", path, e.Error());
   }
-  return std::shared_ptr<DataFolder>(new DataFolder(path, false));
+  return std::shared_ptr<DataFolder>(new DataFolder(path, {}));
 }
 
 std::shared_ptr<DataFolder> DataFolder::Temporary(const std::string& parent) {
-  std::string pattern = parent + "/standin-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a folder in", parent, errno);
-  return std::shared_ptr<DataFolder>(new DataFolder(pattern, true));
+  // Made and removed through the parent held open: a parent swapped for a
+  // link meanwhile leads neither elsewhere.
+  CommonFiles::SharedFolder above;
+  try {
+    above = std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(parent));
+  } catch (const CommonFiles::FolderError& e) {
+    if (e.Refused()) throw std::runtime_error(e.Description());
+    Fail("cannot make a folder in", parent, e.Error());
+  }
+  std::string made = above->Through("standin-XXXXXX");
+  if (::mkdtemp(made.data()) == nullptr) Fail("cannot make a folder in", parent, errno);
+  std::string name = made.substr(made.rfind('/') + 1);
+  std::string path = above->PathOf(name);
+  return std::shared_ptr<DataFolder>(
+      new DataFolder(std::move(path), {std::move(above), std::move(name)}));
 }
 
 DataFolder::~DataFolder() {
-  if (!temporary_) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  if (temporary_.folder) (void)temporary_.folder->RemoveAll(temporary_.name);
 }
 
 void ReplaceFile(const std::string& path, const std::string& name, const std::string& bytes,

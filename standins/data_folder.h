@@ -26,6 +26,8 @@
 #include <string>
 #include <utility>
 
+#include "common_files/folder.h"
+
 namespace Standins {
 
 // The file `name` in `folder` replaced by `bytes`, by the output-file rule of
@@ -106,10 +108,11 @@ class DataFolder {
   static constexpr std::size_t kMaxFileBytes = 64u << 20;
 
  private:
-  DataFolder(std::string path, bool temporary) : path_(std::move(path)), temporary_(temporary) {}
+  DataFolder(std::string path, CommonFiles::FolderEntry temporary)
+      : path_(std::move(path)), temporary_(std::move(temporary)) {}
 
   std::string path_;
-  bool temporary_;
+  CommonFiles::FolderEntry temporary_;  // a temporary folder in its parent
 };
 
 }  // namespace Standins

@@ -85,6 +85,24 @@ TEST(DataFolderTest, ATemporaryFolderGoesWithItsObject) {
   }
   EXPECT_FALSE(fsys::exists(path));
   EXPECT_THROW(DataFolder::Temporary(tmp / "no/such"), std::runtime_error);
+
+  // Its parent swapped for a link meanwhile: the removal stays in the
+  // parent the folder was made in, and what the link leads to keeps its
+  // folder of that name.
+  fsys::create_directory(tmp / "parent");
+  fsys::create_directory(tmp / "elsewhere");
+  {
+    const auto folder = DataFolder::Temporary(tmp / "parent");
+    path = folder->path();
+    const std::string name = fsys::path(path).filename();
+    fsys::rename(tmp / "parent", tmp / "moved");
+    fsys::create_directory_symlink(tmp / "elsewhere", tmp / "parent");
+    const fsys::path planted = fsys::path(tmp / "elsewhere") / name;
+    fsys::create_directory(planted);
+    std::ofstream(planted / "keep") << "x";
+  }
+  EXPECT_TRUE(fsys::exists(path + "/keep"));
+  EXPECT_TRUE(fsys::is_empty(tmp / "moved"));
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "standins/fresh_settings.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,13 +11,6 @@
 namespace Standins {
 
 namespace {
-
-// The folder at `path`, made when missing.
-void MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::runtime_error("cannot make the folder " + path + ": " +
-                             CommonFiles::Util::GetErrnoMsg(errno));
-}
 
 std::wstring Wide(const std::string& path) { return CommonFiles::conv::ConvertStringW()(path); }
 
@@ -37,19 +27,19 @@ void FillFreshSettings(SettingsFile& file, const DataFolder& data) {
   auto& product = file.ProductSettings;
   if (product.UpdateFolder.empty()) {
     const std::string updates = data / kUpdatesFolder;
-    MakeFolder(updates);
-    MakeFolder(updates + "/" + narrow(product.AVBasesFolderName));
-    MakeFolder(updates + "/" + narrow(product.AVBasesBackupFolderName));
+    MakeFolderOf(updates);
+    MakeFolderOf(updates + "/" + narrow(product.AVBasesFolderName));
+    MakeFolderOf(updates + "/" + narrow(product.AVBasesBackupFolderName));
     product.UpdateFolder = Wide(updates);
   }
   if (product.TraceFolder.empty()) {
-    MakeFolder(data / kTracesFolder);
+    MakeFolderOf(data / kTracesFolder);
     product.TraceFolder = Wide(data / kTracesFolder);
   }
 
   for (auto& task : file.EventManager)
     if (task->Settings.SubscriptionFolder.empty()) {
-      MakeFolder(data / kSubscriptionsFolder);
+      MakeFolderOf(data / kSubscriptionsFolder);
       task->Settings.SubscriptionFolder = Wide(data / kSubscriptionsFolder);
     }
   for (auto& task : file.Quarantine)
@@ -60,7 +50,7 @@ void FillFreshSettings(SettingsFile& file, const DataFolder& data) {
   for (auto& task : file.ODS) {
     if (!task->Settings.ScanScope.empty()) continue;
     ODSSettings factory = Vigil::Defaulter<ODSSettings>::Create();
-    MakeFolder(data / kScanAreaFolder);
+    MakeFolderOf(data / kScanAreaFolder);
     factory.ScanScope.front()->AreaPath.Path = Wide(data / kScanAreaFolder);
     factory.ScanScope.front()->AreaDesc = L"The product's scan area";
     task->Settings.ScanScope = factory.ScanScope;

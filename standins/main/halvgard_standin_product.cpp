@@ -48,6 +48,8 @@
 
 #include "Loom/events/framework_events.h"
 #include "Loom/task/env_names.h"
+#include "common_files/exception.h"
+#include "common_files/folder.h"
 #include "standins/bl_control_server.h"
 #include "standins/product.h"
 #include "standins/standin_server.h"
@@ -158,22 +160,37 @@ int main(int argc, char** argv) {
   }
 
   const std::string path = argv[1];
+  // Each socket's folder is opened once (CommonFiles::OpenFolderOf: links
+  // by the rule, private to this user): the socket is bound there, and
+  // removed at the end, through that descriptor, so that a folder swapped
+  // for a link meanwhile redirects neither. Only a socket this process bound
+  // is removed.
+  CommonFiles::FolderEntry socket, sv_socket;
+  bool bound = false, sv_bound = false;
+  int status = 0;
   try {
-    Standins::StandinServer server(path, services(path));
+    socket = CommonFiles::OpenFolderOf(path);
+    if (!sv_path.empty()) sv_socket = CommonFiles::OpenFolderOf(sv_path);
+    Standins::StandinServer server(socket.folder->Through(socket.name), services(path));
+    bound = true;
     std::unique_ptr<Standins::SupervisorStandin> supervisor;
-    if (!sv_path.empty()) supervisor = std::make_unique<Standins::SupervisorStandin>(sv_path, path);
+    if (sv_socket.folder) {
+      supervisor = std::make_unique<Standins::SupervisorStandin>(
+          sv_socket.folder->Through(sv_socket.name), path);
+      sv_bound = true;
+    }
     std::fprintf(stdout, "serving on %s\n", path.c_str());
     std::fflush(stdout);
     int signal_number = 0;
     sigwait(&stop, &signal_number);
     product->Close();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "halvgard-standin-product: %s\n", e.what());
+    const auto* own = dynamic_cast<const CommonFiles::Exception*>(&e);
+    std::fprintf(stderr, "halvgard-standin-product: %s\n", own ? own->Description() : e.what());
     if (product) product->Close();
-    ::unlink(path.c_str());
-    return 1;
+    status = 1;
   }
-  ::unlink(path.c_str());
-  if (!sv_path.empty()) ::unlink(sv_path.c_str());
-  return 0;
+  if (bound) (void)socket.folder->Unlink(socket.name);
+  if (sv_bound) (void)sv_socket.folder->Unlink(sv_socket.name);
+  return status;
 }
