@@ -22,6 +22,7 @@
 #include "admin_tools/service_road/service_road.h"
 #include "libnet/error.h"
 #include "libnet/poll_loop.h"
+#include "libnet/request_deadline.h"
 #include "libnet/timer_events.h"
 
 namespace {
@@ -193,6 +194,10 @@ int EventProcessor::doExecute() {
     return handler_->GetResult().value_or(1);
   }
   InstallSignalHandler();
+  // The signals end the wait by this processor's own rule (the run's
+  // status, not an interrupted request): its requests, and the wrapped
+  // command's, keep the request deadline and leave the signals to it.
+  const Net::ScopedPatience own_signal_handling(nullptr);
 
   auto manager = std::make_shared<Net::Manager>();
   listener->Register(manager);

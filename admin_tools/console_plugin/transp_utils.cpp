@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <boost/format.hpp>
@@ -65,7 +68,83 @@ constexpr char kApplicationUnreachable[] = "Network error: Couldn't connect to t
                                                               text != nullptr ? text : ""));
 }
 
+bool g_command_changes = false;
+thread_local const InterruptibleWaits* t_interruptible_waits = nullptr;
+
+[[noreturn]] void RaiseInterrupted(const std::exception* cause) {
+  const char* text = cause != nullptr ? cause->what() : "";
+  throw application_error(g_command_changes ? kInterruptedChangeText : kInterruptedText,
+                          application_error::context("Unknown", 0,
+                                                     cause != nullptr ? &typeid(*cause) : nullptr,
+                                                     text != nullptr ? text : ""));
+}
+
+// Every connection of the tool to a service: while a call waits on the
+// service, Ctrl-C (SIGINT, SIGTERM, SIGHUP, SIGQUIT) ends it as an
+// interrupted command, instead of killing the tool silently with an output
+// file half replaced. Only the wait takes the signals: the local work between two calls (reading
+// a file, writing an export, the event log of a named database) keeps their
+// default action and ends at once. A wait that a patience already governs
+// (a long request's own, the event processor's) is left to it.
+class InterruptibleTransport : public CommonFiles::Transport::ISyncTransport {
+ public:
+  explicit InterruptibleTransport(CommonFiles::Transport::SyncTransportP inner)
+      : inner_(std::move(inner)) {}
+
+  void Send(CommonFiles::Transport::ByteRange payload) override {
+    Waiting([&] { inner_->Send(payload); });
+  }
+  CommonFiles::Transport::ByteRange Recv() override {
+    CommonFiles::Transport::ByteRange packet;
+    Waiting([&] { packet = inner_->Recv(); });
+    return packet;
+  }
+  CommonFiles::Transport::ByteRange RecvKept(std::shared_ptr<const void>& keep) override {
+    CommonFiles::Transport::ByteRange packet;
+    Waiting([&] { packet = inner_->RecvKept(keep); });
+    return packet;
+  }
+
+ private:
+  template <class Call>
+  static void Waiting(const Call& call) {
+    std::optional<InterruptibleWaits> waits;
+    if (t_interruptible_waits == nullptr) {
+      if (Net::PatientWait()) return call();
+      waits.emplace();
+    }
+    try {
+      call();
+    } catch (const Net::Error& error) {
+      if (error.ErrorNumber() == EINTR) RaiseInterrupted(&error);
+      throw;
+    }
+    // The answer came with the signal: the user has asked to stop all the same.
+    t_interruptible_waits->ThrowIfInterrupted();
+  }
+
+  CommonFiles::Transport::SyncTransportP inner_;
+};
+
+CommonFiles::Transport::SyncTransportP Interruptible(CommonFiles::Transport::SyncTransportP inner) {
+  return std::make_shared<InterruptibleTransport>(std::move(inner));
+}
+
 }  // namespace
+
+InterruptibleWaits::InterruptibleWaits()
+    : patience_(nullptr, &CommonFiles::Ipc::ScopedInterruption::Flag()),
+      previous_(t_interruptible_waits) {
+  t_interruptible_waits = this;
+}
+
+InterruptibleWaits::~InterruptibleWaits() { t_interruptible_waits = previous_; }
+
+void interrupted_command_changes(bool changes) { g_command_changes = changes; }
+
+void InterruptibleWaits::ThrowIfInterrupted() const {
+  if (CommonFiles::Ipc::ScopedInterruption::Raised()) RaiseInterrupted(nullptr);
+}
 
 namespace console_detail {
 std::string& AppInfoFilePath() { return Vigil::Road::detail::AppInfoFileStorage(); }
@@ -82,7 +161,7 @@ CommonFiles::Transport::SyncTransportP get_sv_transport() {
       throw application_error(
           "Couldn't read the configuration file, or Supervisor address is not set.",
           APP_ERROR_CONTEXT());
-    return Vigil::Road::ConnectTrusted(address);
+    return Interruptible(Vigil::Road::ConnectTrusted(address));
   } catch (const Net::Error& error) {
     RaiseConnectionError(error, "Network error: Couldn't connect to halvgard-supervisor service");
   }
@@ -104,7 +183,7 @@ std::string get_bl_address() {
 
 CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address) {
   try {
-    return Vigil::Road::ConnectTrusted(address);
+    return Interruptible(Vigil::Road::ConnectTrusted(address));
   } catch (const Net::Error& error) {
     // The supervisor has answered: what failed is the application's socket,
     // and the message says so, whoever runs the tool. Only a socket whose

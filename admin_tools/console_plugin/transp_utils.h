@@ -17,7 +17,9 @@
 #include "admin_tools/service_road/service_road.h"
 #include "bl_iface/settings_manager_proxy.h"
 #include "bl_iface/task_manager_proxy.h"
+#include "common_files/ipc/interruption.h"
 #include "common_files/transport/sync_transport.h"
+#include "libnet/request_deadline.h"
 #include "supervisor/src/supervisor/config/app_info_config.h"
 
 // The application information file of the product.
@@ -61,6 +63,42 @@ CommonFiles::Transport::SyncTransportP get_bl_transport();
 // address the supervisor gives, and a connection to it.
 std::string get_bl_address();
 CommonFiles::Transport::SyncTransportP connect_bl(const std::string& address);
+
+// What a command says when Ctrl-C ends its wait on a service: for one that
+// only asks, and for one that changes something, which the service may
+// have begun.
+inline constexpr char kInterruptedText[] = "The command was interrupted";
+inline constexpr char kInterruptedChangeText[] =
+    "The command was interrupted; the application may still carry it out";
+// Whether the run's command changes something (kInterruptedChangeText);
+// set once, before its work, by the command factory. Not at first.
+void interrupted_command_changes(bool changes);
+
+// While the object lives, a wait of the calling thread on a service ends at
+// once on SIGINT, SIGTERM, SIGHUP or SIGQUIT with an application_error of
+// the interrupted text above (status 1), which no layer between the
+// transport and the command turns into a network error; the signals do
+// nothing else meanwhile (CommonFiles::Ipc::ScopedInterruption, one at a
+// time in the process). Every connection that get_sv_transport and
+// connect_bl make holds one around each of its calls, unless the thread's
+// waits already have a patience (Net::ScopedPatience: a long request's, the
+// event processor's, which handle the signals their own way); a command
+// that waits on a service between its calls (following a task's progress)
+// holds one for the whole wait and asks ThrowIfInterrupted after each pause.
+class InterruptibleWaits {
+ public:
+  InterruptibleWaits();
+  ~InterruptibleWaits();
+  InterruptibleWaits(const InterruptibleWaits&) = delete;
+  InterruptibleWaits& operator=(const InterruptibleWaits&) = delete;
+  // Throws the interruption's error once one of the signals came.
+  void ThrowIfInterrupted() const;
+
+ private:
+  CommonFiles::Ipc::ScopedInterruption interruption_;
+  Net::ScopedPatience patience_;
+  const InterruptibleWaits* previous_;
+};
 
 // A request to the business-logic service that may honestly take longer
 // than any short deadline (a scan of named files): `request` runs over a

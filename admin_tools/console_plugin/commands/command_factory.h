@@ -11,7 +11,8 @@
 // Makes the run's context (a copy of `options` with the default catchers) and
 // the handler of the first command option of `selector`'s component present
 // in `options`, in the component's fixed order; start-task and wait-events
-// come wrapped in an EventProcessor. Never returns an empty pointer.
+// come wrapped in an EventProcessor. Tells interrupted_command_changes
+// whether the command changes something. Never returns an empty pointer.
 // Throws std::logic_error "Specified component prefix is not a correct
 // component prefix." for NoModule and "Unknown command." when no option of
 // the component is present.
@@ -26,7 +27,11 @@ struct CommandRow {
   bool wrapped;              // run inside an EventProcessor
   // Builds the handler.
   CommandHandlerPtr (*create)(std::shared_ptr<CommandContext>);
+  // The command changes something in the service (kChanges), so that an
+  // interrupted wait says the service may still carry it out.
+  bool changes = false;
 };
+inline constexpr bool kChanges = true;
 
 // The 45 rows, in test order within each component.
 std::span<const CommandRow> CommandTable();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <boost/format.hpp>
@@ -47,7 +48,12 @@ struct EndOfBarLine {
 // quietly once the event processor has caught a termination signal.
 void FollowProgress(const CommonFiles::Transport::SyncTransportP& transport,
                     BLIface::Proxy::ITask& task, bool signals) {
-  const auto interrupted = [signals] {
+  // Without the event processor, the whole display is a wait on the
+  // service: Ctrl-C ends it as an interrupted command.
+  std::optional<InterruptibleWaits> waits;
+  if (!signals) waits.emplace();
+  const auto interrupted = [&] {
+    if (waits) waits->ThrowIfInterrupted();
     return signals && event_processor_detail::SignalReceived();
   };
   const Loom::Settings::TaskID run = BLIface::Proxy::ToWire(task.GetRuntimeTaskId());

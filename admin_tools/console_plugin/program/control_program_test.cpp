@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1016,6 +1017,112 @@ TEST_F(ControlProgramTest, AnInterruptEndsStartTasksProgressQuietly) {
   EXPECT_EQ(run->out(),
             "The task has been started, runtime ID: 88.\nTask progress... 0%\n"
             "Task progress... 1%\n");
+}
+
+// A stop signal while a short request waits on a service that holds its
+// answer ends the command at once with the interrupted message and status
+// 1, leaving no temporary of an output file behind; a command that changes
+// something says that the service may still carry it out.
+TEST_F(ControlProgramTest, AStopSignalEndsAWaitOnTheService) {
+  namespace C = BLIface::Commands;
+  const std::string output = folder_ / "output";
+  std::filesystem::create_directories(output);
+  const std::string settings = output + "/product.ini";
+  struct Case {
+    std::vector<std::string> args;
+    Loom::protocol::id_t held;
+    int signal_number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--get-task-list"}, C::Get_Task_List, SIGINT, "Error: The command was interrupted\n"},
+      {{"--get-app-settings", "--file", settings}, C::Get_Product_Settings, SIGTERM,
+       "Error: The command was interrupted\n"},
+      {{"--rollback-av-bases"}, C::BasesRollback, SIGHUP,
+       "Error: The command was interrupted; the application may still carry it out\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    auto scripted = std::make_shared<Standins::ScriptedAnswers>();
+    const std::string socket = folder_ / ("held" + std::to_string(c.held) + ".sock");
+    Standins::StandinServer held(socket,
+                                 {scripted, std::make_shared<Standins::BLService>(model_), events_});
+    supervisor_->SetBLAddress(socket);
+    scripted->Hold(C::kInterface, c.held);
+    auto run = Start(c.args);
+    CommonFiles::testing::PollUntil([&] { return scripted->Count(C::kInterface, c.held) == 1; },
+                                    "the held request");
+    run->Signal(c.signal_number);
+    EXPECT_EQ(run->Wait(), 1);
+    EXPECT_EQ(run->err(), c.message);
+    EXPECT_EQ(run->out(), "");
+    EXPECT_TRUE(List(output).empty()) << List(output).front();
+    scripted->ReleaseHolds();
+  }
+}
+
+// The progress display waits on the service between its polls too: Ctrl-C
+// there ends it as an interrupted command, the bar's line ended.
+TEST_F(ControlProgramTest, AnInterruptEndsTheProgressDisplay) {
+  namespace C = BLIface::Commands;
+  auto scripted = std::make_shared<Standins::ScriptedAnswers>();
+  Standins::StandinServer tasks(folder_ / "progress.sock",
+                                {scripted, std::make_shared<Standins::BLService>(model_), events_});
+  supervisor_->SetBLAddress(folder_ / "progress.sock");
+  const unsigned long long task = Standins::FirstTaskOfClass(*model_, BLIface::Task::TaskClass::ODS);
+  unsigned long long run_id = 0;
+  ASSERT_TRUE(model_->Start(task, run_id).IsOk());
+  BLIface::Settings::Proto_TaskProgressDescription progress;  // 1 % for ever
+  progress.Percent = 1;
+  scripted->Always(C::kInterface, C::Get_Task_Progress_Info, progress);
+  auto run = Start({"--progress", std::to_string(task)});
+  CommonFiles::testing::PollUntil(
+      [&] { return scripted->Count(C::kInterface, C::Get_Task_Progress_Info) >= 3; },
+      "a few polls");
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(), 1);
+  EXPECT_EQ(run->err(), "Error: The command was interrupted\n");
+  const std::string out = run->out();
+  EXPECT_EQ(out.substr(out.size() - 1), "\n") << out;
+}
+
+// Local work keeps the signals' default action: a command whose requests
+// are done and whose output a reader has stopped taking (a full pipe)
+// still ends on Ctrl-C, and asks the service for nothing more.
+TEST_F(ControlProgramTest, AnInterruptEndsLongLocalWork) {
+
+  auto scripted = std::make_shared<Standins::ScriptedAnswers>();
+  Standins::StandinServer served(folder_ / "recorded.sock",
+                                 {scripted, std::make_shared<Standins::BLService>(model_), events_});
+  supervisor_->SetBLAddress(folder_ / "recorded.sock");
+  const std::string fifo = folder_ / "output.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  // The smallest pipe, and settings that overflow it, printed once asked for.
+  const unsigned long long ods = Standins::FirstTaskOfClass(*model_, BLIface::Task::TaskClass::ODS);
+  Vigil::Settings::ODSSettings settings;
+  for (int i = 0; i < 200; ++i)
+    settings.ScanScope.push_back(std::make_shared<Vigil::Settings::ODSSettings::ScanArea>(
+        Vigil::Settings::ODSSettings::AreaPath(L"/srv/area/" + std::wstring(40, L'a') +
+                                               std::to_wstring(i))));
+  model_->SetSettings(ods, settings);
+  auto run = std::make_unique<ProgramRun>(
+      folder_.path(), folder_ / "1415",
+      std::vector<std::string>{"--get-settings", std::to_string(ods)}, "", fifo);
+  CommonFiles::testing::PollUntil(
+      [&] {
+        int queued = 0;
+        return ::ioctl(reader, FIONREAD, &queued) == 0 && queued == capacity;
+      },
+      "the program's output to fill the pipe");
+  const std::size_t asked = scripted->Received().size();
+  run->Signal(SIGINT);
+  EXPECT_EQ(run->Wait(), 128 + SIGINT);
+  ::close(reader);
+  EXPECT_EQ(scripted->Received().size(), asked);
 }
 
 // scan-file against the whole stand-in product over its data folder, as a
