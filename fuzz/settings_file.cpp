@@ -19,6 +19,7 @@
 #include "admin_tools/console_plugin/file_serialize_utils.h"
 #include "common_files/exception.h"
 #include "fabric/error/error.h"
+#include "fuzz/settings_pick.h"
 
 namespace fuzz::settings_file {
 namespace {
@@ -45,10 +46,8 @@ void RoundTrip(const std::string& text, DataFormat::Type format) {
   fuzz::Check(second == first, "the written settings read back differently:\n" + written.str());
 }
 
-using Reader = std::function<void(const std::string&, DataFormat::Type)>;
-
-const std::vector<Reader>& Readers() {
-  static const std::vector<Reader> readers = {
+const std::vector<SettingsReader>& Readers() {
+  static const std::vector<SettingsReader> readers = {
 #define HALVGARD_FUZZ_READER(T) [](const std::string& text, DataFormat::Type f) { RoundTrip<T>(text, f); },
       HALVGARD_SETTINGS_FILE_STRUCTURES(HALVGARD_FUZZ_READER)
 #undef HALVGARD_FUZZ_READER
@@ -62,12 +61,7 @@ const std::vector<Reader>& Readers() {
 namespace fuzz::settings_file {
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  UseUtf8Locale();
-  Input input(data, size);
-  const std::uint8_t pick = input.Byte();
-  const DataFormat::Type format = (pick & 0x80) ? DataFormat::Xml : DataFormat::Ini;
-  Readers()[(pick & 0x7f) % Readers().size()](input.Rest(), format);
-  return 0;
+  return ReadPickedSettings(Readers(), data, size);
 }
 
 }  // namespace fuzz::settings_file
