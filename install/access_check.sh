@@ -31,19 +31,7 @@ if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null ||
   echo "skipped: needs root, setpriv, the users daemon and nobody, the groups bin and nogroup"
   exit 77
 fi
-work=$(mktemp -d)
-chmod 0755 "$work"
-"$(dirname "$0")/../admin_tools/qtgui/testing/set_id_honoured.sh" "$work" || { status=$?; rm -rf "$work"; exit "$status"; }
-root=$work/root
-bin=$root$prefix/bin
-info=$work/1415
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# shellcheck disable=SC2317 # run by the EXIT trap
-stop() {
-  stop_installed_tree "$work" "$bin" "$info"
-  rm -rf "$work"
-}
-trap stop EXIT
+begin_set_id_check "$prefix"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 fatal() { echo "FAIL: $*" >&2; [ -f "$work/supervisor.log" ] && cat "$work/supervisor.log" >&2; exit 1; }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Sourced by the install checks that start the installed supervisor from a
-# work folder (setid_check.sh, unit_restrictions_check.sh).
+# work folder (access_check.sh, setid_check.sh, unit_restrictions_check.sh).
 #
 #   install_tree BUILD ROOT PREFIX LOG
 # installs the build folder BUILD's Runtime and standin components into the
@@ -75,4 +75,30 @@ stop_installed_tree() {
     { [ "$(readlink "/proc/$tree_pid/exe" 2> /dev/null)" = "$2/halvgard-supervisor" ] &&
       kill -TERM "$tree_pid" 2> /dev/null; }
   for _ in $(seq 100); do [ -e "$1/run/supervisor.pid" ] || break; sleep 0.1; done
+}
+
+#   begin_set_id_check PREFIX
+# the work folder of a check that runs the installed set-id client, in the
+# variables work (a new folder, 0755 as the client's callers need; the check
+# exits with set_id_honoured.sh's status when set-id is not honoured there),
+# root (the DESTDIR), bin (its PREFIX/bin) and info (the application
+# information file's path); the leak checker off, since a set-id process may
+# not be traced, which it needs (the last setting wins); and at the exit the
+# tree stopped and the work folder removed.
+begin_set_id_check() {
+  work=$(mktemp -d)
+  chmod 0755 "$work"
+  "$(dirname "$0")/../admin_tools/qtgui/testing/set_id_honoured.sh" "$work" ||
+    { status=$?; rm -rf "$work"; exit "$status"; }
+  root=$work/root
+  bin=$root$1/bin
+  info=$work/1415
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  trap end_set_id_check EXIT
+}
+
+# shellcheck disable=SC2317 # run by the EXIT trap
+end_set_id_check() {
+  stop_installed_tree "$work" "$bin" "$info"
+  rm -rf "$work"
 }

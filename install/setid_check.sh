@@ -27,21 +27,7 @@ if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null || ! getent passwd no
   echo "skipped: needs root, setpriv and the user nobody"
   exit 77
 fi
-work=$(mktemp -d)
-chmod 0755 "$work"
-"$(dirname "$0")/../admin_tools/qtgui/testing/set_id_honoured.sh" "$work" || { status=$?; rm -rf "$work"; exit "$status"; }
-root=$work/root
-bin=$root$prefix/bin
-info=$work/1415
-# A set-id process may not be traced, which the leak checker needs: it is off
-# whatever the caller's options say (the last setting wins).
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# shellcheck disable=SC2317 # run by the EXIT trap
-stop() {
-  stop_installed_tree "$work" "$bin" "$info"
-  rm -rf "$work"
-}
-trap stop EXIT
+begin_set_id_check "$prefix"
 fail() { echo "FAIL: $*" >&2; [ -f "$work/supervisor.log" ] && cat "$work/supervisor.log" >&2; exit 1; }
 
 install_tree "$build" "$root" "$prefix" "$work/install.log" || fail "cmake --install failed"
