@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "common_files/exception.h"
-#include "libnet/detail/syscall.h"
 #include "spoor/trace_formatter.h"
 #include "spoor/trace_record.h"
 
@@ -17,17 +16,6 @@ namespace Standins {
 namespace {
 
 constexpr const char* kOldTraceFile = "standin.log.old";
-
-// Writes all of `bytes`; false on a failure.
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = Net::detail::write_fd(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -81,7 +69,7 @@ void ProductTrace::Write(bool error, const std::string& text) const {
   if (!file_) return;
   Keep(static_cast<long long>(line.size()));
   if (!file_) return;
-  if (WriteAll(file_.get(), line)) size_ += static_cast<long long>(line.size());
+  if (CommonFiles::WriteAll(file_.get(), line.data(), line.size())) size_ += static_cast<long long>(line.size());
 }
 
 }  // namespace Standins
