@@ -57,9 +57,12 @@ fi
 
 # Debug information names the source files relative to the tree, so the
 # compiler cache need not tell build folders apart: without the working
-# folder in its hash, this build and the Debian package's (debian/rules,
-# which sets the same) take each other's objects.
+# folder in its hash, and with the tree's own paths in the compile commands
+# made relative (the base folder), this build and the Debian package's
+# (debian/rules, which sets the same) take each other's objects wherever
+# their trees lie, also on a machine whose cache has no base folder set.
 export CCACHE_NOHASHDIR=1
+export CCACHE_BASEDIR=$root
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVGARD_TESTS=OFF \
   >>"$log" 2>&1 </dev/null &&
   cmake --build "$build" "${jobs[@]}" --target halvgard-supervisor halvgard-svctl \
