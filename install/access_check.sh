@@ -122,9 +122,9 @@ for caller in "${callers[@]}"; do
     run "$caller" "${svctl[@]}" --stop-supervisor
     expect "$caller" 163 'supervisor\.pid : Permission denied' "halvgard-svctl --stop-supervisor"
     run "$caller" "${svctl[@]}" --start-supervisor
-    expect "$caller" 154 '' "halvgard-svctl --start-supervisor"
+    expect "$caller" 154 'supervisor\.pid : Permission denied' "halvgard-svctl --start-supervisor"
     run "$caller" "$bin/halvgard-supervisor" -a "$info"
-    expect "$caller" 1 "^chown\(\) $work/run:? Operation not permitted" "halvgard-supervisor"
+    expect "$caller" 1 "^chown\(\) $work/run: Operation not permitted" "halvgard-supervisor"
   fi
 
   # halvgard-gui's way to the services: installed set-user-ID root, every

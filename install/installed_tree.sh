@@ -67,14 +67,15 @@ wait_for_task_list() {
 # information file INFO); only when that fails is the pid signalled, and only
 # while it runs BIN/halvgard-supervisor's image (a pid left by a tree that
 # ended may belong to someone else by now). Waits up to 10 s for the pid
-# file to go.
+# file to go; fails when the supervisor still runs then.
 stop_installed_tree() {
   [ -s "$1/run/supervisor.pid" ] || return 0
   tree_pid=$(cat "$1/run/supervisor.pid")
   "$2/halvgard-svctl" --use-app-info "$3" --stop-supervisor > /dev/null 2>&1 ||
     { [ "$(readlink "/proc/$tree_pid/exe" 2> /dev/null)" = "$2/halvgard-supervisor" ] &&
       kill -TERM "$tree_pid" 2> /dev/null; }
-  for _ in $(seq 100); do [ -e "$1/run/supervisor.pid" ] || break; sleep 0.1; done
+  for _ in $(seq 100); do [ -e "$1/run/supervisor.pid" ] || return 0; sleep 0.1; done
+  [ "$(readlink "/proc/$tree_pid/exe" 2> /dev/null)" != "$2/halvgard-supervisor" ]
 }
 
 #   begin_set_id_check PREFIX
@@ -84,7 +85,7 @@ stop_installed_tree() {
 # root (the DESTDIR), bin (its PREFIX/bin) and info (the application
 # information file's path); the leak checker off, since a set-id process may
 # not be traced, which it needs (the last setting wins); and at the exit the
-# tree stopped and the work folder removed.
+# tree stopped and the work folder removed (end_installed_tree_check).
 begin_set_id_check() {
   work=$(mktemp -d)
   chmod 0755 "$work"
@@ -94,11 +95,19 @@ begin_set_id_check() {
   bin=$root$1/bin
   info=$work/1415
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-  trap end_set_id_check EXIT
+  trap end_installed_tree_check EXIT
 }
 
+#   end_installed_tree_check
+# the EXIT trap of a check that started the installed tree from $work: the
+# tree stopped and the work folder removed, or kept (and the check failed)
+# while the supervisor still runs from it.
 # shellcheck disable=SC2317 # run by the EXIT trap
-end_set_id_check() {
-  stop_installed_tree "$work" "$bin" "$info"
-  rm -rf "$work"
+end_installed_tree_check() {
+  if stop_installed_tree "$work" "$bin" "$info"; then
+    rm -rf "$work"
+  else
+    echo "FAIL: the installed supervisor still runs; $work is kept" >&2
+    exit 1
+  fi
 }

@@ -164,12 +164,7 @@ restricted() {
     "$umask_value" "$caps" "$private_devices" "$filter" "$filter_args" "$@"
 }
 
-# shellcheck disable=SC2317 # run by the EXIT trap
-stop() {
-  stop_installed_tree "$work" "$bin" "$info"
-  rm -rf "$work"
-}
-trap stop EXIT
+trap end_installed_tree_check EXIT
 
 lay_out_installed_tree "$work" "$bin" "$info" daemon "$work"
 
