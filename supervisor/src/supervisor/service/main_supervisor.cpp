@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "Loom/trace/trace_setup.h"
@@ -127,6 +128,20 @@ supervisor::supervisor(int out_fd, int in_fd)
     throw std::runtime_error(std::string("Supervisor initialization error: ") + e.what());
   }
   if (probe == ListenerProbe::Answering) throw std::runtime_error("Supervisor is already started");
+  // Nobody answers there: a socket at the name is a listener's that is gone
+  // or hung, and is replaced below. Any other node (a file that a typo in
+  // the address names) is not the supervisor's to remove: the start is
+  // refused and the node left as it is.
+  std::optional<struct stat> stale;
+  struct stat found {};
+  if (listen.folder->Stat(listen.name, found)) {
+    if (!S_ISSOCK(found.st_mode))
+      throw std::runtime_error(config.ListenAddress + " is not a socket");
+    stale = found;
+  } else if (errno != ENOENT) {
+    throw std::runtime_error("Cannot look at " + config.ListenAddress + ": " +
+                             CommonFiles::Util::GetErrnoMsg(errno));
+  }
   if (probe == ListenerProbe::NotAnswering) {
     SPOOR_TRACE(MainLog, spoor::TraceLevel::Warning)
         << "A listener at " << config.ListenAddress << " does not answer; taking its place";
@@ -149,7 +164,10 @@ supervisor::supervisor(int out_fd, int in_fd)
   product_manager_ = std::make_shared<ProductManager>(storage_, run, watchdog_in_, manager_);
   product_manager_->Start();
 
-  if (!listen.folder->Unlink(listen.name) && errno != ENOENT)
+  // Only the socket looked at: a node that took its name since is left to
+  // the bind, which then fails.
+  if (stale && !listen.folder->UnlinkIf(listen.name, *stale) && errno != ENOENT &&
+      errno != ESTALE)
     throw std::runtime_error("Cannot remove " + config.ListenAddress + " " +
                              CommonFiles::Util::GetErrnoMsg(errno));
   std::shared_ptr<IStorage> storage = storage_;

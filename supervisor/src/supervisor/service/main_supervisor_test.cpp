@@ -666,6 +666,57 @@ TEST_F(MainSupervisorTest, ASecondSupervisorFindsTheFirst) {
   EXPECT_TRUE(list.error.IsOk());
 }
 
+// Only a socket at the control address is the supervisor's to replace (the
+// stale one of a supervisor that ended: see the start-up test above). Any
+// other node there, a file that a typo in the address names first of all,
+// refuses the start and is left exactly as it was.
+TEST_F(MainSupervisorTest, ANodeThatIsNoSocketAtTheAddressRefusesTheStart) {
+  const std::string address = supervisor::svr_config_->ListenAddress;
+  const std::string target = folder / "target";
+  std::ofstream(target) << "root's own";
+  const struct {
+    const char* kind;
+    std::function<int()> make;
+  } cases[] = {
+      {"regular file",
+       [&] {
+         std::ofstream(address) << "root:x:0:0:root:/root:/bin/bash\n";
+         return ::chmod(address.c_str(), 0644);
+       }},
+      {"FIFO", [&] { return ::mkfifo(address.c_str(), 0640); }},
+      {"symbolic link", [&] { return ::symlink(target.c_str(), address.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_EQ(c.make(), 0);
+    struct stat before {};
+    ASSERT_EQ(::lstat(address.c_str(), &before), 0);
+    // A FIFO is not opened: that would wait for a writer.
+    std::string bytes;
+    if (S_ISREG(before.st_mode)) {
+      std::ifstream before_in(address, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(before_in), {});
+    }
+    try {
+      supervisor refused(watchdog->supervisor_out, watchdog->supervisor_in);
+      ADD_FAILURE() << "a supervisor was built";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), address + " is not a socket");
+    }
+    struct stat after {};
+    ASSERT_EQ(::lstat(address.c_str(), &after), 0) << "removed";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (S_ISREG(after.st_mode)) {
+      std::ifstream after_in(address, std::ios::binary);
+      EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after_in)), {}), bytes);
+    }
+    ASSERT_EQ(::unlink(address.c_str()), 0);
+  }
+  std::ifstream kept(target);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "root's own");
+}
+
 // Runs `body` on a thread of its own that has taken `uid` and `gid` (and
 // no supplementary group) and returns what it returns; 90 when the account
 // cannot be taken, 91 when `body` throws. The raw system calls change the
