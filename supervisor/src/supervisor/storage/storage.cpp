@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -159,23 +160,55 @@ typename Enumeration::Type StoredEnumeration(long long number, const char* colum
 // The first bytes of every SQLite 3 database file.
 constexpr char kSqliteHeader[] = "SQLite format 3";  // and its NUL: 16 bytes
 
-// The registry's file, opened once without following a link (made, mode
-// 0600, when absent) and known to be a file the registry may be: new, empty
-// or an SQLite database. Anything else (a typo naming /etc/passwd) is
-// refused before anything reads, writes or changes it. Throws
+// The registry's folder, opened once (a link on the way is followed only
+// when nobody but root and this user can change it), and its name there:
+// the file is looked at, opened and changed through that folder, whatever
+// the path names later. Throws CommonFiles::SystemException "Cannot open the
+// registry <path>" (the system's error; EISDIR for a path without a file
+// name) or CommonFiles::Exception "Cannot open the registry <path>: <link>
+// is a link that <who> can change".
+CommonFiles::FolderEntry RegistryEntry(const std::string& path) {
+  CommonFiles::FolderEntry entry;
+  std::string folder;
+  if (!CommonFiles::SplitPath(path, folder, entry.name)) CannotOpenRegistry(path, EISDIR);
+  try {
+    entry.folder = std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(folder));
+  } catch (const CommonFiles::FolderError& e) {
+    if (!e.Refused()) CannotOpenRegistry(path, e.Error());
+    throw CommonFiles::Exception("Cannot open the registry " + path + ": " + e.Description());
+  }
+  return entry;
+}
+
+// The registry's file `entry` (`path` for the messages), opened once without
+// following a link (made, mode 0600, when absent) and known to be a file the
+// registry may be: new, empty or an SQLite database. Anything else (a typo
+// naming /etc/passwd) is refused before anything reads, writes or changes
+// it; a node that is no regular file is not even opened. Throws
 // CommonFiles::SystemException "Cannot open the registry <path>" (the
-// system's error; EINVAL for a node that is no regular file) or
-// CommonFiles::Exception "<path> is not a registry".
-CommonFiles::Descriptor OpenRegistryFile(const std::string& path) {
-  // Non-blocking: a FIFO or a device named here is looked at, not waited
-  // for, before it is refused.
-  const int flags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  CommonFiles::Descriptor fd(
-      CommonFiles::RetryEintr([&] { return ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600); }));
-  if (!fd && errno == EEXIST)
-    fd.reset(CommonFiles::RetryEintr([&] { return ::open(path.c_str(), flags); }));
-  if (!fd) CannotOpenRegistry(path, errno);
+// system's error: ELOOP for a link, EISDIR for a folder, EINVAL for any other
+// node that is no regular file) or CommonFiles::Exception "<path> is not a
+// registry".
+CommonFiles::Descriptor OpenRegistryFile(const CommonFiles::FolderEntry& entry,
+                                         const std::string& path) {
+  const CommonFiles::Folder& folder = *entry.folder;
+  // Non-blocking: a FIFO swapped in after the look is not waited for
+  // before it is refused.
+  const int flags = O_RDWR | O_NONBLOCK;
+  CommonFiles::Descriptor fd;
   struct stat info {};
+  if (!folder.Stat(entry.name, info)) {
+    if (errno != ENOENT) CannotOpenRegistry(path, errno);
+    fd = folder.OpenFile(entry.name, flags | O_CREAT | O_EXCL, 0600);
+    if (!fd && errno != EEXIST) CannotOpenRegistry(path, errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    CannotOpenRegistry(path, S_ISLNK(info.st_mode)  ? ELOOP
+                             : S_ISDIR(info.st_mode) ? EISDIR
+                                                     : EINVAL);
+  }
+  // A file made meanwhile by someone else is opened as it is.
+  if (!fd) fd = folder.OpenFile(entry.name, flags);
+  if (!fd) CannotOpenRegistry(path, errno);
   if (::fstat(fd.get(), &info) != 0) CannotOpenRegistry(path, errno);
   if (!S_ISREG(info.st_mode)) CannotOpenRegistry(path, EINVAL);
   if (info.st_size == 0) return fd;
@@ -191,15 +224,20 @@ CommonFiles::Descriptor OpenRegistryFile(const std::string& path) {
 
 // The registry says what runs as root: readable and writable by its owner
 // only, also when an earlier version left it readable by all. Changed only
-// once SQLite has opened it as the registry, through the descriptor opened
-// first, and only while the path still names that file.
-void MakePrivate(const CommonFiles::Descriptor& fd, const std::string& path) {
-  struct stat held {}, named{};
+// once SQLite has opened it as the registry, and only while its name in the
+// folder opened first still holds the file `fd` opened (SQLite opened it by
+// its path).
+void MakePrivate(const CommonFiles::Descriptor& fd, const CommonFiles::FolderEntry& entry,
+                 const std::string& path) {
+  struct stat held {};
   if (::fstat(fd.get(), &held) != 0) CannotOpenRegistry(path, errno);
-  if (::lstat(path.c_str(), &named) != 0) CannotOpenRegistry(path, errno);
+  if ((held.st_mode & 07777) != 0600) {
+    if (!entry.folder->ChangeMode(entry.name, 0600, &held)) CannotOpenRegistry(path, errno);
+    return;
+  }
+  struct stat named {};
+  if (!entry.folder->Stat(entry.name, named)) CannotOpenRegistry(path, errno);
   if (!CommonFiles::SameNode(held, named)) CannotOpenRegistry(path, ESTALE);
-  if ((held.st_mode & 07777) != 0600 && ::fchmod(fd.get(), 0600) != 0)
-    CannotOpenRegistry(path, errno);
 }
 
 }  // namespace
@@ -244,10 +282,11 @@ Storage::ProductRegistrationStorageUnit::ProductRegistrationStorageUnit(const Pr
 }
 
 Storage::Storage(const std::string& path, ServiceFolderP sockets) : sockets_(std::move(sockets)) {
-  const CommonFiles::Descriptor file = OpenRegistryFile(path);
+  const CommonFiles::FolderEntry entry = RegistryEntry(path);
+  const CommonFiles::Descriptor file = OpenRegistryFile(entry, path);
   datasource_.open(path, fabric::opl::create_if_missing);
   datasource_.require_columns();
-  MakePrivate(file, path);
+  MakePrivate(file, entry, path);
   trans tran(datasource_, true);
   fabric::opl::cursor<TaskProcessStorageUnit> cursor =
       datasource_.select<TaskProcessStorageUnit>().all();

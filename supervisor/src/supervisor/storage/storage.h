@@ -104,10 +104,15 @@ class Storage : public IStorage {
  public:
   // Opens or creates the registry file at `path`, readable and writable by
   // its owner only (mode 0600, set again on a file that had another; a
-  // symbolic link is not followed), and seeds the task process numbering
-  // above the largest task_process_id stored. Throws
+  // symbolic link is not followed, a node that is no regular file not
+  // opened, and its folder reached only through links that nobody but root
+  // and this user can change), and seeds the task process numbering above
+  // the largest task_process_id stored. Throws
   // CommonFiles::SystemException "Cannot open the registry <path>" when the
-  // file cannot be opened or made private, the wrapper's
+  // file cannot be opened or made private, CommonFiles::Exception "Cannot
+  // open the registry <path>: <link> is a link that <who> can change" and
+  // "<path> is not a registry" (a file that is neither empty nor an SQLite
+  // database, left as it was), the wrapper's
   // fabric::dblite::dblite_error, untraced, when it is no SQLite database or
   // holds only some of the tables, and fabric::opl::opl_runtime_error "table
   // T has no column C" when a table lacks a column of its rows (every row of

@@ -1,5 +1,6 @@
 #include "supervisor/src/supervisor/storage/storage.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,35 @@ TEST_F(StorageTest, AFileThatIsNoRegistryIsLeftExactlyAsItWas) {
     EXPECT_EQ(info.st_mode & 07777, 0644u);
     std::ifstream after_in(path, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after_in)), {}), before);
+  }
+}
+
+// A node that is no regular file is refused without being opened: a FIFO
+// or a device named by a typo is never opened for writing (the kernel tells
+// of every open of the node to a watch on it).
+TEST_F(StorageTest, ANodeThatIsNoRegularFileIsRefusedUnopened) {
+  const std::string fifo = dir / "fifo", folder = dir / "folder";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const struct {
+    std::string path;
+    std::string refusal;
+  } cases[] = {
+      {fifo, ":Invalid argument:22"},
+      {folder, ":Is a directory:21"},
+      {folder + "/", ":Is a directory:21"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, c.path.c_str(), IN_OPEN), 0);
+    EXPECT_EQ(Failure([&] { Storage storage(c.path); }),
+              "Cannot open the registry " + c.path + c.refusal);
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "opened";
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(watch);
   }
 }
 
