@@ -1,17 +1,18 @@
 #include "supervisor/src/supervisor/config/app_info_config.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <exception>
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "common_files/conv.h"
 #include "common_files/exception.h"
+#include "common_files/folder.h"
 
 namespace Loom {
 namespace Supervisor {
@@ -28,34 +29,55 @@ std::vector<char> LookupBuffer(int which) {
 
 namespace {
 
-// What keeps the file at `path` from being read, when it can be told before
-// the reader tries (empty: nothing, the reader decides).
-std::string WhyUnreadable(const std::string& path) {
+// Reads the whole file at `path` into `text` through one descriptor; false
+// with `why` saying what kept it from being read. Its kind is looked at
+// first, so that a folder, a FIFO or a device is refused without being
+// opened, and again on the opened descriptor, which is what is read: a
+// name swapped between the two is refused too.
+bool ReadWhole(const std::string& path, std::string& text, std::string& why) {
+  const auto kind_refusal = [](const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    return "";
+  };
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    return errno == ENOENT ? "there is no such file" : CommonFiles::Util::GetErrnoMsg(errno);
-  if (S_ISDIR(info.st_mode)) return "it is a folder";
-  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-  std::ifstream in(path);
-  if (!in) return CommonFiles::Util::GetErrnoMsg(errno != 0 ? errno : EACCES);
-  return std::string();
+  if (::stat(path.c_str(), &info) != 0) {
+    why = errno == ENOENT ? "there is no such file" : CommonFiles::Util::GetErrnoMsg(errno);
+    return false;
+  }
+  why = kind_refusal(info);
+  if (!why.empty()) return false;
+  // Non-blocking: a FIFO swapped in is refused, not waited on for a writer.
+  const CommonFiles::Descriptor fd(CommonFiles::RetryEintr([&] {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  }));
+  if (!fd || ::fstat(fd.get(), &info) != 0) {
+    why = errno == ENOENT ? "there is no such file" : CommonFiles::Util::GetErrnoMsg(errno);
+    return false;
+  }
+  why = kind_refusal(info);
+  if (!why.empty()) return false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got =
+        CommonFiles::RetryEintr([&] { return ::read(fd.get(), buffer, sizeof buffer); });
+    if (got < 0) {
+      why = CommonFiles::Util::GetErrnoMsg(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace
 
 AppInfoConfiguration::AppInfoConfiguration(const std::string& path) {
-  bool parsed = false;
-  const std::string why = WhyUnreadable(path);
-  if (why.empty()) {
-    try {
-      parsed = CommonFiles::IniParser::parseIniFile(path, ini_);
-    } catch (const std::exception&) {
-      // The reader refuses a file it cannot open; the message below says it.
-    }
-  }
-  if (!parsed)
-    CF_THROW(AppInfoUnreadable, "Cannot read appinfo file " + path,
-             why.empty() ? "it is not an INI file" : why);
+  std::string text, why;
+  if (!ReadWhole(path, text, why))
+    CF_THROW(AppInfoUnreadable, "Cannot read appinfo file " + path, why);
+  if (!CommonFiles::IniParser::parseIniFileContent(text.begin(), text.end(), ini_))
+    CF_THROW(AppInfoUnreadable, "Cannot read appinfo file " + path, "it is not an INI file");
   Resolve();
 }
 

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +44,16 @@ TEST(AppInfoConfigTest, ReadsTheFourKeysInAnyCase) {
   std::ofstream(dir / "1415") << "[extra]\nconf=/not/this\n"
                               << AppInfo(UserName(), GroupName())
                               << "[supervisor]\nconf=/second/section/is/not/searched\n";
+  // Opened once: what is read is the file whose kind was looked at. A watch
+  // on the file hears of every open and close (an open and its close, as
+  // they alternate, are never merged into one event).
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (dir / "1415").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
   AppInfoConfiguration config(dir / "1415");
+  inotify_event events[8];
+  EXPECT_EQ(::read(watch, events, sizeof events), static_cast<ssize_t>(2 * sizeof(inotify_event)));
+  ::close(watch);
   EXPECT_EQ(config.GetSupervisorConfig(), L"/etc/sv.conf");
   EXPECT_EQ(config.GetSocketsFolder(), L"/run/product");
   EXPECT_EQ(config.GetUser(), static_cast<int>(::getuid()));
