@@ -644,9 +644,14 @@ TEST_F(SvctlTest, AnInterruptEndsAWait) {
   const Outcome outcome = Run({"--register-app", "--use-app-id", "5", "--use-path", "/opt/x"});
   interrupt.join();
   {
-    // The kept replies hold their servers, which hold this handler.
-    std::lock_guard<std::mutex> lock(supervisor->mutex);
-    supervisor->held.clear();
+    // The kept replies hold their servers, which hold this handler: taken
+    // out under its lock, destroyed after it (no server's teardown runs
+    // under the handler's lock).
+    decltype(supervisor->held) kept;
+    {
+      std::lock_guard<std::mutex> lock(supervisor->mutex);
+      kept.swap(supervisor->held);
+    }
   }
   EXPECT_EQ(outcome.status, 155);
   EXPECT_EQ(outcome.err,
