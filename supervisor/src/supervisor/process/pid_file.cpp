@@ -50,7 +50,7 @@ PidFile::PidFile(const std::string& path, Missing missing) : path_(path) {
   // its own user, never through a link someone else can change: root would
   // make the file wherever the link points.
   try {
-    entry_.folder = std::make_shared<ServiceFolder>(folder);
+    entry_.folder = std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(folder));
   } catch (const CommonFiles::FolderError& e) {
     if (e.Refused()) CF_THROW(CommonFiles::Exception, path + " : " + e.Description());
     // No folder on the way holds no pid file either (a boot that laid out

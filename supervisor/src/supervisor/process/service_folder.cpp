@@ -22,7 +22,7 @@ FolderEntry EntryFor(const FolderEntry& held, const std::string& path) {
 }
 
 ServiceFolderP FolderFor(const ServiceFolderP& held, const std::string& path) {
-  return held ? held : std::make_shared<ServiceFolder>(path);
+  return held ? held : std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(path));
 }
 
 namespace {
@@ -88,7 +88,8 @@ ServiceFolderP PrepareRunFolder(const std::string& folder) {
   if (made != 0)
     CF_THROW(CommonFiles::Exception,
              "Cannot create " + folder + ": " + CommonFiles::Util::GetErrnoMsg(made));
-  auto run = std::make_shared<ServiceFolder>(folder);
+  const ServiceFolderP run =
+      std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(folder));
   if (!run->ChangeOwner(::geteuid(), ::getegid()))
     CF_THROW(CommonFiles::Exception,
              "chown() " + folder + ": " + CommonFiles::Util::GetErrnoMsg(errno));

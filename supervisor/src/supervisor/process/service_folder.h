@@ -9,28 +9,15 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "common_files/folder.h"
 
 namespace Loom {
 namespace Supervisor {
 
-// The common folder toolkit's Folder, as the service holds its folders:
-// shared, opened once. fd(), path(), Through(), NameOf() and CheckPrivate()
-// are the toolkit's.
-class ServiceFolder : public CommonFiles::Folder {
- public:
-  // Folder::Open(path): a link on the way is followed only when nobody but
-  // root and this user can change it. Throws CommonFiles::FolderError (a
-  // CommonFiles::Exception) "Cannot open <path>: <system's error text>" (no
-  // such path, not a folder) or "<link> is a link that <who> can change".
-  explicit ServiceFolder(const std::string& path) : Folder(Folder::Open(path)) {}
-  // Takes over `fd`, a folder opened by the caller as `path`.
-  ServiceFolder(int fd, const std::string& path) : Folder(CommonFiles::Descriptor(fd), path) {}
-  explicit ServiceFolder(CommonFiles::Folder folder) : Folder(std::move(folder)) {}
-};
-
+// A folder of the service as it holds it: the toolkit's Folder, opened once
+// (Folder::Open: a link on the way followed only when nobody but root and
+// this user can change it) and shared by whoever keeps names in it.
 typedef CommonFiles::SharedFolder ServiceFolderP;
 
 // A file by its folder and its name (CommonFiles::OpenFolderOf opens the
@@ -80,7 +67,8 @@ void set_service_files(ServiceFiles files);
 
 // `held` when it has a folder, otherwise OpenFolderOf(path).
 FolderEntry EntryFor(const FolderEntry& held, const std::string& path);
-// `held` when there is one, otherwise the folder `path` opened now.
+// `held` when there is one, otherwise the folder `path` opened now
+// (Folder::Open, which throws CommonFiles::FolderError).
 ServiceFolderP FolderFor(const ServiceFolderP& held, const std::string& path);
 
 using CommonFiles::OwnerName;

@@ -47,7 +47,7 @@ std::string Refusal(const std::function<void()>& call) {
 // anything else is left alone rather than resolved by its path.
 TEST(ServiceFolderTest, NameOfOnlyForAPathDirectlyInTheFolder) {
   CommonFiles::testing::TempFolder tmp;
-  const ServiceFolder folder(tmp.path());
+  const CommonFiles::Folder folder = CommonFiles::Folder::Open(tmp.path());
   const std::string base = tmp.path();
   const struct {
     std::string path, name;

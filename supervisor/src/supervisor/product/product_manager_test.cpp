@@ -102,7 +102,8 @@ class ProductManagerTest : public ::testing::Test {
 
   std::shared_ptr<spoor::testing::RecordLog> trace = std::make_shared<spoor::testing::RecordLog>();
   TempFolder dir;
-  ServiceFolderP sockets = std::make_shared<ServiceFolder>(dir.path());
+  ServiceFolderP sockets =
+      std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(dir.path()));
   std::shared_ptr<IStorage> storage = std::make_shared<Storage>(dir / "registry.db", sockets);
   std::unique_ptr<FakeBigWatchdog> watchdog = std::make_unique<FakeBigWatchdog>();
   std::shared_ptr<Net::Manager> loop = std::make_shared<Net::Manager>();

@@ -137,7 +137,8 @@ class ProductTest : public ::testing::Test {
   std::shared_ptr<spoor::testing::RecordLog> trace = std::make_shared<spoor::testing::RecordLog>();
   TempFolder dir;
   // The run folder, opened once as the service's start does.
-  ServiceFolderP sockets = std::make_shared<ServiceFolder>(dir.path());
+  ServiceFolderP sockets =
+      std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(dir.path()));
   std::shared_ptr<FlakyStorage> storage =
       std::make_shared<FlakyStorage>(dir / "registry.db", sockets);
   std::shared_ptr<FakeTaskProcessManager> manager = std::make_shared<FakeTaskProcessManager>();
@@ -201,7 +202,7 @@ TEST_F(ProductTest, ASocketsFolderSwappedForALinkRedirectsNothing) {
   const std::string run = dir / "run", moved = dir / "run.moved", victim = dir / "victim";
   ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
-  sockets = std::make_shared<ServiceFolder>(run);
+  sockets = std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(run));
   storage = std::make_shared<FlakyStorage>(dir / "registry2.db", sockets);
   IStorage::ProductType row;
   row.product_id = 1415;

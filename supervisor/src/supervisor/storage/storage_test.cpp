@@ -589,7 +589,8 @@ TEST_F(StorageTest, EmptyParametersAreNullAndLeaveTheListsAsTheyWere) {
 }
 
 TEST_F(StorageTest, BusinessLogicRowsAndTheirSocketFiles) {
-  Storage storage(db, std::make_shared<ServiceFolder>(dir.path()));
+  Storage storage(
+      db, std::make_shared<const CommonFiles::Folder>(CommonFiles::Folder::Open(dir.path())));
   const std::string address = dir / "bl.sock", control = dir / "bl_control.sock";
   std::ofstream(address) << "";
   std::ofstream(control) << "";
@@ -650,7 +651,9 @@ TEST_F(StorageTest, SocketFilesGoOnlyInTheOpenedSocketsFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      Storage storage(db, c.with_folder ? std::make_shared<ServiceFolder>(run) : nullptr);
+      Storage storage(db, c.with_folder ? std::make_shared<const CommonFiles::Folder>(
+                                              CommonFiles::Folder::Open(run))
+                                        : nullptr);
       storage.AddBL(7, c.bl, c.control);
       plant(CommonFiles::conv::ConvertWString()(c.bl));
       if (c.swap) {

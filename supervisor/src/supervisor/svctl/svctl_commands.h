@@ -91,7 +91,7 @@ int supervisor_status(const SvctlTarget& target);
 // the process becomes `target.program` with the arguments
 // "-c<config_path>" and "-a<app_info_path>" and the tool's environment;
 // 154 when that fails. The folder of the pid file is made first when it is
-// missing, as the supervisor makes its run folder (PrepareServiceFolder),
+// missing, as the supervisor makes its run folder (PrepareRunFolder),
 // so that a start after a boot that laid out no /run works.
 int start_supervisor(const std::string& config_path, const std::string& app_info_path,
                      const SvctlTarget& target);
